@@ -1,0 +1,417 @@
+// Field and component specifications, kept as constant tables: one row per tag, one row per
+// component (with the set of tags that carry it) and one row per header field. tag_spec turns the
+// rows of one tag into owned records; "{}" in a key stands for the tag name.
+#include "standard/spec.hpp"
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "standard/message_types.hpp"
+
+namespace quorvane::standard {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Patterns (each the exact pattern text of the component).
+
+constexpr std::string_view kX1_16 = R"(^[A-Za-z0-9/\-?:().,'+ ]{1,16}$)";
+constexpr std::string_view kX0_16 = R"(^[A-Za-z0-9/\-?:().,'+ ]{0,16}$)";
+constexpr std::string_view kX1_35 = R"(^[A-Za-z0-9/\-?:().,'+ ]{1,35}$)";
+constexpr std::string_view kX0_35 = R"(^[A-Za-z0-9/\-?:().,'+ ]{0,35}$)";
+constexpr std::string_view kX0_34 = R"(^[A-Za-z0-9/\-?:().,'+ ]{0,34}$)";
+constexpr std::string_view kX0_65 = R"(^[A-Za-z0-9/\-?:().,'+ ]{0,65}$)";
+constexpr std::string_view kDigits1_5 = "^[0-9]{1,5}$";
+constexpr std::string_view kDigits0_5 = "^[0-9]{0,5}$";
+constexpr std::string_view kCcy3 = "^[A-Z]{3}$";
+constexpr std::string_view kAmount15d = "^[0-9]{1,14},[0-9]*$";
+constexpr std::string_view kYymmdd = "^[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$";
+constexpr std::string_view kMmddOrEmpty = "^((0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]))?$";
+constexpr std::string_view kHhmm = "^([01][0-9]|2[0-3])[0-5][0-9]$";
+constexpr std::string_view kUtcOffset = "^(0[0-9]|1[0-3])[0-5][0-9]$";
+constexpr std::string_view kUtcSign = "^[+-]$";
+constexpr std::string_view kCdMark = "^[CD]$";
+constexpr std::string_view kCdMarkOrEmpty = "^[CD]?$";
+constexpr std::string_view kMark61 = "^(C|D|RC|RD)$";
+constexpr std::string_view kType61 = "^[SNF][A-Z0-9]{3}$";
+constexpr std::string_view kLetterOrEmpty = "^[A-Z]?$";
+constexpr std::string_view kBic11 = "^[A-Z]{4}[A-Z]{2}[A-Z0-9]{2}([A-Z0-9]{3})?$";
+constexpr std::string_view kApplicationId = "^[FAL]$";
+constexpr std::string_view kDigits2 = "^[0-9]{2}$";
+constexpr std::string_view kLogicalTerminal = "^[A-Z]{6}[A-Z0-9]{2}[A-Z][A-Z0-9]{3}$";
+constexpr std::string_view kDigits4 = "^[0-9]{4}$";
+constexpr std::string_view kDigits6 = "^[0-9]{6}$";
+constexpr std::string_view kMtNumber = "^9(00|10|40|42|50)$";
+constexpr std::string_view kPriorityOrEmpty = "^[NUS]?$";
+
+// ---------------------------------------------------------------------------------------------
+// Choice lists (value, label).
+
+struct ChoiceRow {
+  std::string_view value;
+  std::string_view label;
+};
+
+constexpr ChoiceRow kCreditDebit[] = {{"C", "C - credit"}, {"D", "D - debit"}};
+constexpr ChoiceRow kNoneDebitCredit[] = {
+    {"", "(none)"}, {"D", "D - debit"}, {"C", "C - credit"}};
+constexpr ChoiceRow kPlusMinus[] = {{"+", "+"}, {"-", "-"}};
+constexpr ChoiceRow kMarks61[] = {{"C", "C - credit"},
+                                  {"D", "D - debit"},
+                                  {"RC", "RC - reversal of credit"},
+                                  {"RD", "RD - reversal of debit"}};
+// National clearing-system codes of a party identifier.
+constexpr ChoiceRow kClearingCodes[] = {
+    {"-", "(account, no code)"},
+    {"AT", "AT 5!n Austrian Bankleitzahl"},
+    {"AU", "AU 6!n Australian BSB code"},
+    {"BL", "BL 8!n German Bankleitzahl"},
+    {"CC", "CC 9!n Canadian payments routing number"},
+    {"CH", "CH 6!n CHIPS universal identifier"},
+    {"CP", "CP 4!n CHIPS participant identifier"},
+    {"ES", "ES 8..9n Spanish interbanking code"},
+    {"FW", "FW 9!n Fedwire routing number"},
+    {"GR", "GR 7!n HEBIC (Hellenic bank code)"},
+    {"HK", "HK 3!n Hong Kong bank code"},
+    {"IE", "IE 6!n Irish national clearing code"},
+    {"IN", "IN 11!c Indian IFSC"},
+    {"IT", "IT 10!n Italian domestic code"},
+    {"PL", "PL 8!n Polish clearing code (KNR)"},
+    {"PT", "PT 8!n Portuguese clearing code"},
+    {"RU", "RU 9!n Russian central bank code"},
+    {"SC", "SC 6!n UK domestic sort code"},
+    {"SW", "SW 3..6n Swiss clearing code"},
+};
+constexpr ChoiceRow kApplicationIds[] = {
+    {"F", "F - FIN"}, {"A", "A - GPA"}, {"L", "L - logins"}};
+constexpr ChoiceRow kServiceIds[] = {{"01", "01 - FIN/GPA"}, {"21", "21 - ACK/NAK"}};
+constexpr ChoiceRow kPriorities[] = {
+    {"N", "N - normal"}, {"U", "U - urgent"}, {"S", "S - system"}, {"", "(none)"}};
+
+// ---------------------------------------------------------------------------------------------
+// Tag sets: which tags carry a component row.
+
+using TagSet = std::uint32_t;
+
+constexpr TagSet tags(std::initializer_list<Tag> list) {
+  TagSet set = 0;
+  for (Tag tag : list) set |= TagSet{1} << static_cast<unsigned>(tag);
+  return set;
+}
+
+constexpr bool holds(TagSet set, Tag tag) {
+  return (set >> static_cast<unsigned>(tag)) & 1U;
+}
+
+constexpr bool kRequired = true;
+constexpr bool kOptional = false;
+constexpr bool kBreak = true;
+constexpr bool kSameRow = false;
+constexpr Source kHistory = Source::History;
+constexpr Source kData = Source::Data;
+
+struct ComponentRow {
+  TagSet tags;           // the tags that carry the component (unused for header rows)
+  std::string_view key;  // "{}" stands for the tag name
+  std::string_view label;
+  std::string_view format;
+  std::string_view pattern;
+  bool required;
+  Source source;
+  bool break_before;
+  std::uint8_t width;
+  std::span<const ChoiceRow> choices = {};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Tags.
+
+struct TagRow {
+  Tag tag;
+  std::string_view wire;
+  std::string_view name;
+  std::string_view format;
+  bool per_row;
+};
+
+constexpr std::array<TagRow, kTagCount> kTagRows = {{
+    {Tag::T20, "20", "Transaction Reference Number", "16x", false},
+    {Tag::T21, "21", "Related Reference", "16x", false},
+    {Tag::T25, "25", "Account Identification", "35x", false},
+    {Tag::T28C, "28C", "Statement Number/Sequence Number", "5n[/5n]", false},
+    {Tag::T34F, "34F", "Floor Limit Indicator", "3!a[1!a]15d", true},
+    {Tag::T13D, "13D", "Date/Time Indication", "6!n4!n1!x4!n", false},
+    {Tag::T32A, "32A", "Value Date, Currency Code, Amount", "6!n3!a15d", false},
+    {Tag::T50A, "50A", "Ordering Customer", "[/34x] 4!a2!a2!c[3!c]", false},
+    {Tag::T50K, "50K", "Ordering Customer", "[/34x] 4*35x", false},
+    {Tag::T52A, "52A", "Ordering Institution", "[/1!a][/34x] 4!a2!a2!c[3!c]", false},
+    {Tag::T52D, "52D", "Ordering Institution", "[/1!a][/34x] 4*35x", false},
+    {Tag::T56A, "56A", "Intermediary", "[/1!a][/34x] 4!a2!a2!c[3!c]", false},
+    {Tag::T56D, "56D", "Intermediary", "[/1!a][/34x] 4*35x", false},
+    {Tag::T60F, "60F", "Opening Balance (first)", "1!a6!n3!a15d", false},
+    {Tag::T60M, "60M", "Opening Balance (intermediate)", "1!a6!n3!a15d", false},
+    {Tag::T61, "61", "Statement Line", "6!n[4!n]2a[1!a]15d1!a3!c16x[//16x][34x]", true},
+    {Tag::T61_86, "86", "Information to Account Owner (statement line)", "6*65x", true},
+    {Tag::T62F, "62F", "Closing Balance (Booked Funds)", "1!a6!n3!a15d", false},
+    {Tag::T62M, "62M", "Closing Balance (intermediate)", "1!a6!n3!a15d", false},
+    {Tag::T64, "64", "Closing Available Balance", "1!a6!n3!a15d", false},
+    {Tag::T65, "65", "Forward Available Balance", "1!a6!n3!a15d", true},
+    {Tag::T72, "72", "Sender to Receiver Information", "6*35x", false},
+    {Tag::T90D, "90D", "Number and Sum of Entries (Debit)", "5n3!a15d", false},
+    {Tag::T90C, "90C", "Number and Sum of Entries (Credit)", "5n3!a15d", false},
+    {Tag::T86, "86", "Information to Account Owner", "6*65x", false},
+}};
+
+constexpr bool tag_rows_in_enum_order() {
+  for (std::size_t i = 0; i < kTagRows.size(); ++i) {
+    if (static_cast<std::size_t>(kTagRows[i].tag) != i) return false;
+  }
+  return true;
+}
+static_assert(tag_rows_in_enum_order(), "kTagRows must follow the Tag enumeration");
+
+// ---------------------------------------------------------------------------------------------
+// Components of every tag but the narrative ones. A tag's components are the rows that name it,
+// in table order.
+
+constexpr TagSet kParties = tags({Tag::T52A, Tag::T52D, Tag::T56A, Tag::T56D});
+constexpr TagSet kWithClearing = tags({Tag::T52A, Tag::T52D});
+constexpr TagSet kWithoutClearing = tags({Tag::T56A, Tag::T56D});
+constexpr TagSet kPartyBic = tags({Tag::T52A, Tag::T56A});
+constexpr TagSet kPartyNameAddress = tags({Tag::T52D, Tag::T56D});
+constexpr TagSet kBalances =
+    tags({Tag::T60F, Tag::T60M, Tag::T62F, Tag::T62M, Tag::T64, Tag::T65});
+constexpr TagSet kBalancesDataDate = tags({Tag::T60F, Tag::T60M, Tag::T62F, Tag::T62M, Tag::T64});
+constexpr TagSet kEntrySums = tags({Tag::T90D, Tag::T90C});
+
+constexpr ComponentRow kComponentRows[] = {
+    // 20, 21, 25, 28C, 34F, 13D, 32A, 90D and 90C.
+    {tags({Tag::T20}), "20_Component1", "Reference", "16x", kX1_16, kRequired, kData, kSameRow, 18},
+    {tags({Tag::T21}), "21_Component1", "Reference", "16x", kX1_16, kRequired, kData, kSameRow, 18},
+    {tags({Tag::T25}), "25_Component1", "Account", "35x", kX1_35, kRequired, kHistory, kSameRow, 36},
+    {tags({Tag::T28C}), "28C_Component1", "Statement number", "5n", kDigits1_5, kRequired, kHistory, kSameRow, 6},
+    {tags({Tag::T28C}), "28C_Component2", "Sequence number", "[/5n]", kDigits0_5, kOptional, kHistory, kSameRow, 6},
+    {tags({Tag::T34F}), "34F_Component1", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4},
+    {tags({Tag::T34F}), "34F_Component2", "D/C mark", "[1!a]", kCdMarkOrEmpty, kOptional, kHistory, kSameRow, 3, kNoneDebitCredit},
+    {tags({Tag::T34F}), "34F_Component3", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
+    {tags({Tag::T13D}), "13D_Component1", "Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
+    {tags({Tag::T13D}), "13D_Component2", "Time", "4!n", kHhmm, kRequired, kData, kSameRow, 5},
+    {tags({Tag::T13D}), "13D_Component3", "UTC sign", "1!x", kUtcSign, kRequired, kData, kSameRow, 3, kPlusMinus},
+    {tags({Tag::T13D}), "13D_Component4", "Offset", "4!n", kUtcOffset, kRequired, kData, kSameRow, 5},
+    {tags({Tag::T32A}), "32A_Component1", "Value date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
+    {tags({Tag::T32A}), "32A_Component2", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4},
+    {tags({Tag::T32A}), "32A_Component3", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
+    {kEntrySums, "{}_Component1", "Number", "5n", kDigits1_5, kRequired, kHistory, kSameRow, 6},
+    {kEntrySums, "{}_Component2", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4},
+    {kEntrySums, "{}_Component3", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
+
+    // 50A and 50K.
+    {tags({Tag::T50A}), "50A_Component1", "Account", "[/34x]", kX0_34, kOptional, kData, kSameRow, 30},
+    {tags({Tag::T50A}), "50A_Component2", "BIC", "4!a2!a2!c[3!c]", kBic11, kRequired, kData, kBreak, 12},
+    {tags({Tag::T50K}), "50K_Component1", "Account", "[/34x]", kX0_34, kOptional, kData, kSameRow, 30},
+    {tags({Tag::T50K}), "50K_Component2", "Name and address", "35x", kX1_35, kRequired, kData, kBreak, 35},
+    {tags({Tag::T50K}), "50K_Component3", "Line 2", "35x", kX0_35, kOptional, kData, kBreak, 35},
+    {tags({Tag::T50K}), "50K_Component4", "Line 3", "35x", kX0_35, kOptional, kData, kBreak, 35},
+    {tags({Tag::T50K}), "50K_Component5", "Line 4", "35x", kX0_35, kOptional, kData, kBreak, 35},
+
+    // 52A, 52D, 56A and 56D: code, then a clearing code and number (52a) or one party
+    // identifier (56a), then a BIC (A options) or name and address lines (D options).
+    {kParties, "{}_Component1", "Code", "[/1!a]", kLetterOrEmpty, kOptional, kData, kSameRow, 3, kNoneDebitCredit},
+    {kWithClearing, "{}_Component2P", "Clearing", "", "", kOptional, kData, kSameRow, 6, kClearingCodes},
+    {kWithClearing, "{}_Component2S", "Party identifier", "[/34x]", kX0_34, kOptional, kData, kSameRow, 22},
+    {kWithoutClearing, "{}_Component2", "Party identifier", "[/34x]", kX0_34, kOptional, kData, kSameRow, 22},
+    {kPartyBic, "{}_Component3", "BIC", "4!a2!a2!c[3!c]", kBic11, kRequired, kData, kBreak, 12},
+    {kPartyNameAddress, "{}_Component3", "Name and address", "35x", kX1_35, kRequired, kData, kBreak, 35},
+    {kPartyNameAddress, "{}_Component4", "Line 2", "35x", kX0_35, kOptional, kData, kBreak, 35},
+    {kPartyNameAddress, "{}_Component5", "Line 3", "35x", kX0_35, kOptional, kData, kBreak, 35},
+    {kPartyNameAddress, "{}_Component6", "Line 4", "35x", kX0_35, kOptional, kData, kBreak, 35},
+
+    // 60F, 60M, 62F, 62M, 64 and 65; only the forward balance takes its date from the history.
+    {kBalances, "{}_Component1", "D/C mark", "1!a", kCdMark, kRequired, kHistory, kSameRow, 3, kCreditDebit},
+    {kBalancesDataDate, "{}_Component2", "Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
+    {tags({Tag::T65}), "{}_Component2", "Date", "6!n", kYymmdd, kRequired, kHistory, kSameRow, 7},
+    {kBalances, "{}_Component3", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4},
+    {kBalances, "{}_Component4", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
+
+    // 61.
+    {tags({Tag::T61}), "61_ValueDate", "Value date", "6!n", kYymmdd, kRequired, kHistory, kSameRow, 7},
+    {tags({Tag::T61}), "61_EntryDate", "Entry date", "[4!n]", kMmddOrEmpty, kOptional, kData, kSameRow, 5},
+    {tags({Tag::T61}), "61_CreditIndicator", "D/C mark", "2a", kMark61, kRequired, kHistory, kSameRow, 4, kMarks61},
+    {tags({Tag::T61}), "61_FundsCode", "Funds code", "[1!a]", kLetterOrEmpty, kOptional, kData, kSameRow, 3},
+    {tags({Tag::T61}), "61_Amount", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
+    {tags({Tag::T61}), "61_TransactionType", "Type", "1!a3!c", kType61, kRequired, kData, kBreak, 5},
+    {tags({Tag::T61}), "61_OwnersRef", "Account owner ref", "16x", kX1_16, kRequired, kHistory, kSameRow, 18},
+    {tags({Tag::T61}), "61_BanksRef", "Servicing institution ref", "[//16x]", kX0_16, kOptional, kHistory, kSameRow, 18},
+    {tags({Tag::T61}), "61_SupplementaryDetails", "Supplementary details", "[34x]", kX0_34, kOptional, kData, kBreak, 34},
+};
+
+// Narrative fields: six lines each.
+struct NarrativeRow {
+  Tag tag;
+  std::string_view key_prefix;
+  std::string_view format;
+  std::string_view pattern;
+  std::uint8_t width;
+};
+
+constexpr NarrativeRow kNarrativeRows[] = {
+    {Tag::T61_86, "61_86_Line", "65x", kX0_65, 65},
+    {Tag::T72, "72_Component", "35x", kX0_35, 35},
+    {Tag::T86, "86_Component", "65x", kX0_65, 65},
+};
+
+constexpr int kNarrativeLines = 6;
+constexpr std::string_view kNarrativeLabel = "Narrative";
+
+// ---------------------------------------------------------------------------------------------
+// Header fields: block 1, then block 2 of an output message.
+
+constexpr ComponentRow kHeaderRows[] = {
+    {0, "ApplicationId", "Application Id", "1!a", kApplicationId, kRequired, kData, kSameRow, 3, kApplicationIds},
+    {0, "ServiceId", "Service Id", "2!n", kDigits2, kRequired, kData, kSameRow, 3, kServiceIds},
+    {0, "LogicalTerminal", "Logical Terminal", "12!c", kLogicalTerminal, kRequired, kData, kSameRow, 13},
+    {0, "SessionNumber", "Session Number", "4!n", kDigits4, kRequired, kData, kSameRow, 5},
+    {0, "SequenceNumber", "Sequence Number", "6!n", kDigits6, kRequired, kData, kSameRow, 7},
+    {0, "MessageType", "Message type", "3!n", kMtNumber, kRequired, kData, kBreak, 5},
+    {0, "SenderInputTime", "Sender Input Time", "4!n", kHhmm, kRequired, kData, kSameRow, 5},
+    {0, "MIRDate", "MIR Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
+    {0, "MIRLogicalTerminal", "MIR Logical Terminal", "12!c", kLogicalTerminal, kRequired, kData, kSameRow, 13},
+    {0, "MIRSessionNumber", "MIR Session Number", "4!n", kDigits4, kRequired, kData, kSameRow, 5},
+    {0, "MIRSequenceNumber", "MIR Sequence Number", "6!n", kDigits6, kRequired, kData, kSameRow, 7},
+    {0, "ReceiverOutputDate", "Receiver Output Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
+    {0, "ReceiverOutputTime", "Receiver Output Time", "4!n", kHhmm, kRequired, kData, kSameRow, 5},
+    {0, "MessagePriority", "Message Priority", "[1!a]", kPriorityOrEmpty, kOptional, kData, kSameRow, 3, kPriorities},
+};
+
+// ---------------------------------------------------------------------------------------------
+// Builders.
+
+std::string expand_key(std::string_view key, std::string_view tag_name) {
+  std::string out;
+  out.reserve(key.size() + tag_name.size());
+  const std::size_t at = key.find("{}");
+  if (at == std::string_view::npos) {
+    out.append(key);
+  } else {
+    out.append(key.substr(0, at)).append(tag_name).append(key.substr(at + 2));
+  }
+  return out;
+}
+
+ComponentSpec component_from_row(const ComponentRow& row, std::string_view tag_name) {
+  ComponentSpec spec;
+  spec.key = expand_key(row.key, tag_name);
+  spec.label = std::string(row.label);
+  spec.format = std::string(row.format);
+  spec.pattern = std::string(row.pattern);
+  spec.choices.reserve(row.choices.size());
+  for (const ChoiceRow& choice : row.choices) {
+    spec.choices.push_back(Choice{std::string(choice.value), std::string(choice.label)});
+  }
+  spec.required = row.required;
+  spec.source = row.source;
+  spec.break_before = row.break_before;
+  spec.width = row.width;
+  return spec;
+}
+
+// One line of a narrative field: the first line carries the field's label and its number, the
+// later ones read "Line n".
+void line_components(std::vector<ComponentSpec>& out, std::string_view key_prefix, int n,
+                     std::string_view label, std::string_view format, std::string_view pattern,
+                     std::uint8_t width) {
+  ComponentSpec spec;
+  spec.key = fmt::format("{}{}", key_prefix, n);
+  spec.label = n == 1 ? fmt::format("{} {}", label, n) : fmt::format("Line {}", n);
+  spec.format = std::string(format);
+  spec.pattern = std::string(pattern);
+  spec.required = false;
+  spec.source = Source::Data;
+  spec.break_before = true;
+  spec.width = width;
+  out.push_back(std::move(spec));
+}
+
+void narrative_components(std::vector<ComponentSpec>& out, const NarrativeRow& row) {
+  for (int n = 1; n <= kNarrativeLines; ++n) {
+    line_components(out, row.key_prefix, n, kNarrativeLabel, row.format, row.pattern, row.width);
+  }
+}
+
+std::vector<ComponentSpec> components_of(Tag tag) {
+  std::vector<ComponentSpec> out;
+  for (const NarrativeRow& row : kNarrativeRows) {
+    if (row.tag == tag) {
+      narrative_components(out, row);
+      return out;
+    }
+  }
+  const std::string_view name = tag_name(tag);
+  for (const ComponentRow& row : kComponentRows) {
+    if (holds(row.tags, tag)) out.push_back(component_from_row(row, name));
+  }
+  return out;
+}
+
+}  // namespace
+
+TagSpec tag_spec(Tag tag) {
+  const TagRow& row = kTagRows[static_cast<std::size_t>(tag)];
+  TagSpec spec;
+  spec.tag = row.tag;
+  spec.wire = std::string(row.wire);
+  spec.name = std::string(row.name);
+  spec.format = std::string(row.format);
+  spec.per_row = row.per_row;
+  spec.components = components_of(tag);
+  return spec;
+}
+
+std::vector<ComponentSpec> header_field_specs() {
+  std::vector<ComponentSpec> out;
+  out.reserve(std::size(kHeaderRows));
+  for (const ComponentRow& row : kHeaderRows) out.push_back(component_from_row(row, {}));
+  return out;
+}
+
+std::string_view source_name(Source source) {
+  return source == Source::History ? "history" : "data";
+}
+
+nlohmann::json component_specs_to_value(std::span<const ComponentSpec> specs) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const ComponentSpec& spec : specs) {
+    nlohmann::json choices = nlohmann::json::array();
+    for (const Choice& choice : spec.choices) {
+      choices.push_back({{"value", choice.value}, {"label", choice.label}});
+    }
+    nlohmann::json object = nlohmann::json::object();
+    object["key"] = spec.key;
+    object["label"] = spec.label;
+    object["format"] = spec.format;
+    object["pattern"] = spec.pattern;
+    object["required"] = spec.required;
+    object["width"] = spec.width;
+    object["choices"] = std::move(choices);
+    object["source"] = source_name(spec.source);
+    object["breakBefore"] = spec.break_before;
+    out.push_back(std::move(object));
+  }
+  return out;
+}
+
+nlohmann::json tag_spec_to_value(const TagSpec& spec) {
+  nlohmann::json object = nlohmann::json::object();
+  object["tag"] = tag_name(spec.tag);
+  object["wire"] = spec.wire;
+  object["name"] = spec.name;
+  object["format"] = spec.format;
+  object["perRow"] = spec.per_row;
+  object["components"] = component_specs_to_value(spec.components);
+  return object;
+}
+
+}  // namespace quorvane::standard

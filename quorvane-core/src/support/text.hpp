@@ -1,0 +1,60 @@
+// UTF-8 text helpers shared by every reader and writer: validation with the byte offset of the
+// first bad byte, decoding to code points, the Unicode White_Space set and trimming by it, and
+// the two line-end conversions. Texts stay UTF-8 std::string; decode only where a rule counts
+// characters.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvane::support {
+
+// One decoded character: its code point and the bytes it took. An invalid sequence decodes as
+// U+FFFD with `valid` false and a length of the bytes that belong to the broken sequence (at
+// least 1), so a walk over any byte string always advances.
+struct DecodedChar {
+  char32_t code_point = 0;
+  std::size_t length = 0;
+  bool valid = false;
+};
+
+// Decodes the character that starts at byte `offset` (which must be below text.size()).
+// Overlong forms, surrogates and code points above U+10FFFF are invalid.
+DecodedChar decode_at(std::string_view text, std::size_t offset);
+
+// Byte offset of the first byte that does not start a well-formed UTF-8 sequence; none when the
+// whole text is valid.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+
+// The code points of a valid text; the error names the byte offset of the first invalid byte
+// ("invalid UTF-8 at byte 3").
+std::expected<std::u32string, std::string> decode_utf8(std::string_view text);
+// The code points of any text, with U+FFFD for each invalid sequence.
+std::u32string decode_utf8_lossy(std::string_view text);
+
+// Number of characters (code points); each invalid sequence counts as one.
+std::size_t count_code_points(std::string_view text);
+
+// Appends the UTF-8 form of `code_point`; a surrogate or a value above U+10FFFF appends U+FFFD.
+void append_utf8(std::string& out, char32_t code_point);
+std::string encode_utf8(std::u32string_view code_points);
+
+// The 25 code points of Unicode's White_Space property (U+FEFF is not one of them).
+bool is_white_space(char32_t code_point);
+
+// The text without Unicode white space at its start, its end, or both. Invalid bytes are never
+// white space, so trimming stops at them.
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+std::string_view trim(std::string_view text);
+
+// CR LF becomes LF; a lone CR is kept.
+std::string crlf_to_lf(std::string_view text);
+// Every LF not already preceded by CR becomes CR LF; a lone CR is kept.
+std::string lf_to_crlf(std::string_view text);
+
+}  // namespace quorvane::support

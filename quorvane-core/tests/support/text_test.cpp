@@ -1,0 +1,151 @@
+#include "support/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace quorvane::support {
+namespace {
+
+TEST(Utf8Validation, ReportsOffsetOfFirstInvalidByte) {
+  struct Case {
+    std::string text;
+    std::optional<std::size_t> offset;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {"plain ASCII", std::nullopt},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", std::nullopt},  // été € 😀
+      {"\xEF\xBB\xBF", std::nullopt},                                     // U+FEFF
+      {"\xF4\x8F\xBF\xBF", std::nullopt},                                 // U+10FFFF
+      {"ab\x80", 2},                        // stray continuation byte
+      {"a\xC0\x80", 1},                     // overlong NUL
+      {"a\xC1\xBF", 1},                     // overlong
+      {"\xE0\x80\x80", 0},                  // overlong three-byte
+      {"xx\xED\xA0\x80", 2},                // surrogate U+D800
+      {"\xF0\x80\x80\x80", 0},              // overlong four-byte
+      {"\xF4\x90\x80\x80", 0},              // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0},              // lead byte never valid
+      {"\xFF", 0},
+      {"ok\xE2\x82", 2},                    // truncated at the end
+      {"\xC3\xA9\xE2\x82x", 2},             // truncated before another character
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first_invalid_utf8(c.text), c.offset) << c.text;
+    EXPECT_EQ(is_valid_utf8(c.text), !c.offset.has_value()) << c.text;
+  }
+}
+
+TEST(Utf8Decoding, DecodesValidTextAndNamesTheBadByte) {
+  EXPECT_EQ(decode_utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80").value(),
+            (std::u32string{U'a', 0xE9, 0x20AC, 0x1F600}));
+  const auto bad = decode_utf8("abc\xC3(");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error(), "invalid UTF-8 at byte 3");
+}
+
+TEST(Utf8Decoding, LossyDecodingReplacesMaximalSubparts) {
+  // The truncated three-byte sequence is one replacement, and the "b" after it survives.
+  EXPECT_EQ(decode_utf8_lossy("a\xE2\x82" "b"), (std::u32string{U'a', 0xFFFD, U'b'}));
+  EXPECT_EQ(decode_utf8_lossy("\x80\x80"), (std::u32string{0xFFFD, 0xFFFD}));
+  EXPECT_EQ(decode_utf8_lossy("\xED\xA0\x80"), (std::u32string{0xFFFD, 0xFFFD, 0xFFFD}));
+}
+
+TEST(Utf8Decoding, DecodeAtGivesLengthAndValidity) {
+  const std::string text = "x\xE2\x82\xAC\xC3";
+  EXPECT_EQ(decode_at(text, 0).length, 1u);
+  const DecodedChar euro = decode_at(text, 1);
+  EXPECT_TRUE(euro.valid);
+  EXPECT_EQ(euro.code_point, 0x20ACu);
+  EXPECT_EQ(euro.length, 3u);
+  const DecodedChar truncated = decode_at(text, 4);
+  EXPECT_FALSE(truncated.valid);
+  EXPECT_EQ(truncated.length, 1u);
+}
+
+TEST(Utf8Decoding, CountsCodePoints) {
+  EXPECT_EQ(count_code_points(""), 0u);
+  EXPECT_EQ(count_code_points("abc"), 3u);
+  EXPECT_EQ(count_code_points("\xC3\xA9t\xC3\xA9"), 3u);
+  EXPECT_EQ(count_code_points("\xF0\x9F\x98\x80!"), 2u);
+  EXPECT_EQ(count_code_points("a\xFF" "b"), 3u);  // an invalid byte counts as one
+}
+
+TEST(Utf8Encoding, RoundTripsAndReplacesNonCharacters) {
+  const std::u32string code_points = {U'A', 0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF};
+  const std::string encoded = encode_utf8(code_points);
+  EXPECT_TRUE(is_valid_utf8(encoded));
+  EXPECT_EQ(decode_utf8(encoded).value(), code_points);
+
+  std::string out;
+  append_utf8(out, 0xD800);
+  append_utf8(out, 0x110000);
+  EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(WhiteSpace, IsExactlyTheTwentyFiveCodePoints) {
+  const char32_t expected[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                               0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                               0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
+                               0x2029, 0x202F, 0x205F, 0x3000};
+  for (const char32_t c : expected) EXPECT_TRUE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
+  std::size_t count = 0;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) count += is_white_space(c) ? 1 : 0;
+  EXPECT_EQ(count, 25u);
+  // Often mistaken for white space, but not in the property.
+  EXPECT_FALSE(is_white_space(0xFEFF));
+  EXPECT_FALSE(is_white_space(0x200B));
+  EXPECT_FALSE(is_white_space(0x180E));
+  EXPECT_FALSE(is_white_space(0x1C));
+}
+
+TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEnds) {
+  struct Case {
+    std::string text;
+    std::string both;
+    std::string start;
+    std::string end;
+  };
+  const Case cases[] = {
+      {"", "", "", ""},
+      {"   ", "", "", ""},
+      {"abc", "abc", "abc", "abc"},
+      {" \t a b \r\n", "a b", "a b \r\n", " \t a b"},
+      // NO-BREAK SPACE, IDEOGRAPHIC SPACE and NEXT LINE are trimmed.
+      {"\xC2\xA0x\xE3\x80\x80\xC2\x85", "x", "x\xE3\x80\x80\xC2\x85", "\xC2\xA0x"},
+      // The byte-order mark is not white space.
+      {"\xEF\xBB\xBF x ", "\xEF\xBB\xBF x", "\xEF\xBB\xBF x ", "\xEF\xBB\xBF x"},
+      // An invalid byte stops trimming and is kept.
+      {" \xC2 ", "\xC2", "\xC2 ", " \xC2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim(c.text), c.both) << c.text;
+    EXPECT_EQ(trim_start(c.text), c.start) << c.text;
+    EXPECT_EQ(trim_end(c.text), c.end) << c.text;
+  }
+}
+
+TEST(LineEnds, ConvertBothWaysAndKeepLoneCarriageReturns) {
+  struct Case {
+    std::string text;
+    std::string lf;
+    std::string crlf;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"a\r\nb\r\n", "a\nb\n", "a\r\nb\r\n"},
+      {"a\nb\n", "a\nb\n", "a\r\nb\r\n"},
+      {"\n\n", "\n\n", "\r\n\r\n"},
+      {"a\rb", "a\rb", "a\rb"},
+      {"a\r\r\nb", "a\r\nb", "a\r\r\nb"},
+      {"mixed\r\nand\nlone\r", "mixed\nand\nlone\r", "mixed\r\nand\r\nlone\r"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(crlf_to_lf(c.text), c.lf);
+    EXPECT_EQ(lf_to_crlf(c.text), c.crlf);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::support
