@@ -1,0 +1,18 @@
+// The engine's single entry: a command name and a JSON object of named arguments in, one JSON
+// value or one error text out. The engine keeps nothing between calls.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quorvane::api {
+
+// Never throws: every failure, including an unexpected exception inside a command, comes back
+// as an error text.
+std::expected<nlohmann::json, std::string> call_command(std::string_view name,
+                                                        const nlohmann::json& args);
+
+}  // namespace quorvane::api
