@@ -1,0 +1,84 @@
+// Field components: cuts a block-4 field value into the named parts that the editor, the checks
+// and the generator work on, and joins such parts back into a field value. A value that cannot
+// be cut faithfully is kept whole under its tag's "_Raw" key, which wins over the parts.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "standard/field_values.hpp"
+#include "standard/types.hpp"
+
+namespace quorvane::standard {
+
+// ---- Field keys ------------------------------------------------------------------------------
+// A component key belongs to occurrence 0 of its tag; occurrence n >= 1 appends "#" and n
+// ("61_Amount#1" is the amount of the second statement line). Occurrence 0 never has a suffix.
+
+// `key` for occurrence 0, else `key` "#" occurrence.
+std::string occurrence_key(std::string_view key, unsigned occurrence);
+
+// A key cut into its base and its occurrence. `base` views into the key that was cut.
+struct FieldKeyParts {
+  std::string_view base;
+  unsigned occurrence = 0;
+
+  bool operator==(const FieldKeyParts&) const = default;
+};
+
+// Reads the occurrence suffix of a key as `occurrence_key` writes it: "#" and a decimal number
+// from 1 on without leading zeros. A key without such a suffix is all base, occurrence 0.
+FieldKeyParts split_occurrence_key(std::string_view key);
+
+// The verbatim key of a tag: its name and "_Raw" ("61+86_Raw"), without occurrence suffix.
+std::string raw_key(Tag tag);
+
+// True for the 18 national clearing-system codes recognised in a 52A or 52D party identifier.
+bool is_clearing_code(std::string_view code);
+
+// ---- Reading and writing components ----------------------------------------------------------
+
+// Writes `text` under occurrence_key(key, occurrence).
+void set_component(FieldValues& values, std::string_view key, unsigned occurrence,
+                   std::string text);
+
+// Writes `text` under the tag's raw key for the occurrence.
+void set_raw_component(Tag tag, std::string text, unsigned occurrence, FieldValues& values);
+
+// The value under occurrence_key(key, occurrence); empty when absent. No other key is consulted.
+std::string get_component(const FieldValues& values, std::string_view key, unsigned occurrence);
+
+// ---- Splitting and composing -----------------------------------------------------------------
+
+// Stores the components of `value` under the tag's keys for the occurrence. Answers true when
+// they compose back to exactly the value (line ends compared as LF); otherwise also stores the
+// value, with LF line ends, under the raw key and answers false. Never fails.
+bool split_components(Tag tag, std::string_view value, unsigned occurrence, FieldValues& values);
+
+// The field value of the occurrence, lines joined by CR LF: the raw value when it is not empty,
+// else the components joined by the tag's rule. Absent for the multi-line tags (50K, 52A, 52D,
+// 56A, 56D, 61+86, 72, 86) when all their lines are blank. Components are used as they stand.
+std::optional<std::string> compose_field(Tag tag, const FieldValues& values, unsigned occurrence);
+
+// The party identifier line of 52A, 52D, 56A and 56D: "/" mark when there is a mark; then, with
+// a clearing code (not empty and not "-"), "//" code number, else "/" number when there is one.
+std::string compose_party_identifier(std::string_view mark, std::string_view code,
+                                     std::string_view number);
+
+// True when a line is empty or Unicode white space only.
+bool is_blank_line(std::string_view line);
+
+// The lines that are not blank, kept whole and joined by CR LF; absent when none is left.
+std::optional<std::string> join_nonblank_lines(std::span<const std::string> lines);
+
+// The non-blank narrative lines 1 to 6 of 61+86 ("61_86_Line" n), 72 ("72_Component" n) and
+// 86 ("86_Component" n) for the occurrence, joined by CR LF; absent when all are blank.
+std::optional<std::string> collect_component_lines(const FieldValues& values, unsigned occurrence);
+std::optional<std::string> collect_component_lines_72(const FieldValues& values,
+                                                      unsigned occurrence);
+std::optional<std::string> collect_component_lines_86(const FieldValues& values,
+                                                      unsigned occurrence);
+
+}  // namespace quorvane::standard

@@ -1,0 +1,63 @@
+// The FIN block form of a message: the record that holds one message as blocks 1 to 5, the
+// reader that turns any pasted text into that record (collecting problems, never failing), the
+// writer, and the cutting of a text that holds several messages into one text per message.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::standard {
+
+// One block-4 field: the tag as written between the colons ("20", "28C", "86") and the value,
+// whose lines are joined by CR LF without a final line end.
+struct FinField {
+  std::string tag;
+  std::string value;
+
+  bool operator==(const FinField&) const = default;
+};
+
+// One message in block form, as read from FIN or XML text or composed by drafting.
+struct FinMessage {
+  // Header values of blocks 1 and 2 under the header keys ("ApplicationId", "MIRDate", ...); a
+  // key is present only when a reader met its slice or a composer set it.
+  std::map<std::string, std::string> header;
+  // "I" for an input message; writers treat every other text as output.
+  std::string direction = "O";
+  std::optional<std::string> block3;  // content without "{3:" and its closing brace
+  std::vector<FinField> fields;
+  std::optional<std::string> block5;  // content without "{5:" and its closing brace
+  std::vector<std::string> problems;  // reader problems in the order found
+
+  bool operator==(const FinMessage&) const = default;
+};
+
+// Reads one message. Never fails: what it cannot understand becomes a text in `problems`, with
+// 1-based character positions counted in code points of the text after its leading byte-order
+// marks and surrounding white space are removed. Header slices are byte ranges.
+FinMessage read_fin(std::string_view text);
+
+// The block form: blocks 1 and 2, block 3 when present, block 4 with CR LF line ends, block 5
+// when present; no line end after the last block. Values are written as they are.
+std::string write_fin(const FinMessage& message);
+
+// The single messages of a text that may hold several, in order, each a copy of its slice of
+// `text`; empty when the text holds no "{1:". A message runs from its "{1:" through its block 4
+// and, when one follows, its block 5.
+std::vector<std::string> split_fin_messages(std::string_view text);
+
+// `text` cut at every CR LF into views of its lines; empty lines are kept, an empty last line
+// after a final CR LF too. A text without CR LF is one line.
+std::vector<std::string_view> split_crlf_lines(std::string_view text);
+
+// {"tag", "value"}.
+nlohmann::json fin_field_to_value(const FinField& field);
+// {"block3", "block5", "direction", "fields", "header", "problems"}: an absent block as null;
+// "problems" is left out when there are none.
+nlohmann::json fin_message_to_value(const FinMessage& message);
+
+}  // namespace quorvane::standard
