@@ -1,0 +1,387 @@
+// Each rule reads the components it needs through four small readers and stays silent when one
+// is absent or unreadable; a statement checks nothing it cannot read. Sums are exact and
+// checked: a sum out of range silences its rule instead of reporting a wrong figure.
+#include "standard/network_rules.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "standard/amount.hpp"
+#include "standard/datefmt.hpp"
+#include "standard/message_types.hpp"
+#include "support/decimal.hpp"
+
+namespace quorvane::standard {
+
+namespace {
+
+using support::Decimal;
+using Date = std::chrono::year_month_day;
+using Tags = std::span<const std::optional<TagOccurrence>>;
+
+// ---- Component readers -----------------------------------------------------------------------
+
+const std::string* find_component(const FieldValues& values, std::string_view key,
+                                  unsigned occurrence) {
+  std::string full(key);
+  if (occurrence != 0) {
+    full += '#';
+    full += std::to_string(occurrence);
+  }
+  const auto found = values.find(full);
+  return found == values.end() ? nullptr : &found->second;
+}
+
+std::string component_or_empty(const FieldValues& values, std::string_view key,
+                               unsigned occurrence) {
+  const std::string* text = find_component(values, key, occurrence);
+  return text ? *text : std::string();
+}
+
+std::optional<Decimal> amount_component(const FieldValues& values, std::string_view key,
+                                        unsigned occurrence) {
+  const std::string* text = find_component(values, key, occurrence);
+  if (!text) return std::nullopt;
+  return parse_amount(*text);
+}
+
+struct StatementLine {
+  unsigned occurrence = 0;
+  Decimal amount;  // signed by the line's D/C mark
+};
+
+// Credits are "C" and "RD" (a reversed debit); every other mark counts as a debit.
+std::vector<StatementLine> signed_line_amounts(Tags tags, const FieldValues& values) {
+  std::vector<StatementLine> lines;
+  for (const auto& pair : tags) {
+    if (!pair || pair->tag != Tag::T61) continue;
+    const std::string* mark = find_component(values, "61_CreditIndicator", pair->occurrence);
+    if (!mark) continue;
+    const std::optional<Decimal> amount = amount_component(values, "61_Amount", pair->occurrence);
+    if (!amount) continue;
+    const bool credit = *mark == "C" || *mark == "RD";
+    lines.push_back({pair->occurrence, credit ? *amount : amount->negated()});
+  }
+  return lines;
+}
+
+struct BalanceReading {
+  Decimal amount;  // negative when marked "D"
+  std::optional<Date> date;
+};
+
+std::optional<BalanceReading> read_balance_field(const FieldValues& values, Tag tag) {
+  const std::string_view name = tag_name(tag);
+  const std::optional<Decimal> amount =
+      amount_component(values, fmt::format("{}_Component4", name), 0);
+  if (!amount) return std::nullopt;
+  const std::string* mark = find_component(values, fmt::format("{}_Component1", name), 0);
+  const std::string* date = find_component(values, fmt::format("{}_Component2", name), 0);
+  if (!mark || !date) return std::nullopt;
+  return BalanceReading{*mark == "D" ? amount->negated() : *amount, parse_yymmdd(*date)};
+}
+
+// ---- Helpers -----------------------------------------------------------------------------------
+
+bool has_tag(Tags tags, Tag tag) {
+  return std::ranges::any_of(tags, [tag](const auto& pair) { return pair && pair->tag == tag; });
+}
+
+// `first` when the message has a field with that tag, else `second` when it has one.
+std::optional<Tag> first_present(Tags tags, Tag first, Tag second) {
+  if (has_tag(tags, first)) return first;
+  if (has_tag(tags, second)) return second;
+  return std::nullopt;
+}
+
+std::size_t count_tag(Tags tags, Tag tag) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(tags, [tag](const auto& pair) { return pair && pair->tag == tag; }));
+}
+
+// An optional "+" and one or more ASCII digits that fit in 64 bits.
+std::optional<std::uint64_t> read_entry_count(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+// ---- Step 1: currency consistency -------------------------------------------------------------
+
+struct CurrencyField {
+  Tag tag;
+  int component;
+};
+
+std::vector<CurrencyField> currency_fields(MessageType type) {
+  switch (type) {
+    case MessageType::MT940:
+      return {{Tag::T60F, 3}, {Tag::T60M, 3}, {Tag::T62F, 3}, {Tag::T62M, 3}, {Tag::T64, 3},
+              {Tag::T65, 3}};
+    case MessageType::MT942:
+      return {{Tag::T34F, 1}, {Tag::T90D, 2}, {Tag::T90C, 2}};
+    case MessageType::MT950:
+      return {{Tag::T60F, 3}, {Tag::T60M, 3}, {Tag::T62F, 3}, {Tag::T62M, 3}, {Tag::T64, 3}};
+    case MessageType::MT900:
+    case MessageType::MT910:
+      break;
+  }
+  return {};
+}
+
+void check_currencies(MessageType type, Tags tags, const FieldValues& values,
+                      std::vector<Issue>& issues) {
+  const std::vector<CurrencyField> fields = currency_fields(type);
+  if (fields.empty()) return;
+  const std::string_view label = type == MessageType::MT940 ? "C2" : "C1";
+
+  struct Entry {
+    std::string_view tag;
+    std::string currency;
+  };
+  std::optional<Entry> reference;
+  for (const auto& pair : tags) {
+    if (!pair) continue;
+    const auto field = std::ranges::find(fields, pair->tag, &CurrencyField::tag);
+    if (field == fields.end()) continue;
+    std::string currency = component_or_empty(
+        values, fmt::format("{}_Component{}", tag_name(pair->tag), field->component),
+        pair->occurrence);
+    if (currency.size() != 3) continue;
+    const std::string_view tag = tag_wire_name(pair->tag);
+    if (!reference) {
+      reference = Entry{tag, std::move(currency)};
+      continue;
+    }
+    // Currencies that agree in their country letters (EUR and EUX) are taken as one.
+    if (currency.compare(0, 2, reference->currency, 0, 2) != 0) {
+      push_issue(issues, Severity::Error, std::nullopt, tag, "", "C27",
+                 fmt::format("network rule {}: currency {} in {} differs from {} in {}", label,
+                             currency, tag, reference->currency, reference->tag));
+    }
+  }
+}
+
+// ---- Step 2: placement of field 86 ------------------------------------------------------------
+
+void check_field_86_placement(MessageType type, Tags tags, std::vector<Issue>& issues) {
+  if (type != MessageType::MT940 && type != MessageType::MT942) return;
+  if (tags.empty()) return;
+  const std::string_view label = type == MessageType::MT940 ? "C1" : "C3";
+  const std::size_t last = tags.size() - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    if (tags[i] && tags[i]->tag == Tag::T86) {
+      push_issue(issues, Severity::Error, i, "86", "", "C24",
+                 fmt::format("network rule {}: field 86 must follow a 61, or be the last field "
+                             "of the message",
+                             label));
+    }
+  }
+}
+
+// ---- Step 3: D/C marks of 34F -------------------------------------------------------------------
+
+void check_floor_limit_marks(Tags tags, const FieldValues& values, std::vector<Issue>& issues) {
+  const std::size_t count = count_tag(tags, Tag::T34F);
+  if (count == 1) {
+    if (!component_or_empty(values, "34F_Component2", 0).empty()) {
+      push_issue(issues, Severity::Error, std::nullopt, "34F", "", "C23",
+                 "network rule C2: with one field 34F the D/C mark must not be used");
+    }
+  } else if (count == 2) {
+    if (component_or_empty(values, "34F_Component2", 0) != "D" ||
+        component_or_empty(values, "34F_Component2", 1) != "C") {
+      push_issue(issues, Severity::Error, std::nullopt, "34F", "", "C23",
+                 "network rule C2: with two fields 34F the first must be D and the second C");
+    }
+  }
+}
+
+// ---- Step 5a-5c: balances -----------------------------------------------------------------------
+
+void check_balances(Tags tags, const FieldValues& values, const std::vector<StatementLine>& lines,
+                    std::vector<Issue>& issues) {
+  const std::optional<Tag> opening_tag = first_present(tags, Tag::T60F, Tag::T60M);
+  const std::optional<Tag> closing_tag = first_present(tags, Tag::T62F, Tag::T62M);
+  if (!opening_tag || !closing_tag) return;
+  const std::optional<BalanceReading> opening = read_balance_field(values, *opening_tag);
+  const std::optional<BalanceReading> closing = read_balance_field(values, *closing_tag);
+  if (!opening || !closing) return;
+  const std::string_view closing_name = tag_name(*closing_tag);
+
+  // 5a: a sum that leaves the decimal range says nothing about the statement.
+  std::optional<Decimal> sum = Decimal();
+  for (const StatementLine& line : lines) {
+    auto next = sum->add(line.amount);
+    if (!next) {
+      sum.reset();
+      break;
+    }
+    sum = *next;
+  }
+  if (sum) {
+    if (auto computed = opening->amount.add(*sum); computed && *computed != closing->amount) {
+      push_issue(issues, Severity::Warning, std::nullopt, closing_name, "", "",
+                 fmt::format("opening balance {} plus the statement lines ({}) is {}, but the "
+                             "closing balance is {}",
+                             opening->amount.to_string(), sum->to_string(),
+                             computed->to_string(), closing->amount.to_string()));
+    }
+  }
+
+  // 5b
+  if (opening->date && closing->date && *closing->date < *opening->date) {
+    push_issue(issues, Severity::Warning, std::nullopt, closing_name, "", "",
+               "the closing balance is dated before the opening balance");
+  }
+
+  // 5c
+  if (!closing->date) return;
+  const std::size_t forward = count_tag(tags, Tag::T65);
+  for (std::size_t k = 0; k < forward; ++k) {
+    const std::string* text = find_component(values, "65_Component2", static_cast<unsigned>(k));
+    if (!text) continue;
+    const std::optional<Date> date = parse_yymmdd(*text);
+    if (date && *date <= *closing->date) {
+      push_issue(issues, Severity::Warning, std::nullopt, "65", "", "",
+                 "a forward available balance should be dated after the closing balance");
+    }
+  }
+}
+
+// ---- Step 5d: entry totals ----------------------------------------------------------------------
+
+void check_entry_totals(Tags tags, const FieldValues& values, const std::vector<StatementLine>& lines,
+                        Tag tag, std::vector<Issue>& issues) {
+  if (!has_tag(tags, tag)) return;
+  const bool debit = tag == Tag::T90D;
+  std::uint64_t count = 0;
+  Decimal total;
+  for (const StatementLine& line : lines) {
+    if (line.amount.is_sign_negative() != debit) continue;
+    auto next = total.add(line.amount.abs());
+    if (!next) return;  // out of range: the totals cannot be compared
+    total = *next;
+    ++count;
+  }
+  const std::string_view name = tag_name(tag);
+  const std::string number_text = component_or_empty(values, fmt::format("{}_Component1", name), 0);
+  const std::optional<std::uint64_t> number = read_entry_count(number_text);
+  const std::optional<Decimal> sum = amount_component(values, fmt::format("{}_Component3", name), 0);
+  if (number && *number == count && sum && *sum == total) return;
+  push_issue(issues, Severity::Warning, std::nullopt, name, "", "",
+             fmt::format("{} reports {} entries totalling {}, the statement lines have {} "
+                         "totalling {}",
+                         name, number_text, sum ? sum->to_string() : std::string(), count,
+                         total.to_string()));
+}
+
+// ---- Step 5e: floor limits ----------------------------------------------------------------------
+
+void check_floor_limits(Tags tags, const FieldValues& values,
+                        const std::vector<StatementLine>& lines, std::vector<Issue>& issues) {
+  struct Limit {
+    std::string mark;
+    Decimal amount;
+  };
+  std::vector<Limit> limits;
+  const std::size_t count = count_tag(tags, Tag::T34F);
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto occurrence = static_cast<unsigned>(k);
+    if (auto amount = amount_component(values, "34F_Component3", occurrence)) {
+      limits.push_back({component_or_empty(values, "34F_Component2", occurrence), *amount});
+    }
+  }
+  if (limits.empty()) return;
+  for (const StatementLine& line : lines) {
+    const bool debit = line.amount.is_sign_negative();
+    const auto limit = std::ranges::find_if(limits, [debit](const Limit& l) {
+      return debit ? l.mark == "D" || l.mark.empty() : l.mark != "D";
+    });
+    if (limit == limits.end()) continue;
+    const Decimal magnitude = line.amount.abs();
+    if (magnitude < limit->amount) {
+      push_issue(issues, Severity::Warning, std::nullopt, "61", "", "",
+                 fmt::format("statement line {} ({}) is below the floor limit {} in 34F",
+                             static_cast<std::uint64_t>(line.occurrence) + 1,
+                             magnitude.to_string(), limit->amount.to_string()));
+    }
+  }
+}
+
+// ---- Steps 5f and 5g ----------------------------------------------------------------------------
+
+void check_ordering_party(Tags tags, std::vector<Issue>& issues) {
+  if (has_tag(tags, Tag::T50A) || has_tag(tags, Tag::T50K) || has_tag(tags, Tag::T52A) ||
+      has_tag(tags, Tag::T52D)) {
+    return;
+  }
+  push_issue(issues, Severity::Error, std::nullopt, "50a", "", "C06",
+             "network rule C1: an MT910 must have field 50a (ordering customer) or field 52a "
+             "(ordering institution)");
+}
+
+void check_zero_amount(const FieldValues& values, std::vector<Issue>& issues) {
+  const std::optional<Decimal> amount = amount_component(values, "32A_Component3", 0);
+  if (amount && amount->is_zero()) {
+    push_issue(issues, Severity::Warning, std::nullopt, "32A", "", "", "the amount is zero");
+  }
+}
+
+// Every key that the readers above are asked for, in byte order.
+constexpr std::array<std::string_view, 31> kRuleKeys = {
+    "32A_Component3", "34F_Component1", "34F_Component2", "34F_Component3", "60F_Component1",
+    "60F_Component2", "60F_Component3", "60F_Component4", "60M_Component1", "60M_Component2",
+    "60M_Component3", "60M_Component4", "61_Amount",      "61_CreditIndicator",
+    "62F_Component1", "62F_Component2", "62F_Component3", "62F_Component4", "62M_Component1",
+    "62M_Component2", "62M_Component3", "62M_Component4", "64_Component3",  "65_Component2",
+    "65_Component3",  "90C_Component1", "90C_Component2", "90C_Component3", "90D_Component1",
+    "90D_Component2", "90D_Component3"};
+static_assert(std::ranges::is_sorted(kRuleKeys));
+
+}  // namespace
+
+bool is_network_rule_key(std::string_view key) {
+  return std::ranges::binary_search(kRuleKeys, key);
+}
+
+void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
+                         const FieldValues& values, std::vector<Issue>& issues) {
+  check_currencies(type, tags, values, issues);
+  check_field_86_placement(type, tags, issues);
+  if (type == MessageType::MT942) check_floor_limit_marks(tags, values, issues);
+
+  const std::vector<StatementLine> lines = signed_line_amounts(tags, values);
+  switch (type) {
+    case MessageType::MT940:
+    case MessageType::MT950:
+      check_balances(tags, values, lines, issues);
+      break;
+    case MessageType::MT942:
+      check_entry_totals(tags, values, lines, Tag::T90D, issues);
+      check_entry_totals(tags, values, lines, Tag::T90C, issues);
+      check_floor_limits(tags, values, lines, issues);
+      break;
+    case MessageType::MT910:
+      check_ordering_party(tags, issues);
+      check_zero_amount(values, issues);
+      break;
+    case MessageType::MT900:
+      check_zero_amount(values, issues);
+      break;
+  }
+}
+
+}  // namespace quorvane::standard

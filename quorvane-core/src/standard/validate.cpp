@@ -1,0 +1,652 @@
+// Validation runs as a fixed sequence of steps that all push into one list, which is sorted
+// stably at the end: the push order is what orders findings of equal severity and position, so
+// the steps and the checks inside each step keep one fixed order. Everything that does not
+// depend on the message (the component checks of each tag with their compiled patterns) is
+// built once per process and shared read-only; a message costs time linear in its length.
+#include "standard/validate.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "standard/amount.hpp"
+#include "standard/charset.hpp"
+#include "standard/components.hpp"
+#include "standard/datefmt.hpp"
+#include "standard/identifiers.hpp"
+#include "standard/message_types.hpp"
+#include "standard/spec.hpp"
+
+namespace quorvane::standard {
+
+namespace {
+
+// ---- Tables built once ---------------------------------------------------------------------------
+
+// The three-letter codes accepted after N or F in the transaction type of a statement line.
+constexpr std::array<std::string_view, 58> kIdentificationCodes = {
+    "BNK", "BOE", "BRF", "CAR", "CAS", "CHG", "CHK", "CLR", "CMI", "CMN", "CMP", "CMS",
+    "CMT", "CMZ", "COL", "COM", "COR", "CPN", "DCR", "DDT", "DIS", "DIV", "EQA", "EXT",
+    "FEX", "INT", "LBX", "LDP", "MAR", "MAT", "MGT", "MSC", "NWI", "ODC", "OPT", "PCH",
+    "POP", "PRN", "REC", "RED", "RIG", "RTI", "SAL", "SEC", "SLE", "STO", "STP", "SUB",
+    "SWP", "TAX", "TCK", "TCM", "TRA", "TRF", "TRN", "UWC", "VDA", "WAR"};
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// What step 7c checks of one component, read once from its specification.
+struct ComponentCheck {
+  std::string key;
+  std::string label;  // lower case, as the messages quote it
+  std::string format;
+  const RE2* pattern = nullptr;  // none: the component is not checked
+  bool required = false;
+  bool is_date = false;        // format 6!n: a calendar date
+  bool is_entry_date = false;  // 61_EntryDate: MMDD of a leap year
+  bool is_currency = false;    // format 3!a: an ISO 4217 code
+  bool is_amount = false;      // format 15d: at most 15 characters
+  bool is_bic = false;         // label BIC: a well-formed BIC in an ISO 3166 country
+};
+
+struct TagChecks {
+  std::string wire;
+  std::string format;
+  std::vector<ComponentCheck> components;
+  // The first currency and the first amount component, whose decimals step 7d compares.
+  std::optional<std::size_t> currency;
+  std::optional<std::size_t> amount;
+  // The component keys that the network rules read, kept after the field's own checks.
+  std::vector<std::string> rule_keys;
+};
+
+std::size_t tag_index(Tag tag) { return static_cast<std::size_t>(tag); }
+
+// The component checks of every tag and the compiled patterns they use, keyed by pattern text
+// so that a pattern shared by many components is compiled once. Immutable after construction.
+class CheckTables {
+ public:
+  CheckTables() {
+    for (std::size_t i = 0; i < kTagCount; ++i) {
+      const TagSpec spec = tag_spec(static_cast<Tag>(i));
+      TagChecks& checks = tags_[i];
+      checks.wire = spec.wire;
+      checks.format = spec.format;
+      for (const ComponentSpec& component : spec.components) {
+        ComponentCheck check;
+        check.key = component.key;
+        check.label = ascii_lower(component.label);
+        check.format = component.format;
+        check.pattern = component.pattern.empty() ? nullptr : compile(component.pattern);
+        check.required = component.required;
+        check.is_date = component.format == "6!n";
+        check.is_entry_date = component.key == "61_EntryDate";
+        check.is_currency = component.format == "3!a";
+        check.is_amount = component.format == "15d";
+        check.is_bic = component.label == "BIC";
+        if (check.is_currency && !checks.currency) checks.currency = checks.components.size();
+        if (check.is_amount && !checks.amount) checks.amount = checks.components.size();
+        if (is_network_rule_key(component.key)) checks.rule_keys.push_back(component.key);
+        checks.components.push_back(std::move(check));
+      }
+    }
+    code_72_ = compile("^/[A-Za-z0-9]{1,8}/");
+  }
+
+  const TagChecks& tag(Tag tag) const { return tags_[tag_index(tag)]; }
+  const RE2& code_72() const { return *code_72_; }
+
+ private:
+  const RE2* compile(const std::string& pattern) {
+    auto found = patterns_.find(pattern);
+    if (found == patterns_.end()) {
+      RE2::Options options;
+      options.set_log_errors(false);
+      auto re = std::make_unique<RE2>(pattern, options);
+      // A pattern that does not compile would reject every value; leave such a component
+      // unchecked rather than report findings the user cannot act on.
+      if (!re->ok()) re.reset();
+      found = patterns_.emplace(pattern, std::move(re)).first;
+    }
+    return found->second.get();
+  }
+
+  std::map<std::string, std::unique_ptr<RE2>, std::less<>> patterns_;
+  std::array<TagChecks, kTagCount> tags_;
+  const RE2* code_72_ = nullptr;
+};
+
+const CheckTables& check_tables() {
+  static const CheckTables tables;
+  return tables;
+}
+
+bool matches(const RE2* re, std::string_view text) {
+  return re != nullptr && re->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0);
+}
+
+// ---- Small readers -------------------------------------------------------------------------------
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+bool is_digits(std::string_view text, std::size_t count) {
+  return text.size() == count && std::ranges::all_of(text, is_ascii_digit);
+}
+
+int two_digits(std::string_view text, std::size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// HHMM from 0000 to 2359.
+bool is_time(std::string_view text) {
+  return is_digits(text, 4) && two_digits(text, 0) <= 23 && two_digits(text, 2) <= 59;
+}
+
+// MMDD naming a day of a leap year, so "0229" passes.
+bool is_month_day(std::string_view text) {
+  static constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (!is_digits(text, 4)) return false;
+  const int month = two_digits(text, 0);
+  const int day = two_digits(text, 2);
+  return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1];
+}
+
+// Calls `visit(number, line)` for the lines of `text` cut at CR LF, numbered from 1, without
+// building a list: a pasted value of any size is walked once.
+template <typename Visit>
+void for_each_crlf_line(std::string_view text, Visit visit) {
+  std::size_t start = 0;
+  std::size_t number = 1;
+  while (true) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) {
+      visit(number, text.substr(start));
+      return;
+    }
+    visit(number, text.substr(start, end - start));
+    start = end + 2;
+    ++number;
+  }
+}
+
+// Looks up component keys for one occurrence, reusing one buffer for the "#n" form.
+class ComponentReader {
+ public:
+  ComponentReader(const FieldValues& values, unsigned occurrence)
+      : values_(values), occurrence_(occurrence) {}
+
+  std::string_view get(const std::string& key) {
+    const std::string* lookup = &key;
+    if (occurrence_ != 0) {
+      buffer_.assign(key);
+      buffer_ += '#';
+      buffer_ += std::to_string(occurrence_);
+      lookup = &buffer_;
+    }
+    const auto found = values_.find(*lookup);
+    return found == values_.end() ? std::string_view() : std::string_view(found->second);
+  }
+
+ private:
+  const FieldValues& values_;
+  unsigned occurrence_;
+  std::string buffer_;
+};
+
+// ---- Step 2: header -------------------------------------------------------------------------------
+
+class HeaderReader {
+ public:
+  explicit HeaderReader(const std::map<std::string, std::string>& header) : header_(header) {}
+  std::string_view operator()(const std::string& key) const {
+    const auto found = header_.find(key);
+    return found == header_.end() ? std::string_view() : std::string_view(found->second);
+  }
+
+ private:
+  const std::map<std::string, std::string>& header_;
+};
+
+// The reason a logical terminal address is not valid; none when it is.
+std::optional<std::string> terminal_problem(std::string_view value) {
+  if (value.size() != 12) {
+    return fmt::format("a logical terminal address has 12 characters, \"{}\" has {}", value,
+                       value.size());
+  }
+  std::string bic(value.substr(0, 8));
+  bic += value.substr(9, 3);
+  if (auto problem = check_bic(bic)) return problem;
+  if (!is_ascii_upper(value[8])) return std::string("the terminal code (character 9) must be a letter A-Z");
+  return check_country_code(value.substr(0, 8));
+}
+
+void check_header(const FinMessage& message, std::vector<Issue>& issues) {
+  const HeaderReader header(message.header);
+  const auto error = [&](std::string_view key, std::string_view code, std::string text) {
+    push_issue(issues, Severity::Error, std::nullopt, key, "", code, std::move(text));
+  };
+  const bool output = message.direction != "I";
+
+  const std::string_view application = header("ApplicationId");
+  if (!(application == "F" || application == "A" || application == "L")) {
+    error("ApplicationId", "",
+          fmt::format("block 1 application id must be F, A or L, not \"{}\"", application));
+  }
+  const std::string_view service = header("ServiceId");
+  if (!is_digits(service, 2)) {
+    error("ServiceId", "", fmt::format("block 1 service id must be 2 digits, not \"{}\"", service));
+  } else if (service != "01") {
+    push_issue(issues, Severity::Warning, std::nullopt, "ServiceId", "", "",
+               fmt::format("service id {}: user-to-user FIN messages use 01", service));
+  }
+  const auto check_terminal = [&](std::string_view key, std::string_view label) {
+    const std::string_view value = header(std::string(key));
+    if (auto problem = terminal_problem(value)) {
+      error(key, "", fmt::format("{} \"{}\": {}", label, value, *problem));
+    }
+  };
+  check_terminal("LogicalTerminal", "block 1 logical terminal");
+  if (output) check_terminal("MIRLogicalTerminal", "MIR logical terminal");
+  const auto check_block1_digits = [&](std::string_view key, std::string_view label,
+                                       std::size_t count) {
+    const std::string_view value = header(std::string(key));
+    if (!is_digits(value, count)) {
+      error(key, "", fmt::format("block 1 {} must be {} digits, not \"{}\"", label, count, value));
+    }
+  };
+  check_block1_digits("SessionNumber", "session number", 4);
+  check_block1_digits("SequenceNumber", "sequence number", 6);
+  const std::string_view type = header("MessageType");
+  if (!is_digits(type, 3)) {
+    error("MessageType", "", fmt::format("block 2 message type must be 3 digits, not \"{}\"", type));
+  }
+  if (!output) return;
+
+  const auto check_time = [&](std::string_view key, std::string_view label) {
+    const std::string_view value = header(std::string(key));
+    if (!is_time(value)) {
+      error(key, "T38", fmt::format("{} \"{}\" is not a time (HHMM, 0000-2359)", label, value));
+    }
+  };
+  check_time("SenderInputTime", "sender input time");
+  check_time("ReceiverOutputTime", "receiver output time");
+  const auto check_date = [&](std::string_view key, std::string_view label) {
+    const std::string_view value = header(std::string(key));
+    const auto date = parse_yymmdd(value);
+    if (!date) error(key, "T50", fmt::format("{} \"{}\" is not a date (YYMMDD)", label, value));
+    return date;
+  };
+  const auto mir_date = check_date("MIRDate", "MIR date");
+  const auto output_date = check_date("ReceiverOutputDate", "receiver output date");
+  const auto check_digits = [&](std::string_view key, std::string_view label, std::size_t count) {
+    const std::string_view value = header(std::string(key));
+    if (!is_digits(value, count)) {
+      error(key, "", fmt::format("{} must be {} digits, not \"{}\"", label, count, value));
+    }
+  };
+  check_digits("MIRSessionNumber", "MIR session number", 4);
+  check_digits("MIRSequenceNumber", "MIR sequence number", 6);
+  const std::string_view priority = header("MessagePriority");
+  if (!(priority.empty() || priority == "N" || priority == "U" || priority == "S")) {
+    error("MessagePriority", "",
+          fmt::format("message priority must be N, U or S, not \"{}\"", priority));
+  }
+  if (mir_date && output_date && *output_date < *mir_date) {
+    push_issue(issues, Severity::Warning, std::nullopt, "ReceiverOutputDate", "", "",
+               "the message is delivered before it was sent (output date before MIR date)");
+  }
+}
+
+// ---- Step 4: block-4 text ------------------------------------------------------------------------
+
+void check_field_text(const FinField& field, std::size_t position, std::vector<Issue>& issues) {
+  if (auto outside = first_outside_swift_x(field.value)) {
+    push_issue(issues, Severity::Error, position, field.tag, "", "",
+               fmt::format("\"{}\" is not in the SWIFT x character set", *outside));
+  }
+  // The first line follows the tag on the same line of FIN text and cannot be misread.
+  for_each_crlf_line(field.value, [&](std::size_t number, std::string_view line) {
+    if (number == 1 || line.empty()) return;
+    if (line.front() == '-') {
+      push_issue(issues, Severity::Warning, position, field.tag, "", "",
+                 fmt::format("line \"{}\" starts with \"-\", which receivers can read as the "
+                             "end of block 4",
+                             line));
+    } else if (line.front() == ':') {
+      push_issue(issues, Severity::Error, position, field.tag, "", "",
+                 fmt::format("line \"{}\" starts with \":\" and reads as a new field", line));
+    }
+  });
+  if (field.value.empty()) {
+    push_issue(issues, Severity::Error, position, field.tag, "", "",
+               fmt::format("field {} is empty", field.tag));
+  }
+}
+
+// ---- Step 7: field checks -------------------------------------------------------------------------
+
+void check_components(const TagChecks& checks, ComponentReader& reader, std::size_t position,
+                      std::vector<Issue>& issues) {
+  for (const ComponentCheck& check : checks.components) {
+    if (check.pattern == nullptr) continue;
+    const std::string_view value = reader.get(check.key);
+    if (value.empty() && !check.required) continue;
+    const auto error = [&](std::string_view code, std::string text) {
+      push_issue(issues, Severity::Error, position, checks.wire, check.key, code, std::move(text));
+    };
+    if (!matches(check.pattern, value)) {
+      error("", value.empty() ? fmt::format("{}: is missing", check.label)
+                              : fmt::format("{}: \"{}\" does not match {}", check.label, value,
+                                            check.format));
+      continue;
+    }
+    if (check.is_date && !parse_yymmdd(value)) {
+      error("T50", fmt::format("{} \"{}\" is not a calendar date", check.label, value));
+    }
+    if (check.is_entry_date && !value.empty() && !is_month_day(value)) {
+      error("T50", fmt::format("entry date \"{}\" is not a calendar date (MMDD)", value));
+    }
+    if (check.is_currency && !is_currency_code(value)) {
+      error("T52", fmt::format("\"{}\" is not an ISO 4217 currency code", value));
+    }
+    if (check.is_amount && value.size() > 15) {
+      error("T43", fmt::format("amount \"{}\" is longer than 15 characters", value));
+    }
+    if (check.is_bic && !value.empty()) {
+      std::optional<std::string> problem = check_bic(value);
+      if (!problem) problem = check_country_code(value);
+      if (problem) error("", fmt::format("BIC \"{}\": {}", value, *problem));
+    }
+  }
+}
+
+void check_decimals(const TagChecks& checks, ComponentReader& reader, std::size_t position,
+                    std::vector<Issue>& issues) {
+  if (!checks.currency || !checks.amount) return;
+  const std::string currency(reader.get(checks.components[*checks.currency].key));
+  const ComponentCheck& amount_check = checks.components[*checks.amount];
+  const std::string_view amount = reader.get(amount_check.key);
+  const std::size_t comma = amount.find(',');
+  if (!is_currency_code(currency) || comma == std::string_view::npos) return;
+  const std::size_t decimals = amount.size() - comma - 1;
+  const unsigned allowed = minor_units(currency);
+  if (decimals > allowed) {
+    push_issue(issues, Severity::Error, position, checks.wire, amount_check.key, "C03",
+               fmt::format("{} has {} decimals; {} allows {}", amount, decimals, currency, allowed));
+  }
+}
+
+// The reason a 4-character transaction type of a statement line is wrong; none when it passes.
+std::optional<std::string> transaction_type_problem(std::string_view type) {
+  const std::string_view code = type.substr(1);
+  if (type.front() == 'S') {
+    if (std::ranges::all_of(code, is_ascii_digit)) return std::nullopt;
+    return std::string("a message type number after S");
+  }
+  if (std::ranges::find(kIdentificationCodes, code) != kIdentificationCodes.end()) {
+    return std::nullopt;
+  }
+  return fmt::format("an identification code after {}", type.front());
+}
+
+void check_tag_rules(const FinField& field, TagOccurrence pair, ComponentReader& reader,
+                     std::size_t position, std::vector<Issue>& issues) {
+  switch (pair.tag) {
+    case Tag::T20:
+    case Tag::T21: {
+      const std::string_view value = field.value;
+      if (!value.empty() && (value.starts_with('/') || value.ends_with('/') ||
+                             value.find("//") != std::string_view::npos)) {
+        push_issue(issues, Severity::Error, position, field.tag, "", "T26",
+                   fmt::format("reference \"{}\" must not start or end with \"/\" or contain "
+                               "\"//\"",
+                               value));
+      }
+      break;
+    }
+    case Tag::T13D: {
+      // Each 13D is judged by its own offset.
+      static const std::string kOffsetKey = "13D_Component4";
+      const std::string_view offset = reader.get(kOffsetKey);
+      if (offset.size() == 4 && offset >= "1301") {
+        push_issue(issues, Severity::Error, position, "13D", "13D_Component4", "T16",
+                   fmt::format("UTC offset {} is more than 13 hours", offset));
+      }
+      break;
+    }
+    case Tag::T72: {
+      const RE2& code = check_tables().code_72();
+      for_each_crlf_line(field.value, [&](std::size_t number, std::string_view line) {
+        if (number == 1) {
+          if (!matches(&code, line)) {
+            push_issue(issues, Severity::Warning, position, "72", "", "",
+                       fmt::format("line {} \"{}\" should {}", number, line,
+                                   "start with a code: /8c/"));
+          }
+        } else if (!line.starts_with("//") && !matches(&code, line)) {
+          push_issue(issues, Severity::Warning, position, "72", "", "",
+                     fmt::format("line {} \"{}\" should {}", number, line,
+                                 "start with // (continuation) or a new /8c/ code"));
+        }
+      });
+      break;
+    }
+    case Tag::T61: {
+      static const std::string kTypeKey = "61_TransactionType";
+      const std::string_view type = reader.get(kTypeKey);
+      if (type.size() != 4) break;
+      if (auto problem = transaction_type_problem(type)) {
+        push_issue(issues, Severity::Warning, position, "61", "61_TransactionType", "",
+                   fmt::format("\"{}\": {} is not {}", type, type.substr(1), *problem));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Moves the components that the network rules read from `scratch` into `values` and drops the
+// rest. A field's own checks read only its own components, and its keys (tag and occurrence)
+// are its own, so keeping just these changes no finding; it keeps the map of a statement of
+// thousands of lines a fraction of the size it would have with every narrative line in it.
+void keep_network_rule_keys(const TagChecks& checks, unsigned occurrence, FieldValues& scratch,
+                            FieldValues& values) {
+  std::string key;
+  for (const std::string& base : checks.rule_keys) {
+    key = base;
+    if (occurrence != 0) {
+      key += '#';
+      key += std::to_string(occurrence);
+    }
+    auto node = scratch.extract(key);
+    if (node.empty()) continue;
+    auto inserted = values.insert(std::move(node));
+    if (!inserted.inserted) inserted.position->second = std::move(inserted.node.mapped());
+  }
+  scratch.clear();
+}
+
+void check_field(const FinField& field, const std::optional<TagOccurrence>& pair,
+                 std::size_t position, MessageType type, FieldValues& scratch,
+                 FieldValues& values, std::vector<Issue>& issues) {
+  if (!pair) {
+    push_issue(issues, Severity::Error, position, field.tag, "", "",
+               fmt::format("field {} is not part of an {}", field.tag, message_type_name(type)));
+    return;
+  }
+  const TagChecks& checks = check_tables().tag(pair->tag);
+  const bool split = split_components(pair->tag, field.value, pair->occurrence, scratch);
+  if (!split) {
+    push_issue(issues, Severity::Error, position, field.tag, "", "",
+               fmt::format("field {} does not follow its format {}", field.tag, checks.format));
+  } else {
+    ComponentReader reader(scratch, pair->occurrence);
+    check_components(checks, reader, position, issues);
+    check_decimals(checks, reader, position, issues);
+    check_tag_rules(field, *pair, reader, position, issues);
+  }
+  keep_network_rule_keys(checks, pair->occurrence, scratch, values);
+}
+
+// ---- Step 8: structure -----------------------------------------------------------------------------
+
+std::string option_names(const StructureEntry& entry) {
+  std::string names;
+  for (const Tag tag : entry.options) {
+    if (!names.empty()) names += " or ";
+    names += tag_wire_name(tag);
+  }
+  return names;
+}
+
+bool unbounded(const StructureEntry& entry) {
+  return std::ranges::any_of(entry.options, [](Tag tag) {
+    return tag == Tag::T61 || tag == Tag::T61_86 || tag == Tag::T65;
+  });
+}
+
+void check_structure(std::span<const FinField> fields, const FieldTags& tags, MessageType type,
+                     std::vector<Issue>& issues) {
+  const std::vector<StructureEntry>& structure = message_structure(type);
+  std::vector<std::size_t> counters(structure.size(), 0);
+  std::optional<std::size_t> highest;
+  std::size_t highest_field = 0;
+
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!tags[i]) continue;
+    const Tag tag = tags[i]->tag;
+    // A statement line and its 86 share one position, so they may alternate.
+    const auto position = structure_position(type, tag == Tag::T61_86 ? Tag::T61 : tag);
+    const auto counted = structure_position(type, tag);
+    if (!position || !counted) continue;  // the tag list only holds tags of the structure
+    ++counters[*counted];
+    if (highest && *position < *highest) {
+      push_issue(issues, Severity::Error, i, fields[i].tag, "", "",
+                 fmt::format("field {} is out of order: it comes before field {}", fields[i].tag,
+                             fields[highest_field].tag));
+    } else {
+      highest = position;
+      highest_field = i;
+    }
+  }
+
+  for (std::size_t e = 0; e < structure.size(); ++e) {
+    const StructureEntry& entry = structure[e];
+    const std::string_view first = tag_wire_name(entry.options.front());
+    if (counters[e] == 0 && !entry.optional) {
+      push_issue(issues, Severity::Error, std::nullopt, first, "", "",
+                 fmt::format("mandatory field {} ({}) is missing", option_names(entry), entry.name));
+    }
+    if (unbounded(entry) || counters[e] <= entry.max) continue;
+    if (entry.options.size() >= 2) {
+      push_issue(issues, Severity::Error, std::nullopt, first, "", "",
+                 fmt::format("only one of {} ({}) may be present", option_names(entry), entry.name));
+    } else {
+      push_issue(issues, Severity::Error, std::nullopt, first, "", "",
+                 fmt::format("field {} may appear at most {} time(s), found {}",
+                             option_names(entry), entry.max, counters[e]));
+    }
+  }
+}
+
+}  // namespace
+
+// ---- Tags of the fields ------------------------------------------------------------------------------
+
+FieldTags field_tag_occurrences(std::span<const FinField> fields, MessageType type) {
+  FieldTags tags;
+  tags.reserve(fields.size());
+  std::array<unsigned, kTagCount> counts{};
+  // Only MT940 and MT942 carry an 86 per statement line; in the other types such an 86 is a
+  // field they do not know, whatever precedes it.
+  const bool has_line_info = structure_position(type, Tag::T61_86).has_value();
+  const auto latest_line = [&] {
+    const unsigned lines = counts[tag_index(Tag::T61)];
+    return lines == 0 ? 0u : lines - 1;
+  };
+  bool after_61 = false;
+  for (const FinField& field : fields) {
+    std::optional<TagOccurrence> pair;
+    if (field.tag == "86" && after_61 && has_line_info) {
+      pair = TagOccurrence{Tag::T61_86, latest_line()};
+    } else if (const std::optional<Tag> tag = tag_from_name(field.tag);
+               tag && structure_position(type, *tag)) {
+      if (*tag == Tag::T61_86) {
+        pair = TagOccurrence{*tag, latest_line()};
+      } else {
+        pair = TagOccurrence{*tag, counts[tag_index(*tag)]++};
+      }
+    }
+    tags.push_back(pair);
+    after_61 = field.tag == "61";
+  }
+  return tags;
+}
+
+std::vector<TagOccurrence> tag_occurrences(std::span<const FinField> fields, MessageType type) {
+  std::vector<TagOccurrence> pairs;
+  for (const auto& pair : field_tag_occurrences(fields, type)) {
+    if (pair) pairs.push_back(*pair);
+  }
+  return pairs;
+}
+
+// ---- Validation --------------------------------------------------------------------------------------
+
+std::vector<Issue> validate_message(const FinMessage& message) {
+  std::vector<Issue> issues;
+
+  for (const std::string& problem : message.problems) {
+    push_issue(issues, Severity::Error, std::nullopt, "", "", "", problem);
+  }
+
+  check_header(message, issues);
+
+  const auto found = message.header.find("MessageType");
+  const std::string_view type_text =
+      found == message.header.end() ? std::string_view() : std::string_view(found->second);
+  const std::optional<MessageType> type = message_type_code(type_text);
+
+  for (std::size_t i = 0; i < message.fields.size(); ++i) {
+    check_field_text(message.fields[i], i, issues);
+  }
+
+  if (!type) {
+    push_issue(issues, Severity::Warning, std::nullopt, "MessageType", "", "",
+               fmt::format("MT{} is not one of the types Quorvane checks in detail (900, 910, "
+                           "940, 942, 950)",
+                           type_text));
+    sort_issues(issues);
+    return issues;
+  }
+
+  const FieldTags tags = field_tag_occurrences(message.fields, *type);
+  FieldValues values;
+  FieldValues scratch;
+  for (std::size_t i = 0; i < message.fields.size(); ++i) {
+    check_field(message.fields[i], tags[i], i, *type, scratch, values, issues);
+  }
+
+  check_structure(message.fields, tags, *type, issues);
+  network_rule_issues(*type, tags, values, issues);
+  sort_issues(issues);
+  return issues;
+}
+
+}  // namespace quorvane::standard
