@@ -1,0 +1,281 @@
+// Drafts. A new draft's defaults lean on the built-in values and random patterns so that it
+// renders a plausible message at once; an opened message keeps its values as typed text, except
+// where a value itself looks like an expression (a draft saved from the editor and opened again).
+#include "drafting/draft.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "drafting/expr.hpp"
+#include "standard/components.hpp"
+#include "standard/defaults.hpp"
+#include "standard/fin.hpp"
+#include "standard/message_types.hpp"
+#include "standard/validate.hpp"
+#include "standard/xml.hpp"
+#include "support/text.hpp"
+#include "workspace/json_value.hpp"
+
+namespace quorvane::drafting {
+
+namespace {
+
+using standard::DataField;
+using standard::FieldMap;
+using standard::MessageType;
+using standard::Tag;
+using workspace::Json;
+using workspace::Status;
+
+constexpr std::string_view kCurrency = "<!Param:Currency>";
+constexpr std::string_view kRandomAmount = "<!RegEx>[1-9][0-9]{2,5},[0-9]{2}";
+
+DataField text_field(std::string_view text) { return DataField{std::string(text), {}}; }
+DataField expr_field(std::string_view expr) { return DataField{{}, std::string(expr)}; }
+
+// The editor's own defaults, laid over the standard's defaults of the type. Every key is set
+// whatever the tags are: a key of a tag the draft does not carry plays no part in a render, and
+// it is there when the user adds the tag.
+void set_editor_defaults(FieldMap& fields, std::span<const Tag> tags) {
+  auto set = [&](std::string key, DataField field) {
+    fields.insert_or_assign(std::move(key), std::move(field));
+  };
+  set("25_Component1", expr_field("<!Param:AccountNumber>"));
+  set("28C_Component1", expr_field("<!RegEx>[1-9][0-9]{0,2}"));
+  set("28C_Component2", text_field("1"));
+  set("32A_Component2", expr_field(kCurrency));
+  set("32A_Component3", expr_field(kRandomAmount));
+  for (const std::string_view tag : {"60F", "60M", "62F", "62M", "64", "65"}) {
+    set(fmt::format("{}_Component1", tag), text_field("C"));
+    set(fmt::format("{}_Component3", tag), expr_field(kCurrency));
+    set(fmt::format("{}_Component4", tag), expr_field(kRandomAmount));
+  }
+  set("65_Component2", expr_field("<!Param:NextDate>"));
+
+  // Two floor limits are the debit and the credit limit; one limit serves both and has no mark.
+  const bool two_limits = std::ranges::count(tags, Tag::T34F) == 2;
+  for (unsigned occurrence = 0; occurrence < 2; ++occurrence) {
+    set(standard::occurrence_key("34F_Component1", occurrence), expr_field(kCurrency));
+    set(standard::occurrence_key("34F_Component2", occurrence),
+        text_field(two_limits ? (occurrence == 0 ? "D" : "C") : ""));
+    set(standard::occurrence_key("34F_Component3", occurrence), text_field("0,00"));
+  }
+
+  for (const std::string_view tag : {"90D", "90C"}) {
+    set(fmt::format("{}_Component1", tag), text_field("1"));
+    set(fmt::format("{}_Component2", tag), expr_field(kCurrency));
+    set(fmt::format("{}_Component3", tag), expr_field(kRandomAmount));
+  }
+
+  // Only the first statement line has keys: later lines fall back to them at render time and so
+  // draw their own random values from the same expressions.
+  set("61_ValueDate", expr_field("<!Param:Date>"));
+  set("61_CreditIndicator", text_field("C"));
+  set("61_Amount", expr_field(kRandomAmount));
+  set("61_OwnersRef", expr_field("<!RegEx>[0-9]{16}"));
+  set("61_BanksRef", expr_field("MF<!RegEx>[A-Za-z0-9]{12}"));
+}
+
+// A value that holds a placeholder is taken as the expression it was written as.
+DataField opened_field(std::string value) {
+  if (value.empty()) return DataField{};
+  for (const Segment& segment : parse_expression(value)) {
+    if (!std::holds_alternative<TextSegment>(segment)) return DataField{{}, std::move(value)};
+  }
+  return DataField{std::move(value), {}};
+}
+
+// ---- JSON records ------------------------------------------------------------------------------
+
+// How one key of a record is read; `read` stores the value in the record under construction.
+struct KeyRule {
+  std::string_view key;
+  bool required;
+  std::function<Status(const Json&)> read;
+};
+
+// The reading rules shared by the engine's records: an object (keys exact, visited in byte
+// order, unknown keys skipped, then the first missing required key in declared order), or an
+// array of the values in declared order.
+Status read_record(const Json& value, std::string_view name, std::span<const KeyRule> rules) {
+  if (value.is_object()) {
+    std::vector<bool> seen(rules.size(), false);
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (rules[i].key != it.key()) continue;
+        seen[i] = true;
+        if (auto status = rules[i].read(it.value()); !status) return status;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (rules[i].required && !seen[i]) {
+        return std::unexpected(workspace::missing_field(rules[i].key));
+      }
+    }
+    return {};
+  }
+  if (value.is_array()) {
+    const auto& elements = value.get_ref<const Json::array_t&>();
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (i < elements.size()) {
+        if (auto status = rules[i].read(elements[i]); !status) return status;
+      } else if (rules[i].required) {
+        return std::unexpected(workspace::invalid_length(
+            elements.size(), workspace::record_length_expected(name, rules.size())));
+      }
+    }
+    if (elements.size() > rules.size()) {
+      return std::unexpected(
+          workspace::invalid_length(elements.size(), workspace::kExpectFewerElements));
+    }
+    return {};
+  }
+  return std::unexpected(
+      workspace::invalid_type(workspace::describe_value(value), workspace::record_expected(name)));
+}
+
+template <class T>
+std::function<Status(const Json&)> into(T& out) {
+  return [&out](const Json& value) { return workspace::read_json(value, out); };
+}
+
+Status read_lines(const Json& value, std::size_t& out) {
+  auto number = workspace::read_unsigned(value, std::numeric_limits<std::uint64_t>::max(),
+                                         workspace::kExpectUsize);
+  if (!number) return std::unexpected(std::move(number.error()));
+  if (*number > kMaxDraftLines) {
+    return std::unexpected(
+        workspace::invalid_value(workspace::describe_unsigned(*number),
+                                 fmt::format("at most {} statement lines", kMaxDraftLines)));
+  }
+  out = static_cast<std::size_t>(*number);
+  return {};
+}
+
+}  // namespace
+
+Draft new_draft(MessageType mt, std::span<const Tag> tags, std::string_view template_name) {
+  Draft draft;
+  draft.mt = mt;
+  draft.tags.assign(tags.begin(), tags.end());
+  standard::sort_tags(mt, draft.tags);
+  draft.lines = std::ranges::find(draft.tags, Tag::T61) != draft.tags.end() ? 2 : 0;
+  draft.fields = standard::default_fields(mt);
+  set_editor_defaults(draft.fields, draft.tags);
+  draft.template_name = template_name;
+  draft.auto_balance = true;
+  return draft;
+}
+
+std::expected<Draft, std::string> open_message(std::string_view text) {
+  standard::FinMessage message;
+  if (support::trim_start(text).starts_with('<')) {
+    auto read = standard::read_xml(text);
+    if (!read) return std::unexpected(std::move(read.error()));
+    message = std::move(*read);
+  } else {
+    // What the reader could not understand is the validator's to report, not the editor's.
+    message = standard::read_fin(text);
+  }
+
+  const auto type_text = message.header.find("MessageType");
+  const std::string_view type_number =
+      type_text == message.header.end() ? std::string_view() : std::string_view(type_text->second);
+  const std::optional<MessageType> mt = standard::message_type_code(type_number);
+  if (!mt) {
+    return std::unexpected(fmt::format(
+        "MT{} is not a message type Quorvane edits (900, 910, 940, 942, 950)", type_number));
+  }
+
+  standard::FieldValues values(message.header.begin(), message.header.end());
+  Draft draft;
+  draft.mt = *mt;
+
+  // The pairs name only the fields the type knows; the walk passes over the others, so a
+  // foreign field between two known ones is dropped without shifting the fields after it.
+  std::size_t position = 0;
+  bool has_lines_tag = false;
+  bool has_information_tag = false;
+  for (const standard::TagOccurrence& pair : standard::tag_occurrences(message.fields, *mt)) {
+    const std::string_view wire = standard::tag_wire_name(pair.tag);
+    while (position < message.fields.size() && message.fields[position].tag != wire) ++position;
+    if (position == message.fields.size()) break;
+    standard::split_components(pair.tag, message.fields[position].value, pair.occurrence, values);
+    if (pair.tag == Tag::T61) {
+      ++draft.lines;
+      if (!std::exchange(has_lines_tag, true)) draft.tags.push_back(Tag::T61);
+    } else if (pair.tag == Tag::T61_86) {
+      if (!std::exchange(has_information_tag, true)) draft.tags.push_back(Tag::T61_86);
+    } else {
+      draft.tags.push_back(pair.tag);
+    }
+    ++position;
+  }
+  standard::sort_tags(*mt, draft.tags);
+
+  for (auto& [key, value] : values) draft.fields.emplace(key, opened_field(std::move(value)));
+  draft.auto_balance = false;
+  return draft;
+}
+
+Json draft_to_value(const Draft& draft) {
+  Json out = Json::object();
+  out["mt"] = workspace::to_value(draft.mt);
+  out["tags"] = workspace::to_value(draft.tags);
+  out["lines"] = static_cast<std::uint64_t>(draft.lines);
+  out["fields"] = workspace::to_value(draft.fields);
+  out["template"] = draft.template_name;
+  out["autoBalance"] = draft.auto_balance;
+  return out;
+}
+
+std::expected<Draft, std::string> draft_from_value(const Json& value) {
+  Draft draft;
+  const KeyRule rules[] = {
+      {"mt", true, into(draft.mt)},
+      {"tags", true, into(draft.tags)},
+      {"lines", false, [&draft](const Json& v) { return read_lines(v, draft.lines); }},
+      {"fields", true, into(draft.fields)},
+      {"template", false, into(draft.template_name)},
+      {"autoBalance", false, into(draft.auto_balance)},
+  };
+  if (auto status = read_record(value, "Draft", rules); !status) {
+    return std::unexpected(std::move(status.error()));
+  }
+  return draft;
+}
+
+std::expected<EditorContext, std::string> editor_context_from_value(const Json& value) {
+  EditorContext context;
+  const KeyRule rules[] = {
+      {"date", true, into(context.date)},
+      {"accountNumber", true, into(context.account_number)},
+      {"bic", true, into(context.bic)},
+      {"receiverBic", true, into(context.receiver_bic)},
+      {"currency", true, into(context.currency)},
+  };
+  if (auto status = read_record(value, "EditorContext", rules); !status) {
+    return std::unexpected(std::move(status.error()));
+  }
+  return context;
+}
+
+Json editor_context_to_value(const EditorContext& context) {
+  Json out = Json::object();
+  out["date"] = workspace::to_value(context.date);
+  out["accountNumber"] = context.account_number;
+  out["bic"] = context.bic;
+  out["receiverBic"] = context.receiver_bic;
+  out["currency"] = context.currency;
+  return out;
+}
+
+}  // namespace quorvane::drafting

@@ -1,0 +1,69 @@
+// Drafts: the one-off messages of the message editor. A draft comes into being for a message type
+// and a tag list, filled with defaults that render plausible varied data, or from an existing FIN
+// or XML text whose values it takes over; the engine keeps no draft between calls, so both ways
+// are pure functions, and drafts travel as JSON values.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drafting/builtins.hpp"  // EditorContext travels beside every draft
+#include "standard/field_values.hpp"
+#include "standard/types.hpp"
+
+namespace quorvane::drafting {
+
+// A draft with more statement lines than this is refused when read: the line count alone (not
+// the size of the input) would drive how many field keys a render lists and evaluates.
+inline constexpr std::size_t kMaxDraftLines = 100'000;
+
+// One message under construction.
+struct Draft {
+  standard::MessageType mt = standard::MessageType::MT900;
+  // The fields the message carries; a render sorts its own copy into structure order. 61 and
+  // 61+86 stand once each; `lines` says how many statement lines there are.
+  std::vector<standard::Tag> tags;
+  // Statement line k uses the keys of 61 (and of 61+86) with "#k" appended for k >= 1.
+  std::size_t lines = 0;
+  // Field key -> typed text or expression, header keys included.
+  standard::FieldMap fields;
+  std::string template_name;  // JSON key "template"; empty when none
+  // A render completes balances, totals and floor limits and reports those keys as computed.
+  bool auto_balance = false;
+
+  bool operator==(const Draft&) const = default;
+};
+
+// A fresh draft: the tags sorted into structure order, two statement lines when the tags hold 61,
+// the type's default fields overlaid with the editor's per-tag defaults, automatic balances on.
+// Never fails.
+Draft new_draft(standard::MessageType mt, std::span<const standard::Tag> tags,
+                std::string_view template_name);
+
+// A FIN text (or, when it starts with "<" after white space, an XML text) as a draft holding the
+// message's own values; no template, no automatic balances. A FIN text that reads badly still
+// gives a draft of whatever could be read. Fails with the XML reader's text, or with
+// "MT{} is not a message type Quorvane edits (900, 910, 940, 942, 950)" naming the header's type.
+std::expected<Draft, std::string> open_message(std::string_view text);
+
+// {"autoBalance", "fields", "lines", "mt", "tags", "template"}, every key always written.
+nlohmann::json draft_to_value(const Draft& draft);
+
+// Reads a draft object (or an array of its six values in order): `mt`, `tags` and `fields`
+// required; `lines` 0, `template` empty and `autoBalance` false when absent (null fails); unknown
+// keys skipped. Errors are the JSON reader's texts, such as "missing field `fields`".
+std::expected<Draft, std::string> draft_from_value(const nlohmann::json& value);
+
+// Reads an editor context object (or array): `date` (YYYY-MM-DD), `accountNumber`, `bic`,
+// `receiverBic` and `currency`, all required.
+std::expected<EditorContext, std::string> editor_context_from_value(const nlohmann::json& value);
+
+// {"accountNumber", "bic", "currency", "date", "receiverBic"}.
+nlohmann::json editor_context_to_value(const EditorContext& context);
+
+}  // namespace quorvane::drafting

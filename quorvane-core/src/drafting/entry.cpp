@@ -1,0 +1,351 @@
+// History entries. The history wins over the template: whatever the account history determines
+// (numbers, balances, statement lines, totals) is written over the template's evaluated values.
+// A statement line takes its references and value date from the reported entry evaluated exactly
+// as its own confirmation is, so the two messages agree.
+#include "drafting/entry.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "drafting/assemble.hpp"
+#include "drafting/eval.hpp"
+#include "standard/amount.hpp"
+#include "standard/components.hpp"
+#include "standard/datefmt.hpp"
+#include "standard/fin.hpp"
+#include "standard/message_types.hpp"
+#include "standard/validate.hpp"
+#include "support/date.hpp"
+#include "support/siphash.hpp"
+
+namespace quorvane::drafting {
+
+namespace {
+
+using standard::FieldValues;
+using standard::MessageType;
+using standard::Tag;
+using support::Decimal;
+using workspace::MessageTemplate;
+using workspace::Transaction;
+
+constexpr std::string_view kOutOfRange = "amount out of range";
+
+// The keys of a reported entry that its statement line reads.
+constexpr std::string_view kValueDateKey = "32A_Component1";
+constexpr std::string_view kOwnersRefKey = "21_Component1";
+constexpr std::string_view kBanksRefKey = "20_Component1";
+
+// Compiled pattern generators shared by the evaluation contexts of one render: a generator
+// depends only on its pattern text, so sharing it changes no value.
+using GeneratorCache = decltype(EvalContext::generators);
+
+struct EntryEvaluation {
+  FieldEvaluation fields;
+  const StatementRow* row = nullptr;
+};
+
+const MessageTemplate* find_template(const workspace::Workspace& workspace, std::string_view name) {
+  for (const MessageTemplate& candidate : workspace.templates) {
+    if (candidate.name == name) return &candidate;
+  }
+  return nullptr;
+}
+
+std::string missing_entry(std::uint64_t id) {
+  return fmt::format("entry {} is not in the history", id);
+}
+
+std::string missing_template(std::string_view name) {
+  return fmt::format("template \"{}\" does not exist", name);
+}
+
+const StatementRow* find_row(const HistoryContext& history, std::uint64_t id) {
+  const auto found = history.row_by_id.find(id);
+  return found == history.row_by_id.end() ? nullptr : found->second;
+}
+
+// With `references_only` the evaluation stops after the last key a statement line reads: later
+// keys cannot change the values drawn before them, and a reported entry's other values are not
+// used.
+std::expected<EntryEvaluation, std::string> evaluate_entry(
+    const HistoryContext& history, const AccountContext& account, const Transaction& entry,
+    const standard::FieldMap& fields, bool references_only, GeneratorCache& generators) {
+  const StatementRow* row = find_row(history, entry.id);
+  if (row == nullptr) return std::unexpected(missing_entry(entry.id));
+  const MessageTemplate* found = find_template(*history.workspace, entry.template_name);
+  if (found == nullptr) return std::unexpected(missing_template(entry.template_name));
+
+  std::vector<std::string> keys = list_tag_subfields(entry.mt, found->tags, entry.items.size());
+  if (references_only) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == kValueDateKey || keys[i] == kOwnersRefKey || keys[i] == kBanksRefKey) {
+        end = i + 1;
+      }
+    }
+    keys.resize(end);
+  }
+
+  EvalContext context = eval_context_with_seed(
+      history.parameters, entry_seed(history.workspace->settings.seed, account, entry.id));
+  eval_context_set_values(
+      context, entry_variables(account, entry.mt, row->date, row->opening_date, entry.id));
+  context.generators = std::move(generators);
+  EntryEvaluation out{evaluate_field_values(fields, keys, context), row};
+  generators = std::move(context.generators);
+  return out;
+}
+
+std::string key_of(std::string_view tag, std::string_view component, unsigned occurrence) {
+  return standard::occurrence_key(fmt::format("{}_{}", tag, component), occurrence);
+}
+
+// The first smallest amount; zero for an empty list.
+Decimal smallest(std::span<const Decimal> amounts) {
+  if (amounts.empty()) return Decimal();
+  const Decimal* best = &amounts.front();
+  for (const Decimal& amount : amounts) {
+    if (amount < *best) best = &amount;
+  }
+  return *best;
+}
+
+// Writes the values that follow from the history into one render's values.
+class HistoryValues {
+ public:
+  HistoryValues(const HistoryContext& history, const AccountContext& account,
+                const Transaction& entry, const StatementRow& row, const MessageTemplate& tmpl,
+                FieldValues& values, FieldErrors& errors)
+      : history_(history),
+        account_(account),
+        entry_(entry),
+        row_(row),
+        template_(tmpl),
+        values_(values),
+        errors_(errors),
+        currency_(account.account.currency) {}
+
+  std::expected<void, std::string> write() {
+    const workspace::Settings& settings = history_.workspace->settings;
+    set("MessageType", std::string(standard::message_type_number(entry_.mt)));
+    set("25_Component1", account_.account.number);
+    set("28C_Component1", fmt::format("{}", row_.statement_number));
+    set("28C_Component2", settings.pad_sequence ? fmt::format("{:04}", row_.sequence_number)
+                                                : fmt::format("{}", row_.sequence_number));
+    if (entry_.mt == MessageType::MT900 || entry_.mt == MessageType::MT910) {
+      set("32A_Component2", currency_);
+      set("32A_Component3", standard::format_amount(entry_.amount, currency_));
+      return {};
+    }
+    fill_entry_balance_components(currency_, values_, Tag::T60F, row_.opening_ledger, 0);
+    fill_entry_balance_components(currency_, values_, Tag::T60M, row_.opening_ledger, 0);
+    fill_entry_balance_components(currency_, values_, Tag::T62F, row_.closing_ledger, 0);
+    fill_entry_balance_components(currency_, values_, Tag::T62M, row_.closing_ledger, 0);
+    fill_entry_balance_components(currency_, values_, Tag::T64, row_.closing_available, 0);
+    write_forward_balances();
+    if (auto lines = write_statement_lines(); !lines) return lines;
+    write_floor_limits();
+    write_total("90D", debits_);
+    write_total("90C", credits_);
+    return {};
+  }
+
+ private:
+  void set(std::string key, std::string text) {
+    values_.insert_or_assign(std::move(key), std::move(text));
+  }
+
+  void fail(const std::string& key, std::string_view reason) {
+    values_.erase(key);
+    errors_.insert_or_assign(key, std::string(reason));
+  }
+
+  std::size_t template_count(Tag tag) const {
+    return static_cast<std::size_t>(std::ranges::count(template_.tags, tag));
+  }
+
+  void write_forward_balances() {
+    const std::size_t count = template_count(Tag::T65);
+    for (std::size_t n = 0; n < count; ++n) {
+      const auto occurrence = static_cast<unsigned>(n);
+      const Decimal& amount = n < row_.forward.size() ? row_.forward[n] : row_.closing_ledger;
+      fill_entry_balance_components(currency_, values_, Tag::T65, amount, occurrence);
+      std::string date_key = key_of("65", "Component2", occurrence);
+      if (auto date = support::add_days(row_.date, static_cast<std::int64_t>(n) + 1)) {
+        set(std::move(date_key), standard::format_date(*date, "yyMMdd"));
+      } else {
+        fail(date_key, "date out of range");
+      }
+    }
+  }
+
+  std::expected<void, std::string> write_statement_lines() {
+    const unsigned places = standard::minor_units(currency_);
+    GeneratorCache generators;
+    for (std::size_t n = 0; n < entry_.items.size(); ++n) {
+      const std::uint64_t id = entry_.items[n];
+      const auto found = history_.entry_by_id.find(id);
+      if (found == history_.entry_by_id.end()) {
+        return std::unexpected(fmt::format("reported entry {} is not in the history", id));
+      }
+      const Transaction& reported = *found->second;
+      // Evaluated exactly as its own confirmation is (its seed, its row, its stored fields), so
+      // the line repeats the confirmation's references; its field errors are not this entry's.
+      auto evaluation =
+          evaluate_entry(history_, account_, reported, reported.fields, true, generators);
+      if (!evaluation) return std::unexpected(std::move(evaluation.error()));
+      const FieldValues& own = evaluation->fields.values;
+
+      const bool credit = reported.mt == MessageType::MT910;
+      Decimal signed_amount;
+      if (credit) {
+        signed_amount = reported.amount.abs();
+      } else if (reported.mt == MessageType::MT900) {
+        signed_amount = reported.amount.abs().negated();
+      }
+      const Decimal amount = standard::round_amount(signed_amount, places).abs();
+      (credit ? credits_ : debits_).push_back(amount);
+
+      const auto occurrence = static_cast<unsigned>(n);
+      auto own_value = [&](std::string_view key) -> const std::string* {
+        const auto value = own.find(std::string(key));
+        return value == own.end() ? nullptr : &value->second;
+      };
+      const std::string* value_date = own_value(kValueDateKey);
+      set(key_of("61", "ValueDate", occurrence),
+          value_date ? *value_date : standard::format_date(evaluation->row->date, "yyMMdd"));
+      set(key_of("61", "CreditIndicator", occurrence), credit ? "C" : "D");
+      set(key_of("61", "Amount", occurrence), standard::format_amount(amount, currency_));
+      const std::string* owners_ref = own_value(kOwnersRefKey);
+      set(key_of("61", "OwnersRef", occurrence), owners_ref ? *owners_ref : "NONREF");
+      const std::string* banks_ref = own_value(kBanksRefKey);
+      set(key_of("61", "BanksRef", occurrence), banks_ref ? *banks_ref : "");
+    }
+    return {};
+  }
+
+  void write_floor_limits() {
+    const std::size_t limits = template_count(Tag::T34F);
+    std::vector<Decimal> all;
+    if (limits != 2) {
+      all = debits_;
+      all.insert(all.end(), credits_.begin(), credits_.end());
+    }
+    for (std::size_t n = 0; n < limits; ++n) {
+      const auto occurrence = static_cast<unsigned>(n);
+      std::string_view mark;
+      Decimal amount;
+      if (limits == 2) {
+        mark = n == 0 ? "D" : "C";
+        amount = smallest(n == 0 ? debits_ : credits_);
+      } else {
+        amount = smallest(all);
+      }
+      set(key_of("34F", "Component1", occurrence), currency_);
+      set(key_of("34F", "Component2", occurrence), std::string(mark));
+      set(key_of("34F", "Component3", occurrence), standard::format_amount(amount, currency_));
+    }
+  }
+
+  void write_total(std::string_view tag, std::span<const Decimal> amounts) {
+    set(key_of(tag, "Component1", 0), fmt::format("{}", amounts.size()));
+    set(key_of(tag, "Component2", 0), currency_);
+    Decimal sum;
+    for (const Decimal& amount : amounts) {
+      auto next = sum.add(amount);
+      if (!next) {
+        fail(key_of(tag, "Component3", 0), kOutOfRange);
+        return;
+      }
+      sum = *next;
+    }
+    set(key_of(tag, "Component3", 0), standard::format_amount(sum, currency_));
+  }
+
+  const HistoryContext& history_;
+  const AccountContext& account_;
+  const Transaction& entry_;
+  const StatementRow& row_;
+  const MessageTemplate& template_;
+  FieldValues& values_;
+  FieldErrors& errors_;
+  const std::string& currency_;
+  std::vector<Decimal> debits_;   // unsigned, rounded, in item order
+  std::vector<Decimal> credits_;  // unsigned, rounded, in item order
+};
+
+}  // namespace
+
+HistoryContext history_context_new(const workspace::Workspace& workspace,
+                                   const workspace::AccountHistory& history,
+                                   std::span<const StatementRow> rows, ParameterSet* parameters) {
+  HistoryContext out;
+  out.workspace = &workspace;
+  out.history = &history;
+  out.rows = rows;
+  out.parameters = parameters;
+  out.row_by_id.reserve(rows.size());
+  for (const StatementRow& row : rows) out.row_by_id.try_emplace(row.id, &row);
+  for (const workspace::HistoryDay& day : history.days) {
+    for (const Transaction& entry : day.transactions) out.entry_by_id.try_emplace(entry.id, &entry);
+  }
+  return out;
+}
+
+std::uint64_t entry_seed(std::uint64_t settings_seed, const AccountContext& account,
+                         std::uint64_t entry_id) {
+  return support::history_entry_seed(settings_seed, account.environment, account.user,
+                                     workspace::account_key(account.account), entry_id);
+}
+
+std::expected<FieldEvaluation, std::string> evaluate_entry_template(
+    const HistoryContext& history, const AccountContext& account, const Transaction& entry,
+    const standard::FieldMap& fields) {
+  GeneratorCache generators;
+  auto evaluation = evaluate_entry(history, account, entry, fields, false, generators);
+  if (!evaluation) return std::unexpected(std::move(evaluation.error()));
+  return std::move(evaluation->fields);
+}
+
+std::expected<RenderedMessage, std::string> render_entry_fields(const HistoryContext& history,
+                                                                const AccountContext& account,
+                                                                const Transaction& entry,
+                                                                const standard::FieldMap& fields) {
+  const StatementRow* row = find_row(history, entry.id);
+  if (row == nullptr) return std::unexpected(missing_entry(entry.id));
+  if (!row->problems.empty()) return std::unexpected(row->problems.front());
+  const MessageTemplate* tmpl = find_template(*history.workspace, entry.template_name);
+  if (tmpl == nullptr) return std::unexpected(missing_template(entry.template_name));
+
+  auto evaluation = evaluate_entry_template(history, account, entry, fields);
+  if (!evaluation) return std::unexpected(std::move(evaluation.error()));
+
+  RenderedMessage out;
+  out.values = std::move(evaluation->values);
+  out.errors = std::move(evaluation->errors);
+  HistoryValues writer(history, account, entry, *row, *tmpl, out.values, out.errors);
+  if (auto written = writer.write(); !written) return std::unexpected(std::move(written.error()));
+
+  const standard::FinMessage message = assemble_message_fields(
+      entry.mt, tmpl->tags, out.values, entry.items.size(), history.workspace->settings.trailer);
+  out.issues = standard::validate_message(message);
+  out.fin = standard::write_fin(message);
+  return out;
+}
+
+void fill_entry_balance_components(std::string_view currency, FieldValues& values, Tag tag,
+                                   const Decimal& amount, unsigned occurrence) {
+  const std::string_view name = standard::tag_name(tag);
+  values.insert_or_assign(key_of(name, "Component1", occurrence),
+                          std::string(standard::debit_credit_mark(amount, currency)));
+  values.insert_or_assign(key_of(name, "Component3", occurrence), std::string(currency));
+  values.insert_or_assign(key_of(name, "Component4", occurrence),
+                          standard::format_amount(amount, currency));
+}
+
+}  // namespace quorvane::drafting

@@ -1,0 +1,376 @@
+// Draft rendering. The field key list is built from tables made once (the component keys of every
+// tag), because it is listed on every render and every history entry. The completion reads the
+// values as they stand when it reaches each step, so a balance worked out earlier in the
+// completion is what a later step sees.
+#include "drafting/render.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "drafting/assemble.hpp"
+#include "drafting/params.hpp"
+#include "standard/amount.hpp"
+#include "standard/components.hpp"
+#include "standard/datefmt.hpp"
+#include "standard/fin.hpp"
+#include "standard/message_types.hpp"
+#include "standard/spec.hpp"
+#include "standard/validate.hpp"
+#include "support/date.hpp"
+
+namespace quorvane::drafting {
+
+namespace {
+
+using standard::FieldValues;
+using standard::MessageType;
+using standard::Tag;
+using support::Decimal;
+
+constexpr std::string_view kOutOfRange = "amount out of range";
+
+const std::vector<std::string>& header_keys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> out;
+    for (const standard::ComponentSpec& spec : standard::header_field_specs()) {
+      out.push_back(spec.key);
+    }
+    return out;
+  }();
+  return keys;
+}
+
+// Per tag: its component keys in specification order, then its "_Raw" key.
+const std::array<std::vector<std::string>, standard::kTagCount>& tag_keys() {
+  static const auto table = [] {
+    std::array<std::vector<std::string>, standard::kTagCount> out;
+    for (std::size_t i = 0; i < standard::kTagCount; ++i) {
+      const Tag tag = static_cast<Tag>(i);
+      for (const standard::ComponentSpec& component : standard::tag_spec(tag).components) {
+        out[i].push_back(component.key);
+      }
+      out[i].push_back(standard::raw_key(tag));
+    }
+    return out;
+  }();
+  return table;
+}
+
+std::size_t tag_index(Tag tag) { return static_cast<std::size_t>(tag); }
+
+bool holds(std::span<const Tag> tags, Tag tag) {
+  return std::ranges::find(tags, tag) != tags.end();
+}
+
+std::size_t count_of(std::span<const Tag> tags, Tag tag) {
+  return static_cast<std::size_t>(std::ranges::count(tags, tag));
+}
+
+const std::string* find_value(const FieldValues& values, const std::string& key) {
+  const auto found = values.find(key);
+  return found == values.end() ? nullptr : &found->second;
+}
+
+// The first smallest amount; zero for an empty list.
+Decimal smallest(std::span<const Decimal> amounts) {
+  if (amounts.empty()) return Decimal();
+  const Decimal* best = &amounts.front();
+  for (const Decimal& amount : amounts) {
+    if (amount < *best) best = &amount;
+  }
+  return *best;
+}
+
+std::optional<Decimal> checked_sum(std::span<const Decimal> amounts) {
+  Decimal sum;
+  for (const Decimal& amount : amounts) {
+    auto next = sum.add(amount);
+    if (!next) return std::nullopt;
+    sum = *next;
+  }
+  return sum;
+}
+
+// The automatic balances of one render; see render_draft.
+class Completion {
+ public:
+  Completion(const Draft& draft, FieldValues& values, FieldErrors& errors,
+             std::vector<std::string>& computed)
+      : draft_(draft), values_(values), errors_(errors), computed_(computed) {}
+
+  void run() {
+    const std::optional<Tag> opening = holds(draft_.tags, Tag::T60F)   ? std::optional(Tag::T60F)
+                                       : holds(draft_.tags, Tag::T60M) ? std::optional(Tag::T60M)
+                                                                       : std::nullopt;
+    choose_currency(opening);
+    read_statement_lines();
+    if (opening) complete_balances(*opening);
+    if (draft_.mt == MessageType::MT942) {
+      complete_totals();
+      complete_floor_limits();
+    }
+  }
+
+ private:
+  void set(std::string key, std::string text) {
+    values_.insert_or_assign(key, std::move(text));
+    computed_.push_back(std::move(key));
+  }
+
+  // A value that cannot be formed leaves its key empty rather than showing a stale one.
+  void fail(const std::string& key, std::string_view reason) {
+    values_.erase(key);
+    errors_.insert_or_assign(key, std::string(reason));
+  }
+
+  const std::string* value(std::string_view key, unsigned occurrence = 0) const {
+    return find_value(values_, standard::occurrence_key(key, occurrence));
+  }
+
+  void choose_currency(std::optional<Tag> opening) {
+    const std::string* candidate = nullptr;
+    if (opening) {
+      candidate = value(fmt::format("{}_Component3", standard::tag_name(*opening)));
+    }
+    if (candidate == nullptr) candidate = value("34F_Component1");
+    currency_ = candidate != nullptr && candidate->size() == 3 ? *candidate : "GBP";
+  }
+
+  void read_statement_lines() {
+    if (!holds(draft_.tags, Tag::T61)) return;
+    for (std::size_t line = 0; line < draft_.lines; ++line) {
+      const auto occurrence = static_cast<unsigned>(line);
+      const std::string* amount_text = value("61_Amount", occurrence);
+      if (amount_text == nullptr) continue;
+      const std::optional<Decimal> amount = standard::parse_amount(*amount_text);
+      if (!amount) continue;
+      const std::string* mark = value("61_CreditIndicator", occurrence);
+      // A reversal of a debit ("RD") brings money in; everything else takes it out.
+      const bool credit = mark != nullptr && (*mark == "C" || *mark == "RD");
+      (credit ? credits_ : debits_).push_back(*amount);
+      if (running_) {
+        auto next = credit ? running_->add(*amount) : running_->sub(*amount);
+        running_ = next ? std::optional(*next) : std::nullopt;
+      }
+    }
+  }
+
+  // With no closing balance (a sum beyond the decimal range) the mark and the amount cannot be
+  // written; the currency still can.
+  void fill_or_fail(Tag tag, unsigned occurrence, const std::optional<Decimal>& amount) {
+    if (amount) {
+      fill_balance_components(currency_, values_, computed_, tag, occurrence, *amount);
+      return;
+    }
+    const std::string_view name = standard::tag_name(tag);
+    fail(standard::occurrence_key(fmt::format("{}_Component1", name), occurrence), kOutOfRange);
+    set(standard::occurrence_key(fmt::format("{}_Component3", name), occurrence), currency_);
+    fail(standard::occurrence_key(fmt::format("{}_Component4", name), occurrence), kOutOfRange);
+  }
+
+  void complete_balances(Tag opening) {
+    const std::string_view name = standard::tag_name(opening);
+    Decimal opening_balance;
+    if (const std::string* text = value(fmt::format("{}_Component4", name))) {
+      opening_balance = standard::parse_amount(*text).value_or(Decimal());
+    }
+    if (const std::string* mark = value(fmt::format("{}_Component1", name)); mark && *mark == "D") {
+      opening_balance = opening_balance.negated();
+    }
+    std::optional<Decimal> closing;
+    if (running_) {
+      if (auto sum = opening_balance.add(*running_)) closing = *sum;
+    }
+
+    for (const Tag tag : {Tag::T62F, Tag::T62M, Tag::T64}) {
+      if (holds(draft_.tags, tag)) fill_or_fail(tag, 0, closing);
+    }
+
+    std::optional<std::chrono::year_month_day> closing_date;
+    const std::string* date_text = holds(draft_.tags, Tag::T62F)   ? value("62F_Component2")
+                                   : holds(draft_.tags, Tag::T62M) ? value("62M_Component2")
+                                                                   : nullptr;
+    if (date_text != nullptr) closing_date = standard::parse_yymmdd(*date_text);
+
+    const std::size_t forward_count = count_of(draft_.tags, Tag::T65);
+    for (std::size_t n = 0; n < forward_count; ++n) {
+      const auto occurrence = static_cast<unsigned>(n);
+      fill_or_fail(Tag::T65, occurrence, closing);
+      if (!closing_date) continue;
+      std::string key = standard::occurrence_key("65_Component2", occurrence);
+      auto date = support::add_days(*closing_date, static_cast<std::int64_t>(n) + 1);
+      if (date) {
+        set(std::move(key), standard::format_date(*date, "yyMMdd"));
+      } else {
+        fail(key, "date out of range");
+      }
+    }
+  }
+
+  void complete_totals() {
+    for (const auto& [name, amounts] : {std::pair{"90D", &debits_}, std::pair{"90C", &credits_}}) {
+      set(fmt::format("{}_Component1", name), fmt::format("{}", amounts->size()));
+      set(fmt::format("{}_Component2", name), currency_);
+      std::string amount_key = fmt::format("{}_Component3", name);
+      if (auto sum = checked_sum(*amounts)) {
+        set(std::move(amount_key), standard::format_amount(*sum, currency_));
+      } else {
+        fail(amount_key, kOutOfRange);
+      }
+    }
+  }
+
+  void complete_floor_limits() {
+    const std::size_t limits = count_of(draft_.tags, Tag::T34F);
+    std::vector<Decimal> all;
+    if (limits != 2) {
+      all = debits_;
+      all.insert(all.end(), credits_.begin(), credits_.end());
+    }
+    for (std::size_t n = 0; n < limits; ++n) {
+      const auto occurrence = static_cast<unsigned>(n);
+      std::string_view mark;
+      Decimal amount;
+      if (limits == 2) {
+        mark = n == 0 ? "D" : "C";
+        amount = smallest(n == 0 ? debits_ : credits_);
+      } else {
+        amount = smallest(all);
+      }
+      set(standard::occurrence_key("34F_Component1", occurrence), currency_);
+      set(standard::occurrence_key("34F_Component2", occurrence), std::string(mark));
+      set(standard::occurrence_key("34F_Component3", occurrence),
+          standard::format_amount(amount, currency_));
+    }
+  }
+
+  const Draft& draft_;
+  FieldValues& values_;
+  FieldErrors& errors_;
+  std::vector<std::string>& computed_;
+  std::string currency_;
+  std::vector<Decimal> debits_;
+  std::vector<Decimal> credits_;
+  // Credits minus debits; none once a step left the decimal range.
+  std::optional<Decimal> running_ = Decimal();
+};
+
+}  // namespace
+
+nlohmann::json rendered_message_to_value(const RenderedMessage& message) {
+  nlohmann::json out = nlohmann::json::object();
+  out["fin"] = message.fin;
+  out["values"] = nlohmann::json(message.values);
+  out["errors"] = nlohmann::json(message.errors);
+  out["issues"] = standard::issues_to_value(message.issues);
+  if (!message.computed.empty()) out["computed"] = nlohmann::json(message.computed);
+  return out;
+}
+
+std::vector<std::string> list_tag_subfields(MessageType mt, std::span<const Tag> tags,
+                                            std::size_t lines) {
+  std::vector<Tag> sorted(tags.begin(), tags.end());
+  standard::sort_tags(mt, sorted);
+  std::array<std::size_t, standard::kTagCount> counts{};
+  for (const Tag tag : sorted) ++counts[tag_index(tag)];
+
+  std::vector<std::string> keys = header_keys();
+  std::array<bool, standard::kTagCount> listed{};
+  for (const Tag tag : sorted) {
+    if (std::exchange(listed[tag_index(tag)], true)) continue;
+    std::size_t occurrences = 1;
+    if (tag == Tag::T61 || tag == Tag::T61_86) {
+      occurrences = lines;
+    } else if (tag == Tag::T34F || tag == Tag::T65) {
+      occurrences = counts[tag_index(tag)];
+    }
+    const std::vector<std::string>& components = tag_keys()[tag_index(tag)];
+    keys.reserve(keys.size() + occurrences * components.size());
+    for (std::size_t n = 0; n < occurrences; ++n) {
+      for (const std::string& key : components) {
+        keys.push_back(n == 0 ? key : fmt::format("{}#{}", key, n));
+      }
+    }
+  }
+  return keys;
+}
+
+FieldEvaluation evaluate_field_values(const standard::FieldMap& fields,
+                                      std::span<const std::string> keys, EvalContext& context) {
+  FieldEvaluation out;
+  for (const std::string& key : keys) {
+    auto found = fields.find(key);
+    if (found == fields.end()) {
+      const std::size_t hash = key.find('#');
+      // The fallback lets later occurrences share the first one's defaults; a verbatim value
+      // belongs to its own occurrence only.
+      if (hash != std::string::npos) {
+        const std::string_view base = std::string_view(key).substr(0, hash);
+        if (!base.ends_with("_Raw")) found = fields.find(std::string(base));
+      }
+    }
+    if (found == fields.end()) continue;
+    const standard::DataField& field = found->second;
+    if (!field.expr.empty()) {
+      auto value = evaluate_expression(context, field.expr);
+      if (value) {
+        out.values.insert_or_assign(key, std::move(*value));
+      } else {
+        out.errors.insert_or_assign(key, eval_error_display(value.error()));
+      }
+    } else if (!field.text.empty()) {
+      out.values.insert_or_assign(key, field.text);
+    }
+  }
+  return out;
+}
+
+void fill_balance_components(std::string_view currency, FieldValues& values,
+                             std::vector<std::string>& computed, Tag tag, unsigned occurrence,
+                             const Decimal& amount) {
+  const std::string_view name = standard::tag_name(tag);
+  auto set = [&](std::string key, std::string text) {
+    values.insert_or_assign(key, std::move(text));
+    computed.push_back(std::move(key));
+  };
+  set(standard::occurrence_key(fmt::format("{}_Component1", name), occurrence),
+      std::string(standard::debit_credit_mark(amount, currency)));
+  set(standard::occurrence_key(fmt::format("{}_Component3", name), occurrence),
+      std::string(currency));
+  set(standard::occurrence_key(fmt::format("{}_Component4", name), occurrence),
+      standard::format_amount(amount, currency));
+}
+
+RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trailer) {
+  RenderedMessage out;
+  const std::vector<std::string> keys = list_tag_subfields(draft.mt, draft.tags, draft.lines);
+  FieldEvaluation evaluation = evaluate_field_values(draft.fields, keys, context);
+  out.values = std::move(evaluation.values);
+  out.errors = std::move(evaluation.errors);
+  if (draft.auto_balance) Completion(draft, out.values, out.errors, out.computed).run();
+
+  const standard::FinMessage message =
+      assemble_message_fields(draft.mt, draft.tags, out.values, draft.lines, trailer);
+  out.issues = standard::validate_message(message);
+  out.fin = standard::write_fin(message);
+  return out;
+}
+
+RenderedMessage render_draft_command(const Draft& draft, const EditorContext& editor,
+                                     std::span<const workspace::Parameter> parameters,
+                                     std::uint64_t row, std::uint64_t seed, bool trailer) {
+  ParameterSet set =
+      parameter_set_new(std::vector<workspace::Parameter>(parameters.begin(), parameters.end()));
+  // A stopping parameter that ran out before `row` is not the render's failure: each field that
+  // uses it shows the parameter's own error.
+  (void)advance_parameter_rows(set, row);
+  EvalContext context = eval_context_with_seed(&set, seed);
+  eval_context_set_values(context, draft_variables(editor, draft.mt));
+  return render_draft(draft, context, trailer);
+}
+
+}  // namespace quorvane::drafting

@@ -1,0 +1,86 @@
+// Rendering a draft: every field key of the message evaluated in one fixed order with one
+// evaluation context (so a seed reproduces the message), the balances, totals and floor limits
+// completed from the opening balance and the statement lines when the draft asks for it, and the
+// message assembled, validated and written as FIN. A render never fails: a field whose expression
+// fails keeps its error beside the message it leaves incomplete.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drafting/builtins.hpp"
+#include "drafting/draft.hpp"
+#include "drafting/eval.hpp"
+#include "standard/field_values.hpp"
+#include "standard/issues.hpp"
+#include "standard/types.hpp"
+#include "support/decimal.hpp"
+#include "workspace/model.hpp"
+
+namespace quorvane::drafting {
+
+// Field key -> display text of the error that kept the key from a value.
+using FieldErrors = std::map<std::string, std::string>;
+
+// The answer of a render.
+struct RenderedMessage {
+  std::string fin;               // FIN block form, CR LF line ends
+  standard::FieldValues values;  // every key that has a value, header keys included
+  FieldErrors errors;
+  std::vector<standard::Issue> issues;  // validation of the composed message, sorted
+  // Keys the automatic balances set, in the order set; the editor locks them.
+  std::vector<std::string> computed;
+
+  bool operator==(const RenderedMessage&) const = default;
+};
+
+// The values and errors of an evaluation of field keys.
+struct FieldEvaluation {
+  standard::FieldValues values;
+  FieldErrors errors;
+};
+
+// {"computed" (left out when empty), "errors", "fin", "issues", "values"}.
+nlohmann::json rendered_message_to_value(const RenderedMessage& message);
+
+// The field keys of a message in evaluation order: the 14 header keys, then for each tag in
+// structure order (first appearance only) and each of its occurrences the tag's component keys
+// and its "_Raw" key, "#n" appended for occurrence n >= 1. 61 and 61+86 occur `lines` times, 34F
+// and 65 as often as they stand in `tags`, every other tag once. This order fixes which random
+// value each field receives.
+std::vector<std::string> list_tag_subfields(standard::MessageType mt,
+                                            std::span<const standard::Tag> tags, std::size_t lines);
+
+// Each key of `keys` in order: its own field, or, for a key with "#" that has no field of its
+// own, the field of the key before the "#" (never for a "_Raw" key: a later occurrence must not
+// repeat the verbatim value of the first). A non-empty expression is evaluated (its failure is
+// the key's error), else a non-empty text is taken as typed; an empty field gives nothing.
+FieldEvaluation evaluate_field_values(const standard::FieldMap& fields,
+                                      std::span<const std::string> keys, EvalContext& context);
+
+// Sets the mark, currency and amount components ("_Component1", "_Component3", "_Component4",
+// "#n" for occurrence n >= 1) of one balance field from `amount` and appends the keys to
+// `computed`. Never touches the date component.
+void fill_balance_components(std::string_view currency, standard::FieldValues& values,
+                             std::vector<std::string>& computed, standard::Tag tag,
+                             unsigned occurrence, const support::Decimal& amount);
+
+// Renders `draft` with a context whose current values are already the draft's built-in values.
+// A sum beyond the decimal range leaves its key without a value and records the error
+// "amount out of range" under it. Never fails.
+RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trailer);
+
+// The editor's render: a parameter set over `parameters` moved to `row` (a stopping parameter
+// that ran out shows its error in the fields that use it), a context seeded from `seed` with the
+// draft's built-in values from `editor`, then render_draft.
+RenderedMessage render_draft_command(const Draft& draft, const EditorContext& editor,
+                                     std::span<const workspace::Parameter> parameters,
+                                     std::uint64_t row, std::uint64_t seed, bool trailer);
+
+}  // namespace quorvane::drafting

@@ -1,0 +1,283 @@
+// Statement computation: one walk over the history in booking order. The entry index and the id
+// sets are built once and hashed, so every entry and every listed item costs constant time and a
+// history of any length is computed in time linear in its entries plus its listed items.
+#include "drafting/statement.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <expected>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "standard/amount.hpp"
+#include "standard/message_types.hpp"
+#include "workspace/csvio.hpp"
+#include "workspace/json_value.hpp"
+
+namespace quorvane::drafting {
+
+namespace {
+
+using standard::MessageType;
+using standard::Tag;
+using support::Decimal;
+using workspace::HistoryDay;
+using workspace::MessageTemplate;
+using workspace::Transaction;
+
+constexpr std::string_view kOutOfRange = "amount out of range";
+
+bool is_statement(MessageType mt) {
+  return mt == MessageType::MT940 || mt == MessageType::MT942 || mt == MessageType::MT950;
+}
+
+bool books(MessageType mt) { return mt == MessageType::MT940 || mt == MessageType::MT950; }
+
+// Decimals keep the sign of a zero; balances never show one.
+Decimal plain(Decimal value) { return value.is_zero() ? value.abs() : value; }
+
+Decimal rounded(const Decimal& value, unsigned places) {
+  return plain(standard::round_amount(value, places));
+}
+
+// What an entry moves the ledger by: a debit its absolute value negated, a credit its absolute
+// value, whatever sign was stored; anything else nothing.
+Decimal signed_amount(const Transaction& entry, unsigned places) {
+  switch (entry.mt) {
+    case MessageType::MT900:
+      return rounded(entry.amount.abs().negated(), places);
+    case MessageType::MT910:
+      return rounded(entry.amount.abs(), places);
+    default:
+      return Decimal();
+  }
+}
+
+// Sums and differences of one row. A result beyond the decimal range cannot be shown or written,
+// so the row is marked and the left operand stands in for the result: the running balances stay
+// what they were and later rows are computed from them.
+struct RowArithmetic {
+  bool out_of_range = false;
+
+  Decimal keep(std::expected<Decimal, std::string> result, const Decimal& fallback) {
+    if (result) return plain(*result);
+    out_of_range = true;
+    return fallback;
+  }
+  Decimal add(const Decimal& a, const Decimal& b) { return keep(a.add(b), a); }
+  Decimal sub(const Decimal& a, const Decimal& b) { return keep(a.sub(b), a); }
+};
+
+// Past the largest number a statement or sequence number stays there rather than wrapping to a
+// number already used.
+std::uint32_t next_number(std::uint32_t number) {
+  return number == std::numeric_limits<std::uint32_t>::max() ? number : number + 1;
+}
+
+// Everything the walk asks about one id, in one hash node: the entry the id resolves to, how many
+// entries bear it, and the three id sets (reported by an MT940 or MT950, met as a debit or
+// credit, booked by a statement met so far).
+struct IdState {
+  const Transaction* entry = nullptr;  // the latest in booking order; null: no entry has the id
+  std::uint32_t count = 0;
+  bool reported = false;
+  bool seen = false;
+  bool booked = false;
+};
+
+}  // namespace
+
+std::vector<StatementRow> compute_statement(std::span<const HistoryDay> days,
+                                            std::span<const MessageTemplate> templates,
+                                            std::uint32_t statement_start,
+                                            std::string_view currency) {
+  const unsigned places = standard::minor_units(currency);
+
+  std::vector<const HistoryDay*> order;
+  order.reserve(days.size());
+  std::size_t entry_count = 0;
+  for (const HistoryDay& day : days) {
+    order.push_back(&day);
+    entry_count += day.transactions.size();
+  }
+  workspace::sort_days_by_date_for_statement(order);
+
+  // Built once, before the walk: the entry index (a later entry of an id replaces an earlier
+  // one), the reported ids (listed ids without an entry included), the first template of a name.
+  std::unordered_map<std::uint64_t, IdState> ids;
+  ids.reserve(entry_count);
+  for (const HistoryDay* day : order) {
+    for (const Transaction& entry : day->transactions) {
+      IdState& state = ids[entry.id];
+      state.entry = &entry;
+      ++state.count;
+      if (books(entry.mt)) {
+        for (const std::uint64_t item : entry.items) ids[item].reported = true;
+      }
+    }
+  }
+  std::unordered_map<std::string_view, const MessageTemplate*> template_by_name;
+  template_by_name.reserve(templates.size());
+  for (const MessageTemplate& tmpl : templates) template_by_name.emplace(tmpl.name, &tmpl);
+
+  // The entry an id resolves to, or null.
+  const auto entry_of = [&ids](std::uint64_t id) -> IdState* {
+    const auto found = ids.find(id);
+    return found == ids.end() || found->second.entry == nullptr ? nullptr : &found->second;
+  };
+
+  Decimal closing;
+  Decimal uncleared;
+  Decimal closing_available;  // closing - uncleared, which changes only at a statement
+  Decimal pending;  // debits and credits met so far that no statement met so far has booked
+  std::optional<std::chrono::year_month_day> last_statement_date;
+  std::uint32_t statement_number = std::max<std::uint32_t>(statement_start, 1);
+  std::uint32_t sequence_number = 1;
+  bool closing_available_out_of_range = false;
+
+  std::vector<StatementRow> rows;
+  rows.reserve(entry_count);
+  for (const HistoryDay* day : order) {
+    for (const Transaction& entry : day->transactions) {
+      StatementRow& row = rows.emplace_back();
+      RowArithmetic arithmetic;
+      IdState& own = ids.find(entry.id)->second;
+      row.id = entry.id;
+      row.date = day->date;
+      row.mt = entry.mt;
+      row.template_name = entry.template_name;
+      row.initial = entry.initial;
+
+      const MessageTemplate* tmpl = nullptr;
+      if (auto found = template_by_name.find(entry.template_name);
+          found != template_by_name.end()) {
+        tmpl = found->second;
+        if (tmpl->mt != entry.mt) {
+          row.problems.push_back(fmt::format("template \"{}\" is an {}, not an {}", tmpl->name,
+                                             standard::message_type_name(tmpl->mt),
+                                             standard::message_type_name(entry.mt)));
+        }
+      } else {
+        row.problems.push_back(fmt::format("template \"{}\" does not exist", entry.template_name));
+      }
+      // Statement items resolve an id to its latest entry while a render picks its first one;
+      // with the id taken twice the two would disagree, so such an entry is not rendered at all.
+      if (own.count > 1) {
+        row.problems.push_back(
+            fmt::format("entry {} appears more than once in the history", entry.id));
+      }
+
+      row.amount = signed_amount(entry, places);
+      row.opening_ledger = closing;
+      row.closing_ledger = closing;
+      row.uncleared = uncleared;
+      row.closing_available = closing_available;
+      arithmetic.out_of_range = closing_available_out_of_range;
+      row.opening_date = last_statement_date.value_or(day->date);
+      row.statement_number = statement_number;
+      row.sequence_number = sequence_number;
+      row.items = entry.items;
+
+      if (!is_statement(entry.mt)) {
+        own.seen = true;
+        // A statement that listed this entry ahead of its date has booked it already.
+        if (!own.booked) pending = arithmetic.add(pending, row.amount);
+        row.unreported = !own.reported;
+      } else {
+        Decimal item_sum;
+        for (const std::uint64_t item : entry.items) {
+          const IdState* listed = entry_of(item);
+          if (listed == nullptr) {
+            row.problems.push_back(fmt::format("reported entry {} is not in the history", item));
+          } else if (is_statement(listed->entry->mt)) {
+            row.problems.push_back(
+                fmt::format("entry {} is an {}, a statement can only report MT900 / MT910", item,
+                            standard::message_type_name(listed->entry->mt)));
+          } else {
+            item_sum = arithmetic.add(item_sum, signed_amount(*listed->entry, places));
+          }
+        }
+        row.amount = item_sum;
+
+        if (books(entry.mt)) {
+          for (const std::uint64_t item : entry.items) {
+            IdState* listed = entry_of(item);
+            if (listed == nullptr || listed->booked) continue;
+            listed->booked = true;
+            // An entry listed before its own date is not pending yet; its own row then finds it
+            // booked and leaves the pending total alone.
+            if (listed->seen) {
+              pending = arithmetic.sub(pending, signed_amount(*listed->entry, places));
+            }
+          }
+          const Decimal opening = closing;
+          auto moved = closing.add(item_sum);
+          if (moved) moved = moved->add(rounded(entry.ledger_adjustment, places));
+          closing = arithmetic.keep(std::move(moved), closing);
+          uncleared = rounded(entry.uncleared, places);
+          RowArithmetic available;
+          closing_available = available.sub(closing, uncleared);
+          closing_available_out_of_range = available.out_of_range;
+          arithmetic.out_of_range = arithmetic.out_of_range || available.out_of_range;
+
+          row.opening_ledger = opening;
+          row.closing_ledger = closing;
+          row.uncleared = uncleared;
+          row.closing_available = closing_available;
+          row.forward.reserve(entry.forward.size());
+          for (const Decimal& offset : entry.forward) {
+            row.forward.push_back(arithmetic.add(closing, rounded(offset, places)));
+          }
+          last_statement_date = day->date;
+        }
+      }
+      row.latest_ledger = arithmetic.add(closing, pending);
+      row.latest_available = arithmetic.sub(row.latest_ledger, uncleared);
+
+      if (arithmetic.out_of_range) row.problems.emplace_back(kOutOfRange);
+
+      if (books(entry.mt)) {
+        const bool continues =
+            tmpl != nullptr && std::ranges::find(tmpl->tags, Tag::T62M) != tmpl->tags.end();
+        if (continues) {
+          sequence_number = next_number(sequence_number);
+        } else {
+          statement_number = next_number(statement_number);
+          sequence_number = 1;
+        }
+      }
+    }
+  }
+  return rows;
+}
+
+nlohmann::json statement_row_to_value(const StatementRow& row) {
+  using workspace::to_value;
+  nlohmann::json out = nlohmann::json::object();
+  out["id"] = row.id;
+  out["date"] = to_value(row.date);
+  out["mt"] = to_value(row.mt);
+  out["template"] = row.template_name;
+  out["initial"] = row.initial;
+  out["amount"] = to_value(row.amount);
+  out["openingLedger"] = to_value(row.opening_ledger);
+  out["closingLedger"] = to_value(row.closing_ledger);
+  out["closingAvailable"] = to_value(row.closing_available);
+  out["latestLedger"] = to_value(row.latest_ledger);
+  out["latestAvailable"] = to_value(row.latest_available);
+  out["uncleared"] = to_value(row.uncleared);
+  out["forward"] = to_value(row.forward);
+  out["openingDate"] = to_value(row.opening_date);
+  out["statementNumber"] = row.statement_number;
+  out["sequenceNumber"] = row.sequence_number;
+  out["items"] = row.items;
+  out["unreported"] = row.unreported;
+  if (!row.problems.empty()) out["problems"] = row.problems;
+  return out;
+}
+
+}  // namespace quorvane::drafting

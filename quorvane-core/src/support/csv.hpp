@@ -1,0 +1,40 @@
+// The one CSV dialect of Quorvane: comma separated, double-quote quoting, no header row, CR LF
+// after every written row. Account, dataset and history files go through read_csv_rows and
+// write_csv_rows; CSV files named by path (column listing, file parameters) go through
+// read_csv_file_records, which keeps fields as they stand so that callers can take a header row.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane::support {
+
+using CsvRow = std::vector<std::string>;
+
+// Records exactly as the file holds them: quotes removed, nothing trimmed, rows of any length.
+// Blank lines are no record; a leading UTF-8 byte-order mark is ignored. A field that is not
+// valid UTF-8 fails with "CSV parse error: record {} (line {}, field: {}, byte: {}): {}" (record
+// and byte 0-based, line 1-based, all for the start of the record).
+std::expected<std::vector<CsvRow>, std::string> read_csv_records(std::string_view text);
+
+// The reading side of the dialect: the records of read_csv_records with every field trimmed of
+// White_Space, and rows whose fields are all empty dropped. Row n of the answer (1-based) is
+// the "line n" of every import error.
+std::expected<std::vector<CsvRow>, std::string> read_csv_rows(std::string_view text);
+
+// The writing side: a field holding a comma, a double quote, CR or LF is quoted with its quotes
+// doubled, every other field is bare; CR LF after every row. No rows give the empty text.
+std::string write_csv_rows(const std::vector<CsvRow>& rows);
+
+// Reads at most max_records records of the file at path (only a regular file; the path as
+// given, so relative to the working folder). Opening failures give "cannot read {}: {}" with
+// the path and the system's reason; a path holding a NUL byte is refused the same way. A read
+// error part way gives the system's reason alone; bad UTF-8 the parse error above.
+std::expected<std::vector<CsvRow>, std::string> read_csv_file_records(
+    const std::string& path, std::size_t max_records = std::numeric_limits<std::size_t>::max());
+
+}  // namespace quorvane::support

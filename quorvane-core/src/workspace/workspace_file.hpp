@@ -1,0 +1,21 @@
+// The saved workspace file: the whole Workspace as pretty JSON text (two-space indentation, keys
+// in declared order, no line feed at the end) and back. Reading goes through the text in order,
+// refuses a key repeated in one record and ends every error with " at line {} column {}".
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "workspace/model.hpp"
+
+namespace quorvane::workspace {
+
+// The file text of a workspace; writing it, reading it back and writing again gives the same
+// bytes.
+std::string workspace_to_pretty_json(const Workspace& workspace);
+
+// The workspace of a file text (known to be UTF-8), or "{message} at line {} column {}".
+std::expected<Workspace, std::string> workspace_from_json(std::string_view text);
+
+}  // namespace quorvane::workspace

@@ -1,0 +1,151 @@
+#include "support/csv.hpp"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quorvane::support {
+namespace {
+
+using ::testing::ElementsAre;
+using Rows = std::vector<CsvRow>;
+
+Rows rows_of(std::string_view text) {
+  auto rows = read_csv_rows(text);
+  EXPECT_TRUE(rows.has_value()) << rows.error();
+  return rows.value_or(Rows{});
+}
+
+TEST(CsvRead, DialectCases) {
+  struct Case {
+    std::string text;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a,b\r\nc\r\n", {{"a", "b"}, {"c"}}},
+      {"a,b\nc", {{"a", "b"}, {"c"}}},
+      {"a,b\rc\r", {{"a", "b"}, {"c"}}},
+      // fields lose White_Space, quoted ones too; no-break space and ideographic space count
+      {" a ,\"  b \"\t,\xC2\xA0"
+       "c\xE3\x80\x80",
+       {{"a", "b", "c"}}},
+      // a quote opens a quoted field only as the field's first character
+      {" \"b, c\"", {{"\"b", "c\""}}},
+      // blank lines, rows of commas and rows of spaces are dropped and not counted
+      {"\n\r\n,,,\n   \n\"\"\nx,y\n\n", {{"x", "y"}}},
+      {"a,\"b,c\",\"say \"\"hi\"\"\"", {{"a", "b,c", "say \"hi\""}}},
+      // a quoted field keeps its line ends and is one field of one row
+      {"\"line1\r\nline2\",z\r\nnext", {{"line1\r\nline2", "z"}, {"next"}}},
+      // a quote inside a bare field is text; text after a closing quote joins the field
+      {"a\"b,\"cd\"ef", {{"a\"b", "cdef"}}},
+      // a trailing comma makes one more empty field; rows may differ in length
+      {"a,\nb,c,d", {{"a", ""}, {"b", "c", "d"}}},
+      // an unclosed quote runs to the end of the text
+      {"\"open,still", {{"open,still"}}},
+      // a leading byte-order mark reads as if it were absent
+      {"\xEF\xBB\xBF"
+       "bic,number",
+       {{"bic", "number"}}},
+      {"\xEF\xBB\xBF", {}},
+      // only a leading mark is special, and a character that merely starts like one is data
+      {"\xEF\xBC\x81,a", {{"\xEF\xBC\x81", "a"}}},
+      {"a,\xEF\xBB\xBF", {{"a", "\xEF\xBB\xBF"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rows_of(c.text), c.rows) << c.text;
+  }
+}
+
+TEST(CsvRead, RecordsKeepFieldsAsTheyStand) {
+  auto records = read_csv_records("\n a ,\" b \"\r\n,,\n");
+  ASSERT_TRUE(records.has_value());
+  EXPECT_EQ(*records, (Rows{{" a ", " b "}, {"", "", ""}}));
+}
+
+TEST(CsvRead, InvalidUtf8NamesRecordFieldAndByte) {
+  auto rows = read_csv_rows(
+      "x,y\n\na,b\xFF"
+      "c,d\n");
+  ASSERT_FALSE(rows.has_value());
+  EXPECT_EQ(rows.error(),
+            "CSV parse error: record 1 (line 3, field: 1, byte: 5): invalid utf-8: invalid UTF-8 "
+            "in field 1 near byte index 1");
+  EXPECT_FALSE(read_csv_rows("\xEF\xBB"
+                             "x")
+                   .has_value());
+}
+
+TEST(CsvWrite, QuotesOnlyWhatNeedsIt) {
+  EXPECT_EQ(write_csv_rows({}), "");
+  EXPECT_EQ(write_csv_rows({{"a", "b"}, {"c"}}), "a,b\r\nc\r\n");
+  EXPECT_EQ(write_csv_rows({{"A,B", "say \"x\"", "cr\rlf\n", " spaced ", ""}}),
+            "\"A,B\",\"say \"\"x\"\"\",\"cr\rlf\n\", spaced ,\r\n");
+}
+
+TEST(CsvWrite, ReadingWrittenRowsGivesThemBack) {
+  Rows rows = {{"A,B", "q\"uote", "multi\r\nline"}, {"x"}, {"", "tail"}};
+  EXPECT_EQ(rows_of(write_csv_rows(rows)), rows);
+}
+
+class CsvFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorvane-csv-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string write(const std::string& name, const std::string& text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(CsvFile, FirstRecordKeepsWhiteSpace) {
+  std::string path = write("h.csv", "\xEF\xBB\xBF\r\n a ,\" c\",d\nrest\n");
+  auto header = read_csv_file_records(path, 1);
+  ASSERT_TRUE(header.has_value()) << header.error();
+  EXPECT_THAT(*header, ElementsAre(ElementsAre(" a ", " c", "d")));
+  auto all = read_csv_file_records(path);
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->size(), 2u);
+}
+
+TEST_F(CsvFile, BadUtf8AfterTheRecordsAskedForIsNotRead) {
+  std::string path = write("u.csv", "a,b\nc,\xFF\n");
+  EXPECT_TRUE(read_csv_file_records(path, 1).has_value());
+  auto all = read_csv_file_records(path);
+  ASSERT_FALSE(all.has_value());
+  EXPECT_EQ(all.error(),
+            "CSV parse error: record 1 (line 2, field: 1, byte: 4): invalid utf-8: invalid UTF-8 "
+            "in field 1 near byte index 0");
+}
+
+TEST_F(CsvFile, OnlyRegularFilesAreRead) {
+  std::string missing = (dir_ / "none.csv").string();
+  EXPECT_EQ(read_csv_file_records(missing).error(),
+            "cannot read " + missing + ": No such file or directory");
+  EXPECT_EQ(read_csv_file_records(dir_.string()).error(),
+            "cannot read " + dir_.string() + ": Is a directory");
+  // A FIFO without a writer would block a plain open for ever.
+  std::string fifo = (dir_ / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(read_csv_file_records(fifo).error(), "cannot read " + fifo + ": not a regular file");
+  EXPECT_EQ(read_csv_file_records("/dev/zero").error(),
+            "cannot read /dev/zero: not a regular file");
+  std::string with_nul = write("a.csv", "x") + std::string(1, '\0') + "tail";
+  EXPECT_EQ(read_csv_file_records(with_nul).error(),
+            "cannot read " + with_nul + ": path holds a NUL byte");
+}
+
+}  // namespace
+}  // namespace quorvane::support

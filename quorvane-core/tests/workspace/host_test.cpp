@@ -1,0 +1,417 @@
+#include "workspace/host.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "workspace/samples.hpp"
+#include "workspace/workspace_file.hpp"
+#include "workspace/workspace_value.hpp"
+
+namespace quorvane::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class Host : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorvane-host-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    data_ = root_ / "data";
+    output_ = root_ / "out";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::expected<Json, std::string> run(std::string_view name, const Json& args = nullptr) {
+    return run_host_command(data_, output_, name, args);
+  }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void write(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  fs::path workspace_path() const { return data_ / "workspace.json"; }
+  fs::path bad_path() const { return data_ / "workspace.json.bad"; }
+
+  fs::path root_;
+  fs::path data_;
+  fs::path output_;
+};
+
+Json generated(std::string path, std::string fin) {
+  return Json{{"environment", "E"},    {"user", "U"},
+              {"account", "B/1"},      {"id", 1},
+              {"date", "2026-10-12"},  {"mt", "MT900"},
+              {"template", "T"},       {"path", std::move(path)},
+              {"fin", std::move(fin)}, {"issues", Json::array()}};
+}
+
+TEST_F(Host, NamesAndArguments) {
+  EXPECT_EQ(run("readtext").error(), "unknown host command \"readtext\"");
+  EXPECT_EQ(run("").error(), "unknown host command \"\"");
+  EXPECT_EQ(run("readText").error(), "argument \"path\" is missing");
+  EXPECT_EQ(run("readText", Json{{"path", 3}}).error(), "argument \"path\" is missing");
+  EXPECT_EQ(run("readText", Json::array({"x"})).error(), "argument \"path\" is missing");
+  EXPECT_EQ(run("writeText", Json{{"path", "p"}}).error(), "argument \"text\" is missing");
+  EXPECT_EQ(run("defaultOutputFolder", Json{{"ignored", 1}}).value(), Json(output_.string()));
+}
+
+TEST_F(Host, ReadAndWriteText) {
+  const fs::path file = root_ / "a" / "b" / "c.csv";
+  EXPECT_EQ(run("writeText", Json{{"path", file.string()}, {"text", "x,\u00e9\r\n"}}).value(),
+            Json(nullptr));
+  EXPECT_EQ(run("readText", Json{{"path", file.string()}}).value(), Json("x,\u00e9\r\n"));
+  const fs::path empty = root_ / "empty.txt";
+  ASSERT_TRUE(run("writeText", Json{{"path", empty.string()}, {"text", ""}}).has_value());
+  EXPECT_TRUE(fs::exists(empty));
+  EXPECT_EQ(fs::file_size(empty), 0u);
+
+  write(root_ / "latin1.txt", "caf\xE9");
+  const std::string latin1 = (root_ / "latin1.txt").string();
+  EXPECT_EQ(run("readText", Json{{"path", latin1}}).error(),
+            "cannot read " + latin1 + ": the file is not valid UTF-8 at byte offset 3");
+  const std::string missing = (root_ / "missing.txt").string();
+  EXPECT_EQ(run("readText", Json{{"path", missing}}).error(),
+            "cannot read " + missing + ": No such file or directory");
+  EXPECT_EQ(run("writeText", Json{{"path", root_.string()}, {"text", "x"}}).error(),
+            "cannot write " + root_.string() + ": Is a directory");
+  // A folder that cannot be created answers the system's text alone.
+  auto blocked = run("writeText", Json{{"path", (empty / "sub" / "f").string()}, {"text", "x"}});
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_THAT(blocked.error(), ::testing::Not(StartsWith("cannot write")));
+}
+
+TEST_F(Host, PathsWithNulAreRefused) {
+  const std::string cut = (root_ / "f.txt").string();
+  const std::string with_nul = cut + std::string(1, '\0') + ".tail";
+  write(cut, "secret");
+  EXPECT_EQ(run("readText", Json{{"path", with_nul}}).error(),
+            "cannot read " + with_nul + ": path holds a NUL byte");
+  EXPECT_EQ(run("readWorkspaceFile", Json{{"path", with_nul}}).error(),
+            "cannot read " + with_nul + ": path holds a NUL byte");
+  EXPECT_EQ(run("writeText", Json{{"path", with_nul}, {"text", "x"}}).error(),
+            "cannot write " + with_nul + ": path holds a NUL byte");
+  EXPECT_EQ(run("writeFiles", Json{{"folder", with_nul}}).error(),
+            "cannot write " + with_nul + ": path holds a NUL byte");
+  EXPECT_EQ(run("writeGenerated", Json{{"folder", with_nul}, {"messages", Json::array()}}).error(),
+            "cannot write to " + with_nul + ": path holds a NUL byte");
+  EXPECT_EQ(read(cut), "secret");
+}
+
+TEST_F(Host, WriteFiles) {
+  const fs::path folder = root_ / "batch";
+  EXPECT_EQ(run("writeFiles", Json{{"folder", folder.string()}}).value(),
+            (Json{{"count", 0}, {"folder", folder.string()}}));
+  EXPECT_TRUE(fs::is_directory(folder));
+
+  Json files = Json::array({Json{{"text", "first"}}, Json{{"path", "sub/dir/m.fin"}, {"text", "m"}},
+                            Json{{"path", 7}, {"text", "second"}}, Json("not an object"),
+                            Json{{"path", "no-text.txt"}, {"text", nullptr}}});
+  EXPECT_EQ(run("writeFiles", Json{{"folder", folder.string()}, {"files", files}}).value(),
+            (Json{{"count", 5}, {"folder", folder.string()}}));
+  EXPECT_EQ(read(folder / "message.txt"), "");  // the last element without a path wins
+  EXPECT_EQ(read(folder / "sub" / "dir" / "m.fin"), "m");
+  EXPECT_EQ(read(folder / "no-text.txt"), "");
+}
+
+TEST_F(Host, WriteFilesRefusesPathsLeavingTheFolder) {
+  const fs::path folder = root_ / "batch";
+  const std::string outside = (root_ / "outside.txt").string();
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"../outside.txt", (folder / "../outside.txt").string() +
+                             ": the path \"../outside.txt\" is not inside the folder"},
+      {"a/../../outside.txt", (folder / "a/../../outside.txt").string() +
+                                  ": the path \"a/../../outside.txt\" is not inside the folder"},
+      {outside, outside + ": the path \"" + outside + "\" is not inside the folder"},
+      {std::string("x\0y", 3),
+       (folder / std::string("x\0y", 3)).string() + ": path holds a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    Json files = Json::array({Json{{"path", "kept.txt"}, {"text", "k"}},
+                              Json{{"path", c.path}, {"text", "escaped"}},
+                              Json{{"path", "later.txt"}, {"text", "l"}}});
+    EXPECT_EQ(run("writeFiles", Json{{"folder", folder.string()}, {"files", files}}).error(),
+              "cannot write " + c.error);
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(folder / "kept.txt"));
+    EXPECT_FALSE(fs::exists(folder / "later.txt"));
+  }
+  // ".." inside a name is no component.
+  Json files = Json::array({Json{{"path", "a..b/..c"}, {"text", "ok"}}});
+  EXPECT_EQ(run("writeFiles", Json{{"folder", folder.string()}, {"files", files}})->at("count"), 1);
+}
+
+TEST_F(Host, LoadWithoutFileGivesTheSampleAndWritesNothing) {
+  auto loaded = run("loadWorkspace", Json{{"anything", true}});
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_EQ(loaded->at("path"), Json(workspace_path().string()));
+  EXPECT_EQ(loaded->at("warning"), Json(nullptr));
+  EXPECT_EQ(loaded->at("workspace"),
+            workspace_to_value(sample_workspace_with_output_folder(output_)));
+  EXPECT_FALSE(fs::exists(data_));
+}
+
+TEST_F(Host, LoadMovesADamagedFileAside) {
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"{\n  \"format\": 1,\n  \"environments\": 3\n}",
+       "invalid type: integer `3`, expected a sequence at line 3 column 19"},
+      {"{\"environments\": [{\"name\": \"caf\xE9\"}]}",
+       "the file is not valid UTF-8 at byte offset 31"},
+  };
+  for (const Case& c : cases) {
+    write(bad_path(), "an older damaged copy");
+    write(workspace_path(), c.text);
+    auto loaded = run("loadWorkspace");
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    EXPECT_EQ(loaded->at("warning"), Json("the saved workspace could not be read (" + c.reason +
+                                          "); it was kept as workspace.json.bad"));
+    EXPECT_EQ(loaded->at("workspace"),
+              workspace_to_value(sample_workspace_with_output_folder(output_)));
+    EXPECT_FALSE(fs::exists(workspace_path()));
+    EXPECT_EQ(read(bad_path()), c.text);
+    // The sample is not saved: the next load is a first start again.
+    EXPECT_EQ(run("loadWorkspace")->at("warning"), Json(nullptr));
+  }
+}
+
+TEST_F(Host, LoadFailsRatherThanLoseAFile) {
+  // A workspace.json that cannot be read at all is left alone and reported.
+  fs::create_directories(workspace_path());
+  EXPECT_EQ(run("loadWorkspace").error(),
+            "cannot read " + workspace_path().string() + ": Is a directory");
+  EXPECT_TRUE(fs::is_directory(workspace_path()));
+  fs::remove(workspace_path());
+
+  // A damaged file that cannot be moved aside fails the command with the system's text.
+  write(workspace_path(), "not json");
+  write(bad_path() / "occupied", "x");
+  auto loaded = run("loadWorkspace");
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error(), "Is a directory");
+  EXPECT_EQ(read(workspace_path()), "not json");
+}
+
+TEST_F(Host, LoadOfAnEmptyObjectIsTheDefaultWorkspace) {
+  write(workspace_path(), "{}");
+  auto loaded = run("loadWorkspace");
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->at("warning"), Json(nullptr));
+  EXPECT_EQ(loaded->at("workspace"), workspace_to_value(Workspace{}));
+  EXPECT_FALSE(fs::exists(bad_path()));
+}
+
+TEST_F(Host, SaveThenLoadGivesTheSameWorkspace) {
+  Workspace workspace = sample_workspace();
+  workspace.format = 7;
+  workspace.environments[0].users[0].accounts[0].used = {3, 1};
+  workspace.settings.trailer = true;
+  const Json value = workspace_to_value(workspace);
+  EXPECT_EQ(run("saveWorkspace", Json{{"workspace", value}}).value(), Json(nullptr));
+  EXPECT_FALSE(fs::exists(data_ / "workspace.json.tmp"));
+  EXPECT_EQ(read(workspace_path()), workspace_to_pretty_json(workspace));
+  auto loaded = run("loadWorkspace");
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->at("warning"), Json(nullptr));
+  EXPECT_EQ(loaded->at("workspace"), value);
+
+  // Keys the records do not know are not kept.
+  Json extra = value;
+  extra["colour"] = "blue";
+  ASSERT_TRUE(run("saveWorkspace", Json{{"workspace", extra}}).has_value());
+  EXPECT_EQ(run("loadWorkspace")->at("workspace"), value);
+}
+
+TEST_F(Host, SaveFailures) {
+  EXPECT_EQ(run("saveWorkspace").error(), "invalid type: null, expected struct Workspace");
+  EXPECT_EQ(run("saveWorkspace", Json{{"workspace", Json{{"format", -1}}}}).error(),
+            "invalid value: integer `-1`, expected u32");
+  EXPECT_FALSE(fs::exists(data_));
+
+  write(data_, "a file where the data folder belongs");
+  auto saved = run("saveWorkspace", Json{{"workspace", Json::object()}});
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error(), ::testing::Not(HasSubstr(data_.string())));
+  EXPECT_EQ(read(data_), "a file where the data folder belongs");
+}
+
+TEST_F(Host, ConcurrentSavesLeaveOneWholeWorkspace) {
+  std::vector<Workspace> workspaces;
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    Workspace workspace = i % 2 ? sample_workspace() : Workspace{};
+    workspace.format = i;
+    workspaces.push_back(std::move(workspace));
+  }
+  std::vector<std::thread> threads;
+  for (const Workspace& workspace : workspaces) {
+    threads.emplace_back([&, value = workspace_to_value(workspace)] {
+      for (int round = 0; round < 5; ++round) {
+        auto saved = run("saveWorkspace", Json{{"workspace", value}});
+        EXPECT_TRUE(saved.has_value()) << saved.error();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_FALSE(fs::exists(data_ / "workspace.json.tmp"));
+  auto read_back = workspace_from_json(read(workspace_path()));
+  ASSERT_TRUE(read_back.has_value()) << read_back.error();
+  EXPECT_EQ(*read_back, workspaces.at(read_back->format));
+}
+
+TEST_F(Host, ResetSavesTheSample) {
+  write(workspace_path(), "{}");
+  auto reset = run("resetWorkspace");
+  ASSERT_TRUE(reset.has_value());
+  const Workspace sample = sample_workspace_with_output_folder(output_);
+  EXPECT_EQ(*reset, workspace_to_value(sample));
+  EXPECT_EQ(read(workspace_path()), workspace_to_pretty_json(sample));
+  EXPECT_EQ(run("loadWorkspace")->at("workspace"), *reset);
+}
+
+TEST_F(Host, ReadWorkspaceFile) {
+  const fs::path copy = root_ / "copy.quorvane";
+  Workspace workspace;
+  workspace.templates.push_back(MessageTemplate{"t", MessageType::MT940, "", {Tag::T20}});
+  write(copy, workspace_to_pretty_json(workspace));
+  EXPECT_EQ(run("readWorkspaceFile", Json{{"path", copy.string()}}).value(),
+            workspace_to_value(workspace));
+
+  write(copy, "\xEF\xBB\xBF{}");
+  EXPECT_EQ(run("readWorkspaceFile", Json{{"path", copy.string()}}).error(),
+            copy.string() + " is not a Quorvane workspace: expected value at line 1 column 1");
+  const std::string missing = (root_ / "none").string();
+  EXPECT_EQ(run("readWorkspaceFile", Json{{"path", missing}}).error(),
+            "cannot read " + missing + ": No such file or directory");
+  EXPECT_FALSE(fs::exists(workspace_path()));
+}
+
+TEST_F(Host, WriteGenerated) {
+  const fs::path folder = root_ / "gen";
+  Json messages = Json::array({generated("E/U/a.txt", "{1:F01}"), generated("b.txt", "{2:}")});
+  messages[1].erase("issues");  // issues may be left out
+  EXPECT_EQ(
+      run("writeGenerated", Json{{"folder", folder.string()}, {"messages", messages}}).value(),
+      (Json{{"count", 2}, {"folder", folder.string()}}));
+  EXPECT_EQ(read(folder / "E" / "U" / "a.txt"), "{1:F01}");
+  EXPECT_EQ(read(folder / "b.txt"), "{2:}");
+
+  // A blank folder means the default output folder; an empty list writes nothing.
+  EXPECT_EQ(
+      run("writeGenerated", Json{{"folder", " \t\u3000"}, {"messages", Json::array()}}).value(),
+      (Json{{"count", 0}, {"folder", output_.string()}}));
+  EXPECT_FALSE(fs::exists(output_));
+  EXPECT_EQ(
+      run("writeGenerated", Json{{"folder", ""}, {"messages", Json::array({generated("x", "")})}})
+          .value(),
+      (Json{{"count", 1}, {"folder", output_.string()}}));
+  EXPECT_TRUE(fs::exists(output_ / "x"));
+}
+
+TEST_F(Host, WriteGeneratedReadsEveryRecordBeforeWriting) {
+  const fs::path folder = root_ / "gen";
+  Json no_fin = generated("b.txt", "");
+  no_fin.erase("fin");
+  Json bad_issue = generated("c.txt", "");
+  bad_issue["issues"] = Json::array({Json{{"severity", "fatal"}, {"tag", "20"}, {"message", "m"}}});
+  struct Case {
+    Json args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {Json{{"folder", folder.string()}}, "invalid type: null, expected a sequence"},
+      {Json{{"folder", folder.string()},
+            {"messages", Json::array({generated("a.txt", ""), no_fin})}},
+       "missing field `fin`"},
+      {Json{{"folder", folder.string()}, {"messages", Json::array({Json::array({"E", "U"})})}},
+       "invalid length 2, expected struct Generated with 10 elements"},
+      {Json{{"folder", folder.string()}, {"messages", Json::array({Json("x")})}},
+       "invalid type: string \"x\", expected struct Generated"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run("writeGenerated", c.args).error(), c.error);
+  }
+  auto bad = run("writeGenerated",
+                 Json{{"folder", folder.string()}, {"messages", Json::array({bad_issue})}});
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_THAT(bad.error(), StartsWith("unknown variant `fatal`, expected "));
+  EXPECT_THAT(bad.error(), HasSubstr("`error`"));
+  EXPECT_THAT(bad.error(), HasSubstr("`warning`"));
+  EXPECT_FALSE(fs::exists(folder));
+
+  // The array form is read too, its issues optional.
+  Json array_form = Json::array({"E", "U", "B/1", 1, "2026-10-12", "MT940", "T", "arr.txt", "fin"});
+  EXPECT_EQ(run("writeGenerated",
+                Json{{"folder", folder.string()}, {"messages", Json::array({array_form})}})
+                ->at("count"),
+            1);
+}
+
+TEST_F(Host, WriteGeneratedStopsAtTheFirstFailure) {
+  const fs::path folder = root_ / "gen";
+  write(folder / "blocker", "a file where a folder belongs");
+  Json messages = Json::array({generated("first.txt", "1"), generated("blocker/second.txt", "2"),
+                               generated("third.txt", "3")});
+  auto answer = run("writeGenerated", Json{{"folder", folder.string()}, {"messages", messages}});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_THAT(answer.error(), StartsWith("cannot write to " + folder.string() + ": "));
+  EXPECT_EQ(read(folder / "first.txt"), "1");
+  EXPECT_FALSE(fs::exists(folder / "third.txt"));
+}
+
+TEST_F(Host, WriteGeneratedRefusesPathsLeavingTheFolder) {
+  const fs::path folder = root_ / "gen";
+  const std::string outside = (root_ / "outside.txt").string();
+  const std::string paths[] = {"../outside.txt", "E/../../outside.txt", outside};
+  for (const std::string& path : paths) {
+    Json messages = Json::array(
+        {generated("kept.txt", "k"), generated(path, "escaped"), generated("later.txt", "l")});
+    EXPECT_EQ(
+        run("writeGenerated", Json{{"folder", folder.string()}, {"messages", messages}}).error(),
+        "cannot write to " + folder.string() + ": the path \"" + path +
+            "\" is not inside the folder");
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(folder / "kept.txt"));
+    EXPECT_FALSE(fs::exists(folder / "later.txt"));
+  }
+  Json nul = Json::array({generated(std::string("a\0b", 3), "x")});
+  EXPECT_EQ(run("writeGenerated", Json{{"folder", folder.string()}, {"messages", nul}}).error(),
+            "cannot write to " + folder.string() + ": path holds a NUL byte");
+  EXPECT_FALSE(fs::exists(folder / "a"));
+}
+
+TEST_F(Host, WriteGeneratedFilesAnswersThePathsWritten) {
+  std::vector<Generated> messages(2);
+  messages[0].path = "a/1.txt";
+  messages[0].fin = "one";
+  messages[1].path = "2.txt";
+  messages[1].fin = "two";
+  auto written = write_generated_files(root_, messages);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(*written, (std::vector<fs::path>{root_ / "a/1.txt", root_ / "2.txt"}));
+  EXPECT_EQ(read(root_ / "2.txt"), "two");
+}
+
+}  // namespace
+}  // namespace quorvane::workspace
