@@ -228,7 +228,9 @@ TEST(ComputeStatement, ZeroResultsCarryNoSign) {
     for (const Decimal* value :
          {&row.amount, &row.opening_ledger, &row.closing_ledger, &row.closing_available,
           &row.latest_ledger, &row.latest_available, &row.uncleared}) {
-      if (value->is_zero()) EXPECT_FALSE(value->is_sign_negative()) << value->to_string();
+      if (value->is_zero()) {
+        EXPECT_FALSE(value->is_sign_negative()) << value->to_string();
+      }
     }
   }
 }

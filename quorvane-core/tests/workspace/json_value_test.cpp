@@ -66,7 +66,9 @@ TEST(JsonValueTexts, DecimalTextsKeepScaleAndSign) {
   for (const auto& c : cases) {
     const auto decimal = parse_decimal_text(c.text);
     ASSERT_EQ(decimal.has_value(), c.written.has_value()) << c.text;
-    if (decimal) EXPECT_EQ(decimal->to_string(), *c.written) << c.text;
+    if (decimal) {
+      EXPECT_EQ(decimal->to_string(), *c.written) << c.text;
+    }
   }
 }
 

@@ -101,7 +101,9 @@ TEST(SampleWorkspace, IsSelfConsistent) {
     const year_month_day* previous = nullptr;
     for (const HistoryDay& day : history.days) {
       EXPECT_TRUE(day.date >= year{2026} / 10 / 12 && day.date <= year{2026} / 10 / 14);
-      if (previous) EXPECT_LT(*previous, day.date) << history.name;
+      if (previous) {
+        EXPECT_LT(*previous, day.date) << history.name;
+      }
       previous = &day.date;
       for (const Transaction& entry : day.transactions) {
         SCOPED_TRACE(history.name + " entry " + std::to_string(entry.id));
@@ -117,7 +119,9 @@ TEST(SampleWorkspace, IsSelfConsistent) {
           confirmations.insert(entry.id);
         } else {
           EXPECT_TRUE(entry.amount.is_zero());
-          for (std::uint64_t item : entry.items) EXPECT_TRUE(confirmations.contains(item)) << item;
+          for (std::uint64_t item : entry.items) {
+            EXPECT_TRUE(confirmations.contains(item)) << item;
+          }
         }
         if (entry.mt != MessageType::MT940) EXPECT_TRUE(entry.forward.empty());
       }
