@@ -1,0 +1,94 @@
+// The nesting check is a linear scan that only counts brackets outside strings; the parse
+// itself is nlohmann's, which reports the position of the first fault.
+#include "bounded_json.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <fmt/format.h>
+
+namespace quorvane::app {
+namespace {
+
+std::size_t nesting_depth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
+        deepest = std::max(deepest, ++depth);
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, std::string> parse_bounded_json(std::string_view text) {
+  if (text.size() > kMaxRequestBytes) {
+    return std::unexpected(fmt::format("the request is larger than {} bytes", kMaxRequestBytes));
+  }
+  if (nesting_depth(text) > kMaxRequestDepth) {
+    return std::unexpected(
+        fmt::format("the request is nested more than {} levels deep", kMaxRequestDepth));
+  }
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(fmt::format("the request is not JSON: {}", error.what()));
+  }
+}
+
+std::string describe_json_value(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return fmt::format("integer `{}`", value.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", value.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float:
+      return fmt::format("floating point `{}`", value.get<double>());
+    case nlohmann::json::value_t::string:
+      return fmt::format("string \"{}\"", value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::array:
+      return "sequence";
+    default:
+      return "map";
+  }
+}
+
+std::expected<std::string, std::string> write_json_text(const nlohmann::json& value) {
+  try {
+    return value.dump();
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
+
+}  // namespace quorvane::app

@@ -1,0 +1,65 @@
+// Each line is answered on its own: a bad line gives an error answer and the next line is read.
+#include "engine_driver.hpp"
+
+#include <exception>
+
+#include "api/commands.hpp"
+#include "bounded_json.hpp"
+#include "shell_commands.hpp"
+
+namespace quorvane::app {
+namespace {
+
+std::string error_line(std::string_view text) {
+  nlohmann::json answer = nlohmann::json::object();
+  answer["error"] = std::string(text);
+  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string ok_line(const std::string& value_text) { return "{\"ok\":" + value_text + "}"; }
+
+std::string line_of(const ShellAnswer& answer) {
+  return answer.ok ? ok_line(answer.text) : error_line(answer.text);
+}
+
+std::string answer_request(const nlohmann::json& request,
+                           const std::expected<api::AppFolders, std::string>& folders) {
+  if (!request.is_object()) {
+    return error_line("a request is an object with \"engine\", \"host\" or \"app_info\"");
+  }
+  auto engine = request.find("engine");
+  auto host = request.find("host");
+  const bool wants_info = request.contains("app_info");
+  if ((engine != request.end()) + (host != request.end()) + wants_info != 1) {
+    return error_line("a request names exactly one of \"engine\", \"host\" and \"app_info\"");
+  }
+  const nlohmann::json args = request.contains("args") ? request["args"] : nlohmann::json();
+  if (wants_info) {
+    if (!folders) return error_line(folders.error());
+    auto text = write_json_text(app_info_value({folders->data_dir, folders->output_dir}));
+    return text ? ok_line(*text) : error_line(text.error());
+  }
+  if (engine != request.end()) {
+    if (!engine->is_string()) return error_line("\"engine\" names the command as a string");
+    return line_of(engine_command(engine->get<std::string>(), args));
+  }
+  if (!host->is_string()) return error_line("\"host\" names the command as a string");
+  if (!folders) return error_line(folders.error());
+  return line_of(
+      host_command({folders->data_dir, folders->output_dir}, host->get<std::string>(), args));
+}
+
+}  // namespace
+
+std::string answer_driver_line(std::string_view line,
+                               const std::expected<api::AppFolders, std::string>& folders) {
+  auto request = parse_bounded_json(line);
+  if (!request) return error_line(request.error());
+  try {
+    return answer_request(*request, folders);
+  } catch (const std::exception& error) {
+    return error_line(error.what());
+  }
+}
+
+}  // namespace quorvane::app

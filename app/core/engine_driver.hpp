@@ -1,0 +1,20 @@
+// The command-line driver's protocol: one JSON request per input line, one JSON answer per
+// output line. {"engine": NAME, "args": ARGS} runs an engine command, {"host": NAME, "args": ARGS}
+// a host command with the driver's folders, and {"app_info": null} answers what the shell's
+// app_info would for those folders. Answers are {"ok": VALUE} or {"error": "TEXT"}.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "api/folders.hpp"
+
+namespace quorvane::app {
+
+// `folders` is the driver's folder rule applied once at start; its error is the answer of every
+// request that needs the folders (host and app_info).
+std::string answer_driver_line(std::string_view line,
+                               const std::expected<api::AppFolders, std::string>& folders);
+
+}  // namespace quorvane::app

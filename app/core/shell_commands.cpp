@@ -1,0 +1,122 @@
+// Argument reading follows the channel's own texts ("command {} missing required key {}",
+// "invalid args `{}` for command `{}`: {}"), so the page sees the same messages whatever the
+// command. Work runs on the pool; a worker that meets an exception answers with its text.
+#include "shell_commands.hpp"
+
+#include <exception>
+#include <expected>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/commands.hpp"
+#include "bounded_json.hpp"
+#include "workspace/host.hpp"
+
+namespace quorvane::app {
+namespace {
+
+struct WorkArguments {
+  std::string cmd;
+  nlohmann::json args;
+};
+
+std::expected<WorkArguments, std::string> read_work_arguments(std::string_view command,
+                                                              const nlohmann::json& payload) {
+  const bool is_object = payload.is_object();
+  auto cmd = is_object ? payload.find("cmd") : payload.end();
+  if (!is_object || cmd == payload.end()) {
+    return std::unexpected(fmt::format("command {} missing required key cmd", command));
+  }
+  if (!cmd->is_string()) {
+    return std::unexpected(fmt::format("invalid args `cmd` for command `{}`: invalid type: {}, "
+                                       "expected a string",
+                                       command, describe_json_value(*cmd)));
+  }
+  auto args = payload.find("args");
+  if (args == payload.end()) {
+    return std::unexpected(fmt::format("command {} missing required key args", command));
+  }
+  return WorkArguments{cmd->get<std::string>(), *args};
+}
+
+ShellAnswer answer_of(std::expected<nlohmann::json, std::string> result) {
+  if (!result) return {false, std::move(result.error())};
+  auto text = write_json_text(*result);
+  if (!text) return {false, std::move(text.error())};
+  return {true, std::move(*text)};
+}
+
+template <class Work>
+ShellAnswer guarded(Work&& work) {
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    return {false, fmt::format("the worker stopped: {}", error.what())};
+  } catch (...) {
+    return {false, std::string("the worker stopped: unknown failure")};
+  }
+}
+
+}  // namespace
+
+ShellAnswer engine_command(const std::string& cmd, const nlohmann::json& args) {
+  return guarded([&] { return answer_of(api::call_command(cmd, args)); });
+}
+
+ShellAnswer host_command(const AppState& state, const std::string& cmd,
+                         const nlohmann::json& args) {
+  return guarded([&] {
+    return answer_of(workspace::run_host_command(state.data_dir, state.output_dir, cmd, args));
+  });
+}
+
+nlohmann::json app_info_value(const AppState& state) {
+  nlohmann::json answer = nlohmann::json::object();
+  // Paths that are not valid UTF-8 must not stop app_info: their bytes are shown replaced.
+  auto as_text = [](const std::filesystem::path& path) {
+    return nlohmann::json(path.native()).dump(-1, ' ', false,
+                                              nlohmann::json::error_handler_t::replace);
+  };
+  answer["dataDir"] = nlohmann::json::parse(as_text(state.data_dir));
+  answer["outputDir"] = nlohmann::json::parse(as_text(state.output_dir));
+  answer["version"] = std::string(kVersion);
+  return answer;
+}
+
+std::string declined_command_text(std::string_view command) {
+  return fmt::format("Command {} not found", command);
+}
+
+bool handle_invoke(const AppState& state, std::string_view command, const nlohmann::json& payload,
+                   WorkerPool& pool, const Respond& respond) {
+  if (command == "host") {
+    auto arguments = read_work_arguments(command, payload);
+    if (!arguments) {
+      respond({false, std::move(arguments.error())});
+      return true;
+    }
+    pool.submit([state, arguments = std::move(*arguments), respond] {
+      respond(host_command(state, arguments.cmd, arguments.args));
+    });
+    return true;
+  }
+  if (command == "app_info") {
+    respond(answer_of(app_info_value(state)));
+    return true;
+  }
+  if (command == "engine") {
+    auto arguments = read_work_arguments(command, payload);
+    if (!arguments) {
+      respond({false, std::move(arguments.error())});
+      return true;
+    }
+    pool.submit([arguments = std::move(*arguments), respond] {
+      respond(engine_command(arguments.cmd, arguments.args));
+    });
+    return true;
+  }
+  return false;
+}
+
+}  // namespace quorvane::app

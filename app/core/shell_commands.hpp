@@ -1,0 +1,43 @@
+// The shell's command table: the three commands the page may send, `engine`, `host` and
+// `app_info`. This layer adds no logic: it reads `cmd` and `args`, hands the work to a worker
+// thread, and passes the engine's or host's JSON value or error text back unchanged.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app_state.hpp"
+#include "worker_pool.hpp"
+
+namespace quorvane::app {
+
+// One answer to the page: on success the JSON text of the value, on failure the error text
+// itself (the page's call is rejected with that plain text).
+struct ShellAnswer {
+  bool ok = false;
+  std::string text;
+};
+
+// Receives the answer; called on a worker thread for `engine` and `host`, at once on the
+// calling thread for `app_info` and for argument errors.
+using Respond = std::function<void(ShellAnswer)>;
+
+// Serves `host`, `app_info` and `engine` (checked in that order, whole name, case-sensitive)
+// and answers true; any other name answers false without calling `respond`, and the caller
+// declines it with declined_command_text.
+bool handle_invoke(const AppState& state, std::string_view command, const nlohmann::json& payload,
+                   WorkerPool& pool, const Respond& respond);
+
+std::string declined_command_text(std::string_view command);
+
+// The app_info answer: {dataDir, outputDir, version}.
+nlohmann::json app_info_value(const AppState& state);
+
+// The bodies of `engine` and `host` as they run on a worker; never throw.
+ShellAnswer engine_command(const std::string& cmd, const nlohmann::json& args);
+ShellAnswer host_command(const AppState& state, const std::string& cmd, const nlohmann::json& args);
+
+}  // namespace quorvane::app

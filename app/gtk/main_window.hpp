@@ -1,0 +1,59 @@
+// The application window `main`: a GTK window whose whole surface is one web view showing the
+// embedded interface, with the window buttons drawn over the page's top-left corner. It owns the
+// page's command channel: requests arrive here on the main thread, engine and host work goes to
+// the worker pool, and answers return to the page on the main thread.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "app_state.hpp"
+#include "shell_commands.hpp"
+#include "worker_pool.hpp"
+
+namespace quorvane::app {
+
+// The compiled-in configuration that start-up builds before the loop runs.
+struct AppContext {
+  GdkPixbuf* window_icon = nullptr;  // 32 x 32, owned
+};
+
+class MainWindow {
+ public:
+  MainWindow(const AppContext& context, WorkerPool& pool);
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  void register_state(AppState state);  // the first registration wins
+  const std::optional<AppState>& state() const { return state_; }
+  GtkWindow* window() const { return GTK_WINDOW(window_); }
+  WebKitWebView* view() const { return view_; }
+
+  // Answers one request of the page (already checked to come from the embedded interface).
+  void dispatch(const std::string& command, const nlohmann::json& payload, Respond respond);
+
+  // Closing first lets the page flush a pending save, waiting at most this long.
+  static constexpr unsigned kCloseFlushMillis = 3000;
+
+ private:
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_flushed(GObject* source, GAsyncResult* result, gpointer self);
+  static gboolean on_flush_timeout(gpointer self);
+  void finish_close();
+
+  WorkerPool& pool_;
+  std::optional<AppState> state_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool closing_ = false;
+  bool closed_ = false;
+  gboolean system_prefers_dark_ = FALSE;
+
+  friend void set_window_theme(MainWindow& window, const std::optional<std::string>& theme);
+};
+
+}  // namespace quorvane::app

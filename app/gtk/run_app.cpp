@@ -1,0 +1,136 @@
+// Start-up order: the configuration is built on a thread of its own with a large stack, GTK is
+// initialised, and when the loop is ready the window `main` is created first and the set-up
+// hook runs once. Start-up failures end the process with code 101 after one line on standard
+// error; the start-up line is the only thing the application writes to standard output.
+#include "run_app.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "api/folders.hpp"
+#include "assets.hpp"
+#include "main_window.hpp"
+
+namespace quorvane::app {
+namespace {
+
+constexpr int kStartupFailureCode = 101;
+constexpr std::size_t kConfigurationStack = 8u << 20;
+
+struct ConfigurationBuild {
+  AppContext context;
+  std::string failure;
+};
+
+std::expected<AppContext, std::string> build_app_context() {
+  const auto png = window_icon_png();
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return std::unexpected(std::string("no PNG loader for the window icon"));
+  GError* error = nullptr;
+  const bool loaded = gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
+                      gdk_pixbuf_loader_close(loader, &error);
+  std::expected<AppContext, std::string> result =
+      std::unexpected(std::string(error != nullptr ? error->message : "the window icon is unreadable"));
+  if (loaded) {
+    GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (icon != nullptr && gdk_pixbuf_get_width(icon) == 32 && gdk_pixbuf_get_height(icon) == 32) {
+      result = AppContext{static_cast<GdkPixbuf*>(g_object_ref(icon))};
+    } else {
+      result = std::unexpected(std::string("the window icon is not 32 x 32 pixels"));
+    }
+  }
+  if (error != nullptr) g_error_free(error);
+  g_object_unref(loader);
+  return result;
+}
+
+void* build_configuration(void* data) {
+  auto* build = static_cast<ConfigurationBuild*>(data);
+  auto context = build_app_context();
+  if (context) {
+    build->context = *context;
+  } else {
+    build->failure = context.error();
+  }
+  return nullptr;
+}
+
+struct Application {
+  AppContext context;
+  WorkerPool pool{WorkerPool::default_thread_count()};
+  std::unique_ptr<MainWindow> window;
+  int exit_code = 0;
+};
+
+gboolean on_ready(gpointer data) {
+  auto* app = static_cast<Application*>(data);
+  app->window = std::make_unique<MainWindow>(app->context, app->pool);
+  auto state = setup_app_folders();
+  if (!state) {
+    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                 state.error().c_str());
+    app->exit_code = kStartupFailureCode;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
+  app->window->register_state(std::move(*state));
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+std::expected<AppState, std::string> setup_app_folders() {
+  auto state = prepare_app_state(api::folder_inputs_from_process());
+  if (!state) return state;
+  std::fputs((api::startup_line(state->data_dir) + "\n").c_str(), stdout);
+  std::fflush(stdout);
+  return state;
+}
+
+int run_app() {
+  ConfigurationBuild build;
+  pthread_attr_t attributes;
+  pthread_t thread;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kConfigurationStack);
+  const bool started = pthread_create(&thread, &attributes, build_configuration, &build) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) {
+    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    return kStartupFailureCode;
+  }
+  pthread_join(thread, nullptr);
+  if (build.context.window_icon == nullptr) {
+    std::fprintf(stderr, "the compiled-in configuration failed while it was being created: %s\n",
+                 build.failure.c_str());
+    return kStartupFailureCode;
+  }
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fputs("error while running Quorvane: cannot open the display (is DISPLAY or "
+               "WAYLAND_DISPLAY set?)\n",
+               stderr);
+    g_object_unref(build.context.window_icon);
+    return kStartupFailureCode;
+  }
+  g_set_prgname("app.quorvane.desktop");
+  g_set_application_name("Quorvane");
+
+  int exit_code = 0;
+  {
+    Application app{build.context};
+    g_idle_add(on_ready, &app);
+    gtk_main();
+    exit_code = app.exit_code;
+    app.window.reset();
+  }
+  g_object_unref(build.context.window_icon);
+  return exit_code;
+}
+
+}  // namespace quorvane::app

@@ -1,0 +1,20 @@
+// Start-up of the desktop application: build the compiled-in configuration, open the window on
+// the embedded interface, set up the folders, and run the GTK main loop on the main thread.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "app_state.hpp"
+
+namespace quorvane::app {
+
+// Runs the application; answers the process's exit code: the loop's (0) after a normal quit,
+// 101 after a start-up failure (its message has gone to standard error).
+int run_app();
+
+// The set-up hook: resolves and creates the folders, prints the start-up line and answers the
+// state to register, or the error that fails set-up.
+std::expected<AppState, std::string> setup_app_folders();
+
+}  // namespace quorvane::app

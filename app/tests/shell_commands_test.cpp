@@ -1,0 +1,187 @@
+#include "shell_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bounded_json.hpp"
+
+namespace quorvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Collects answers that arrive on worker threads.
+class Answers {
+ public:
+  Respond respond() {
+    return [this](ShellAnswer answer) {
+      std::lock_guard lock(mutex_);
+      answers_.push_back(std::move(answer));
+      threads_.insert(std::this_thread::get_id());
+      arrived_.notify_all();
+    };
+  }
+  std::vector<ShellAnswer> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return answers_.size() >= count; });
+    return answers_;
+  }
+  std::set<std::thread::id> threads() {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<ShellAnswer> answers_;
+  std::set<std::thread::id> threads_;
+};
+
+class ShellCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = fs::temp_directory_path() /
+            ("quorvane-shell-" + std::to_string(getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()
+                                                  ->current_test_info()
+                                                  ->name()));
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    state_ = {data_, data_ / "out"};
+  }
+  void TearDown() override { fs::remove_all(data_); }
+
+  ShellAnswer invoke_one(std::string_view command, const json& payload) {
+    WorkerPool pool(2);
+    Answers answers;
+    EXPECT_TRUE(handle_invoke(state_, command, payload, pool, answers.respond()));
+    auto got = answers.wait_for(1);
+    EXPECT_EQ(got.size(), 1u);
+    return got.empty() ? ShellAnswer{} : got.front();
+  }
+
+  fs::path data_;
+  AppState state_;
+};
+
+TEST_F(ShellCommands, DeclinesNamesOutsideTheTable) {
+  WorkerPool pool(1);
+  Answers answers;
+  for (const char* name : {"Engine", "engine ", "app-info", "", "dialog"}) {
+    EXPECT_FALSE(handle_invoke(state_, name, json::object(), pool, answers.respond())) << name;
+  }
+  EXPECT_EQ(declined_command_text("Engine"), "Command Engine not found");
+}
+
+TEST_F(ShellCommands, ArgumentErrorsUseTheChannelTexts) {
+  struct Case {
+    const char* command;
+    json payload;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"engine", json::object(), "command engine missing required key cmd"},
+      {"engine", json(nullptr), "command engine missing required key cmd"},
+      {"host", {{"cmd", "loadWorkspace"}}, "command host missing required key args"},
+      {"engine", {{"cmd", 5}, {"args", nullptr}},
+       "invalid args `cmd` for command `engine`: invalid type: integer `5`, expected a string"},
+      {"host", {{"cmd", nullptr}, {"args", nullptr}},
+       "invalid args `cmd` for command `host`: invalid type: null, expected a string"},
+  };
+  for (const auto& c : cases) {
+    auto answer = invoke_one(c.command, c.payload);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, c.text);
+  }
+}
+
+TEST_F(ShellCommands, EngineAndHostErrorsPassUnchanged) {
+  auto engine = invoke_one("engine", {{"cmd", "Spec "}, {"args", nullptr}});
+  EXPECT_FALSE(engine.ok);
+  EXPECT_EQ(engine.text, "unknown command \"Spec \"");
+
+  auto host = invoke_one("host", {{"cmd", "LoadWorkspace"}, {"args", nullptr}});
+  EXPECT_FALSE(host.ok);
+  EXPECT_EQ(host.text, "unknown host command \"LoadWorkspace\"");
+}
+
+TEST_F(ShellCommands, HostWorksInTheStateFoldersOffTheCallingThread) {
+  WorkerPool pool(2);
+  Answers answers;
+  const json save = {{"cmd", "writeText"},
+                     {"args", {{"path", (data_ / "a" / "b.txt").string()}, {"text", "hi"}}}};
+  ASSERT_TRUE(handle_invoke(state_, "host", save, pool, answers.respond()));
+  auto got = answers.wait_for(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].ok) << got[0].text;
+  EXPECT_EQ(got[0].text, "null");
+  EXPECT_FALSE(answers.threads().contains(std::this_thread::get_id()));
+
+  auto output = invoke_one("host", {{"cmd", "defaultOutputFolder"}, {"args", nullptr}});
+  ASSERT_TRUE(output.ok);
+  EXPECT_EQ(json::parse(output.text), (data_ / "out").string());
+}
+
+TEST_F(ShellCommands, LoadThenSaveRoundTripsThroughTheHost) {
+  auto loaded = invoke_one("host", {{"cmd", "loadWorkspace"}, {"args", nullptr}});
+  ASSERT_TRUE(loaded.ok) << loaded.text;
+  EXPECT_FALSE(fs::exists(data_ / "workspace.json")) << "loading writes nothing";
+  auto value = json::parse(loaded.text);
+  EXPECT_EQ(value["path"], (data_ / "workspace.json").string());
+
+  auto saved = invoke_one("host", {{"cmd", "saveWorkspace"}, {"args", {{"workspace", value["workspace"]}}}});
+  ASSERT_TRUE(saved.ok) << saved.text;
+  EXPECT_TRUE(fs::exists(data_ / "workspace.json"));
+  EXPECT_FALSE(fs::exists(data_ / "workspace.json.tmp"));
+}
+
+TEST_F(ShellCommands, ManyCallsAtOnceAllAnswer) {
+  WorkerPool pool(4);
+  Answers answers;
+  constexpr int kCalls = 24;
+  for (int i = 0; i < kCalls; ++i) {
+    const json payload = i % 2 ? json{{"cmd", "defaultOutputFolder"}, {"args", nullptr}}
+                               : json{{"cmd", "nothing"}, {"args", json::array()}};
+    ASSERT_TRUE(handle_invoke(state_, i % 2 ? "host" : "engine", payload, pool, answers.respond()));
+  }
+  auto got = answers.wait_for(kCalls);
+  EXPECT_EQ(got.size(), static_cast<std::size_t>(kCalls));
+}
+
+TEST_F(ShellCommands, AppInfoAnswersFoldersAndVersionAtOnce) {
+  WorkerPool pool(1);
+  std::vector<ShellAnswer> got;
+  ASSERT_TRUE(handle_invoke(state_, "app_info", json(), pool,
+                            [&](ShellAnswer answer) { got.push_back(std::move(answer)); }));
+  ASSERT_EQ(got.size(), 1u) << "answered on the calling thread";
+  ASSERT_TRUE(got[0].ok);
+  EXPECT_EQ(got[0].text, json({{"dataDir", data_.string()},
+                               {"outputDir", (data_ / "out").string()},
+                               {"version", "0.1.0"}})
+                             .dump());
+}
+
+TEST(AppInfo, FolderThatIsNotUtf8StillAnswers) {
+  const AppState state{fs::path("/tmp/bad\xff"), fs::path("/out")};
+  const auto value = app_info_value(state);
+  EXPECT_EQ(value["dataDir"], "/tmp/bad\xef\xbf\xbd");
+  EXPECT_TRUE(write_json_text(value).has_value());
+}
+
+TEST(Answers, ValueThatCannotBeWrittenIsRejectedWithTheWritersText) {
+  // A host answer never holds broken UTF-8 today; the writer's refusal is still an answer.
+  EXPECT_FALSE(write_json_text(json("\xff")).has_value());
+}
+
+}  // namespace
+}  // namespace quorvane::app

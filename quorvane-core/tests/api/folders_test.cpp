@@ -1,0 +1,108 @@
+#include "api/folders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace quorvane::api {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ShellCase {
+  const char* name;
+  FolderInputs inputs;
+  std::string data_dir;    // empty text with expect_error: set-up fails
+  std::string output_dir;
+  bool expect_error = false;
+};
+
+TEST(ResolveAppFolders, FollowsTheVariableHomeAndXdgRules) {
+  const ShellCase cases[] = {
+      {"platform folder under home", {std::nullopt, "/home/ann", std::nullopt, std::nullopt},
+       "/home/ann/.local/share/app.quorvane.desktop", "/home/ann/Documents/Quorvane/Generated"},
+      {"XDG_DATA_HOME names the platform folder",
+       {std::nullopt, "/home/ann", std::nullopt, "/data/xdg"}, "/data/xdg/app.quorvane.desktop",
+       "/home/ann/Documents/Quorvane/Generated"},
+      {"relative XDG_DATA_HOME is ignored", {std::nullopt, "/home/ann", std::nullopt, "rel/xdg"},
+       "/home/ann/.local/share/app.quorvane.desktop", "/home/ann/Documents/Quorvane/Generated"},
+      {"variable wins, unchanged and relative", {"some/rel ", "/home/ann", std::nullopt, std::nullopt},
+       "some/rel ", "/home/ann/Documents/Quorvane/Generated"},
+      {"variable present but empty", {"", "/home/ann", std::nullopt, std::nullopt}, "",
+       "/home/ann/Documents/Quorvane/Generated"},
+      {"empty HOME falls back to the user database", {std::nullopt, "", "/srv/ann", std::nullopt},
+       "/srv/ann/.local/share/app.quorvane.desktop", "/srv/ann/Documents/Quorvane/Generated"},
+      {"no home fails even with the variable set", {"/tmp/q", std::nullopt, std::nullopt, std::nullopt},
+       "", "", true},
+      {"no home but XDG_DATA_HOME: output goes under the data folder",
+       {"/tmp/q", std::nullopt, std::nullopt, "/xdg"}, "/tmp/q", "/tmp/q/Generated"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto folders = resolve_app_folders(c.inputs);
+    if (c.expect_error) {
+      ASSERT_FALSE(folders.has_value());
+      EXPECT_EQ(folders.error(), "no home folder could be found for the application-data folder");
+      continue;
+    }
+    ASSERT_TRUE(folders.has_value()) << folders.error();
+    EXPECT_EQ(folders->data_dir.native(), c.data_dir);
+    EXPECT_EQ(folders->output_dir.native(), c.output_dir);
+  }
+}
+
+TEST(ResolveDriverFolders, NeedsTheVariableButNoHome) {
+  auto missing = resolve_driver_folders({std::nullopt, "/home/ann", std::nullopt, std::nullopt});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "QUORVANE_DATA_DIR is not set: host requests need a data folder");
+
+  auto homeless = resolve_driver_folders({"/tmp/q", std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_TRUE(homeless.has_value());
+  EXPECT_EQ(homeless->data_dir, fs::path("/tmp/q"));
+  EXPECT_EQ(homeless->output_dir, fs::path("/tmp/q/Generated"));
+}
+
+TEST(StartupLine, NamesTheWorkspaceFile) {
+  EXPECT_EQ(startup_line("/tmp/q"), "workspace: /tmp/q/workspace.json");
+  EXPECT_EQ(startup_line("rel"), "workspace: rel/workspace.json");
+  EXPECT_EQ(startup_line(""), "workspace: workspace.json");
+}
+
+class CreateDataFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("quorvane-folders-" + std::to_string(getpid()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+TEST_F(CreateDataFolder, CreatesParentsAndAcceptsExistingAndEmpty) {
+  const fs::path nested = root_ / "a" / "b" / "c";
+  ASSERT_TRUE(create_data_folder(nested).has_value());
+  EXPECT_TRUE(fs::is_directory(nested));
+  EXPECT_TRUE(create_data_folder(nested).has_value());
+  EXPECT_TRUE(create_data_folder("").has_value());
+  // Creating the data folder writes nothing into it.
+  EXPECT_TRUE(fs::is_empty(nested));
+}
+
+TEST_F(CreateDataFolder, ReportsTheSystemErrorWhenAFileIsInTheWay) {
+  const fs::path file = root_ / "plain";
+  std::ofstream(file) << "x";
+  auto result = create_data_folder(file / "data");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_FALSE(result.error().empty());
+  EXPECT_EQ(result.error().find("plain"), std::string::npos) << "the system's text alone";
+}
+
+}  // namespace
+}  // namespace quorvane::api

@@ -1,0 +1,366 @@
+// End-to-end tests of the built interface in headless Chromium. The page runs as it does in the
+// desktop shell, except that its shell commands go to a local test server, which answers them
+// through the quorvane-engine driver on a temporary data folder: the workspace is loaded and
+// saved by the real host commands.
+//
+// Environment: QUORVANE_BUILD_DIR (default build/shell) names the CMake build folder that holds
+// app/quorvane-engine, app/ui-dist and app/csp.txt.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { shellTransportScript, startServer } from './server.mjs';
+
+const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+const require = createRequire(join(root, 'ui', 'package.json'));
+const { chromium } = require('playwright-core');
+
+const build = resolve(root, process.env.QUORVANE_BUILD_DIR ?? 'build/shell');
+const artefacts = {
+  engine: join(build, 'app', 'quorvane-engine'),
+  dist: join(build, 'app', 'ui-dist'),
+  csp: join(build, 'app', 'csp.txt'),
+};
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// TIGHTEN once the engine has `spec`: until then the engine answers 'unknown command "spec"', and
+// the tests that need a started interface stand in for `spec` with this minimal answer. Every
+// use is marked with "engine stand-in"; remove the stand-in when `spec` exists.
+const SPEC_STAND_IN = { context: [], currencies: [], header: [], messageTypes: [], tags: [] };
+
+let browser;
+let scratch;
+let specMissing;
+
+async function engineAnswers(line) {
+  const server = await startServer({
+    ...artefacts,
+    dataDir: join(scratch, 'probe'),
+    home: join(scratch, 'home'),
+    lifetimeMs: 20_000,
+  });
+  try {
+    return JSON.parse(await server.driverRequest(line));
+  } finally {
+    await server.close();
+  }
+}
+
+/** A fresh data folder and a server on it; `specStandIn` answers `spec` while the engine lacks it. */
+async function openInterface({ dataDir, specStandIn = false, override, beforeLoad } = {}) {
+  const folder = dataDir ?? mkdtempSync(join(scratch, 'data-'));
+  const server = await startServer({
+    ...artefacts,
+    dataDir: folder,
+    home: join(scratch, 'home'),
+    override: (command, cmd, payload) => {
+      const answer = override?.(command, cmd, payload);
+      if (answer !== undefined) return answer;
+      if (specStandIn && specMissing && command === 'engine' && cmd === 'spec') {
+        return JSON.stringify({ ok: SPEC_STAND_IN }); // engine stand-in
+      }
+      return undefined;
+    },
+  });
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await beforeLoad?.(page, server);
+  const response = await page.goto(server.url);
+  return { page, server, folder, problems, response };
+}
+
+async function settle(session) {
+  await session.page.close();
+  await session.server.close();
+}
+
+/** Waits until the interface has started, or shows its failure screen; answers which. */
+async function startedScreen(page) {
+  const screen = page.locator('[data-testid="app"], [data-testid="failure"]');
+  await screen.first().waitFor({ timeout: 15_000 });
+  return (await page.locator('[data-testid="app"]').count()) > 0 ? 'app' : 'failure';
+}
+
+/** Changes the workspace through the store, as a page would. */
+function changeWorkspace(page, change) {
+  return page.evaluate(change);
+}
+
+before(async () => {
+  for (const [name, path] of Object.entries(artefacts)) {
+    assert.ok(existsSync(path), `${name} is missing at ${path}: build the application first`);
+  }
+  scratch = mkdtempSync(join(tmpdir(), 'quorvane-e2e-'));
+  const answer = await engineAnswers('{"engine":"spec","args":null}');
+  specMissing = answer.error === 'unknown command "spec"';
+  browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+    viewport: { width: 1360, height: 860 },
+  });
+  await browser.addInitScript(shellTransportScript);
+});
+
+after(async () => {
+  await browser?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+describe('start-up', () => {
+  it('loads the sample workspace without writing anything', async () => {
+    const session = await openInterface();
+    try {
+      const { page, folder, server } = session;
+      assert.equal(session.response.headers()['content-security-policy'], server.policy);
+      const screen = await startedScreen(page);
+      if (specMissing) {
+        // TIGHTEN once the engine has `spec`: start-up must then reach the application.
+        assert.equal(screen, 'failure');
+        assert.equal(await page.locator('h1').textContent(), 'Quorvane could not start');
+        assert.equal(await page.getByTestId('failure-text').textContent(), 'unknown command "spec"');
+      } else {
+        assert.equal(screen, 'app');
+        assert.equal(await page.getByTestId('counts').textContent(), '5 environments · 8 histories · 32 templates');
+      }
+      const commands = server.log
+        .filter((entry) => ['engine', 'host', 'app_info'].includes(entry.command))
+        .map((entry) => `${entry.command}:${entry.cmd ?? ''}`)
+        .sort();
+      assert.deepEqual(commands, ['app_info:', 'engine:spec', 'host:loadWorkspace']);
+      await sleep(800);
+      assert.ok(!existsSync(join(folder, 'workspace.json')), 'loading must not save');
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await settle(session);
+    }
+  });
+
+  it('shows the sample workspace and the version once every start-up call answers', async () => {
+    const session = await openInterface({ specStandIn: true }); // engine stand-in while `spec` is missing
+    try {
+      const { page, folder } = session;
+      assert.equal(await startedScreen(page), 'app');
+      assert.equal(await page.getByTestId('counts').textContent(), '5 environments · 8 histories · 32 templates');
+      assert.equal(await page.getByTestId('status').textContent(), 'Ready');
+      const state = await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        return { info: store.info, env: store.env, user: store.user, history: store.history, first: store.ws.environments[0].name };
+      });
+      assert.equal(state.info.version, '0.1.0');
+      assert.equal(state.info.dataDir, folder);
+      assert.equal(state.info.outputDir, join(scratch, 'home', 'Documents', 'Quorvane', 'Generated'));
+      assert.equal(state.env, state.first);
+      assert.ok(state.user && state.history);
+      assert.equal(await page.locator('img[src="/logo-mark.png"]').evaluate((img) => img.naturalWidth), 256);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await settle(session);
+    }
+  });
+
+  it('shows a failure text as text, never as markup', async () => {
+    const hostile = '<img src=x onerror="window.__hit=1"><b>bold</b> & "quotes"';
+    const session = await openInterface({
+      override: (command, cmd) =>
+        command === 'engine' && cmd === 'spec' ? JSON.stringify({ error: hostile }) : undefined,
+    });
+    try {
+      const { page } = session;
+      assert.equal(await startedScreen(page), 'failure');
+      const text = page.getByTestId('failure-text');
+      assert.equal(await text.textContent(), hostile);
+      assert.equal(await text.locator('b, img').count(), 0);
+      assert.equal(await page.evaluate(() => window.__hit), undefined);
+    } finally {
+      await settle(session);
+    }
+  });
+
+  it('shows the warning of a damaged workspace file in a banner that can be dismissed', async () => {
+    const dataDir = mkdtempSync(join(scratch, 'data-'));
+    writeFileSync(join(dataDir, 'workspace.json'), '{"format": ');
+    const session = await openInterface({ dataDir, specStandIn: true }); // engine stand-in while `spec` is missing
+    try {
+      const { page } = session;
+      assert.equal(await startedScreen(page), 'app');
+      const warning = page.getByTestId('warning');
+      assert.match(await warning.textContent(), /^the saved workspace could not be read \(.*\); it was kept as workspace\.json\.bad$/);
+      assert.ok(existsSync(join(dataDir, 'workspace.json.bad')));
+      await page.getByRole('button', { name: 'Dismiss' }).click();
+      assert.equal(await warning.count(), 0);
+    } finally {
+      await settle(session);
+    }
+  });
+});
+
+describe('automatic saving', () => {
+  it('saves a change about 400 ms later, through the host', async () => {
+    const session = await openInterface({ specStandIn: true }); // engine stand-in while `spec` is missing
+    try {
+      const { page, folder, server } = session;
+      assert.equal(await startedScreen(page), 'app');
+      const file = join(folder, 'workspace.json');
+      const changedAt = Date.now();
+      await changeWorkspace(page, () => {
+        window.__quorvaneTest.store.ws.settings.seed = 777;
+      });
+      await sleep(250);
+      assert.ok(!existsSync(file), 'not saved before the pause has passed');
+      while (!existsSync(file) && Date.now() - changedAt < 5000) await sleep(20);
+      const savedAfter = Date.now() - changedAt;
+      assert.ok(existsSync(file), 'saved');
+      assert.ok(savedAfter >= 350 && savedAfter < 2500, `saved after ${savedAfter} ms`);
+      const saved = JSON.parse(readFileSync(file, 'utf8'));
+      assert.equal(saved.settings.seed, 777);
+      assert.ok(!existsSync(join(folder, 'workspace.json.tmp')));
+      assert.equal(server.log.filter((entry) => entry.cmd === 'saveWorkspace').length, 1);
+      assert.equal(await page.getByTestId('status').textContent(), 'Ready');
+    } finally {
+      await settle(session);
+    }
+  });
+
+  it('does not save a change that is reverted within the pause', async () => {
+    const session = await openInterface({ specStandIn: true }); // engine stand-in while `spec` is missing
+    try {
+      const { page, folder, server } = session;
+      assert.equal(await startedScreen(page), 'app');
+      await changeWorkspace(page, async () => {
+        const store = window.__quorvaneTest.store;
+        const before = store.ws.settings.seed;
+        store.ws.settings.seed = 12345;
+        await new Promise((done) => setTimeout(done, 100));
+        store.ws.settings.seed = before;
+      });
+      await sleep(1200);
+      assert.ok(!existsSync(join(folder, 'workspace.json')));
+      assert.equal(server.log.filter((entry) => entry.cmd === 'saveWorkspace').length, 0);
+    } finally {
+      await settle(session);
+    }
+  });
+
+  it('saves a pending change at once when the window is about to close', async () => {
+    const session = await openInterface({ specStandIn: true }); // engine stand-in while `spec` is missing
+    try {
+      const { page, folder } = session;
+      assert.equal(await startedScreen(page), 'app');
+      const elapsed = await page.evaluate(async () => {
+        const started = performance.now();
+        window.__quorvaneTest.store.ws.settings.padSequence = true;
+        await new Promise((done) => setTimeout(done, 0));
+        await window.__quorvaneBeforeClose();
+        return performance.now() - started;
+      });
+      assert.ok(elapsed < 350, `flushed after ${elapsed} ms`);
+      assert.equal(JSON.parse(readFileSync(join(folder, 'workspace.json'), 'utf8')).settings.padSequence, true);
+    } finally {
+      await settle(session);
+    }
+  });
+
+  it('shows a failing save on the status line and keeps working', async () => {
+    // A folder where the save's temporary file belongs makes every save fail, whoever runs the
+    // test, while loading still answers the sample workspace.
+    const dataDir = mkdtempSync(join(scratch, 'blocked-'));
+    mkdirSync(join(dataDir, 'workspace.json.tmp'));
+    const session = await openInterface({ dataDir, specStandIn: true }); // engine stand-in
+    try {
+      const { page } = session;
+      assert.equal(await startedScreen(page), 'app');
+      await changeWorkspace(page, () => {
+        window.__quorvaneTest.store.ws.templates.pop();
+      });
+      const status = page.getByTestId('status');
+      await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent !== 'Ready', null, { timeout: 5000 });
+      assert.equal(await status.textContent(), 'Could not save the workspace: Is a directory');
+      assert.ok(!existsSync(join(dataDir, 'workspace.json')));
+      assert.equal(await page.getByTestId('counts').textContent(), '5 environments · 8 histories · 31 templates');
+    } finally {
+      await settle(session);
+    }
+  });
+
+  it('keeps 64-bit ids exact from load to save', async () => {
+    const dataDir = mkdtempSync(join(scratch, 'data-'));
+    const big = '18446744073709551615';
+    writeFileSync(
+      join(dataDir, 'workspace.json'),
+      `{"format":1,"environments":[],"histories":[{"name":"H","days":[{"date":"2024-01-02","transactions":[{"id":${big},"mt":"MT900","template":"T","fields":{}}]}]}],"templates":[],"parameters":[],"settings":{"outputFolder":"","statementStart":1,"seed":${big},"trailer":false,"padSequence":false}}`,
+    );
+    const session = await openInterface({ dataDir, specStandIn: true }); // engine stand-in while `spec` is missing
+    try {
+      const { page } = session;
+      assert.equal(await startedScreen(page), 'app');
+      const before = readFileSync(join(dataDir, 'workspace.json'), 'utf8');
+      await changeWorkspace(page, () => {
+        window.__quorvaneTest.store.ws.settings.trailer = true;
+      });
+      const file = join(dataDir, 'workspace.json');
+      const deadline = Date.now() + 5000;
+      while (readFileSync(file, 'utf8') === before && Date.now() < deadline) await sleep(20);
+      const saved = readFileSync(file, 'utf8');
+      assert.match(saved, /"trailer": true/);
+      assert.equal(saved.split(big).length - 1, 2, 'the id and the seed are saved unchanged');
+    } finally {
+      await settle(session);
+    }
+  });
+});
+
+describe('page frame', () => {
+  it('applies the stored theme and follows changes made elsewhere', async () => {
+    const session = await openInterface({
+      beforeLoad: async (page, server) => {
+        await page.goto(server.url + 'favicon.png');
+        await page.evaluate(() => localStorage.setItem('theme', 'dark'));
+      },
+    });
+    try {
+      const { page, server } = session;
+      await startedScreen(page);
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
+      const other = await browser.newPage();
+      await other.goto(server.url + 'favicon.png');
+      await other.evaluate(() => localStorage.clear());
+      await other.close();
+      await page.waitForFunction(() => !document.documentElement.hasAttribute('data-theme'), null, { timeout: 5000 });
+    } finally {
+      await settle(session);
+    }
+  });
+
+  it('runs no script that is not one of its own files', async () => {
+    const session = await openInterface();
+    try {
+      const { page } = session;
+      await startedScreen(page);
+      const ran = await page.evaluate(async () => {
+        const script = document.createElement('script');
+        script.textContent = 'window.__inline = true';
+        document.head.append(script);
+        await new Promise((done) => setTimeout(done, 100));
+        return window.__inline === true;
+      });
+      assert.equal(ran, false);
+    } finally {
+      await settle(session);
+    }
+  });
+});

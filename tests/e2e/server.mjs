@@ -1,0 +1,140 @@
+// A small test server for the built interface: it serves the files of the interface's build
+// output with the page's content-security policy, and answers the page's shell commands through
+// the quorvane-engine driver running on a data folder of the test's choosing. It listens on
+// 127.0.0.1 only, forwards request and answer texts unchanged (so large integers pass intact),
+// and stops by itself when its time is up.
+import { spawn } from 'node:child_process';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join, relative, sep } from 'node:path';
+import { createInterface } from 'node:readline';
+
+const MEDIA_TYPES = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+};
+
+function listFiles(root) {
+  const files = new Map();
+  const walk = (dir) => {
+    for (const name of readdirSync(dir)) {
+      const path = join(dir, name);
+      if (statSync(path).isDirectory()) walk(path);
+      else files.set('/' + relative(root, path).split(sep).join('/'), path);
+    }
+  };
+  walk(root);
+  return files;
+}
+
+// The driver answers one line per request, in order; requests wait their turn.
+class Driver {
+  constructor(engine, env) {
+    this.child = spawn(engine, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+    this.waiting = [];
+    this.exited = false;
+    createInterface({ input: this.child.stdout }).on('line', (line) => this.waiting.shift()?.resolve(line));
+    this.child.on('exit', () => {
+      this.exited = true;
+      for (const entry of this.waiting.splice(0)) entry.resolve('{"error":"the driver stopped"}');
+    });
+  }
+  request(line) {
+    if (this.exited) return Promise.resolve('{"error":"the driver stopped"}');
+    return new Promise((resolve) => {
+      this.waiting.push({ resolve });
+      this.child.stdin.write(line + '\n');
+    });
+  }
+  stop() {
+    this.child.stdin.end();
+  }
+}
+
+/**
+ * Starts the server. `override(command, cmdText)` may answer a request itself with an envelope
+ * text (tests use it to stand in for engine commands that do not exist yet).
+ */
+export async function startServer({ dist, csp, engine, dataDir, home, override, lifetimeMs = 300_000 }) {
+  const files = listFiles(dist);
+  const policy = readFileSync(csp, 'utf8').trim();
+  const driver = new Driver(engine, { ...process.env, QUORVANE_DATA_DIR: dataDir, HOME: home });
+  const log = [];
+
+  const server = createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    if (request.method === 'POST' && url.pathname.startsWith('/__shell/')) {
+      const command = decodeURIComponent(url.pathname.slice('/__shell/'.length));
+      const chunks = [];
+      request.on('data', (chunk) => chunks.push(chunk));
+      request.on('end', async () => {
+        const payload = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+        const cmd = payload.cmd === undefined ? undefined : JSON.parse(payload.cmd);
+        log.push({ command, cmd, at: Date.now(), args: payload.args });
+        let answer = override?.(command, cmd, payload);
+        if (answer === undefined) {
+          if (command === 'engine' || command === 'host') {
+            answer = await driver.request(`{"${command}":${payload.cmd},"args":${payload.args}}`);
+          } else if (command === 'app_info') {
+            answer = await driver.request('{"app_info":null}');
+          } else {
+            answer = JSON.stringify({ error: `Command ${command} not found` });
+          }
+        }
+        response.writeHead(200, { 'Content-Type': 'application/json' });
+        response.end(answer);
+      });
+      return;
+    }
+    const path = url.pathname === '/' ? '/index.html' : url.pathname;
+    const file = request.method === 'GET' ? files.get(path) : undefined;
+    if (!file) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    const extension = path.slice(path.lastIndexOf('.'));
+    response.writeHead(200, {
+      'Content-Type': MEDIA_TYPES[extension] ?? 'application/octet-stream',
+      'Content-Security-Policy': policy,
+      'X-Content-Type-Options': 'nosniff',
+    });
+    response.end(readFileSync(file));
+  });
+
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const close = () =>
+    new Promise((resolve) => {
+      clearTimeout(timer);
+      driver.stop();
+      server.closeAllConnections?.();
+      server.close(() => resolve());
+    });
+  const timer = setTimeout(close, lifetimeMs);
+  timer.unref();
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    log,
+    policy,
+    close,
+    /** Sends one line to the driver, as the shell's commands do. */
+    driverRequest: (line) => driver.request(line),
+  };
+}
+
+/** The init script that gives the page its shell: requests go to the test server. */
+export const shellTransportScript = `
+  window.__quorvaneTest = {};
+  window.__quorvaneShell = async (command, payload) => {
+    const response = await fetch('/__shell/' + encodeURIComponent(command), {
+      method: 'POST',
+      body: JSON.stringify(payload),
+    });
+    return await response.text();
+  };
+`;

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Smoke test of the desktop application under a virtual X server: it starts with a fresh data
+# folder, prints its start-up line, opens its window on the interface, writes nothing to the data
+# folder before a change, and ends cleanly when its window is closed. The screenshot is kept as
+# <build>/smoke/screenshot.png.
+#
+# usage: tests/e2e/smoke.sh [BUILD_DIR]   (default build/shell)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build/shell}" && pwd)
+app="$build/app/quorvane"
+shot="$build/app/x11_window_shot"
+engine="$build/app/quorvane-engine"
+out="$build/smoke"
+
+fail() { echo "smoke: FAIL: $*" >&2; exit 1; }
+for tool in "$app" "$shot" "$engine"; do [ -x "$tool" ] || fail "$tool is missing: build the application first"; done
+command -v Xvfb >/dev/null || fail "Xvfb is missing (scripts/setup.sh installs it)"
+
+rm -rf "$out"
+mkdir -p "$out/home"
+scratch=$(mktemp -d)
+data="$scratch/data"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Without a display the application says so on standard error and ends with code 101.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$out/home" QUORVANE_DATA_DIR="$data" "$app" \
+  >"$out/no-display.out" 2>"$out/no-display.err" || status=$?
+[ "$status" -eq 101 ] || fail "without a display: exit code $status, want 101"
+grep -q '^error while running Quorvane: ' "$out/no-display.err" || fail "without a display: $(cat "$out/no-display.err")"
+[ ! -s "$out/no-display.out" ] && [ ! -e "$data" ] || fail "without a display something was written"
+
+# A display of our own: Xvfb picks a free number and reports it.
+exec {display_fd}>"$scratch/display"
+Xvfb -displayfd "$display_fd" -screen 0 1600x1000x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec {display_fd}>&-
+display=""
+for _ in $(seq 1 100); do
+  display=$(tr -d '[:space:]' <"$scratch/display")
+  [ -n "$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$display" ] || fail "Xvfb did not start"
+export DISPLAY=":$display"
+
+# Leak reports of GTK and WebKit are not ours; the rest of the sanitizers stay on.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+
+# A data folder that cannot be created fails set-up: one line on standard error, code 101.
+blocker="$scratch/blocker"
+echo "not a folder" >"$blocker"
+status=0
+HOME="$out/home" QUORVANE_DATA_DIR="$blocker/data" timeout 60 "$app" >"$out/bad-data.out" 2>"$out/bad-data.err" || status=$?
+[ "$status" -eq 101 ] || fail "unusable data folder: exit code $status, want 101"
+grep -q '^Failed to setup app: error encountered during setup hook: ' "$out/bad-data.err" ||
+  fail "unusable data folder: $(cat "$out/bad-data.err")"
+[ ! -s "$out/bad-data.out" ] || fail "unusable data folder: the start-up line was printed"
+HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_CACHE_HOME="$out/home/.cache" \
+  QUORVANE_DATA_DIR="$data" "$app" >"$out/stdout.txt" 2>"$out/stderr.txt" &
+app_pid=$!
+
+expected="workspace: $data/workspace.json"
+for _ in $(seq 1 200); do
+  [ -s "$out/stdout.txt" ] && break
+  kill -0 "$app_pid" 2>/dev/null || fail "the application ended early: $(cat "$out/stderr.txt")"
+  sleep 0.1
+done
+[ "$(cat "$out/stdout.txt")" = "$expected" ] || fail "start-up line: got '$(cat "$out/stdout.txt")', want '$expected'"
+[ -d "$data" ] || fail "the data folder was not created"
+
+probes=$("$shot" Quorvane "$out/screenshot.png" 40 100,300) || fail "window: $probes"
+printf '%s\n' "$probes" | sed 's/^/smoke: /'
+# The window cannot shrink below 1060 x 620 (plus the frame it draws itself).
+min=$(printf '%s\n' "$probes" | sed -n 's/^minimum: \([0-9]*\)x\([0-9]*\)$/\1 \2/p')
+[ -n "$min" ] || fail "the window has no minimum size"
+read -r min_w min_h <<<"$min"
+{ [ "$min_w" -ge 1060 ] && [ "$min_w" -le 1100 ] && [ "$min_h" -ge 620 ] && [ "$min_h" -le 680 ]; } ||
+  fail "minimum size ${min_w}x${min_h}, want 1060x620"
+# The sidebar's colour at (100, 300) shows that the interface started with its workspace.
+if printf '%s\n' '{"engine":"spec"}' | QUORVANE_DATA_DIR="$scratch/probe" "$engine" | grep -q '"ok"'; then
+  echo "$probes" | grep -q 'probe 100,300: #ececef' || fail "the interface did not start (see $out/screenshot.png)"
+else
+  # TIGHTEN once the engine has `spec`: the failure screen is expected until then.
+  echo "smoke: the engine has no spec command yet; the failure screen is accepted"
+fi
+
+[ -z "$(ls -A "$data")" ] || fail "the data folder is not empty before any change: $(ls -A "$data")"
+
+"$shot" --close Quorvane || fail "could not ask the window to close"
+for _ in $(seq 1 150); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$app_pid" 2>/dev/null; then fail "the application did not end after its window closed"; fi
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status: $(cat "$out/stderr.txt")"
+[ -z "$(ls -A "$data")" ] || fail "closing without a change wrote to the data folder"
+[ "$(cat "$out/stdout.txt")" = "$expected" ] || fail "more than the start-up line on standard output"
+echo "smoke: 1 passed, 0 failed"

@@ -1,0 +1,178 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { AutoSaver, type Timers } from './autosave';
+
+// Timers that only move when the test says so.
+class FakeTimers implements Timers {
+  now = 0;
+  private next = 1;
+  private pending = new Map<number, { at: number; run: () => void }>();
+  set(run: () => void, ms: number): unknown {
+    const id = this.next++;
+    this.pending.set(id, { at: this.now + ms, run });
+    return id;
+  }
+  clear(handle: unknown): void {
+    this.pending.delete(handle as number);
+  }
+  advance(ms: number): void {
+    const until = this.now + ms;
+    for (;;) {
+      const due = [...this.pending.entries()].filter(([, t]) => t.at <= until).sort((a, b) => a[1].at - b[1].at)[0];
+      if (!due) break;
+      this.pending.delete(due[0]);
+      this.now = due[1].at;
+      due[1].run();
+    }
+    this.now = until;
+  }
+}
+
+// A save whose completion the test controls.
+class Disk {
+  text = 'A';
+  writes: string[] = [];
+  running: Array<{ text: string; settle: (ok: boolean, error?: string) => void }> = [];
+  maxConcurrent = 0;
+  save = (text: string) =>
+    new Promise<void>((resolve, reject) => {
+      this.writes.push(text);
+      const entry = {
+        text,
+        settle: (ok: boolean, error = 'disk full') => {
+          this.running.splice(this.running.indexOf(entry), 1);
+          if (ok) {
+            this.text = text;
+            resolve();
+          } else reject(error);
+        },
+      };
+      this.running.push(entry);
+      this.maxConcurrent = Math.max(this.maxConcurrent, this.running.length);
+    });
+  async finish(ok = true, error?: string) {
+    this.running[0].settle(ok, error);
+    await Promise.resolve();
+    await Promise.resolve();
+  }
+}
+
+describe('AutoSaver', () => {
+  let timers: FakeTimers;
+  let disk: Disk;
+  let failures: string[];
+  let saver: AutoSaver;
+
+  beforeEach(() => {
+    timers = new FakeTimers();
+    disk = new Disk();
+    failures = [];
+    saver = new AutoSaver(disk.save, (e) => failures.push(e), timers);
+    saver.reset('A');
+  });
+
+  it('saves once, 400 ms after the last of a burst of changes, the newest text', async () => {
+    saver.changed('B');
+    timers.advance(300);
+    saver.changed('C');
+    timers.advance(399);
+    expect(disk.writes).toEqual([]);
+    timers.advance(1);
+    expect(disk.writes).toEqual(['C']);
+    await disk.finish();
+    expect(disk.text).toBe('C');
+    expect(saver.pending).toBe(false);
+  });
+
+  it('does nothing for the loaded text or for a change reverted within 400 ms', () => {
+    saver.changed('A');
+    saver.changed('B');
+    timers.advance(200);
+    saver.changed('A');
+    timers.advance(2000);
+    expect(disk.writes).toEqual([]);
+    expect(saver.pending).toBe(false);
+  });
+
+  it('saves a revert made while the reverted-away text is being saved', async () => {
+    saver.changed('B');
+    timers.advance(400);
+    expect(disk.writes).toEqual(['B']);
+    saver.changed('A');
+    timers.advance(400);
+    expect(disk.running.length).toBe(1);
+    await disk.finish();
+    expect(disk.writes).toEqual(['B', 'A']);
+    await disk.finish();
+    expect(disk.text).toBe('A');
+    expect(disk.maxConcurrent).toBe(1);
+  });
+
+  it('never overlaps saves and writes only the newest of the texts that came due meanwhile', async () => {
+    saver.changed('B');
+    timers.advance(400);
+    saver.changed('C');
+    timers.advance(400);
+    saver.changed('D');
+    timers.advance(400);
+    await disk.finish();
+    expect(disk.writes).toEqual(['B', 'D']);
+    await disk.finish();
+    expect(disk.text).toBe('D');
+    expect(disk.maxConcurrent).toBe(1);
+  });
+
+  it('drops a queued save when the text goes back to the one in flight', async () => {
+    saver.changed('B');
+    timers.advance(400);
+    saver.changed('C');
+    timers.advance(400);
+    saver.changed('B');
+    await disk.finish();
+    expect(disk.writes).toEqual(['B']);
+    expect(saver.pending).toBe(false);
+  });
+
+  it('reports a failed save, does not retry it, and saves everything on the next change', async () => {
+    saver.changed('B');
+    timers.advance(400);
+    await disk.finish(false, 'No space left on device');
+    expect(failures).toEqual(['No space left on device']);
+    timers.advance(5000);
+    expect(disk.writes).toEqual(['B']);
+    saver.changed('C');
+    timers.advance(400);
+    expect(disk.writes).toEqual(['B', 'C']);
+    await disk.finish();
+    expect(disk.text).toBe('C');
+  });
+
+  it('after a failed save, going back to the text on disk leaves nothing pending', async () => {
+    saver.changed('B');
+    timers.advance(400);
+    await disk.finish(false);
+    saver.changed('A');
+    timers.advance(1000);
+    expect(disk.writes).toEqual(['B']);
+  });
+
+  it('flush saves a pending change at once and waits for it', async () => {
+    saver.changed('B');
+    let flushed = false;
+    const done = saver.flush().then(() => (flushed = true));
+    expect(disk.writes).toEqual(['B']);
+    await Promise.resolve();
+    expect(flushed).toBe(false);
+    await disk.finish();
+    await done;
+    expect(flushed).toBe(true);
+    expect(disk.text).toBe('B');
+  });
+
+  it('flush gives up waiting after its limit', async () => {
+    saver.changed('B');
+    const done = saver.flush(1000);
+    timers.advance(1000);
+    await done;
+    expect(disk.running.length).toBe(1);
+  });
+});

@@ -1,0 +1,133 @@
+// Automatic saving of the workspace. Every change hands in the workspace's compact JSON text;
+// a save starts 400 ms after the last change, and only when the text differs from the newest
+// text already sent to the disk (saved, or still being saved). Saves never overlap: a save that
+// falls due while another runs waits for it, and only the newest text is written. Comparing
+// with the newest text sent, not only the last one saved, keeps a change that is reverted while
+// its save is in flight from leaving the reverted-away text on disk.
+
+export interface Timers {
+  set(callback: () => void, ms: number): unknown;
+  clear(handle: unknown): void;
+}
+
+const realTimers: Timers = {
+  set: (callback, ms) => setTimeout(callback, ms),
+  clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+};
+
+export const SAVE_DELAY_MS = 400;
+
+export class AutoSaver {
+  /** The text on disk as far as we know: loaded, or last saved successfully. */
+  private savedText = '';
+  /** The newest text handed to a save, in flight or finished. */
+  private sentText = '';
+  private latestText = '';
+  private timer: unknown = undefined;
+  private inFlight: Promise<void> | undefined;
+  private queuedText: string | undefined;
+  private idleWaiters: Array<() => void> = [];
+
+  constructor(
+    private readonly save: (text: string) => Promise<void>,
+    private readonly onFailure: (error: string) => void,
+    private readonly timers: Timers = realTimers,
+    private readonly delay = SAVE_DELAY_MS,
+  ) {}
+
+  /** The text that memory and disk agree on (after loading). Nothing is pending afterwards. */
+  reset(text: string): void {
+    this.cancelTimer();
+    this.savedText = this.sentText = this.latestText = text;
+    this.queuedText = undefined;
+  }
+
+  /** The workspace changed; `text` is its new compact JSON text. */
+  changed(text: string): void {
+    this.latestText = text;
+    this.cancelTimer();
+    if (text === this.sentText && this.queuedText === undefined) return;
+    if (text === this.sentText) {
+      // A queued save of an older change is now moot: the newest text is already on its way.
+      this.queuedText = undefined;
+      return;
+    }
+    this.timer = this.timers.set(() => {
+      this.timer = undefined;
+      this.due(text);
+    }, this.delay);
+  }
+
+  /** True while a save is waiting for its timer, queued, or running. */
+  get pending(): boolean {
+    return this.timer !== undefined || this.queuedText !== undefined || this.inFlight !== undefined;
+  }
+
+  /**
+   * Saves a pending change at once and resolves when no save is left (used when the window
+   * closes); gives up waiting after `limitMs`.
+   */
+  flush(limitMs = 2500): Promise<void> {
+    if (this.timer !== undefined) {
+      this.cancelTimer();
+      this.due(this.latestText);
+    }
+    if (!this.pending) return Promise.resolve();
+    return new Promise<void>((resolve) => {
+      const limit = this.timers.set(resolve, limitMs);
+      this.idleWaiters.push(() => {
+        this.timers.clear(limit);
+        resolve();
+      });
+    });
+  }
+
+  private cancelTimer(): void {
+    if (this.timer !== undefined) {
+      this.timers.clear(this.timer);
+      this.timer = undefined;
+    }
+  }
+
+  private due(text: string): void {
+    if (this.inFlight) {
+      this.queuedText = text;
+      return;
+    }
+    if (text === this.sentText) return;
+    this.send(text);
+  }
+
+  private send(text: string): void {
+    this.sentText = text;
+    this.inFlight = this.save(text).then(
+      () => {
+        this.savedText = text;
+        this.finished(true);
+      },
+      (error: unknown) => {
+        // The old file stays on disk; the next change saves everything again. A failed save is
+        // not retried by itself.
+        this.sentText = this.savedText;
+        this.queuedText = undefined;
+        this.onFailure(typeof error === 'string' ? error : error instanceof Error ? error.message : String(error));
+        this.finished(false);
+      },
+    );
+  }
+
+  private finished(succeeded: boolean): void {
+    this.inFlight = undefined;
+    const queued = this.queuedText;
+    this.queuedText = undefined;
+    if (succeeded && queued !== undefined && queued !== this.sentText) {
+      this.send(queued);
+      return;
+    }
+    if (!this.pending) {
+      const waiters = this.idleWaiters;
+      this.idleWaiters = [];
+      for (const wake of waiters) wake();
+    }
+  }
+}

@@ -1,0 +1,107 @@
+// The one way from the interface to the native shell. Every shell call (the three application
+// commands and the shell's dialog, opener and window services) travels through `invoke`, over a
+// transport that tests can replace. A request is sent as JSON text and its answer read back
+// without losing large integers; a failed call rejects with the shell's error text itself, a
+// plain string.
+import { parseJson, RawJson, stringifyJson } from './json';
+
+/**
+ * Carries one request to the shell: the command name and its named arguments, each already
+ * written as JSON text. Resolves with the answer envelope as text: {"ok": VALUE} or
+ * {"error": "TEXT"}.
+ */
+export type Transport = (command: string, payload: Record<string, string>) => Promise<string>;
+
+interface NativeHandler {
+  postMessage(message: string): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: Record<string, NativeHandler | undefined> };
+    /** A transport installed before the page starts (the end-to-end tests' shell). */
+    __quorvaneShell?: Transport;
+  }
+}
+
+const NO_SHELL = 'Quorvane must run inside its desktop application: the shell is not available';
+
+/** The desktop shell's channel: a WebKit message handler that answers each message. */
+function nativeTransport(handler: NativeHandler): Transport {
+  return async (command, payload) => {
+    const parts = Object.entries(payload).map(([key, text]) => `${JSON.stringify(key)}:${text}`);
+    const request = `{"command":${JSON.stringify(command)},"payload":{${parts.join(',')}}}`;
+    const answer = await handler.postMessage(request);
+    if (typeof answer !== 'string') throw new Error('the shell answered without text');
+    return answer;
+  };
+}
+
+function defaultTransport(): Transport {
+  const handler = typeof window === 'undefined' ? undefined : window.webkit?.messageHandlers?.quorvane;
+  if (handler) return nativeTransport(handler);
+  if (typeof window !== 'undefined' && typeof window.__quorvaneShell === 'function') {
+    return window.__quorvaneShell;
+  }
+  return () => Promise.reject(NO_SHELL);
+}
+
+let transport: Transport | undefined;
+
+/** Replaces the transport (tests); `undefined` goes back to the shell's own. */
+export function setTransport(next: Transport | undefined): void {
+  transport = next;
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+/** Sends one shell command with named arguments; resolves with its answer. */
+export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  const payload: Record<string, string> = {};
+  for (const [key, value] of Object.entries(args)) {
+    payload[key] = stringifyJson(value === undefined ? null : value);
+  }
+  let text: string;
+  try {
+    text = await (transport ?? defaultTransport())(command, payload);
+  } catch (error) {
+    throw errorText(error);
+  }
+  let envelope: unknown;
+  try {
+    envelope = parseJson(text);
+  } catch (error) {
+    throw `the shell's answer could not be read: ${errorText(error)}`;
+  }
+  if (envelope !== null && typeof envelope === 'object') {
+    if ('ok' in envelope) return (envelope as { ok: T }).ok;
+    if ('error' in envelope) throw errorText((envelope as { error: unknown }).error);
+  }
+  throw "the shell's answer could not be read";
+}
+
+/** Runs an engine command; `args` null when the command takes none. */
+export function callEngine<T = unknown>(cmd: string, args?: unknown): Promise<T> {
+  return invoke<T>('engine', { cmd, args: args ?? null });
+}
+
+/** Runs a host (workspace and file) command. */
+export function callHost<T = unknown>(cmd: string, args?: unknown): Promise<T> {
+  return invoke<T>('host', { cmd, args: args ?? null });
+}
+
+export interface AppInfo {
+  dataDir: string;
+  outputDir: string;
+  version: string;
+}
+
+export function fetchAppInfo(): Promise<AppInfo> {
+  return invoke<AppInfo>('app_info');
+}
+
+export { RawJson };

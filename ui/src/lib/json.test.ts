@@ -1,0 +1,45 @@
+import { describe, expect, it } from 'vitest';
+import { parseJson, RawJson, stringifyJson } from './json';
+
+describe('lossless JSON', () => {
+  it('reads integers beyond 2^53 - 1 exactly and writes them back unchanged', () => {
+    const text = '{"id":18446744073709551615,"seed":9007199254740993,"small":42,"neg":-9007199254740993}';
+    const value = parseJson(text) as Record<string, unknown>;
+    expect(value.id).toBe(18446744073709551615n);
+    expect(value.seed).toBe(9007199254740993n);
+    expect(value.small).toBe(42);
+    expect(value.neg).toBe(-9007199254740993n);
+    expect(stringifyJson(value)).toBe(text);
+  });
+
+  it('leaves safe integers, decimals and long digit strings alone', () => {
+    const text = '{"a":9007199254740991,"b":"12345678901234567890","c":1.5e300,"d":[0,-0.25],"e":null}';
+    const value = parseJson(text);
+    expect(value).toEqual(JSON.parse(text));
+    expect(stringifyJson(value)).toBe(JSON.stringify(JSON.parse(text)));
+  });
+
+  it('reads strings with escapes and tricky keys in the slow path too', () => {
+    const text = '{"__proto__":1,"q\\"u":"a\\\\\\"b\\u00e9\\n","big":[12345678901234567890]}';
+    const value = parseJson(text) as Record<string, unknown>;
+    expect(Object.keys(value)).toEqual(['__proto__', 'q"u', 'big']);
+    expect(value['q"u']).toBe('a\\"bé\n');
+    expect(stringifyJson(value)).toBe(text.replace('\\u00e9', 'é'));
+  });
+
+  it('rejects broken text', () => {
+    for (const bad of ['{"a":12345678901234567890', '[12345678901234567890,]', '[12345678901234567890] x']) {
+      expect(() => parseJson(bad)).toThrow(SyntaxError);
+    }
+  });
+
+  it('writes raw JSON text in place and keeps indentation', () => {
+    expect(stringifyJson({ w: new RawJson('{"x":[1,2]}') })).toBe('{"w":{"x":[1,2]}}');
+    expect(stringifyJson({ a: 1n, b: [2] }, 2)).toBe('{\n  "a": 1,\n  "b": [\n    2\n  ]\n}');
+  });
+
+  it('does not mistake a string for a marker', () => {
+    const value = { s: '\u0000abc:0', n: 12345678901234567890n };
+    expect(parseJson(stringifyJson(value))).toEqual(value);
+  });
+});

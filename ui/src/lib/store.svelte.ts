@@ -1,0 +1,239 @@
+// The interface's one state object. It holds the workspace (the only thing that is saved) and
+// everything the pages share: the engine's specification tables, the folders and version, the
+// view shown, the status line, the selection, and the editor's state. Every change to the
+// workspace reaches the disk through the automatic save; pages never write the workspace file
+// themselves.
+import { untrack } from 'svelte';
+import { AutoSaver } from './autosave';
+import { callEngine, callHost, fetchAppInfo, type AppInfo } from './bridge';
+import { todayDate, uniqueName } from './format';
+import { RawJson, stringifyJson } from './json';
+import {
+  emptyWorkspace,
+  type Account,
+  type AccountHistory,
+  type AccountRef,
+  type Environment,
+  type Integer,
+  type LoadAnswer,
+  type MessageTemplate,
+  type MessageTypeSpec,
+  type Spec,
+  type TagSpec,
+  type Transaction,
+  type User,
+  type Workspace,
+} from './types';
+
+export interface EditorContext {
+  date: string;
+  accountNumber: string;
+  bic: string;
+  receiverBic: string;
+  currency: string;
+  [key: string]: unknown;
+}
+
+export interface EntryRef {
+  history: string;
+  id: Integer;
+  environment: string;
+  user: string;
+  account: string;
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+const MAX_SAFE = BigInt(Number.MAX_SAFE_INTEGER);
+
+export class UiStore {
+  ready = $state(false);
+  fatal = $state<string | undefined>(undefined);
+  ws = $state<Workspace>(structuredClone(emptyWorkspace));
+  spec = $state.raw<Spec | undefined>(undefined);
+  info = $state.raw<AppInfo | undefined>(undefined);
+  view = $state('data');
+  status = $state('Ready');
+  busy = $state(false);
+  warning = $state<string | undefined>(undefined);
+  report = $state<unknown>(undefined);
+  env = $state<string | undefined>(undefined);
+  user = $state<string | undefined>(undefined);
+  history = $state<string | undefined>(undefined);
+  day = $state<string | undefined>(undefined);
+  target = $state<AccountRef | undefined>(undefined);
+  draft = $state<unknown>(undefined);
+  draftPath = $state<string | undefined>(undefined);
+  draftSeed = $state<Integer>(1);
+  draftRow = $state(0);
+  entry = $state<EntryRef | undefined>(undefined);
+  editorContext = $state<EditorContext>({
+    date: todayDate(),
+    accountNumber: '12345678',
+    bic: 'KAVRGB20XXX',
+    receiverBic: 'CRPTGB20XXX',
+    currency: 'GBP',
+  });
+  libraryName = $state<string | undefined>(undefined);
+
+  /** Tag name → its entry in the specification's tags, rebuilt whenever `spec` changes. */
+  tagSchemas = $derived.by(() => {
+    const map = new Map<string, TagSpec>();
+    for (const tag of this.spec?.tags ?? []) map.set(tag.tag, tag);
+    return map;
+  });
+
+  private readonly saver = new AutoSaver(
+    (text) => callHost<null>('saveWorkspace', { workspace: new RawJson(text) }).then(() => undefined),
+    (error) => this.say(`Could not save the workspace: ${error}`),
+  );
+  private stopWatching: (() => void) | undefined;
+
+  /** Start-up: the specification, the saved workspace and the folders, all asked at once. */
+  async init(): Promise<void> {
+    let spec: Spec;
+    let loaded: LoadAnswer;
+    let info: AppInfo;
+    try {
+      [spec, loaded, info] = await Promise.all([
+        callEngine<Spec>('spec'),
+        callHost<LoadAnswer>('loadWorkspace'),
+        fetchAppInfo(),
+      ]);
+    } catch (error) {
+      this.fatal = errorText(error);
+      return;
+    }
+    if (loaded === null || typeof loaded !== 'object' || loaded.workspace === null || typeof loaded.workspace !== 'object') {
+      this.fatal = 'the saved workspace could not be loaded: the answer holds no workspace';
+      return;
+    }
+    this.spec = spec;
+    this.ws = loaded.workspace;
+    this.warning = loaded.warning ?? undefined;
+    this.info = info;
+    this.saver.reset(stringifyJson(loaded.workspace));
+    this.selectFirst();
+    this.ready = true;
+    this.watchWorkspace();
+  }
+
+  /** Selects the first environment, its first user and the first history. */
+  selectFirst(): void {
+    const env = this.ws.environments[0];
+    this.env = env?.name;
+    this.user = env?.users[0]?.name;
+    this.history = this.ws.histories[0]?.name;
+  }
+
+  private watchWorkspace(): void {
+    this.stopWatching?.();
+    this.stopWatching = $effect.root(() => {
+      $effect(() => {
+        // Serialising reads every member, so any change anywhere in the workspace runs this.
+        const text = stringifyJson(this.ws);
+        untrack(() => this.saver.changed(text));
+      });
+    });
+  }
+
+  /** Stops the automatic save (tests, and a page being torn down). */
+  dispose(): void {
+    this.stopWatching?.();
+    this.stopWatching = undefined;
+  }
+
+  /** Saves a pending change now and waits (bounded) until no save is left. */
+  flush(): Promise<void> {
+    if (!this.ready) return Promise.resolve();
+    return this.saver.flush();
+  }
+
+  /** A plain deep copy of the workspace, detached from the store, for sending. */
+  snapshot(): Workspace {
+    return $state.snapshot(this.ws) as Workspace;
+  }
+
+  say(text: string): void {
+    this.status = text;
+  }
+
+  go(view: string): void {
+    this.view = view;
+  }
+
+  environment(name: string | undefined): Environment | undefined {
+    return this.ws.environments.find((env) => env.name === name);
+  }
+
+  findUser(environment: string | undefined, user: string | undefined): User | undefined {
+    return this.environment(environment)?.users.find((u) => u.name === user);
+  }
+
+  findHistory(name: string | undefined): AccountHistory | undefined {
+    return this.ws.histories.find((history) => history.name === name);
+  }
+
+  template(name: string | undefined): MessageTemplate | undefined {
+    return this.ws.templates.find((template) => template.name === name);
+  }
+
+  templatesFor(mt: string): MessageTemplate[] {
+    return this.ws.templates.filter((template) => template.mt === mt);
+  }
+
+  mtSpec(mt: string): MessageTypeSpec | undefined {
+    return this.spec?.messageTypes?.find((entry) => entry.mt === mt);
+  }
+
+  findTransaction(history: AccountHistory | undefined, id: Integer): Transaction | undefined {
+    if (!history) return undefined;
+    const wanted = String(id);
+    for (const day of history.days) {
+      const found = day.transactions.find((entry) => String(entry.id) === wanted);
+      if (found) return found;
+    }
+    return undefined;
+  }
+
+  /** The history's highest entry id plus one; 0 for a history without entries. */
+  nextId(history: AccountHistory | undefined): Integer {
+    let highest: bigint | undefined;
+    for (const day of history?.days ?? []) {
+      for (const entry of day.transactions) {
+        const id = BigInt(entry.id);
+        if (highest === undefined || id > highest) highest = id;
+      }
+    }
+    if (highest === undefined) return 0;
+    const next = highest + 1n;
+    return next <= MAX_SAFE ? Number(next) : next;
+  }
+
+  /** Every account that names the history, in workspace order. */
+  accountsUsing(historyName: string): AccountRef[] {
+    const found: AccountRef[] = [];
+    for (const env of this.ws.environments) {
+      for (const user of env.users) {
+        for (const account of user.accounts) {
+          if (account.history === historyName) {
+            found.push({ environment: env.name, user: user.name, account: `${account.bic}/${account.number}` });
+          }
+        }
+      }
+    }
+    return found;
+  }
+
+  accountByKey(environment: string | undefined, user: string | undefined, key: string): Account | undefined {
+    return this.findUser(environment, user)?.accounts.find((account) => `${account.bic}/${account.number}` === key);
+  }
+
+  uniqueName(base: string, taken: readonly string[]): string {
+    return uniqueName(base, taken);
+  }
+}

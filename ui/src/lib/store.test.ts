@@ -1,0 +1,200 @@
+import { flushSync } from 'svelte';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setTransport } from './bridge';
+import { stringifyJson } from './json';
+import { UiStore } from './store.svelte';
+import type { Workspace } from './types';
+
+function workspace(): Workspace {
+  return {
+    format: 1,
+    environments: [
+      { name: 'UAT', users: [{ name: 'ann', accounts: [{ bic: 'B1', number: '1', currency: 'GBP', history: 'H2' }] }, { name: 'bob', accounts: [] }] },
+      { name: 'SIT', users: [{ name: 'cy', accounts: [{ bic: 'B2', number: '2', currency: 'EUR', history: 'H2' }] }] },
+    ],
+    histories: [
+      { name: 'H1', days: [] },
+      { name: 'H2', days: [{ date: '2024-01-02', transactions: [{ id: 7 }, { id: 3 }] }, { date: '2024-01-03', transactions: [{ id: 5 }] }] },
+    ],
+    templates: [
+      { name: 'T1', mt: 'MT940', tags: [] },
+      { name: 'T2', mt: 'MT900', tags: [] },
+      { name: 'T3', mt: 'MT940', tags: [] },
+    ],
+    parameters: [],
+    settings: { outputFolder: '', statementStart: 1, seed: 2012, trailer: false, padSequence: false },
+  };
+}
+
+type Handler = (command: string, payload: Record<string, string>) => unknown;
+
+// A shell answering from a table; `fail` makes a command reject with a text.
+function installShell(handler: Handler) {
+  const calls: Array<{ command: string; payload: Record<string, string> }> = [];
+  setTransport(async (command, payload) => {
+    calls.push({ command, payload });
+    try {
+      return stringifyJson({ ok: await handler(command, payload) });
+    } catch (error) {
+      return stringifyJson({ error });
+    }
+  });
+  return calls;
+}
+
+function standardShell(overrides: Partial<Record<string, () => unknown>> = {}, saves: string[] = []) {
+  return installShell((command, payload) => {
+    const cmd = payload.cmd ? JSON.parse(payload.cmd) : command;
+    const override = overrides[cmd];
+    if (override) return override();
+    switch (cmd) {
+      case 'spec':
+        return { tags: [{ tag: '20' }, { tag: '61+86' }], messageTypes: [{ mt: 'MT940' }] };
+      case 'loadWorkspace':
+        return { path: '/d/workspace.json', warning: null, workspace: workspace() };
+      case 'app_info':
+        return { dataDir: '/d', outputDir: '/o', version: '0.1.0' };
+      case 'saveWorkspace':
+        saves.push(payload.args);
+        return null;
+    }
+    throw `unknown ${cmd}`;
+  });
+}
+
+describe('UiStore start-up', () => {
+  afterEach(() => setTransport(undefined));
+
+  it('asks for spec, workspace and app info at once and selects the first of each', async () => {
+    const calls = standardShell();
+    const store = new UiStore();
+    await store.init();
+    expect(calls.map((c) => `${c.command}:${c.payload.cmd ?? ''}`)).toEqual(['engine:"spec"', 'host:"loadWorkspace"', 'app_info:']);
+    expect(calls[0].payload.args).toBe('null');
+    expect(store.ready).toBe(true);
+    expect(store.fatal).toBeUndefined();
+    expect([store.env, store.user, store.history]).toEqual(['UAT', 'ann', 'H1']);
+    expect(store.info?.version).toBe('0.1.0');
+    expect(store.tagSchemas.get('61+86')).toEqual({ tag: '61+86' });
+    store.dispose();
+  });
+
+  it('shows the failure text of the first call that fails and does nothing else', async () => {
+    const saves: string[] = [];
+    standardShell({ spec: () => Promise.reject('unknown command "spec"') }, saves);
+    const store = new UiStore();
+    await store.init();
+    expect(store.fatal).toBe('unknown command "spec"');
+    expect(store.ready).toBe(false);
+    expect(store.env).toBeUndefined();
+    store.ws.environments.push({ name: 'X', users: [] });
+    flushSync();
+    expect(saves).toEqual([]);
+  });
+
+  it('keeps the warning and leaves the selection empty for an empty workspace', async () => {
+    const empty: Workspace = { ...workspace(), environments: [], histories: [], templates: [] };
+    standardShell({ loadWorkspace: () => ({ path: 'p', warning: 'kept as workspace.json.bad', workspace: empty }) });
+    const store = new UiStore();
+    await store.init();
+    expect(store.warning).toBe('kept as workspace.json.bad');
+    expect([store.env, store.user, store.history]).toEqual([undefined, undefined, undefined]);
+    store.dispose();
+  });
+});
+
+describe('UiStore automatic saving', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    setTransport(undefined);
+  });
+
+  it('loading saves nothing; a change saves the whole workspace 400 ms later', async () => {
+    const saves: string[] = [];
+    standardShell({}, saves);
+    const store = new UiStore();
+    await store.init();
+    flushSync();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(saves).toEqual([]);
+
+    store.ws.settings.seed = 99;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(399);
+    expect(saves).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(saves).toHaveLength(1);
+    expect(JSON.parse(saves[0]).workspace.settings.seed).toBe(99);
+    store.dispose();
+  });
+
+  it('a failed save puts its text on the status line', async () => {
+    standardShell({ saveWorkspace: () => Promise.reject('Permission denied') });
+    const store = new UiStore();
+    await store.init();
+    store.ws.templates.pop();
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(store.status).toBe('Could not save the workspace: Permission denied');
+    store.dispose();
+  });
+
+  it('saves a 64-bit id unchanged', async () => {
+    const saves: string[] = [];
+    const big = workspace();
+    (big.histories[1].days[0].transactions[0] as { id: unknown }).id = 'BIG';
+    const text = stringifyJson(big).replace('"BIG"', '18446744073709551615');
+    // The transport hands over text; answer the workspace as text so that nothing is lost on the way.
+    setTransport(async (command, payload) => {
+      const cmd = payload.cmd ? JSON.parse(payload.cmd) : command;
+      if (cmd === 'loadWorkspace') return `{"ok":{"path":"p","warning":null,"workspace":${text}}}`;
+      if (cmd === 'saveWorkspace') {
+        saves.push(payload.args);
+        return '{"ok":null}';
+      }
+      return stringifyJson({ ok: cmd === 'app_info' ? { dataDir: '', outputDir: '', version: '0.1.0' } : {} });
+    });
+    const store = new UiStore();
+    await store.init();
+    const history = store.findHistory('H2');
+    expect(store.nextId(history)).toBe(18446744073709551616n);
+    store.ws.settings.seed = 5;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(saves).toHaveLength(1);
+    expect(saves[0]).toContain('"id":18446744073709551615');
+    store.dispose();
+  });
+});
+
+describe('UiStore lookups', () => {
+  afterEach(() => setTransport(undefined));
+
+  it('finds by exact name and key', async () => {
+    standardShell();
+    const store = new UiStore();
+    await store.init();
+    expect(store.environment('SIT')?.users[0].name).toBe('cy');
+    expect(store.environment('sit')).toBeUndefined();
+    expect(store.findUser('UAT', 'bob')?.accounts).toEqual([]);
+    expect(store.template('T3')?.mt).toBe('MT940');
+    expect(store.templatesFor('MT940').map((t) => t.name)).toEqual(['T1', 'T3']);
+    expect(store.mtSpec('MT940')).toEqual({ mt: 'MT940' });
+    const h2 = store.findHistory('H2');
+    expect(store.findTransaction(h2, 5)).toEqual({ id: 5 });
+    expect(store.findTransaction(h2, 4)).toBeUndefined();
+    expect(store.nextId(h2)).toBe(8);
+    expect(store.nextId(store.findHistory('H1'))).toBe(0);
+    expect(store.accountsUsing('H2')).toEqual([
+      { environment: 'UAT', user: 'ann', account: 'B1/1' },
+      { environment: 'SIT', user: 'cy', account: 'B2/2' },
+    ]);
+    expect(store.accountByKey('UAT', 'ann', 'B1/1')?.currency).toBe('GBP');
+    expect(store.accountByKey('UAT', 'ann', 'B1/2')).toBeUndefined();
+    const copy = store.snapshot();
+    copy.environments.length = 0;
+    expect(store.ws.environments).toHaveLength(2);
+    store.dispose();
+  });
+});

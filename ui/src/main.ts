@@ -1,0 +1,28 @@
+// The interface's entry: one store for the page's lifetime, the page root, and the hooks the
+// desktop shell calls (flushing the automatic save before the window closes).
+import { mount } from 'svelte';
+import App from './App.svelte';
+import { UiStore } from './lib/store.svelte';
+import './styles.css';
+
+declare global {
+  interface Window {
+    __quorvaneBeforeClose?: () => Promise<void>;
+    /** Present only when a test harness installed it before the page started. */
+    __quorvaneTest?: { store?: UiStore };
+  }
+}
+
+const store = new UiStore();
+window.__quorvaneBeforeClose = () => store.flush();
+if (window.__quorvaneTest && typeof window.__quorvaneTest === 'object') window.__quorvaneTest.store = store;
+
+// Dropping a file anywhere outside a drop target must not replace the page; dropped text keeps
+// its ordinary behaviour in inputs.
+for (const type of ['dragover', 'drop'] as const) {
+  window.addEventListener(type, (event) => {
+    if (event.dataTransfer?.types.includes('Files')) event.preventDefault();
+  });
+}
+
+mount(App, { target: document.getElementById('app')!, props: { store } });

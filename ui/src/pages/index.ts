@@ -1,0 +1,20 @@
+// The pages of the interface by view id. Each page module registers itself here as it is
+// built; the sidebar lists only the views found in this table.
+import type { Component } from 'svelte';
+import type { UiStore } from '../lib/store.svelte';
+
+export type PageComponent = Component<{ store: UiStore }>;
+
+export const pages: Partial<Record<string, PageComponent>> = {};
+
+/**
+ * The page shown for a view: its own page, else (as for any unknown view) the Settings page,
+ * else none while that page is not built.
+ */
+export function pageFor(view: string): PageComponent | undefined {
+  return pages[view] ?? pages.settings;
+}
+
+export function builtViews(): Set<string> {
+  return new Set(Object.keys(pages));
+}
