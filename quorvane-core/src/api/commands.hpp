@@ -3,12 +3,16 @@
 #pragma once
 
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace quorvane::api {
+
+// The 26 command names in table order.
+std::span<const std::string_view> command_names();
 
 // Never throws: every failure, including an unexpected exception inside a command, comes back
 // as an error text.

@@ -123,7 +123,9 @@ TEST(SampleWorkspace, IsSelfConsistent) {
             EXPECT_TRUE(confirmations.contains(item)) << item;
           }
         }
-        if (entry.mt != MessageType::MT940) EXPECT_TRUE(entry.forward.empty());
+        if (entry.mt != MessageType::MT940) {
+          EXPECT_TRUE(entry.forward.empty());
+        }
       }
     }
   }

@@ -1,0 +1,449 @@
+// The preview settles what the workspace may lack (an environment, a user, an account) with
+// stand-ins, because the page previews entries while the user is still building the data; only
+// what the render cannot do without (the history and its entry) fails the call.
+#include "api/preview.hpp"
+
+#include <chrono>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "api/arguments.hpp"
+#include "api/records.hpp"
+#include "drafting/entry.hpp"
+#include "drafting/expr.hpp"
+#include "drafting/params.hpp"
+#include "drafting/statement.hpp"
+#include "standard/fin.hpp"
+#include "standard/issues.hpp"
+#include "standard/validate.hpp"
+#include "standard/xml.hpp"
+#include "support/text.hpp"
+#include "workspace/json_value.hpp"
+#include "workspace/parameters.hpp"
+#include "workspace/workspace_value.hpp"
+
+namespace quorvane::api {
+
+// ---- Reading the entry request --------------------------------------------------------------
+// The preview runs after every keystroke and receives the whole workspace each time, yet needs
+// the field maps of only a few entries: the one rendered and the ones a statement reports.
+// Building the maps of every other entry (tens of keys each) would be most of the call, so the
+// request is read in two steps. First the whole value is checked against records that mirror
+// EntryArgs key for key, except that a field map is checked and dropped rather than kept: the
+// generic record reader and the same field rules run over every value, so a request fails with
+// exactly the text, and at exactly the value, that reading it whole would give. Then the field
+// maps the render needs are read from their places in the value.
+
+namespace {
+
+// A field map checked like FieldMap (an object of DataField values) but not kept.
+struct CheckedFieldMap {};
+
+workspace::Status read_json(const Json& value, CheckedFieldMap&) {
+  if (!value.is_object()) {
+    return std::unexpected(
+        workspace::invalid_type(workspace::describe_value(value), workspace::kExpectMap));
+  }
+  standard::DataField scratch;  // one buffer for all values of the map
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (auto status = workspace::read_json(it.value(), scratch); !status) return status;
+  }
+  return {};
+}
+
+struct CheckedEntry {
+  std::uint64_t id = 0;
+  standard::MessageType mt = standard::MessageType::MT900;
+  std::string template_name;
+  bool initial = false;
+  support::Decimal amount;
+  std::vector<std::uint64_t> items;
+  support::Decimal ledger_adjustment;
+  support::Decimal uncleared;
+  std::vector<support::Decimal> forward;
+  CheckedFieldMap fields;
+};
+
+struct CheckedDay {
+  std::chrono::year_month_day date{};
+  std::vector<CheckedEntry> transactions;
+};
+
+struct CheckedHistory {
+  std::string name;
+  std::string description;
+  std::vector<CheckedDay> days;
+};
+
+struct CheckedWorkspace {
+  std::uint32_t format = 1;
+  std::vector<workspace::Environment> environments;
+  std::vector<CheckedHistory> histories;
+  std::vector<workspace::MessageTemplate> templates;
+  std::vector<workspace::Parameter> parameters;
+  workspace::Settings settings;
+};
+
+struct CheckedEntryArgs {
+  CheckedWorkspace workspace;
+  std::string environment;
+  std::string user;
+  std::string account;
+  std::string history;
+  std::uint64_t id = 0;
+  std::optional<standard::FieldMap> fields;
+};
+
+}  // namespace
+}  // namespace quorvane::api
+
+namespace quorvane::workspace {
+
+// Each mirror carries the name, keys, order and presence of the record it stands for; the
+// static_asserts below keep them in step.
+template <>
+struct RecordSpec<api::CheckedEntry> {
+  using E = api::CheckedEntry;
+  static constexpr std::string_view name = RecordSpec<Transaction>::name;
+  static constexpr auto fields = std::tuple{
+      FieldSpec<E, std::uint64_t>{"id", &E::id, spec_detail::kRequired},
+      FieldSpec<E, MessageType>{"mt", &E::mt, spec_detail::kRequired},
+      FieldSpec<E, std::string>{"template", &E::template_name, spec_detail::kRequired},
+      FieldSpec<E, bool>{"initial", &E::initial},
+      FieldSpec<E, Decimal>{"amount", &E::amount},
+      FieldSpec<E, std::vector<std::uint64_t>>{"items", &E::items},
+      FieldSpec<E, Decimal>{"ledgerAdjustment", &E::ledger_adjustment},
+      FieldSpec<E, Decimal>{"uncleared", &E::uncleared},
+      FieldSpec<E, std::vector<Decimal>>{"forward", &E::forward},
+      FieldSpec<E, api::CheckedFieldMap>{"fields", &E::fields}};
+};
+
+template <>
+struct RecordSpec<api::CheckedDay> {
+  using D = api::CheckedDay;
+  static constexpr std::string_view name = RecordSpec<HistoryDay>::name;
+  static constexpr auto fields = std::tuple{
+      FieldSpec<D, std::chrono::year_month_day>{"date", &D::date, spec_detail::kRequired},
+      FieldSpec<D, std::vector<api::CheckedEntry>>{"transactions", &D::transactions}};
+};
+
+template <>
+struct RecordSpec<api::CheckedHistory> {
+  using H = api::CheckedHistory;
+  static constexpr std::string_view name = RecordSpec<AccountHistory>::name;
+  static constexpr auto fields = std::tuple{
+      FieldSpec<H, std::string>{"name", &H::name, spec_detail::kRequired},
+      FieldSpec<H, std::string>{"description", &H::description},
+      FieldSpec<H, std::vector<api::CheckedDay>>{"days", &H::days}};
+};
+
+template <>
+struct RecordSpec<api::CheckedWorkspace> {
+  using W = api::CheckedWorkspace;
+  static constexpr std::string_view name = RecordSpec<Workspace>::name;
+  static constexpr auto fields = std::tuple{
+      FieldSpec<W, std::uint32_t>{"format", &W::format},
+      FieldSpec<W, std::vector<Environment>>{"environments", &W::environments},
+      FieldSpec<W, std::vector<api::CheckedHistory>>{"histories", &W::histories},
+      FieldSpec<W, std::vector<MessageTemplate>>{"templates", &W::templates},
+      FieldSpec<W, std::vector<Parameter>>{"parameters", &W::parameters},
+      FieldSpec<W, Settings>{"settings", &W::settings}};
+};
+
+template <>
+struct RecordSpec<api::CheckedEntryArgs> {
+  using A = api::CheckedEntryArgs;
+  static constexpr std::string_view name = RecordSpec<api::EntryArgs>::name;
+  static constexpr auto fields = std::tuple{
+      FieldSpec<A, api::CheckedWorkspace>{"workspace", &A::workspace, spec_detail::kRequired},
+      FieldSpec<A, std::string>{"environment", &A::environment, spec_detail::kRequired},
+      FieldSpec<A, std::string>{"user", &A::user, spec_detail::kRequired},
+      FieldSpec<A, std::string>{"account", &A::account, spec_detail::kRequired},
+      FieldSpec<A, std::string>{"history", &A::history, spec_detail::kRequired},
+      FieldSpec<A, std::uint64_t>{"id", &A::id, spec_detail::kRequired},
+      FieldSpec<A, std::optional<FieldMap>>{"fields", &A::fields}};
+};
+
+namespace record_detail {
+template <class Mirror, class Real>
+constexpr bool mirrors() {
+  return kKeys<Mirror> == kKeys<Real> && kRequired<Mirror> == kRequired<Real> &&
+         RecordSpec<Mirror>::name == RecordSpec<Real>::name;
+}
+static_assert(mirrors<api::CheckedEntry, Transaction>());
+static_assert(mirrors<api::CheckedDay, HistoryDay>());
+static_assert(mirrors<api::CheckedHistory, AccountHistory>());
+static_assert(mirrors<api::CheckedWorkspace, Workspace>());
+static_assert(mirrors<api::CheckedEntryArgs, api::EntryArgs>());
+}  // namespace record_detail
+
+}  // namespace quorvane::workspace
+
+namespace quorvane::api {
+
+namespace {
+
+constexpr std::string_view kDefaultBic = "KAVRGB20XXX";
+constexpr std::string_view kDefaultNumber = "12345678";
+constexpr std::string_view kDefaultCurrency = "GBP";
+
+const workspace::AccountHistory* find_history(const workspace::Workspace& workspace,
+                                              std::string_view name) {
+  for (const workspace::AccountHistory& history : workspace.histories) {
+    if (history.name == name) return &history;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- Entry preview ---------------------------------------------------------------------------
+
+const workspace::Account* find_account_by_key(std::span<const workspace::Account> accounts,
+                                              std::string_view key) {
+  for (const workspace::Account& account : accounts) {
+    // The key is BIC "/" number; compared in place so no key text is built per account.
+    if (key.size() == account.bic.size() + 1 + account.number.size() &&
+        key.starts_with(account.bic) && key[account.bic.size()] == '/' &&
+        key.ends_with(account.number)) {
+      return &account;
+    }
+  }
+  return nullptr;
+}
+
+workspace::Account default_account(std::string_view history_name) {
+  workspace::Account account;
+  account.bic = kDefaultBic;
+  account.number = kDefaultNumber;
+  account.currency = kDefaultCurrency;
+  account.history = history_name;
+  return account;
+}
+
+std::expected<drafting::RenderedMessage, std::string> render_history_entry(
+    const workspace::Workspace& workspace, const PreviewAccount& target,
+    std::string_view history_name, std::uint64_t id,
+    const std::optional<standard::FieldMap>& fields) {
+  const workspace::AccountHistory* history = find_history(workspace, history_name);
+  if (history == nullptr) {
+    return std::unexpected(fmt::format("account history \"{}\" does not exist", history_name));
+  }
+  const std::vector<drafting::StatementRow> rows =
+      drafting::compute_statement(history->days, workspace.templates,
+                                  workspace.settings.statement_start, target.account.currency);
+  drafting::ParameterSet parameters = drafting::parameter_set_new(workspace.parameters);
+  const drafting::HistoryContext context =
+      drafting::history_context_new(workspace, *history, rows, &parameters);
+  // The context's index holds the first entry of each id in stored order.
+  const auto found = context.entry_by_id.find(id);
+  if (found == context.entry_by_id.end()) {
+    return std::unexpected(fmt::format("entry {} is not in \"{}\"", id, history_name));
+  }
+  const workspace::Transaction& entry = *found->second;
+  const drafting::AccountContext account{target.environment, target.user, target.receiver_bic,
+                                         target.account};
+  return drafting::render_entry_fields(context, account, entry, fields ? *fields : entry.fields);
+}
+
+namespace {
+
+// The value of a record's key, in either of a record's forms: under the key in an object, at the
+// key's declared position in an array. None when absent.
+template <class Record>
+const Json* member_of(const Json& record, std::string_view key) {
+  if (record.is_object()) {
+    const auto found = record.find(key);
+    return found == record.end() ? nullptr : &*found;
+  }
+  const std::size_t index = workspace::record_detail::field_index<Record>(key);
+  if (record.is_array() && index < record.size()) return &record[index];
+  return nullptr;
+}
+
+workspace::Transaction entry_without_fields(CheckedEntry&& checked) {
+  workspace::Transaction entry;
+  entry.id = checked.id;
+  entry.mt = checked.mt;
+  entry.template_name = std::move(checked.template_name);
+  entry.initial = checked.initial;
+  entry.amount = checked.amount;
+  entry.items = std::move(checked.items);
+  entry.ledger_adjustment = checked.ledger_adjustment;
+  entry.uncleared = checked.uncleared;
+  entry.forward = std::move(checked.forward);
+  return entry;
+}
+
+// The history without field maps, then with the maps of entry `id` and of the entries it
+// reports (the first entry of each id, as the render looks them up) read from `value`, the
+// history's JSON value.
+std::expected<workspace::AccountHistory, std::string> history_for_entry(CheckedHistory&& checked,
+                                                                        const Json& value,
+                                                                        std::uint64_t id) {
+  workspace::AccountHistory history;
+  history.name = std::move(checked.name);
+  history.description = std::move(checked.description);
+  history.days.reserve(checked.days.size());
+  struct Place {
+    std::size_t day;
+    std::size_t entry;
+  };
+  std::unordered_map<std::uint64_t, Place> places;
+  for (std::size_t d = 0; d < checked.days.size(); ++d) {
+    CheckedDay& day = checked.days[d];
+    workspace::HistoryDay& out = history.days.emplace_back();
+    out.date = day.date;
+    out.transactions.reserve(day.transactions.size());
+    for (std::size_t t = 0; t < day.transactions.size(); ++t) {
+      places.try_emplace(day.transactions[t].id, Place{d, t});
+      out.transactions.push_back(entry_without_fields(std::move(day.transactions[t])));
+    }
+  }
+  const auto rendered = places.find(id);
+  if (rendered == places.end()) return history;
+
+  std::vector<std::uint64_t> needed = {id};
+  const workspace::HistoryDay& day = history.days[rendered->second.day];
+  const std::vector<std::uint64_t>& items = day.transactions[rendered->second.entry].items;
+  needed.insert(needed.end(), items.begin(), items.end());
+
+  const Json* days = member_of<workspace::AccountHistory>(value, "days");
+  for (const std::uint64_t wanted : needed) {
+    const auto place = places.find(wanted);
+    if (place == places.end() || days == nullptr) continue;
+    workspace::Transaction& entry = history.days[place->second.day].transactions[place->second.entry];
+    if (!entry.fields.empty()) continue;  // an id reported twice
+    const Json* entries =
+        member_of<workspace::HistoryDay>((*days)[place->second.day], "transactions");
+    if (entries == nullptr) continue;
+    const Json* fields =
+        member_of<workspace::Transaction>((*entries)[place->second.entry], "fields");
+    if (fields == nullptr) continue;
+    auto read = workspace::field_map_from_value(*fields);
+    if (!read) return std::unexpected(std::move(read.error()));
+    entry.fields = std::move(*read);
+  }
+  return history;
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::json& args) {
+  auto read = workspace::from_value<CheckedEntryArgs>(args);
+  if (!read) {
+    // As for every argument: depth is measured only when reading fails.
+    if (json_depth(args, kMaxArgumentDepth) > kMaxArgumentDepth) {
+      return std::unexpected(std::string("recursion limit exceeded"));
+    }
+    return std::unexpected(std::move(read.error()));
+  }
+  CheckedEntryArgs& request = *read;
+
+  workspace::Workspace workspace;
+  workspace.format = request.workspace.format;
+  workspace.environments = std::move(request.workspace.environments);
+  workspace.templates = std::move(request.workspace.templates);
+  workspace.parameters = std::move(request.workspace.parameters);
+  workspace.settings = std::move(request.workspace.settings);
+  // Only the requested history is needed: the first of that name.
+  std::vector<CheckedHistory>& histories = request.workspace.histories;
+  for (std::size_t h = 0; h < histories.size(); ++h) {
+    if (histories[h].name != request.history) continue;
+    const Json& workspace_value = *member_of<EntryArgs>(args, "workspace");
+    const Json& history_value = (*member_of<workspace::Workspace>(workspace_value, "histories"))[h];
+    auto history = history_for_entry(std::move(histories[h]), history_value, request.id);
+    if (!history) return std::unexpected(std::move(history.error()));
+    workspace.histories.push_back(std::move(*history));
+    break;
+  }
+
+  PreviewAccount target;
+  target.environment = request.environment;
+  target.user = request.user;
+  const workspace::Environment* environment = nullptr;
+  for (const workspace::Environment& candidate : workspace.environments) {
+    if (candidate.name == request.environment) {
+      environment = &candidate;
+      break;
+    }
+  }
+  const workspace::Account* account = nullptr;
+  if (environment != nullptr) {
+    target.receiver_bic = environment->receiver_bic;
+    for (const workspace::User& user : environment->users) {
+      if (user.name == request.user) {
+        account = find_account_by_key(user.accounts, request.account);
+        break;
+      }
+    }
+  }
+  target.account = account != nullptr ? *account : default_account(request.history);
+
+  auto rendered =
+      render_history_entry(workspace, target, request.history, request.id, request.fields);
+  if (!rendered) return std::unexpected(std::move(rendered.error()));
+  return rendered_result(*rendered);
+}
+
+// ---- Validation ------------------------------------------------------------------------------
+
+nlohmann::json validate_text(std::span<const std::string> texts) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const std::string& text : texts) {
+    const standard::FinMessage message = standard::read_fin(text);
+    nlohmann::json element = nlohmann::json::object();
+    element["text"] = text;
+    element["message"] = standard::fin_message_to_value(message);
+    element["issues"] = standard::issues_to_value(standard::validate_message(message));
+    out.push_back(std::move(element));
+  }
+  return out;
+}
+
+std::expected<std::vector<std::string>, std::string> validation_texts(std::string_view text) {
+  if (support::trim_start(text).starts_with('<')) {
+    auto message = standard::read_xml(text);
+    if (!message) return std::unexpected(std::move(message.error()));
+    return std::vector<std::string>{standard::write_fin(*message)};
+  }
+  std::vector<std::string> texts = standard::split_fin_messages(text);
+  if (texts.empty()) texts.emplace_back(text);
+  return texts;
+}
+
+// ---- Evaluation ------------------------------------------------------------------------------
+
+nlohmann::json evaluate_answer(std::string_view expression,
+                               std::vector<workspace::Parameter> parameters,
+                               drafting::CurrentValues values, std::optional<std::uint64_t> row,
+                               std::optional<std::uint64_t> seed) {
+  drafting::ParameterSet set = drafting::parameter_set_new(std::move(parameters));
+  // A parameter that stops at its end only fails the expressions that use it.
+  if (row && *row > 0) (void)drafting::advance_parameter_rows(set, *row);
+
+  nlohmann::json out = nlohmann::json::object();
+  out["segments"] = drafting::segments_to_value(drafting::parse_expression(expression));
+
+  std::expected<drafting::EvalContext, std::string> context =
+      seed ? std::expected<drafting::EvalContext, std::string>(
+                 drafting::eval_context_with_seed(&set, *seed))
+           : drafting::eval_context_new(&set);
+  if (!context) {
+    out["error"] = std::move(context.error());
+    return out;
+  }
+  drafting::eval_context_set_values(*context, std::move(values));
+  auto value = drafting::evaluate_expression(*context, expression);
+  if (value) {
+    out["value"] = std::move(*value);
+  } else {
+    out["error"] = drafting::eval_error_display(value.error());
+  }
+  return out;
+}
+
+}  // namespace quorvane::api

@@ -1,0 +1,73 @@
+// The answers the command interface puts together itself from other modules' operations: the
+// preview of one account-history entry as one account would receive it, the validation of a
+// pasted text that may hold several messages (FIN or XML), and the evaluation of one field
+// expression for the link dialog and the pattern test bed.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "drafting/eval.hpp"
+#include "drafting/render.hpp"
+#include "standard/field_values.hpp"
+#include "workspace/model.hpp"
+
+namespace quorvane::api {
+
+// ---- Entry preview ---------------------------------------------------------------------------
+
+// The first account whose key ("BIC/number") is exactly `key`.
+const workspace::Account* find_account_by_key(std::span<const workspace::Account> accounts,
+                                              std::string_view key);
+
+// The account a preview uses when the workspace lacks the requested one.
+workspace::Account default_account(std::string_view history_name);
+
+// The account an entry is rendered for, as the preview settled it.
+struct PreviewAccount {
+  std::string environment;
+  std::string user;
+  std::string receiver_bic;
+  workspace::Account account;
+};
+
+// Renders entry `id` of the workspace's history `history_name` for `target`. Fails with
+// "account history "{}" does not exist", "entry {} is not in "{}"" or the rendering's text.
+// `fields`, when present, replaces the entry's own fields.
+std::expected<drafting::RenderedMessage, std::string> render_history_entry(
+    const workspace::Workspace& workspace, const PreviewAccount& target,
+    std::string_view history_name, std::uint64_t id,
+    const std::optional<standard::FieldMap>& fields);
+
+// The `renderEntry` command: the whole argument value is one entry-arguments record; its
+// reader's text is the error as it stands.
+std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::json& args);
+
+// ---- Validation ------------------------------------------------------------------------------
+
+// One {"issues", "message", "text"} element per text, in order.
+nlohmann::json validate_text(std::span<const std::string> texts);
+
+// The messages of a pasted text: one XML message when the text starts with "<" after white
+// space (answered in its FIN form; an XML error fails), else the FIN messages it holds, else
+// the whole text as one.
+std::expected<std::vector<std::string>, std::string> validation_texts(std::string_view text);
+
+// ---- Evaluation ------------------------------------------------------------------------------
+
+// {"segments", "value"} or {"error", "segments"}. Without a seed the random parts come from the
+// operating system's source; `row` moves the parameters to that row first (what the move
+// reports is ignored).
+nlohmann::json evaluate_answer(std::string_view expression,
+                               std::vector<workspace::Parameter> parameters,
+                               drafting::CurrentValues values, std::optional<std::uint64_t> row,
+                               std::optional<std::uint64_t> seed);
+
+}  // namespace quorvane::api

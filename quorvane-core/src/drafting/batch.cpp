@@ -1,0 +1,122 @@
+// A batch renders every message with its own evaluation context over one shared parameter set.
+// The compiled patterns move from one message's context to the next: a compiled pattern depends
+// only on its text, so sharing it saves the compilation without changing any value.
+#include "drafting/batch.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "drafting/eval.hpp"
+#include "drafting/params.hpp"
+#include "drafting/render.hpp"
+#include "standard/issues.hpp"
+#include "support/text.hpp"
+
+namespace quorvane::drafting {
+
+namespace {
+
+constexpr std::string_view kDefaultName = "message";
+// Memory reserved up front is bounded whatever count the caller passes.
+constexpr std::uint64_t kMaxReserved = 100'000;
+
+// Hands out file names that no earlier message of the batch has.
+class UniqueNames {
+ public:
+  std::string take(std::string name) {
+    if (!taken_.contains(name)) {
+      taken_.insert(name);
+      return name;
+    }
+    // Counting on from the name's own counter keeps a run of equal names linear; a candidate
+    // that some other message already holds (x, x, then x_1) is passed over.
+    std::uint64_t& next = next_suffix_.try_emplace(name, 1).first->second;
+    std::string candidate = fmt::format("{}_{}", name, next);
+    while (taken_.contains(candidate)) candidate = fmt::format("{}_{}", name, ++next);
+    ++next;
+    taken_.insert(candidate);
+    return candidate;
+  }
+
+ private:
+  std::unordered_set<std::string> taken_;
+  std::unordered_map<std::string, std::uint64_t> next_suffix_;
+};
+
+// The name a message's evaluated prefix gives: blank gives "message"; separators and NUL become
+// "_" so the name stays one whole file name.
+std::string name_from_value(std::string value) {
+  if (support::trim(value).empty()) return std::string(kDefaultName);
+  std::ranges::replace_if(
+      value, [](char c) { return c == '/' || c == ':' || c == '\\' || c == '\0'; }, '_');
+  return value;
+}
+
+std::uint64_t error_count(const RenderedMessage& rendered) {
+  return static_cast<std::uint64_t>(
+      std::ranges::count(rendered.issues, standard::Severity::Error, &standard::Issue::severity));
+}
+
+}  // namespace
+
+BatchResult batch_draft(const Draft& draft, const EditorContext& context,
+                        std::span<const workspace::Parameter> parameters, std::uint64_t count,
+                        std::string_view prefix, std::uint64_t seed, bool trailer) {
+  BatchResult result;
+  ParameterSet set =
+      parameter_set_new(std::vector<workspace::Parameter>(parameters.begin(), parameters.end()));
+  const std::string_view name_expression = prefix.empty() ? kDefaultName : prefix;
+  const CurrentValues variables = draft_variables(context, draft.mt);
+  decltype(EvalContext::generators) generators;
+  UniqueNames names;
+  result.messages.reserve(static_cast<std::size_t>(std::min(count, kMaxReserved)));
+
+  for (std::uint64_t i = 1; i <= count; ++i) {
+    // Unsigned arithmetic: the seed wraps around past 2^64 - 1.
+    EvalContext message_context = eval_context_with_seed(&set, seed + (i - 1));
+    eval_context_set_values(message_context, variables);
+    message_context.generators = std::move(generators);
+    RenderedMessage rendered = render_draft(draft, message_context, trailer);
+    // Evaluated after the render, so the name sees the message's parameter row and regex ids.
+    auto value = evaluate_expression(message_context, name_expression);
+    generators = std::move(message_context.generators);
+
+    std::string name;
+    if (value) {
+      name = name_from_value(std::move(*value));
+    } else {
+      result.notes.push_back(fmt::format("file name: {}", eval_error_display(value.error())));
+      name = std::string(kDefaultName);
+    }
+    for (const auto& [key, error] : rendered.errors) {
+      result.notes.push_back(fmt::format("message {}: {}: {}", i, key, error));
+    }
+    result.messages.push_back(
+        BatchMessage{names.take(std::move(name)), std::move(rendered.fin), error_count(rendered)});
+
+    auto advanced = advance_parameter_row(set);
+    if (!advanced && i < count) {
+      result.notes.push_back(
+          fmt::format("stopped after {} messages: {}", i, param_error_display(advanced.error())));
+      break;
+    }
+  }
+  return result;
+}
+
+nlohmann::json batch_result_to_value(const BatchResult& result) {
+  nlohmann::json messages = nlohmann::json::array();
+  for (const BatchMessage& message : result.messages) {
+    messages.push_back(
+        nlohmann::json{{"errors", message.errors}, {"fin", message.fin}, {"name", message.name}});
+  }
+  nlohmann::json notes = nlohmann::json::array();
+  for (const std::string& note : result.notes) notes.push_back(note);
+  return nlohmann::json{{"messages", std::move(messages)}, {"notes", std::move(notes)}};
+}
+
+}  // namespace quorvane::drafting
