@@ -27,44 +27,17 @@ const artefacts = {
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// TIGHTEN once the engine has `spec`: until then the engine answers 'unknown command "spec"', and
-// the tests that need a started interface stand in for `spec` with this minimal answer. Every
-// use is marked with "engine stand-in"; remove the stand-in when `spec` exists.
-const SPEC_STAND_IN = { context: [], currencies: [], header: [], messageTypes: [], tags: [] };
-
 let browser;
 let scratch;
-let specMissing;
 
-async function engineAnswers(line) {
-  const server = await startServer({
-    ...artefacts,
-    dataDir: join(scratch, 'probe'),
-    home: join(scratch, 'home'),
-    lifetimeMs: 20_000,
-  });
-  try {
-    return JSON.parse(await server.driverRequest(line));
-  } finally {
-    await server.close();
-  }
-}
-
-/** A fresh data folder and a server on it; `specStandIn` answers `spec` while the engine lacks it. */
-async function openInterface({ dataDir, specStandIn = false, override, beforeLoad } = {}) {
+/** A fresh data folder (unless one is given) and a server on it; `override` may answer a request. */
+async function openInterface({ dataDir, override, beforeLoad } = {}) {
   const folder = dataDir ?? mkdtempSync(join(scratch, 'data-'));
   const server = await startServer({
     ...artefacts,
     dataDir: folder,
     home: join(scratch, 'home'),
-    override: (command, cmd, payload) => {
-      const answer = override?.(command, cmd, payload);
-      if (answer !== undefined) return answer;
-      if (specStandIn && specMissing && command === 'engine' && cmd === 'spec') {
-        return JSON.stringify({ ok: SPEC_STAND_IN }); // engine stand-in
-      }
-      return undefined;
-    },
+    override,
   });
   const page = await browser.newPage();
   const problems = [];
@@ -96,8 +69,6 @@ before(async () => {
     assert.ok(existsSync(path), `${name} is missing at ${path}: build the application first`);
   }
   scratch = mkdtempSync(join(tmpdir(), 'quorvane-e2e-'));
-  const answer = await engineAnswers('{"engine":"spec","args":null}');
-  specMissing = answer.error === 'unknown command "spec"';
   browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -127,16 +98,8 @@ describe('start-up', () => {
     try {
       const { page, folder, server } = session;
       assert.equal(session.response.headers()['content-security-policy'], server.policy);
-      const screen = await startedScreen(page);
-      if (specMissing) {
-        // TIGHTEN once the engine has `spec`: start-up must then reach the application.
-        assert.equal(screen, 'failure');
-        assert.equal(await page.locator('h1').textContent(), 'Quorvane could not start');
-        assert.equal(await page.getByTestId('failure-text').textContent(), 'unknown command "spec"');
-      } else {
-        assert.equal(screen, 'app');
-        assert.equal(await page.getByTestId('counts').textContent(), '5 environments · 8 histories · 32 templates');
-      }
+      assert.equal(await startedScreen(page), 'app');
+      assert.equal(await page.getByTestId('counts').textContent(), '5 environments · 8 histories · 32 templates');
       const commands = server.log
         .filter((entry) => ['engine', 'host', 'app_info'].includes(entry.command))
         .map((entry) => `${entry.command}:${entry.cmd ?? ''}`)
@@ -151,7 +114,7 @@ describe('start-up', () => {
   });
 
   it('shows the sample workspace and the version once every start-up call answers', async () => {
-    const session = await openInterface({ specStandIn: true }); // engine stand-in while `spec` is missing
+    const session = await openInterface();
     try {
       const { page, folder } = session;
       assert.equal(await startedScreen(page), 'app');
@@ -194,7 +157,7 @@ describe('start-up', () => {
   it('shows the warning of a damaged workspace file in a banner that can be dismissed', async () => {
     const dataDir = mkdtempSync(join(scratch, 'data-'));
     writeFileSync(join(dataDir, 'workspace.json'), '{"format": ');
-    const session = await openInterface({ dataDir, specStandIn: true }); // engine stand-in while `spec` is missing
+    const session = await openInterface({ dataDir });
     try {
       const { page } = session;
       assert.equal(await startedScreen(page), 'app');
@@ -211,7 +174,7 @@ describe('start-up', () => {
 
 describe('automatic saving', () => {
   it('saves a change about 400 ms later, through the host', async () => {
-    const session = await openInterface({ specStandIn: true }); // engine stand-in while `spec` is missing
+    const session = await openInterface();
     try {
       const { page, folder, server } = session;
       assert.equal(await startedScreen(page), 'app');
@@ -237,7 +200,7 @@ describe('automatic saving', () => {
   });
 
   it('does not save a change that is reverted within the pause', async () => {
-    const session = await openInterface({ specStandIn: true }); // engine stand-in while `spec` is missing
+    const session = await openInterface();
     try {
       const { page, folder, server } = session;
       assert.equal(await startedScreen(page), 'app');
@@ -257,7 +220,7 @@ describe('automatic saving', () => {
   });
 
   it('saves a pending change at once when the window is about to close', async () => {
-    const session = await openInterface({ specStandIn: true }); // engine stand-in while `spec` is missing
+    const session = await openInterface();
     try {
       const { page, folder } = session;
       assert.equal(await startedScreen(page), 'app');
@@ -280,7 +243,7 @@ describe('automatic saving', () => {
     // test, while loading still answers the sample workspace.
     const dataDir = mkdtempSync(join(scratch, 'blocked-'));
     mkdirSync(join(dataDir, 'workspace.json.tmp'));
-    const session = await openInterface({ dataDir, specStandIn: true }); // engine stand-in
+    const session = await openInterface({ dataDir });
     try {
       const { page } = session;
       assert.equal(await startedScreen(page), 'app');
@@ -304,7 +267,7 @@ describe('automatic saving', () => {
       join(dataDir, 'workspace.json'),
       `{"format":1,"environments":[],"histories":[{"name":"H","days":[{"date":"2024-01-02","transactions":[{"id":${big},"mt":"MT900","template":"T","fields":{}}]}]}],"templates":[],"parameters":[],"settings":{"outputFolder":"","statementStart":1,"seed":${big},"trailer":false,"padSequence":false}}`,
     );
-    const session = await openInterface({ dataDir, specStandIn: true }); // engine stand-in while `spec` is missing
+    const session = await openInterface({ dataDir });
     try {
       const { page } = session;
       assert.equal(await startedScreen(page), 'app');
@@ -334,7 +297,7 @@ describe('page frame', () => {
     });
     try {
       const { page, server } = session;
-      await startedScreen(page);
+      assert.equal(await startedScreen(page), 'app');
       assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
       const other = await browser.newPage();
       await other.goto(server.url + 'favicon.png');
@@ -350,7 +313,7 @@ describe('page frame', () => {
     const session = await openInterface();
     try {
       const { page } = session;
-      await startedScreen(page);
+      assert.equal(await startedScreen(page), 'app');
       const ran = await page.evaluate(async () => {
         const script = document.createElement('script');
         script.textContent = 'window.__inline = true';

@@ -57,8 +57,8 @@ class Driver {
 }
 
 /**
- * Starts the server. `override(command, cmdText)` may answer a request itself with an envelope
- * text (tests use it to stand in for engine commands that do not exist yet).
+ * Starts the server. `override(command, cmd, payload)` may answer a request itself with an
+ * envelope text (tests use it to make a command fail).
  */
 export async function startServer({ dist, csp, engine, dataDir, home, override, lifetimeMs = 300_000 }) {
   const files = listFiles(dist);
@@ -122,8 +122,6 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
     log,
     policy,
     close,
-    /** Sends one line to the driver, as the shell's commands do. */
-    driverRequest: (line) => driver.request(line),
   };
 }
 

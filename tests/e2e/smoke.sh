@@ -10,11 +10,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/shell}" && pwd)
 app="$build/app/quorvane"
 shot="$build/app/x11_window_shot"
-engine="$build/app/quorvane-engine"
 out="$build/smoke"
 
 fail() { echo "smoke: FAIL: $*" >&2; exit 1; }
-for tool in "$app" "$shot" "$engine"; do [ -x "$tool" ] || fail "$tool is missing: build the application first"; done
+for tool in "$app" "$shot"; do [ -x "$tool" ] || fail "$tool is missing: build the application first"; done
 command -v Xvfb >/dev/null || fail "Xvfb is missing (scripts/setup.sh installs it)"
 
 rm -rf "$out"
@@ -87,12 +86,7 @@ read -r min_w min_h <<<"$min"
 { [ "$min_w" -ge 1060 ] && [ "$min_w" -le 1100 ] && [ "$min_h" -ge 620 ] && [ "$min_h" -le 680 ]; } ||
   fail "minimum size ${min_w}x${min_h}, want 1060x620"
 # The sidebar's colour at (100, 300) shows that the interface started with its workspace.
-if printf '%s\n' '{"engine":"spec"}' | QUORVANE_DATA_DIR="$scratch/probe" "$engine" | grep -q '"ok"'; then
-  echo "$probes" | grep -q 'probe 100,300: #ececef' || fail "the interface did not start (see $out/screenshot.png)"
-else
-  # TIGHTEN once the engine has `spec`: the failure screen is expected until then.
-  echo "smoke: the engine has no spec command yet; the failure screen is accepted"
-fi
+echo "$probes" | grep -q 'probe 100,300: #ececef' || fail "the interface did not start (see $out/screenshot.png)"
 
 [ -z "$(ls -A "$data")" ] || fail "the data folder is not empty before any change: $(ls -A "$data")"
 
