@@ -19,17 +19,6 @@ namespace {
 
 using standard::Tag;
 
-const std::vector<std::string>& header_keys() {
-  static const std::vector<std::string> keys = [] {
-    std::vector<std::string> out;
-    for (const standard::ComponentSpec& spec : standard::header_field_specs()) {
-      out.push_back(spec.key);
-    }
-    return out;
-  }();
-  return keys;
-}
-
 void append_field(standard::FinMessage& message, Tag tag, const standard::FieldValues& values,
                   unsigned occurrence) {
   if (auto value = standard::compose_field(tag, values, occurrence)) {
@@ -45,7 +34,7 @@ standard::FinMessage assemble_message_fields(standard::MessageType mt,
                                              std::size_t lines, bool trailer) {
   standard::FinMessage message;
   message.direction = "O";
-  for (const std::string& key : header_keys()) {
+  for (const std::string& key : standard::header_field_keys()) {
     const auto found = values.find(key);
     message.header[key] = found == values.end() ? std::string() : found->second;
   }

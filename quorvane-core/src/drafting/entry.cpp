@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drafting/assemble.hpp"
+#include "drafting/completion.hpp"
 #include "drafting/eval.hpp"
 #include "standard/amount.hpp"
 #include "standard/components.hpp"
@@ -32,8 +33,6 @@ using standard::Tag;
 using support::Decimal;
 using workspace::MessageTemplate;
 using workspace::Transaction;
-
-constexpr std::string_view kOutOfRange = "amount out of range";
 
 // The keys of a reported entry that its statement line reads.
 constexpr std::string_view kValueDateKey = "32A_Component1";
@@ -105,15 +104,24 @@ std::string key_of(std::string_view tag, std::string_view component, unsigned oc
   return standard::occurrence_key(fmt::format("{}_{}", tag, component), occurrence);
 }
 
-// The first smallest amount; zero for an empty list.
-Decimal smallest(std::span<const Decimal> amounts) {
-  if (amounts.empty()) return Decimal();
-  const Decimal* best = &amounts.front();
-  for (const Decimal& amount : amounts) {
-    if (amount < *best) best = &amount;
+// Values written straight into a render's values, without recording them as computed.
+class ValueWriter final : public ValueSink {
+ public:
+  ValueWriter(FieldValues& values, FieldErrors& errors) : values_(values), errors_(errors) {}
+
+  void set(std::string key, std::string text) override {
+    values_.insert_or_assign(std::move(key), std::move(text));
   }
-  return *best;
-}
+
+  void fail(const std::string& key, std::string_view reason) override {
+    values_.erase(key);
+    errors_.insert_or_assign(key, std::string(reason));
+  }
+
+ private:
+  FieldValues& values_;
+  FieldErrors& errors_;
+};
 
 // Writes the values that follow from the history into one render's values.
 class HistoryValues {
@@ -126,8 +134,7 @@ class HistoryValues {
         entry_(entry),
         row_(row),
         template_(tmpl),
-        values_(values),
-        errors_(errors),
+        writer_(values, errors),
         currency_(account.account.currency) {}
 
   std::expected<void, std::string> write() {
@@ -142,28 +149,21 @@ class HistoryValues {
       set("32A_Component3", standard::format_amount(entry_.amount, currency_));
       return {};
     }
-    fill_entry_balance_components(currency_, values_, Tag::T60F, row_.opening_ledger, 0);
-    fill_entry_balance_components(currency_, values_, Tag::T60M, row_.opening_ledger, 0);
-    fill_entry_balance_components(currency_, values_, Tag::T62F, row_.closing_ledger, 0);
-    fill_entry_balance_components(currency_, values_, Tag::T62M, row_.closing_ledger, 0);
-    fill_entry_balance_components(currency_, values_, Tag::T64, row_.closing_available, 0);
+    write_balance_components(writer_, currency_, Tag::T60F, 0, row_.opening_ledger);
+    write_balance_components(writer_, currency_, Tag::T60M, 0, row_.opening_ledger);
+    write_balance_components(writer_, currency_, Tag::T62F, 0, row_.closing_ledger);
+    write_balance_components(writer_, currency_, Tag::T62M, 0, row_.closing_ledger);
+    write_balance_components(writer_, currency_, Tag::T64, 0, row_.closing_available);
     write_forward_balances();
     if (auto lines = write_statement_lines(); !lines) return lines;
-    write_floor_limits();
-    write_total("90D", debits_);
-    write_total("90C", credits_);
+    write_floor_limits(writer_, currency_, template_count(Tag::T34F), debits_, credits_);
+    write_total(writer_, "90D", currency_, debits_);
+    write_total(writer_, "90C", currency_, credits_);
     return {};
   }
 
  private:
-  void set(std::string key, std::string text) {
-    values_.insert_or_assign(std::move(key), std::move(text));
-  }
-
-  void fail(const std::string& key, std::string_view reason) {
-    values_.erase(key);
-    errors_.insert_or_assign(key, std::string(reason));
-  }
+  void set(std::string key, std::string text) { writer_.set(std::move(key), std::move(text)); }
 
   std::size_t template_count(Tag tag) const {
     return static_cast<std::size_t>(std::ranges::count(template_.tags, tag));
@@ -174,19 +174,15 @@ class HistoryValues {
     for (std::size_t n = 0; n < count; ++n) {
       const auto occurrence = static_cast<unsigned>(n);
       const Decimal& amount = n < row_.forward.size() ? row_.forward[n] : row_.closing_ledger;
-      fill_entry_balance_components(currency_, values_, Tag::T65, amount, occurrence);
-      std::string date_key = key_of("65", "Component2", occurrence);
-      if (auto date = support::add_days(row_.date, static_cast<std::int64_t>(n) + 1)) {
-        set(std::move(date_key), standard::format_date(*date, "yyMMdd"));
-      } else {
-        fail(date_key, "date out of range");
-      }
+      write_balance_components(writer_, currency_, Tag::T65, occurrence, amount);
+      write_forward_date(writer_, row_.date, n);
     }
   }
 
   std::expected<void, std::string> write_statement_lines() {
     const unsigned places = standard::minor_units(currency_);
-    GeneratorCache generators;
+    GeneratorCache local_generators;
+    GeneratorCache& generators = history_.generators ? *history_.generators : local_generators;
     for (std::size_t n = 0; n < entry_.items.size(); ++n) {
       const std::uint64_t id = entry_.items[n];
       const auto found = history_.entry_by_id.find(id);
@@ -229,51 +225,12 @@ class HistoryValues {
     return {};
   }
 
-  void write_floor_limits() {
-    const std::size_t limits = template_count(Tag::T34F);
-    std::vector<Decimal> all;
-    if (limits != 2) {
-      all = debits_;
-      all.insert(all.end(), credits_.begin(), credits_.end());
-    }
-    for (std::size_t n = 0; n < limits; ++n) {
-      const auto occurrence = static_cast<unsigned>(n);
-      std::string_view mark;
-      Decimal amount;
-      if (limits == 2) {
-        mark = n == 0 ? "D" : "C";
-        amount = smallest(n == 0 ? debits_ : credits_);
-      } else {
-        amount = smallest(all);
-      }
-      set(key_of("34F", "Component1", occurrence), currency_);
-      set(key_of("34F", "Component2", occurrence), std::string(mark));
-      set(key_of("34F", "Component3", occurrence), standard::format_amount(amount, currency_));
-    }
-  }
-
-  void write_total(std::string_view tag, std::span<const Decimal> amounts) {
-    set(key_of(tag, "Component1", 0), fmt::format("{}", amounts.size()));
-    set(key_of(tag, "Component2", 0), currency_);
-    Decimal sum;
-    for (const Decimal& amount : amounts) {
-      auto next = sum.add(amount);
-      if (!next) {
-        fail(key_of(tag, "Component3", 0), kOutOfRange);
-        return;
-      }
-      sum = *next;
-    }
-    set(key_of(tag, "Component3", 0), standard::format_amount(sum, currency_));
-  }
-
   const HistoryContext& history_;
   const AccountContext& account_;
   const Transaction& entry_;
   const StatementRow& row_;
   const MessageTemplate& template_;
-  FieldValues& values_;
-  FieldErrors& errors_;
+  ValueWriter writer_;
   const std::string& currency_;
   std::vector<Decimal> debits_;   // unsigned, rounded, in item order
   std::vector<Decimal> credits_;  // unsigned, rounded, in item order
@@ -306,7 +263,8 @@ std::uint64_t entry_seed(std::uint64_t settings_seed, const AccountContext& acco
 std::expected<FieldEvaluation, std::string> evaluate_entry_template(
     const HistoryContext& history, const AccountContext& account, const Transaction& entry,
     const standard::FieldMap& fields) {
-  GeneratorCache generators;
+  GeneratorCache local_generators;
+  GeneratorCache& generators = history.generators ? *history.generators : local_generators;
   auto evaluation = evaluate_entry(history, account, entry, fields, false, generators);
   if (!evaluation) return std::unexpected(std::move(evaluation.error()));
   return std::move(evaluation->fields);
@@ -340,12 +298,10 @@ std::expected<RenderedMessage, std::string> render_entry_fields(const HistoryCon
 
 void fill_entry_balance_components(std::string_view currency, FieldValues& values, Tag tag,
                                    const Decimal& amount, unsigned occurrence) {
-  const std::string_view name = standard::tag_name(tag);
-  values.insert_or_assign(key_of(name, "Component1", occurrence),
-                          std::string(standard::debit_credit_mark(amount, currency)));
-  values.insert_or_assign(key_of(name, "Component3", occurrence), std::string(currency));
-  values.insert_or_assign(key_of(name, "Component4", occurrence),
-                          standard::format_amount(amount, currency));
+  // Balance components never fail, so the errors are never written.
+  FieldErrors unused;
+  ValueWriter writer(values, unused);
+  write_balance_components(writer, currency, tag, occurrence, amount);
 }
 
 }  // namespace quorvane::drafting

@@ -37,6 +37,10 @@ struct HistoryContext {
   std::unordered_map<std::uint64_t, const StatementRow*> row_by_id;
   // Id -> the first entry with that id, days in stored order, entries in order.
   std::unordered_map<std::uint64_t, const workspace::Transaction*> entry_by_id;
+  // Compiled pattern generators kept by the caller across the renders of a run; a generator
+  // depends only on its pattern text, so sharing it changes no value. Null: each render
+  // compiles its own.
+  decltype(EvalContext::generators)* generators = nullptr;
 };
 
 HistoryContext history_context_new(const workspace::Workspace& workspace,

@@ -167,6 +167,7 @@ class Run {
       run->rows = compute_statement(history.days, workspace_.templates,
                                     workspace_.settings.statement_start, currency);
       run->context = history_context_new(workspace_, history, run->rows, &parameters_);
+      run->context.generators = &generators_;
       slot->second = std::move(run);
     }
     return *slot->second;
@@ -175,6 +176,8 @@ class Run {
   const workspace::Workspace& workspace_;
   const Selection& selection_;
   ParameterSet parameters_;
+  // Compiled pattern generators shared by every render of the run.
+  decltype(EvalContext::generators) generators_;
   // Name -> the first history with that name.
   std::unordered_map<std::string_view, const AccountHistory*> histories_;
   std::unordered_set<std::string_view> accounts_;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "drafting/assemble.hpp"
+#include "drafting/completion.hpp"
 #include "drafting/params.hpp"
 #include "standard/amount.hpp"
 #include "standard/components.hpp"
@@ -32,17 +33,6 @@ using standard::Tag;
 using support::Decimal;
 
 constexpr std::string_view kOutOfRange = "amount out of range";
-
-const std::vector<std::string>& header_keys() {
-  static const std::vector<std::string> keys = [] {
-    std::vector<std::string> out;
-    for (const standard::ComponentSpec& spec : standard::header_field_specs()) {
-      out.push_back(spec.key);
-    }
-    return out;
-  }();
-  return keys;
-}
 
 // Per tag: its component keys in specification order, then its "_Raw" key.
 const std::array<std::vector<std::string>, standard::kTagCount>& tag_keys() {
@@ -75,32 +65,35 @@ const std::string* find_value(const FieldValues& values, const std::string& key)
   return found == values.end() ? nullptr : &found->second;
 }
 
-// The first smallest amount; zero for an empty list.
-Decimal smallest(std::span<const Decimal> amounts) {
-  if (amounts.empty()) return Decimal();
-  const Decimal* best = &amounts.front();
-  for (const Decimal& amount : amounts) {
-    if (amount < *best) best = &amount;
-  }
-  return *best;
-}
+// Values written into a render's values and recorded as computed, in the order set.
+class ComputedWriter final : public ValueSink {
+ public:
+  ComputedWriter(FieldValues& values, FieldErrors& errors, std::vector<std::string>& computed)
+      : values_(values), errors_(errors), computed_(computed) {}
 
-std::optional<Decimal> checked_sum(std::span<const Decimal> amounts) {
-  Decimal sum;
-  for (const Decimal& amount : amounts) {
-    auto next = sum.add(amount);
-    if (!next) return std::nullopt;
-    sum = *next;
+  void set(std::string key, std::string text) final {
+    values_.insert_or_assign(key, std::move(text));
+    computed_.push_back(std::move(key));
   }
-  return sum;
-}
+
+  // A value that cannot be formed leaves its key empty rather than showing a stale one.
+  void fail(const std::string& key, std::string_view reason) final {
+    values_.erase(key);
+    errors_.insert_or_assign(key, std::string(reason));
+  }
+
+ private:
+  FieldValues& values_;
+  FieldErrors& errors_;
+  std::vector<std::string>& computed_;
+};
 
 // The automatic balances of one render; see render_draft.
 class Completion {
  public:
   Completion(const Draft& draft, FieldValues& values, FieldErrors& errors,
              std::vector<std::string>& computed)
-      : draft_(draft), values_(values), errors_(errors), computed_(computed) {}
+      : draft_(draft), values_(values), writer_(values, errors, computed) {}
 
   void run() {
     const std::optional<Tag> opening = holds(draft_.tags, Tag::T60F)   ? std::optional(Tag::T60F)
@@ -110,22 +103,16 @@ class Completion {
     read_statement_lines();
     if (opening) complete_balances(*opening);
     if (draft_.mt == MessageType::MT942) {
-      complete_totals();
-      complete_floor_limits();
+      write_total(writer_, "90D", currency_, debits_);
+      write_total(writer_, "90C", currency_, credits_);
+      write_floor_limits(writer_, currency_, count_of(draft_.tags, Tag::T34F), debits_, credits_);
     }
   }
 
  private:
-  void set(std::string key, std::string text) {
-    values_.insert_or_assign(key, std::move(text));
-    computed_.push_back(std::move(key));
-  }
+  void set(std::string key, std::string text) { writer_.set(std::move(key), std::move(text)); }
 
-  // A value that cannot be formed leaves its key empty rather than showing a stale one.
-  void fail(const std::string& key, std::string_view reason) {
-    values_.erase(key);
-    errors_.insert_or_assign(key, std::string(reason));
-  }
+  void fail(const std::string& key, std::string_view reason) { writer_.fail(key, reason); }
 
   const std::string* value(std::string_view key, unsigned occurrence = 0) const {
     return find_value(values_, standard::occurrence_key(key, occurrence));
@@ -163,7 +150,7 @@ class Completion {
   // written; the currency still can.
   void fill_or_fail(Tag tag, unsigned occurrence, const std::optional<Decimal>& amount) {
     if (amount) {
-      fill_balance_components(currency_, values_, computed_, tag, occurrence, *amount);
+      write_balance_components(writer_, currency_, tag, occurrence, *amount);
       return;
     }
     const std::string_view name = standard::tag_name(tag);
@@ -200,58 +187,13 @@ class Completion {
     for (std::size_t n = 0; n < forward_count; ++n) {
       const auto occurrence = static_cast<unsigned>(n);
       fill_or_fail(Tag::T65, occurrence, closing);
-      if (!closing_date) continue;
-      std::string key = standard::occurrence_key("65_Component2", occurrence);
-      auto date = support::add_days(*closing_date, static_cast<std::int64_t>(n) + 1);
-      if (date) {
-        set(std::move(key), standard::format_date(*date, "yyMMdd"));
-      } else {
-        fail(key, "date out of range");
-      }
-    }
-  }
-
-  void complete_totals() {
-    for (const auto& [name, amounts] : {std::pair{"90D", &debits_}, std::pair{"90C", &credits_}}) {
-      set(fmt::format("{}_Component1", name), fmt::format("{}", amounts->size()));
-      set(fmt::format("{}_Component2", name), currency_);
-      std::string amount_key = fmt::format("{}_Component3", name);
-      if (auto sum = checked_sum(*amounts)) {
-        set(std::move(amount_key), standard::format_amount(*sum, currency_));
-      } else {
-        fail(amount_key, kOutOfRange);
-      }
-    }
-  }
-
-  void complete_floor_limits() {
-    const std::size_t limits = count_of(draft_.tags, Tag::T34F);
-    std::vector<Decimal> all;
-    if (limits != 2) {
-      all = debits_;
-      all.insert(all.end(), credits_.begin(), credits_.end());
-    }
-    for (std::size_t n = 0; n < limits; ++n) {
-      const auto occurrence = static_cast<unsigned>(n);
-      std::string_view mark;
-      Decimal amount;
-      if (limits == 2) {
-        mark = n == 0 ? "D" : "C";
-        amount = smallest(n == 0 ? debits_ : credits_);
-      } else {
-        amount = smallest(all);
-      }
-      set(standard::occurrence_key("34F_Component1", occurrence), currency_);
-      set(standard::occurrence_key("34F_Component2", occurrence), std::string(mark));
-      set(standard::occurrence_key("34F_Component3", occurrence),
-          standard::format_amount(amount, currency_));
+      if (closing_date) write_forward_date(writer_, *closing_date, n);
     }
   }
 
   const Draft& draft_;
   FieldValues& values_;
-  FieldErrors& errors_;
-  std::vector<std::string>& computed_;
+  ComputedWriter writer_;
   std::string currency_;
   std::vector<Decimal> debits_;
   std::vector<Decimal> credits_;
@@ -278,7 +220,7 @@ std::vector<std::string> list_tag_subfields(MessageType mt, std::span<const Tag>
   std::array<std::size_t, standard::kTagCount> counts{};
   for (const Tag tag : sorted) ++counts[tag_index(tag)];
 
-  std::vector<std::string> keys = header_keys();
+  std::vector<std::string> keys = standard::header_field_keys();
   std::array<bool, standard::kTagCount> listed{};
   for (const Tag tag : sorted) {
     if (std::exchange(listed[tag_index(tag)], true)) continue;
@@ -332,17 +274,10 @@ FieldEvaluation evaluate_field_values(const standard::FieldMap& fields,
 void fill_balance_components(std::string_view currency, FieldValues& values,
                              std::vector<std::string>& computed, Tag tag, unsigned occurrence,
                              const Decimal& amount) {
-  const std::string_view name = standard::tag_name(tag);
-  auto set = [&](std::string key, std::string text) {
-    values.insert_or_assign(key, std::move(text));
-    computed.push_back(std::move(key));
-  };
-  set(standard::occurrence_key(fmt::format("{}_Component1", name), occurrence),
-      std::string(standard::debit_credit_mark(amount, currency)));
-  set(standard::occurrence_key(fmt::format("{}_Component3", name), occurrence),
-      std::string(currency));
-  set(standard::occurrence_key(fmt::format("{}_Component4", name), occurrence),
-      standard::format_amount(amount, currency));
+  // Balance components never fail, so the errors are never written.
+  FieldErrors unused;
+  ComputedWriter writer(values, unused, computed);
+  write_balance_components(writer, currency, tag, occurrence, amount);
 }
 
 RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trailer) {

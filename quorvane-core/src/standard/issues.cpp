@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "support/json_describe.hpp"
+
 namespace quorvane::standard {
 
 namespace {
@@ -18,50 +20,9 @@ using Error = std::unexpected<std::string>;
 constexpr std::string_view kIssueExpected = "struct Issue";
 constexpr std::size_t kIssueFieldCount = 6;
 
-// A string as the reader quotes it: in double quotes, with backslash escapes for quotes,
-// backslashes and control characters.
-std::string quote_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::string describe(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-    case json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case json::value_t::number_float: {
-      // nlohmann writes the shortest text that reads back and keeps ".0" on whole numbers.
-      return fmt::format("floating point `{}`", value.dump());
-    }
-    case json::value_t::string: return "string " + quote_string(value.get_ref<const std::string&>());
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
 Error invalid_type(const json& value, std::string_view expected) {
-  return Error(fmt::format("invalid type: {}, expected {}", describe(value), expected));
+  return Error(
+      fmt::format("invalid type: {}, expected {}", support::describe_value(value), expected));
 }
 
 std::expected<std::string, std::string> read_text(const json& value) {
@@ -86,7 +47,7 @@ std::expected<std::optional<std::uint64_t>, std::string> read_position(const jso
     if (signed_value >= 0) {
       return std::optional<std::uint64_t>{static_cast<std::uint64_t>(signed_value)};
     }
-    return Error(fmt::format("invalid value: {}, expected u64", describe(value)));
+    return Error(fmt::format("invalid value: {}, expected u64", support::describe_value(value)));
   }
   return invalid_type(value, "u64");
 }

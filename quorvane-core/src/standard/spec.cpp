@@ -377,6 +377,15 @@ std::vector<ComponentSpec> header_field_specs() {
   return out;
 }
 
+const std::vector<std::string>& header_field_keys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> out;
+    for (const ComponentSpec& spec : header_field_specs()) out.push_back(spec.key);
+    return out;
+  }();
+  return keys;
+}
+
 std::string_view source_name(Source source) {
   return source == Source::History ? "history" : "data";
 }

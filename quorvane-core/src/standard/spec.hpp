@@ -61,6 +61,9 @@ TagSpec tag_spec(Tag tag);
 // The 14 header fields: block 1, then block 2 of an output message (ReceiverAddress has none).
 std::vector<ComponentSpec> header_field_specs();
 
+// The keys of header_field_specs in the same order; built once.
+const std::vector<std::string>& header_field_keys();
+
 // "history" or "data".
 std::string_view source_name(Source source);
 

@@ -23,6 +23,7 @@
 #include "standard/field_values.hpp"
 #include "standard/types.hpp"
 #include "support/decimal.hpp"
+#include "support/json_describe.hpp"
 #include "workspace/model.hpp"
 
 namespace quorvane::workspace {
@@ -70,11 +71,11 @@ inline constexpr std::string_view kExpectFewerElements = "fewer elements in arra
 // Descriptions of a found value: "null", "boolean `true`", "integer `-1`", "floating point
 // `12.5`", "string \"x\"", "sequence", "map".
 
-std::string describe_value(const Json& value);
-std::string describe_string(std::string_view text);
-std::string describe_unsigned(std::uint64_t value);
-std::string describe_signed(std::int64_t value);
-std::string describe_float(double value);
+using support::describe_float;
+using support::describe_signed;
+using support::describe_string;
+using support::describe_unsigned;
+using support::describe_value;
 
 // ---------------------------------------------------------------------------------------------
 // Texts held in strings.
