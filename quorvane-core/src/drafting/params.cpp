@@ -4,11 +4,12 @@
 #include "drafting/params.hpp"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <variant>
 
@@ -65,9 +66,12 @@ std::expected<std::string, ParamError> date_value(const DateParameter& date, std
                                                          : std::string_view(date.format));
 }
 
-// The whole file is read under the size limit before parsing, so that neither a huge file nor
-// one that grows while it is read can take more memory than the limit allows for.
-std::expected<std::string, std::string> read_limited(const std::string& path) {
+// One column of a CSV file whose first record names the columns. The file is read in pieces
+// and parsed as it comes, keeping nothing but the wanted column's values (and, until the column
+// is found, the header's names for the error text), so memory follows the kept column, not the
+// file. Reading still runs to the end under the size limit before any parse error counts, so a
+// file that is too large or unreadable is reported as such wherever its first bad field is.
+Column read_column(const std::string& path, const std::string& column) {
   if (support::holds_nul_byte(path)) {
     return std::unexpected(fmt::format("cannot read {}: {}", path, support::kNulInPath));
   }
@@ -82,45 +86,63 @@ std::expected<std::string, std::string> read_limited(const std::string& path) {
   std::error_code size_error;
   const auto size = std::filesystem::file_size(path, size_error);
   if (!size_error && size > kParameterFileMaxBytes) return too_large();
-  std::string text;
-  if (!size_error) text.reserve(size);
+
+  const std::string_view wanted = support::trim(column);
+  std::optional<std::size_t> position;
+  std::string names;  // the header's cells joined by ", ", while the column is not found
+  std::size_t records = 0;
+  std::vector<std::string> values;
+  bool has_value = false;  // the current record has given its value
+  // The reader skips a leading byte-order mark, so it never reaches the first header cell.
+  support::CsvFieldReader reader({
+      .field =
+          [&](std::size_t record, std::size_t field, std::string& text) {
+            if (record == 0) {
+              if (position) return;
+              if (equal_ignoring_ascii_case(text, wanted)) {
+                position = field;
+                names = std::string();
+                return;
+              }
+              if (field > 0) names += ", ";
+              names += text;
+            } else if (position && field == *position) {
+              const std::string_view trimmed = support::trim(text);
+              if (trimmed.size() == text.size()) {
+                values.push_back(std::move(text));
+              } else {
+                values.emplace_back(trimmed);
+              }
+              has_value = true;
+            }
+          },
+      .end_record =
+          [&](std::size_t record, std::size_t) {
+            records = record + 1;
+            if (record > 0 && position && !has_value) values.emplace_back();
+            has_value = false;
+            return true;
+          },
+  });
+
   std::array<char, 65536> chunk;
+  std::uint64_t total = 0;
+  bool parsing = true;
   for (;;) {
     auto got = file->read(chunk);
     if (!got) return std::unexpected(std::move(got.error()));
     if (*got == 0) break;
-    if (text.size() + *got > kParameterFileMaxBytes) return too_large();
-    text.append(chunk.data(), *got);
+    total += *got;
+    if (total > kParameterFileMaxBytes) return too_large();
+    // After a parse error the rest is only counted.
+    if (parsing) parsing = reader.feed(std::string_view(chunk.data(), *got));
   }
-  return text;
-}
-
-Column read_column(const std::string& path, const std::string& column) {
-  auto text = read_limited(path);
-  if (!text) return std::unexpected(std::move(text.error()));
-  // The reader skips a leading byte-order mark, so it never reaches the first header cell.
-  auto records = support::read_csv_records(*text);
-  if (!records) return std::unexpected(std::move(records.error()));
-  text->clear();
-  text->shrink_to_fit();
-  if (records->empty()) {
+  if (auto finished = reader.finish(); !finished) return std::unexpected(finished.error());
+  if (records == 0) {
     return std::unexpected(fmt::format("column \"{}\" not found (columns: )", column));
   }
-  const support::CsvRow& header = records->front();
-  const std::string_view wanted = support::trim(column);
-  auto found = std::ranges::find_if(
-      header, [&](const std::string& cell) { return equal_ignoring_ascii_case(cell, wanted); });
-  if (found == header.end()) {
-    return std::unexpected(fmt::format("column \"{}\" not found (columns: {})", column,
-                                       fmt::join(header, ", ")));
-  }
-  const auto position = static_cast<std::size_t>(found - header.begin());
-  std::vector<std::string> values;
-  values.reserve(records->size() - 1);
-  for (std::size_t i = 1; i < records->size(); ++i) {
-    const support::CsvRow& record = (*records)[i];
-    values.emplace_back(position < record.size() ? support::trim(record[position])
-                                                 : std::string_view());
+  if (!position) {
+    return std::unexpected(fmt::format("column \"{}\" not found (columns: {})", column, names));
   }
   return values;
 }

@@ -3,14 +3,21 @@
 // compared with the text, so a split that would lose anything is always caught and kept raw.
 // No rule needs more than the first six lines and whether more follow, and every expression
 // runs in linear time, so a value of any size splits in time proportional to its length.
+//
+// Validation splits every field of every message, so the split itself is kept cheap: a rule
+// cuts the text into views held in a small fixed array (one slot per component key of the
+// tag), the composing check reads those views instead of the map, and the expressions run
+// only where a hand scan cannot show that it finds exactly what they would.
 #include "standard/components.hpp"
 
-#include <fmt/format.h>
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "standard/message_types.hpp"
@@ -30,16 +37,7 @@ RE2::Options utf8_options() {
   return options;
 }
 
-// The party identifier line is matched byte by byte: the pattern needs no Unicode class, and so
-// it matches every line that begins with "/", even one that is not valid UTF-8.
-RE2::Options latin1_options() {
-  RE2::Options options = utf8_options();
-  options.set_encoding(RE2::Options::EncodingLatin1);
-  return options;
-}
-
 struct TagRegexes {
-  RE2 party_line{R"(^(?:/([A-Z]))?(?:/(.*))?$)", latin1_options()};
   RE2 totals{R"(^(\p{Nd}{1,5})([A-Z]{3})(\p{Nd}[\p{Nd},]*)$)", utf8_options()};
   RE2 statement_line{
       R"(^(?s)(\p{Nd}{6})(\p{Nd}{4})?(RC|RD|C|D)([A-Z])?(\p{Nd}[\p{Nd},]*)([SNF][A-Z0-9]{3}))"
@@ -49,6 +47,15 @@ struct TagRegexes {
   RE2 value_date_amount{R"(^(\p{Nd}{6})([A-Z]{3})(\p{Nd}[\p{Nd},]*)$)", utf8_options()};
   RE2 date_time_offset{R"(^(\p{Nd}{6})(\p{Nd}{4})([+-])(\p{Nd}{4})$)", utf8_options()};
   RE2 floor_limit{R"(^([A-Z]{3})([CD])?(\p{Nd}[\p{Nd},]*)$)", utf8_options()};
+
+  // The same expressions for texts of ASCII bytes only. The only ASCII characters of \p{Nd} are
+  // 0 to 9, so on such a text each finds exactly the groups of its Unicode twin, with a much
+  // smaller automaton.
+  RE2 totals_ascii{R"(^([0-9]{1,5})([A-Z]{3})([0-9][0-9,]*)$)", utf8_options()};
+  RE2 balance_ascii{R"(^([CD])([0-9]{6})([A-Z]{3})([0-9][0-9,]*)$)", utf8_options()};
+  RE2 value_date_amount_ascii{R"(^([0-9]{6})([A-Z]{3})([0-9][0-9,]*)$)", utf8_options()};
+  RE2 date_time_offset_ascii{R"(^([0-9]{6})([0-9]{4})([+-])([0-9]{4})$)", utf8_options()};
+  RE2 floor_limit_ascii{R"(^([A-Z]{3})([CD])?([0-9][0-9,]*)$)", utf8_options()};
 };
 
 // Built on first use by whichever thread needs it first, read-only afterwards.
@@ -58,20 +65,113 @@ const TagRegexes& tag_regexes() {
 }
 
 constexpr std::size_t kMaxGroups = 9;
+using Groups = std::array<std::string_view, kMaxGroups>;
 
 // The groups of a whole-text match, an empty view for a group that took no part; none when the
 // expression does not match.
-std::optional<std::array<std::string_view, kMaxGroups>> match_groups(const RE2& re,
-                                                                     std::string_view text) {
+std::optional<Groups> match_groups(const RE2& re, std::string_view text) {
   std::array<re2::StringPiece, kMaxGroups + 1> pieces;
   const int count = std::min(re.NumberOfCapturingGroups() + 1, static_cast<int>(pieces.size()));
   if (!re.Match(text, 0, text.size(), RE2::ANCHOR_BOTH, pieces.data(), count)) {
     return std::nullopt;
   }
-  std::array<std::string_view, kMaxGroups> groups;
+  Groups groups;
   for (int i = 1; i < count; ++i) {
     if (pieces[i].data() != nullptr) groups[i - 1] = std::string_view(pieces[i]);
   }
+  return groups;
+}
+
+// Eight bytes at a time: a byte outside ASCII is one with its top bit set.
+bool is_ascii(std::string_view text) {
+  constexpr std::uint64_t kTopBits = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & kTopBits) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The groups of statement_line_regex found by hand, for an ASCII text that matches it; none
+// when the text holds another byte or does not match, and the expression then decides. Every
+// choice the expression makes is taken here in its order of preference: the entry date is
+// taken when four digits follow (without it the mark would have to start with a digit), the
+// marks "RC" and "RD" win over "C" and "D" only where they can start, a letter before a digit
+// is the funds code, the amount runs as far as digits and commas go (a shorter amount would
+// leave a digit or comma where the type's S, N or F must stand). The rest is one lazy group
+// that stops at the first place where "//", a line end or the end of the text follows: after
+// "//" the bank's reference stops at the first line end or the end of the text, and after the
+// first line end (CR LF counting as one) everything is the supplementary details.
+std::optional<Groups> scan_statement_line(std::string_view t) {
+  if (!is_ascii(t)) return std::nullopt;
+  const std::size_t n = t.size();
+  const auto digit_at = [&](std::size_t at) { return at < n && is_ascii_digit(t[at]); };
+  const auto digits_at = [&](std::size_t at, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!digit_at(at + i)) return false;
+    }
+    return true;
+  };
+  Groups groups;
+  if (!digits_at(0, 6)) return std::nullopt;
+  groups[0] = t.substr(0, 6);
+  std::size_t p = 6;
+  if (digit_at(p)) {
+    if (!digits_at(p, 4)) return std::nullopt;
+    groups[1] = t.substr(p, 4);
+    p += 4;
+  }
+  if (p < n && t[p] == 'R') {
+    if (p + 1 >= n || (t[p + 1] != 'C' && t[p + 1] != 'D')) return std::nullopt;
+    groups[2] = t.substr(p, 2);
+    p += 2;
+  } else if (p < n && (t[p] == 'C' || t[p] == 'D')) {
+    groups[2] = t.substr(p, 1);
+    p += 1;
+  } else {
+    return std::nullopt;
+  }
+  if (p < n && is_ascii_upper(t[p])) {
+    groups[3] = t.substr(p, 1);
+    ++p;
+  }
+  if (!digit_at(p)) return std::nullopt;
+  const std::size_t amount_start = p;
+  while (p < n && (is_ascii_digit(t[p]) || t[p] == ',')) ++p;
+  groups[4] = t.substr(amount_start, p - amount_start);
+  if (p + 4 > n || (t[p] != 'S' && t[p] != 'N' && t[p] != 'F')) return std::nullopt;
+  for (std::size_t i = 1; i < 4; ++i) {
+    if (!is_ascii_upper(t[p + i]) && !is_ascii_digit(t[p + i])) return std::nullopt;
+  }
+  groups[5] = t.substr(p, 4);
+  p += 4;
+
+  // The length of a line end at `at` (CR LF or LF), 0 when none starts there.
+  const auto line_end_at = [&](std::size_t at) -> std::size_t {
+    if (at < n && t[at] == '\n') return 1;
+    if (at + 1 < n && t[at] == '\r' && t[at + 1] == '\n') return 2;
+    return 0;
+  };
+  const std::size_t owners_start = p;
+  std::size_t k = p;
+  while (k < n && line_end_at(k) == 0 && !(t[k] == '/' && k + 1 < n && t[k + 1] == '/')) ++k;
+  groups[6] = t.substr(owners_start, k - owners_start);
+  if (k < n && t[k] == '/' && line_end_at(k) == 0) {
+    const std::size_t banks_start = k + 2;
+    std::size_t q = banks_start;
+    while (q < n && line_end_at(q) == 0) ++q;
+    groups[7] = t.substr(banks_start, q - banks_start);
+    k = q;
+  }
+  if (const std::size_t end = line_end_at(k); end != 0) groups[8] = t.substr(k + end);
   return groups;
 }
 
@@ -79,10 +179,133 @@ constexpr std::array<std::string_view, 18> kClearingCodes = {"AT", "AU", "BL", "
                                                              "ES", "FW", "GR", "HK", "IE", "IN",
                                                              "IT", "PL", "PT", "RU", "SC", "SW"};
 
-constexpr std::array<std::string_view, 9> kStatementLineKeys = {
-    "61_ValueDate", "61_EntryDate", "61_CreditIndicator",
-    "61_FundsCode", "61_Amount",    "61_TransactionType",
-    "61_OwnersRef", "61_BanksRef",  "61_SupplementaryDetails"};
+// ---- Component slots ---------------------------------------------------------------------------
+// Every tag writes a fixed list of component keys, the same list on every split that stores
+// anything; a slot is a position in that list. Rules fill slots with views into the text, and
+// composing reads slots, from those views while splitting or from the map otherwise.
+
+constexpr std::size_t kMaxSlots = kMaxFieldComponents;
+
+const std::vector<std::string>& slot_keys(Tag tag) {
+  static const std::array<std::vector<std::string>, kTagCount> keys = [] {
+    std::array<std::vector<std::string>, kTagCount> table;
+    for (std::size_t i = 0; i < kTagCount; ++i) {
+      const Tag tag = static_cast<Tag>(i);
+      const std::string name(tag_name(tag));
+      std::vector<std::string>& list = table[i];
+      const auto numbered = [&](std::string_view prefix, int first, int last) {
+        for (int n = first; n <= last; ++n) list.push_back(std::string(prefix) + std::to_string(n));
+      };
+      const std::string component = name + "_Component";
+      switch (tag) {
+        case Tag::T20:
+        case Tag::T21:
+        case Tag::T25:
+          numbered(component, 1, 1);
+          break;
+        case Tag::T28C:
+        case Tag::T50A:
+          numbered(component, 1, 2);
+          break;
+        case Tag::T34F:
+        case Tag::T32A:
+        case Tag::T90D:
+        case Tag::T90C:
+          numbered(component, 1, 3);
+          break;
+        case Tag::T13D:
+        case Tag::T60F:
+        case Tag::T60M:
+        case Tag::T62F:
+        case Tag::T62M:
+        case Tag::T64:
+        case Tag::T65:
+          numbered(component, 1, 4);
+          break;
+        case Tag::T50K:
+          numbered(component, 1, 5);
+          break;
+        case Tag::T52A:
+        case Tag::T52D:
+          numbered(component, 1, 1);
+          list.push_back(component + "2P");
+          list.push_back(component + "2S");
+          numbered(component, 3, tag == Tag::T52A ? 3 : 6);
+          break;
+        case Tag::T56A:
+          numbered(component, 1, 3);
+          break;
+        case Tag::T56D:
+          numbered(component, 1, 6);
+          break;
+        case Tag::T61:
+          list = {"61_ValueDate", "61_EntryDate", "61_CreditIndicator",
+                  "61_FundsCode", "61_Amount",    "61_TransactionType",
+                  "61_OwnersRef", "61_BanksRef",  "61_SupplementaryDetails"};
+          break;
+        case Tag::T61_86:
+          numbered("61_86_Line", 1, 6);
+          break;
+        case Tag::T72:
+        case Tag::T86:
+          numbered(component, 1, 6);
+          break;
+      }
+    }
+    return table;
+  }();
+  return keys[static_cast<std::size_t>(tag)];
+}
+
+const std::string& raw_base_key(Tag tag) {
+  static const std::array<std::string, kTagCount> keys = [] {
+    std::array<std::string, kTagCount> table;
+    for (std::size_t i = 0; i < kTagCount; ++i) {
+      table[i] = std::string(tag_name(static_cast<Tag>(i))) + "_Raw";
+    }
+    return table;
+  }();
+  return keys[static_cast<std::size_t>(tag)];
+}
+
+// `key` "#" occurrence written into `out`; occurrence 0 is handled by the callers.
+void append_occurrence_key(std::string& out, std::string_view key, unsigned occurrence) {
+  std::array<char, 16> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), occurrence).ptr;
+  out.reserve(key.size() + 1 + static_cast<std::size_t>(end - digits.data()));
+  out.append(key);
+  out.push_back('#');
+  out.append(digits.data(), end);
+}
+
+// The slots of one split: views into the text being split, or into constant text.
+using Slots = std::array<std::string_view, kMaxSlots>;
+
+// Slot reading over the map, for composing outside a split.
+class MapSlots {
+ public:
+  MapSlots(const FieldValues& values, Tag tag, unsigned occurrence)
+      : values_(values), keys_(slot_keys(tag)), occurrence_(occurrence) {}
+
+  std::string_view operator[](std::size_t slot) const {
+    const std::string& key = keys_[slot];
+    FieldValues::const_iterator found;
+    if (occurrence_ == 0) {
+      found = values_.find(key);
+    } else {
+      key_.clear();
+      append_occurrence_key(key_, key, occurrence_);
+      found = values_.find(key_);
+    }
+    return found == values_.end() ? std::string_view() : std::string_view(found->second);
+  }
+
+ private:
+  const FieldValues& values_;
+  const std::vector<std::string>& keys_;
+  unsigned occurrence_;
+  mutable std::string key_;
+};
 
 // ---- Lines -------------------------------------------------------------------------------------
 
@@ -90,21 +313,28 @@ constexpr std::array<std::string_view, 9> kStatementLineKeys = {
 // so a huge pasted value is never cut into a million pieces.
 constexpr std::size_t kMaxRuleLines = 6;
 
+struct Lines {
+  std::array<std::string_view, kMaxRuleLines + 1> line;
+  std::size_t count = 0;
+
+  std::size_t size() const { return count; }
+  std::string_view operator[](std::size_t i) const { return line[i]; }
+};
+
 // The lines of a text cut at LF (empty lines kept; the empty text is one empty line).
-std::vector<std::string_view> cut_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  lines.reserve(kMaxRuleLines + 1);
+Lines cut_lines(std::string_view text) {
+  Lines lines;
   std::size_t start = 0;
-  while (lines.size() < kMaxRuleLines) {
+  while (lines.count < kMaxRuleLines) {
     const std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
+      lines.line[lines.count++] = text.substr(start);
       return lines;
     }
-    lines.push_back(text.substr(start, end - start));
+    lines.line[lines.count++] = text.substr(start, end - start);
     start = end + 1;
   }
-  lines.push_back(text.substr(start));
+  lines.line[lines.count++] = text.substr(start);
   return lines;
 }
 
@@ -128,71 +358,107 @@ std::string crlf_line_ends(std::string_view text) {
   return out;
 }
 
+// `text` with every CR LF made LF (support::crlf_to_lf), written into `out`, copying the runs
+// between CRs whole.
+void lf_line_ends(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t cr = text.find('\r', start);
+    if (cr == std::string_view::npos) break;
+    if (cr + 1 < text.size() && text[cr + 1] == '\n') {
+      out.append(text.substr(start, cr - start));
+      start = cr + 1;  // the LF is copied with the next run
+    } else {
+      out.append(text.substr(start, cr + 1 - start));
+      start = cr + 1;
+    }
+  }
+  out.append(text.substr(start));
+}
+
+// Whether `composed` with every CR LF made LF is exactly `text`, without building that copy.
+// The runs between the CRs that are dropped are compared whole.
+bool equal_with_lf_line_ends(std::string_view composed, std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t cr = composed.find('\r'); cr != std::string_view::npos;
+       cr = composed.find('\r', cr + 1)) {
+    if (cr + 1 == composed.size() || composed[cr + 1] != '\n') continue;
+    const std::string_view run = composed.substr(start, cr - start);
+    if (!text.starts_with(run)) return false;
+    text.remove_prefix(run.size());
+    start = cr + 1;
+  }
+  return text == composed.substr(start);
+}
+
+std::optional<std::string> join_nonblank(std::initializer_list<std::string_view> lines) {
+  std::optional<std::string> joined;
+  for (const std::string_view line : lines) {
+    if (is_blank_line(line)) continue;
+    if (joined) {
+      *joined += "\r\n";
+      *joined += line;
+    } else {
+      joined.emplace(line);
+    }
+  }
+  return joined;
+}
+
 // ---- Splitting rules ---------------------------------------------------------------------------
 
-enum class Cut { Stored, Raw };
+// What a rule did: stored nothing and gave up, stored every slot of the tag and gave up, or
+// stored every slot for the composing check to judge.
+enum class Cut { Raw, StoredRaw, Stored };
 
-// Where one split writes: the tag's key prefix and the occurrence.
-struct Target {
-  std::string_view name;
-  unsigned occurrence;
-  FieldValues& values;
-
-  void put(std::string_view key, std::string_view text) const {
-    set_component(values, key, occurrence, std::string(text));
-  }
-  void put_numbered(int n, std::string_view text) const {
-    put(fmt::format("{}_Component{}", name, n), text);
-  }
-};
-
-Cut split_single_line(const Target& target, std::string_view text,
-                      const std::vector<std::string_view>& lines) {
-  target.put_numbered(1, text);
-  return lines.size() > 1 ? Cut::Raw : Cut::Stored;
+Cut split_single_line(Slots& slots, std::string_view text, const Lines& lines) {
+  slots[0] = text;
+  return lines.size() > 1 ? Cut::StoredRaw : Cut::Stored;
 }
 
-Cut split_statement_number(const Target& target, std::string_view text) {
+Cut split_statement_number(Slots& slots, std::string_view text) {
   const std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) {
-    target.put_numbered(1, text);
-    target.put_numbered(2, "");
+    slots[0] = text;
   } else {
-    target.put_numbered(1, text.substr(0, slash));
-    target.put_numbered(2, text.substr(slash + 1));
+    slots[0] = text.substr(0, slash);
+    slots[1] = text.substr(slash + 1);
   }
   return Cut::Stored;
 }
 
-Cut split_by_regex(const Target& target, const RE2& re, std::string_view text) {
-  const auto groups = match_groups(re, text);
+// An ASCII text runs on the ASCII twin of the expression, which finds the same groups.
+Cut split_by_regex(Slots& slots, const RE2& re, const RE2& ascii_re, std::string_view text) {
+  const RE2& used = is_ascii(text) ? ascii_re : re;
+  const auto groups = match_groups(used, text);
   if (!groups) return Cut::Raw;
-  const int count = re.NumberOfCapturingGroups();
-  for (int i = 0; i < count; ++i) target.put_numbered(i + 1, (*groups)[i]);
+  const int count = used.NumberOfCapturingGroups();
+  for (int i = 0; i < count; ++i) slots[i] = (*groups)[i];
   return Cut::Stored;
 }
 
-Cut split_50a(const Target& target, const std::vector<std::string_view>& lines) {
+Cut split_50a(Slots& slots, const Lines& lines) {
   if (lines.size() == 1) {
-    target.put_numbered(1, "");
-    target.put_numbered(2, lines[0]);
+    slots[1] = lines[0];
     return Cut::Stored;
   }
   if (lines.size() == 2 && opens_with_slash(lines[0])) {
-    target.put_numbered(1, lines[0].substr(1));
-    target.put_numbered(2, lines[1]);
+    slots[0] = lines[0].substr(1);
+    slots[1] = lines[1];
     return Cut::Stored;
   }
   return Cut::Raw;
 }
 
-Cut split_50k(const Target& target, const std::vector<std::string_view>& lines) {
+Cut split_50k(Slots& slots, const Lines& lines) {
   const std::size_t first_name = opens_with_slash(lines[0]) ? 1 : 0;
   if (lines.size() - first_name > 4) return Cut::Raw;
-  target.put_numbered(1, first_name == 1 ? lines[0].substr(1) : std::string_view{});
+  if (first_name == 1) slots[0] = lines[0].substr(1);
   for (std::size_t i = 0; i < 4; ++i) {
     const std::size_t at = first_name + i;
-    target.put_numbered(static_cast<int>(i) + 2, at < lines.size() ? lines[at] : "");
+    if (at < lines.size()) slots[i + 1] = lines[at];
   }
   return Cut::Stored;
 }
@@ -202,17 +468,19 @@ struct PartyIdentifier {
   std::string_view identifier;
 };
 
+// A line that begins with "/". It is what "^(?:/([A-Z]))?(?:/(.*))?$" finds, read by hand: the
+// mark letter is taken when the line ends after it or a "/" follows it (otherwise the mark group
+// gives way and the whole line after its "/" is the identifier).
 PartyIdentifier read_party_line(std::string_view line) {
   if (line.starts_with("//")) return {{}, line.substr(1)};  // "/" and the text after "//"
-  const auto groups = match_groups(tag_regexes().party_line, line);
-  if (groups && !(*groups)[0].empty()) {
-    if (line.size() == 2) return {{}, (*groups)[0]};  // "/D" alone is an identifier, not a mark
-    return {(*groups)[0], (*groups)[1]};
+  if (line.size() >= 2 && is_ascii_upper(line[1])) {
+    if (line.size() == 2) return {{}, line.substr(1)};  // "/D" alone is an identifier, not a mark
+    if (line[2] == '/') return {line.substr(1, 1), line.substr(3)};
   }
   return {{}, line.substr(1)};
 }
 
-Cut split_party(Tag tag, const Target& target, const std::vector<std::string_view>& lines) {
+Cut split_party(Tag tag, Slots& slots, const Lines& lines) {
   const bool a_option = tag == Tag::T52A || tag == Tag::T56A;
   const bool clearing = tag == Tag::T52A || tag == Tag::T52D;
 
@@ -230,131 +498,126 @@ Cut split_party(Tag tag, const Target& target, const std::vector<std::string_vie
     number = party.identifier.substr(3);
   }
 
-  target.put_numbered(1, party.mark);
+  std::size_t slot = 0;
+  slots[slot++] = party.mark;
   if (clearing) {
-    target.put(fmt::format("{}_Component2P", target.name), code.empty() ? "-" : code);
-    target.put(fmt::format("{}_Component2S", target.name), number);
+    slots[slot++] = code.empty() ? std::string_view("-") : code;
+    slots[slot++] = number;
   } else {
-    target.put_numbered(2, number);
+    slots[slot++] = number;
   }
   const std::size_t line_count = a_option ? 1 : 4;
   for (std::size_t i = 0; i < line_count; ++i) {
     const std::size_t at = first_remaining + i;
-    target.put_numbered(static_cast<int>(i) + 3, at < lines.size() ? lines[at] : "");
+    if (at < lines.size()) slots[slot] = lines[at];
+    ++slot;
   }
   return Cut::Stored;
 }
 
-Cut split_statement_line(const Target& target, std::string_view text) {
-  const auto groups = match_groups(tag_regexes().statement_line, text);
+Cut split_statement_line(Slots& slots, std::string_view text) {
+  auto groups = scan_statement_line(text);
+  if (!groups) groups = match_groups(tag_regexes().statement_line, text);
   if (!groups) return Cut::Raw;
-  for (std::size_t i = 0; i < kStatementLineKeys.size(); ++i) {
-    target.put(kStatementLineKeys[i], (*groups)[i]);
-  }
+  slots = *groups;
   const std::string_view owners_ref = (*groups)[6];
   const std::string_view details = (*groups)[8];
-  if (owners_ref.empty() || details.find('\n') != std::string_view::npos) return Cut::Raw;
+  if (owners_ref.empty() || details.find('\n') != std::string_view::npos) return Cut::StoredRaw;
   return Cut::Stored;
 }
 
-Cut split_narrative(const Target& target, std::string_view prefix,
-                    const std::vector<std::string_view>& lines) {
+Cut split_narrative(Slots& slots, const Lines& lines) {
   if (lines.size() > kMaxRuleLines) return Cut::Raw;
-  for (std::size_t i = 0; i < kMaxRuleLines; ++i) {
-    target.put(fmt::format("{}{}", prefix, i + 1), i < lines.size() ? lines[i] : "");
-  }
+  for (std::size_t i = 0; i < lines.size(); ++i) slots[i] = lines[i];
   return Cut::Stored;
 }
 
-Cut apply_split_rule(Tag tag, const Target& target, std::string_view text,
-                     const std::vector<std::string_view>& lines) {
+Cut apply_split_rule(Tag tag, Slots& slots, std::string_view text, const Lines& lines) {
   const TagRegexes& re = tag_regexes();
   switch (tag) {
     case Tag::T20:
     case Tag::T21:
     case Tag::T25:
-      return split_single_line(target, text, lines);
+      return split_single_line(slots, text, lines);
     case Tag::T28C:
-      return split_statement_number(target, text);
+      return split_statement_number(slots, text);
     case Tag::T34F:
-      return split_by_regex(target, re.floor_limit, text);
+      return split_by_regex(slots, re.floor_limit, re.floor_limit_ascii, text);
     case Tag::T13D:
-      return split_by_regex(target, re.date_time_offset, text);
+      return split_by_regex(slots, re.date_time_offset, re.date_time_offset_ascii, text);
     case Tag::T32A:
-      return split_by_regex(target, re.value_date_amount, text);
+      return split_by_regex(slots, re.value_date_amount, re.value_date_amount_ascii, text);
     case Tag::T90D:
     case Tag::T90C:
-      return split_by_regex(target, re.totals, text);
+      return split_by_regex(slots, re.totals, re.totals_ascii, text);
     case Tag::T60F:
     case Tag::T60M:
     case Tag::T62F:
     case Tag::T62M:
     case Tag::T64:
     case Tag::T65:
-      return split_by_regex(target, re.balance, text);
+      return split_by_regex(slots, re.balance, re.balance_ascii, text);
     case Tag::T50A:
-      return split_50a(target, lines);
+      return split_50a(slots, lines);
     case Tag::T50K:
-      return split_50k(target, lines);
+      return split_50k(slots, lines);
     case Tag::T52A:
     case Tag::T52D:
     case Tag::T56A:
     case Tag::T56D:
-      return split_party(tag, target, lines);
+      return split_party(tag, slots, lines);
     case Tag::T61:
-      return split_statement_line(target, text);
+      return split_statement_line(slots, text);
     case Tag::T61_86:
-      return split_narrative(target, "61_86_Line", lines);
     case Tag::T72:
-      return split_narrative(target, "72_Component", lines);
     case Tag::T86:
-      return split_narrative(target, "86_Component", lines);
+      return split_narrative(slots, lines);
   }
   return Cut::Raw;
 }
 
-// ---- Composing ---------------------------------------------------------------------------------
-
-std::optional<std::string> collect_lines(const FieldValues& values, std::string_view prefix,
-                                         unsigned occurrence) {
-  std::vector<std::string> lines;
-  lines.reserve(kMaxRuleLines);
-  for (std::size_t n = 1; n <= kMaxRuleLines; ++n) {
-    lines.push_back(get_component(values, fmt::format("{}{}", prefix, n), occurrence));
+// Writes `text` under `key`, reusing the entry (and its text's storage) when the key is there.
+void store(FieldValues& values, const std::string& key, std::string_view text) {
+  const auto at = values.lower_bound(key);
+  if (at != values.end() && at->first == key) {
+    at->second.assign(text);
+  } else {
+    values.emplace_hint(at, key, text);
   }
-  return join_nonblank_lines(lines);
 }
 
-// The field value from the components alone, the raw value left aside.
-std::optional<std::string> compose_components(Tag tag, const FieldValues& values,
-                                              unsigned occurrence) {
-  const std::string_view name = tag_name(tag);
-  const auto component = [&](std::string_view suffix) {
-    return get_component(values, fmt::format("{}_Component{}", name, suffix), occurrence);
-  };
-  const auto run_together = [&](int last) {
+void store_slots(Tag tag, const Slots& slots, unsigned occurrence, FieldValues& values) {
+  const std::vector<std::string>& keys = slot_keys(tag);
+  if (occurrence == 0) {
+    for (std::size_t i = 0; i < keys.size(); ++i) store(values, keys[i], slots[i]);
+    return;
+  }
+  std::string key;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    key.clear();
+    append_occurrence_key(key, keys[i], occurrence);
+    store(values, key, slots[i]);
+  }
+}
+
+// ---- Composing ---------------------------------------------------------------------------------
+
+// The field value from the slots alone, the raw value left aside. `s[i]` reads slot i.
+template <typename SlotSource>
+std::optional<std::string> compose_slots(Tag tag, const SlotSource& s) {
+  const auto run_together = [&](std::size_t count) {
     std::string out;
-    for (int n = 1; n <= last; ++n) out += component(std::to_string(n));
+    for (std::size_t i = 0; i < count; ++i) out += s[i];
     return out;
   };
-  // The party line and the name-and-address lines of 52A, 52D, 56A and 56D.
-  const auto party = [&](bool clearing, int last_line) {
-    std::vector<std::string> lines;
-    lines.push_back(clearing
-                        ? compose_party_identifier(component("1"), component("2P"), component("2S"))
-                        : compose_party_identifier(component("1"), {}, component("2")));
-    for (int n = 3; n <= last_line; ++n) lines.push_back(component(std::to_string(n)));
-    return join_nonblank_lines(lines);
-  };
-
   switch (tag) {
     case Tag::T20:
     case Tag::T21:
     case Tag::T25:
-      return component("1");
+      return std::string(s[0]);
     case Tag::T28C: {
-      std::string out = component("1");
-      if (const std::string sequence = component("2"); !sequence.empty()) {
+      std::string out(s[0]);
+      if (const std::string_view sequence = s[1]; !sequence.empty()) {
         out += '/';
         out += sequence;
       }
@@ -374,51 +637,45 @@ std::optional<std::string> compose_components(Tag tag, const FieldValues& values
     case Tag::T65:
       return run_together(4);
     case Tag::T50A: {
-      const std::string account = component("1");
-      if (account.empty()) return component("2");
-      return fmt::format("/{}\r\n{}", account, component("2"));
+      const std::string_view account = s[0];
+      if (account.empty()) return std::string(s[1]);
+      std::string out = "/";
+      out += account;
+      out += "\r\n";
+      out += s[1];
+      return out;
     }
     case Tag::T50K: {
-      std::vector<std::string> lines;
-      if (const std::string account = component("1"); !account.empty()) {
-        lines.push_back("/" + account);
-      }
-      for (int n = 2; n <= 5; ++n) lines.push_back(component(std::to_string(n)));
-      return join_nonblank_lines(lines);
+      const std::string_view account = s[0];
+      const std::string account_line = account.empty() ? std::string() : "/" + std::string(account);
+      return join_nonblank({account_line, s[1], s[2], s[3], s[4]});
     }
     case Tag::T52A:
-      return party(true, 3);
+      return join_nonblank({compose_party_identifier(s[0], s[1], s[2]), s[3]});
     case Tag::T52D:
-      return party(true, 6);
+      return join_nonblank({compose_party_identifier(s[0], s[1], s[2]), s[3], s[4], s[5], s[6]});
     case Tag::T56A:
-      return party(false, 3);
+      return join_nonblank({compose_party_identifier(s[0], {}, s[1]), s[2]});
     case Tag::T56D:
-      return party(false, 6);
+      return join_nonblank({compose_party_identifier(s[0], {}, s[1]), s[2], s[3], s[4], s[5]});
     case Tag::T61: {
-      std::string out;
-      for (std::size_t i = 0; i < 6; ++i) {
-        out += get_component(values, kStatementLineKeys[i], occurrence);
-      }
-      const std::string owners_ref = get_component(values, "61_OwnersRef", occurrence);
-      out += owners_ref.empty() ? "NONREF" : owners_ref;
-      if (const std::string banks_ref = get_component(values, "61_BanksRef", occurrence);
-          !banks_ref.empty()) {
+      std::string out = run_together(6);
+      const std::string_view owners_ref = s[6];
+      out += owners_ref.empty() ? std::string_view("NONREF") : owners_ref;
+      if (const std::string_view banks_ref = s[7]; !banks_ref.empty()) {
         out += "//";
         out += banks_ref;
       }
-      if (const std::string details = get_component(values, "61_SupplementaryDetails", occurrence);
-          !details.empty()) {
+      if (const std::string_view details = s[8]; !details.empty()) {
         out += "\r\n";
         out += details;
       }
       return out;
     }
     case Tag::T61_86:
-      return collect_component_lines(values, occurrence);
     case Tag::T72:
-      return collect_component_lines_72(values, occurrence);
     case Tag::T86:
-      return collect_component_lines_86(values, occurrence);
+      return join_nonblank({s[0], s[1], s[2], s[3], s[4], s[5]});
   }
   return std::nullopt;
 }
@@ -430,7 +687,9 @@ std::optional<std::string> compose_components(Tag tag, const FieldValues& values
 
 std::string occurrence_key(std::string_view key, unsigned occurrence) {
   if (occurrence == 0) return std::string(key);
-  return fmt::format("{}#{}", key, occurrence);
+  std::string out;
+  append_occurrence_key(out, key, occurrence);
+  return out;
 }
 
 FieldKeyParts split_occurrence_key(std::string_view key) {
@@ -445,7 +704,7 @@ FieldKeyParts split_occurrence_key(std::string_view key) {
   return {key.substr(0, hash), occurrence};
 }
 
-std::string raw_key(Tag tag) { return fmt::format("{}_Raw", tag_name(tag)); }
+std::string raw_key(Tag tag) { return raw_base_key(tag); }
 
 bool is_clearing_code(std::string_view code) {
   return std::ranges::find(kClearingCodes, code) != kClearingCodes.end();
@@ -459,7 +718,7 @@ void set_component(FieldValues& values, std::string_view key, unsigned occurrenc
 }
 
 void set_raw_component(Tag tag, std::string text, unsigned occurrence, FieldValues& values) {
-  set_component(values, raw_key(tag), occurrence, std::move(text));
+  set_component(values, raw_base_key(tag), occurrence, std::move(text));
 }
 
 std::string get_component(const FieldValues& values, std::string_view key, unsigned occurrence) {
@@ -469,27 +728,51 @@ std::string get_component(const FieldValues& values, std::string_view key, unsig
 
 // ---- Splitting and composing -------------------------------------------------------------------
 
+ComponentSplit split_component_views(Tag tag, std::string_view value, std::string& buffer) {
+  ComponentSplit split;
+  split.text = value;
+  // Only a value with a CR can change; the others are split where they stand.
+  if (value.find('\r') != std::string_view::npos) {
+    lf_line_ends(value, buffer);
+    split.text = buffer;
+  }
+  const Cut cut = apply_split_rule(tag, split.components, split.text, cut_lines(split.text));
+  split.stored = cut != Cut::Raw;
+  if (cut == Cut::Stored) {
+    // The slots hold exactly what split_components stores under the tag's keys, so composing
+    // from them gives what composing from the map would.
+    const std::optional<std::string> composed = compose_slots(tag, split.components);
+    split.composes_back = equal_with_lf_line_ends(
+        composed ? std::string_view(*composed) : std::string_view(), split.text);
+  }
+  return split;
+}
+
+std::span<const std::string> component_keys(Tag tag) { return slot_keys(tag); }
+
 bool split_components(Tag tag, std::string_view value, unsigned occurrence, FieldValues& values) {
-  std::string text = support::crlf_to_lf(value);
+  std::string buffer;
+  const ComponentSplit split = split_component_views(tag, value, buffer);
   // A raw value left from an earlier split of the same field would win over the components
   // stored now; the split alone decides whether the field stays raw.
-  values.erase(occurrence_key(raw_key(tag), occurrence));
-
-  const Target target{tag_name(tag), occurrence, values};
-  const std::vector<std::string_view> lines = cut_lines(text);
-  if (apply_split_rule(tag, target, text, lines) == Cut::Stored) {
-    const std::optional<std::string> composed = compose_components(tag, values, occurrence);
-    if (support::crlf_to_lf(composed.value_or(std::string())) == text) return true;
+  if (occurrence == 0) {
+    values.erase(raw_base_key(tag));
+  } else {
+    values.erase(occurrence_key(raw_base_key(tag), occurrence));
   }
-  set_raw_component(tag, std::move(text), occurrence, values);
-  return false;
+  if (split.stored) store_slots(tag, split.components, occurrence, values);
+  if (!split.composes_back) {
+    set_raw_component(tag, std::string(split.text), occurrence, values);
+  }
+  return split.composes_back;
 }
 
 std::optional<std::string> compose_field(Tag tag, const FieldValues& values, unsigned occurrence) {
-  if (const std::string raw = get_component(values, raw_key(tag), occurrence); !raw.empty()) {
-    return crlf_line_ends(raw);
-  }
-  return compose_components(tag, values, occurrence);
+  const std::string& raw = raw_base_key(tag);
+  const auto found =
+      occurrence == 0 ? values.find(raw) : values.find(occurrence_key(raw, occurrence));
+  if (found != values.end() && !found->second.empty()) return crlf_line_ends(found->second);
+  return compose_slots(tag, MapSlots(values, tag, occurrence));
 }
 
 std::string compose_party_identifier(std::string_view mark, std::string_view code,
@@ -512,7 +795,9 @@ std::string compose_party_identifier(std::string_view mark, std::string_view cod
   return line;
 }
 
-bool is_blank_line(std::string_view line) { return support::trim(line).empty(); }
+// A text is all white space exactly when trimming its start leaves nothing, and that walk stops
+// at the first character that is not white space.
+bool is_blank_line(std::string_view line) { return support::trim_start(line).empty(); }
 
 std::optional<std::string> join_nonblank_lines(std::span<const std::string> lines) {
   std::optional<std::string> joined;
@@ -529,17 +814,17 @@ std::optional<std::string> join_nonblank_lines(std::span<const std::string> line
 }
 
 std::optional<std::string> collect_component_lines(const FieldValues& values, unsigned occurrence) {
-  return collect_lines(values, "61_86_Line", occurrence);
+  return compose_slots(Tag::T61_86, MapSlots(values, Tag::T61_86, occurrence));
 }
 
 std::optional<std::string> collect_component_lines_72(const FieldValues& values,
                                                       unsigned occurrence) {
-  return collect_lines(values, "72_Component", occurrence);
+  return compose_slots(Tag::T72, MapSlots(values, Tag::T72, occurrence));
 }
 
 std::optional<std::string> collect_component_lines_86(const FieldValues& values,
                                                       unsigned occurrence) {
-  return collect_lines(values, "86_Component", occurrence);
+  return compose_slots(Tag::T86, MapSlots(values, Tag::T86, occurrence));
 }
 
 }  // namespace quorvane::standard

@@ -3,6 +3,8 @@
 // be cut faithfully is kept whole under its tag's "_Raw" key, which wins over the parts.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +58,26 @@ std::string get_component(const FieldValues& values, std::string_view key, unsig
 // they compose back to exactly the value (line ends compared as LF); otherwise also stores the
 // value, with LF line ends, under the raw key and answers false. Never fails.
 bool split_components(Tag tag, std::string_view value, unsigned occurrence, FieldValues& values);
+
+// The same split without a map, for callers that read the components once and keep few of
+// them. `components[i]` is what split_components stores under component_keys(tag)[i] for the
+// occurrence, when it stores components at all; the views point into `value`, into `buffer`
+// (which holds the value with LF line ends when it had CR LF) or into constant text, so they
+// stay valid while those do and the buffer is not reused.
+inline constexpr std::size_t kMaxFieldComponents = 9;
+
+struct ComponentSplit {
+  bool stored = false;         // the components were stored (else only the raw value)
+  bool composes_back = false;  // split_components' answer; when false the raw value is `text`
+  std::string_view text;       // the value with LF line ends
+  std::array<std::string_view, kMaxFieldComponents> components;
+};
+
+ComponentSplit split_component_views(Tag tag, std::string_view value, std::string& buffer);
+
+// The component keys (occurrence 0) that a split of the tag stores, in slot order. A split that
+// stores components stores every one of these keys and no other.
+std::span<const std::string> component_keys(Tag tag);
 
 // The field value of the occurrence, lines joined by CR LF: the raw value when it is not empty,
 // else the components joined by the tag's rule. Absent for the multi-line tags (50K, 52A, 52D,

@@ -91,20 +91,39 @@ std::string_view strip_trailing_cr(std::string_view text) {
   return text;
 }
 
+// Lines are cut at LF in the content as it stands: the only CRs that turning CR LF into LF
+// would remove end a line, and every line loses its trailing CRs anyway.
 void read_block4(FinMessage& message, std::string_view content) {
-  const std::string text = support::crlf_to_lf(content);
+  // Counting the field lines first (a tag needs at most six bytes of its line to be known)
+  // fills the list without growing it and copying its entries.
+  const auto is_field_line = [&](std::size_t at) {
+    return field_tag(content.substr(at, 6)).has_value();
+  };
+  std::size_t field_lines = is_field_line(0) ? 1 : 0;
+  for (std::size_t at = content.find("\n:"); at != std::string_view::npos;
+       at = content.find("\n:", at + 2)) {
+    if (is_field_line(at + 1)) ++field_lines;
+  }
   std::vector<FinField> fields;
+  fields.reserve(field_lines);
   std::size_t line_number = 0;
   std::size_t start = 0;
   while (true) {
-    const std::size_t lf = text.find('\n', start);
-    const std::size_t end = lf == std::string::npos ? text.size() : lf;
-    const std::string_view line =
-        strip_trailing_cr(std::string_view(text).substr(start, end - start));
+    const std::size_t lf = content.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? content.size() : lf;
+    const std::string_view line = strip_trailing_cr(content.substr(start, end - start));
     ++line_number;
     if (!(line_number == 1 && is_blank(line))) {
       if (const auto tag = field_tag(line)) {
-        fields.push_back({std::string(*tag), std::string(line.substr(tag->size() + 2))});
+        FinField& field = fields.emplace_back();
+        field.tag = std::string(*tag);
+        // The value ends at the latest where the next line opening with ":" starts, so
+        // reserving that much makes its continuation lines fit without growing it.
+        const std::size_t value_start = start + tag->size() + 2;
+        const std::size_t next_colon = content.find("\n:", end);
+        field.value.reserve((next_colon == std::string_view::npos ? content.size() : next_colon) -
+                            value_start);
+        field.value.append(line.substr(tag->size() + 2));
       } else if (!fields.empty()) {
         fields.back().value.append("\r\n").append(line);
       } else if (!is_blank(line)) {
@@ -112,7 +131,7 @@ void read_block4(FinMessage& message, std::string_view content) {
             fmt::format("block 4 line {} is not inside a field", line_number));
       }
     }
-    if (lf == std::string::npos) break;
+    if (lf == std::string_view::npos) break;
     start = lf + 1;
   }
   message.fields = std::move(fields);

@@ -52,6 +52,8 @@ std::string ascii_lower(std::string_view text) {
 // What step 7c checks of one component, read once from its specification.
 struct ComponentCheck {
   std::string key;
+  // Where a split of the tag leaves this component (see component_keys); none: never stored.
+  std::optional<std::size_t> slot;
   std::string label;  // lower case, as the messages quote it
   std::string format;
   const RE2* pattern = nullptr;  // none: the component is not checked
@@ -70,9 +72,20 @@ struct TagChecks {
   // The first currency and the first amount component, whose decimals step 7d compares.
   std::optional<std::size_t> currency;
   std::optional<std::size_t> amount;
-  // The component keys that the network rules read, kept after the field's own checks.
-  std::vector<std::string> rule_keys;
+  // The components that the network rules read, kept after the field's own checks.
+  struct RuleKey {
+    std::string key;
+    std::size_t slot = 0;
+  };
+  std::vector<RuleKey> rule_keys;
 };
+
+std::optional<std::size_t> component_slot(Tag tag, std::string_view key) {
+  const std::span<const std::string> keys = component_keys(tag);
+  const auto found = std::ranges::find(keys, key);
+  if (found == keys.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - keys.begin());
+}
 
 std::size_t tag_index(Tag tag) { return static_cast<std::size_t>(tag); }
 
@@ -82,13 +95,15 @@ class CheckTables {
  public:
   CheckTables() {
     for (std::size_t i = 0; i < kTagCount; ++i) {
-      const TagSpec spec = tag_spec(static_cast<Tag>(i));
+      const Tag tag = static_cast<Tag>(i);
+      const TagSpec spec = tag_spec(tag);
       TagChecks& checks = tags_[i];
       checks.wire = spec.wire;
       checks.format = spec.format;
       for (const ComponentSpec& component : spec.components) {
         ComponentCheck check;
         check.key = component.key;
+        check.slot = component_slot(tag, component.key);
         check.label = ascii_lower(component.label);
         check.format = component.format;
         check.pattern = component.pattern.empty() ? nullptr : compile(component.pattern);
@@ -100,7 +115,9 @@ class CheckTables {
         check.is_bic = component.label == "BIC";
         if (check.is_currency && !checks.currency) checks.currency = checks.components.size();
         if (check.is_amount && !checks.amount) checks.amount = checks.components.size();
-        if (is_network_rule_key(component.key)) checks.rule_keys.push_back(component.key);
+        if (is_network_rule_key(component.key) && check.slot) {
+          checks.rule_keys.push_back({component.key, *check.slot});
+        }
         checks.components.push_back(std::move(check));
       }
     }
@@ -184,28 +201,24 @@ void for_each_crlf_line(std::string_view text, Visit visit) {
   }
 }
 
-// Looks up component keys for one occurrence, reusing one buffer for the "#n" form.
+// Reads the components of one split field. The field's own checks read only its own
+// components, so they are read from the split's views, not from a map under occurrence keys;
+// a component the split does not store reads as the empty text, as a missing key would.
 class ComponentReader {
  public:
-  ComponentReader(const FieldValues& values, unsigned occurrence)
-      : values_(values), occurrence_(occurrence) {}
+  ComponentReader(const ComponentSplit& split, Tag tag) : split_(split), tag_(tag) {}
 
-  std::string_view get(const std::string& key) {
-    const std::string* lookup = &key;
-    if (occurrence_ != 0) {
-      buffer_.assign(key);
-      buffer_ += '#';
-      buffer_ += std::to_string(occurrence_);
-      lookup = &buffer_;
-    }
-    const auto found = values_.find(*lookup);
-    return found == values_.end() ? std::string_view() : std::string_view(found->second);
+  std::string_view get(const ComponentCheck& check) const {
+    return check.slot ? split_.components[*check.slot] : std::string_view();
+  }
+  std::string_view get(std::string_view key) const {
+    const auto slot = component_slot(tag_, key);
+    return slot ? split_.components[*slot] : std::string_view();
   }
 
  private:
-  const FieldValues& values_;
-  unsigned occurrence_;
-  std::string buffer_;
+  const ComponentSplit& split_;
+  Tag tag_;
 };
 
 // ---- Step 2: header -------------------------------------------------------------------------------
@@ -340,11 +353,11 @@ void check_field_text(const FinField& field, std::size_t position, std::vector<I
 
 // ---- Step 7: field checks -------------------------------------------------------------------------
 
-void check_components(const TagChecks& checks, ComponentReader& reader, std::size_t position,
+void check_components(const TagChecks& checks, const ComponentReader& reader, std::size_t position,
                       std::vector<Issue>& issues) {
   for (const ComponentCheck& check : checks.components) {
     if (check.pattern == nullptr) continue;
-    const std::string_view value = reader.get(check.key);
+    const std::string_view value = reader.get(check);
     if (value.empty() && !check.required) continue;
     const auto error = [&](std::string_view code, std::string text) {
       push_issue(issues, Severity::Error, position, checks.wire, check.key, code, std::move(text));
@@ -375,12 +388,12 @@ void check_components(const TagChecks& checks, ComponentReader& reader, std::siz
   }
 }
 
-void check_decimals(const TagChecks& checks, ComponentReader& reader, std::size_t position,
+void check_decimals(const TagChecks& checks, const ComponentReader& reader, std::size_t position,
                     std::vector<Issue>& issues) {
   if (!checks.currency || !checks.amount) return;
-  const std::string currency(reader.get(checks.components[*checks.currency].key));
+  const std::string_view currency = reader.get(checks.components[*checks.currency]);
   const ComponentCheck& amount_check = checks.components[*checks.amount];
-  const std::string_view amount = reader.get(amount_check.key);
+  const std::string_view amount = reader.get(amount_check);
   const std::size_t comma = amount.find(',');
   if (!is_currency_code(currency) || comma == std::string_view::npos) return;
   const std::size_t decimals = amount.size() - comma - 1;
@@ -404,7 +417,7 @@ std::optional<std::string> transaction_type_problem(std::string_view type) {
   return fmt::format("an identification code after {}", type.front());
 }
 
-void check_tag_rules(const FinField& field, TagOccurrence pair, ComponentReader& reader,
+void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentReader& reader,
                      std::size_t position, std::vector<Issue>& issues) {
   switch (pair.tag) {
     case Tag::T20:
@@ -421,8 +434,7 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, ComponentReader&
     }
     case Tag::T13D: {
       // Each 13D is judged by its own offset.
-      static const std::string kOffsetKey = "13D_Component4";
-      const std::string_view offset = reader.get(kOffsetKey);
+      const std::string_view offset = reader.get("13D_Component4");
       if (offset.size() == 4 && offset >= "1301") {
         push_issue(issues, Severity::Error, position, "13D", "13D_Component4", "T16",
                    fmt::format("UTC offset {} is more than 13 hours", offset));
@@ -447,8 +459,7 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, ComponentReader&
       break;
     }
     case Tag::T61: {
-      static const std::string kTypeKey = "61_TransactionType";
-      const std::string_view type = reader.get(kTypeKey);
+      const std::string_view type = reader.get("61_TransactionType");
       if (type.size() != 4) break;
       if (auto problem = transaction_type_problem(type)) {
         push_issue(issues, Severity::Warning, position, "61", "61_TransactionType", "",
@@ -461,29 +472,27 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, ComponentReader&
   }
 }
 
-// Moves the components that the network rules read from `scratch` into `values` and drops the
-// rest. A field's own checks read only its own components, and its keys (tag and occurrence)
+// Keeps the components that the network rules read, under their occurrence keys, and only
+// those: a field's own checks read only its own components, and its keys (tag and occurrence)
 // are its own, so keeping just these changes no finding; it keeps the map of a statement of
 // thousands of lines a fraction of the size it would have with every narrative line in it.
-void keep_network_rule_keys(const TagChecks& checks, unsigned occurrence, FieldValues& scratch,
-                            FieldValues& values) {
-  std::string key;
-  for (const std::string& base : checks.rule_keys) {
-    key = base;
-    if (occurrence != 0) {
-      key += '#';
-      key += std::to_string(occurrence);
+void keep_network_rule_keys(const TagChecks& checks, unsigned occurrence,
+                            const ComponentSplit& split, FieldValues& values) {
+  if (!split.stored) return;
+  for (const TagChecks::RuleKey& rule : checks.rule_keys) {
+    const std::string_view text = split.components[rule.slot];
+    if (occurrence == 0) {
+      values.insert_or_assign(rule.key, std::string(text));
+    } else {
+      values.insert_or_assign(occurrence_key(rule.key, occurrence), std::string(text));
     }
-    auto node = scratch.extract(key);
-    if (node.empty()) continue;
-    auto inserted = values.insert(std::move(node));
-    if (!inserted.inserted) inserted.position->second = std::move(inserted.node.mapped());
   }
-  scratch.clear();
 }
 
+// The splitting buffer is shared by the fields of one message, so that a value with CR LF
+// line ends costs an allocation only when it is longer than every one before it.
 void check_field(const FinField& field, const std::optional<TagOccurrence>& pair,
-                 std::size_t position, MessageType type, FieldValues& scratch,
+                 std::size_t position, MessageType type, std::string& split_buffer,
                  FieldValues& values, std::vector<Issue>& issues) {
   if (!pair) {
     push_issue(issues, Severity::Error, position, field.tag, "", "",
@@ -491,17 +500,17 @@ void check_field(const FinField& field, const std::optional<TagOccurrence>& pair
     return;
   }
   const TagChecks& checks = check_tables().tag(pair->tag);
-  const bool split = split_components(pair->tag, field.value, pair->occurrence, scratch);
-  if (!split) {
+  const ComponentSplit split = split_component_views(pair->tag, field.value, split_buffer);
+  if (!split.composes_back) {
     push_issue(issues, Severity::Error, position, field.tag, "", "",
                fmt::format("field {} does not follow its format {}", field.tag, checks.format));
   } else {
-    ComponentReader reader(scratch, pair->occurrence);
+    const ComponentReader reader(split, pair->tag);
     check_components(checks, reader, position, issues);
     check_decimals(checks, reader, position, issues);
     check_tag_rules(field, *pair, reader, position, issues);
   }
-  keep_network_rule_keys(checks, pair->occurrence, scratch, values);
+  keep_network_rule_keys(checks, pair->occurrence, split, values);
 }
 
 // ---- Step 8: structure -----------------------------------------------------------------------------
@@ -638,9 +647,9 @@ std::vector<Issue> validate_message(const FinMessage& message) {
 
   const FieldTags tags = field_tag_occurrences(message.fields, *type);
   FieldValues values;
-  FieldValues scratch;
+  std::string split_buffer;
   for (std::size_t i = 0; i < message.fields.size(); ++i) {
-    check_field(message.fields[i], tags[i], i, *type, scratch, values, issues);
+    check_field(message.fields[i], tags[i], i, *type, split_buffer, values, issues);
   }
 
   check_structure(message.fields, tags, *type, issues);

@@ -1,6 +1,7 @@
 // The CSV reader is a byte state machine: the separator, the quote and the line ends are ASCII,
-// so UTF-8 passes through untouched and is checked per field once a record is complete. It can
-// be fed in chunks, so that a header row is read without loading the whole file.
+// so UTF-8 passes through untouched and is checked per field as the field ends. It can be fed in
+// chunks, so that a header row is read without loading the whole file, and it hands fields to a
+// sink, so that a caller that wants one column never holds whole records.
 #include "support/csv.hpp"
 
 #include <fmt/format.h>
@@ -17,11 +18,14 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-class RecordReader {
+// The byte state machine. It hands every complete field to its sink (checked as UTF-8 first)
+// and tells it where records end; the sink decides what to keep and whether to go on.
+template <typename Sink>
+class Parser {
  public:
-  explicit RecordReader(std::size_t max_records) : max_records_(max_records) {}
+  explicit Parser(Sink& sink) : sink_(sink) {}
 
-  // Feeds the next bytes; false once enough records are read or an error stopped reading.
+  // Feeds the next bytes; false once the sink stopped reading or an error did.
   bool feed(std::string_view bytes) {
     for (char c : bytes) {
       if (done()) return false;
@@ -43,12 +47,9 @@ class RecordReader {
     if (!done() && state_ != State::kStartRecord) end_record();
   }
 
-  bool done() const { return error_.has_value() || records_.size() >= max_records_; }
+  bool done() const { return stopped_ || error_.has_value(); }
 
-  std::expected<std::vector<CsvRow>, std::string> result() && {
-    if (error_) return std::unexpected(std::move(*error_));
-    return std::move(records_);
-  }
+  std::optional<std::string>& error() { return error_; }
 
  private:
   enum class State { kStartRecord, kStartField, kInField, kInQuoted, kAfterQuote };
@@ -117,36 +118,37 @@ class RecordReader {
     ++byte_;
   }
 
+  // A record's first field that is not UTF-8 fails it; every position in the message is that
+  // of the record's start, so checking each field as it ends reports what checking the whole
+  // record at its end would.
   void end_field() {
-    record_.push_back(std::move(field_));
+    if (auto bad = first_invalid_utf8(field_)) {
+      error_ = fmt::format(
+          "CSV parse error: record {} (line {}, field: {}, byte: {}): invalid utf-8: invalid "
+          "UTF-8 in field {} near byte index {}",
+          record_index_, record_line_, field_index_, record_byte_, field_index_, *bad);
+      return;
+    }
+    sink_.field(record_index_, field_index_, field_);
     field_.clear();
+    ++field_index_;
     state_ = State::kStartField;
   }
 
   void end_record() {
     end_field();
+    if (error_) return;
     state_ = State::kStartRecord;
-    for (std::size_t i = 0; i < record_.size(); ++i) {
-      if (auto bad = first_invalid_utf8(record_[i])) {
-        std::size_t valid = *bad;
-        error_ = fmt::format(
-            "CSV parse error: record {} (line {}, field: {}, byte: {}): invalid utf-8: invalid "
-            "UTF-8 in field {} near byte index {}",
-            record_index_, record_line_, i, record_byte_, i, valid);
-        return;
-      }
-    }
+    if (!sink_.end_record(record_index_, field_index_)) stopped_ = true;
     ++record_index_;
-    records_.push_back(std::move(record_));
-    record_.clear();
+    field_index_ = 0;
   }
 
-  std::size_t max_records_;
+  Sink& sink_;
   State state_ = State::kStartRecord;
   std::string field_;
-  CsvRow record_;
-  std::vector<CsvRow> records_;
   std::optional<std::string> error_;
+  bool stopped_ = false;
   std::size_t mark_seen_ = 0;
   bool mark_settled_ = false;
   std::size_t byte_ = 0;
@@ -154,6 +156,65 @@ class RecordReader {
   std::size_t record_byte_ = 0;
   std::size_t record_line_ = 1;
   std::size_t record_index_ = 0;
+  std::size_t field_index_ = 0;
+};
+
+// Keeps whole records, up to a count.
+class RecordSink {
+ public:
+  explicit RecordSink(std::size_t max_records) : max_records_(max_records) {}
+
+  void field(std::size_t, std::size_t, std::string& text) { record_.push_back(std::move(text)); }
+  bool end_record(std::size_t, std::size_t) {
+    records_.push_back(std::move(record_));
+    record_.clear();
+    return records_.size() < max_records_;
+  }
+
+  std::vector<CsvRow>& records() { return records_; }
+
+ private:
+  std::size_t max_records_;
+  CsvRow record_;
+  std::vector<CsvRow> records_;
+};
+
+// Reads with a record sink: the records, or the parse error.
+class RecordReader {
+ public:
+  explicit RecordReader(std::size_t max_records)
+      : max_records_(max_records), sink_(max_records), parser_(sink_) {}
+
+  bool feed(std::string_view bytes) {
+    // A count of 0 asks for nothing, so nothing is read.
+    return sink_.records().size() < max_records() && parser_.feed(bytes);
+  }
+  void finish() {
+    if (sink_.records().size() < max_records()) parser_.finish();
+  }
+
+  std::expected<std::vector<CsvRow>, std::string> result() && {
+    if (auto& error = parser_.error()) return std::unexpected(std::move(*error));
+    return std::move(sink_.records());
+  }
+
+ private:
+  std::size_t max_records() const { return max_records_; }
+
+  std::size_t max_records_;
+  RecordSink sink_;
+  Parser<RecordSink> parser_;
+};
+
+struct VisitorSink {
+  CsvVisitor visitor;
+
+  void field(std::size_t record, std::size_t field, std::string& text) {
+    if (visitor.field) visitor.field(record, field, text);
+  }
+  bool end_record(std::size_t record, std::size_t field_count) {
+    return !visitor.end_record || visitor.end_record(record, field_count);
+  }
 };
 
 bool needs_quotes(std::string_view field) {
@@ -167,6 +228,32 @@ std::expected<std::vector<CsvRow>, std::string> read_csv_records(std::string_vie
   reader.feed(text);
   reader.finish();
   return std::move(reader).result();
+}
+
+struct CsvFieldReader::State {
+  explicit State(CsvVisitor visitor) : sink{std::move(visitor)}, parser(sink) {}
+
+  VisitorSink sink;
+  Parser<VisitorSink> parser;
+  bool finished = false;
+};
+
+CsvFieldReader::CsvFieldReader(CsvVisitor visitor)
+    : state_(std::make_unique<State>(std::move(visitor))) {}
+
+CsvFieldReader::~CsvFieldReader() = default;
+
+bool CsvFieldReader::feed(std::string_view bytes) {
+  return !state_->finished && state_->parser.feed(bytes);
+}
+
+std::expected<void, std::string> CsvFieldReader::finish() {
+  if (!state_->finished) {
+    state_->finished = true;
+    state_->parser.finish();
+  }
+  if (const auto& error = state_->parser.error()) return std::unexpected(*error);
+  return {};
 }
 
 std::expected<std::vector<CsvRow>, std::string> read_csv_rows(std::string_view text) {

@@ -158,6 +158,53 @@ Exact exact_at_scale(const Decimal& d, unsigned scale) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// 10^0 to 10^kMaxScale: a scale difference never exceeds kMaxScale.
+constexpr std::array<Uint128, Decimal::kMaxScale + 1> kPowersOfTen = [] {
+  std::array<Uint128, Decimal::kMaxScale + 1> powers{};
+  Uint128 power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The coefficient written with `digits` more decimals, when that still fits a coefficient.
+std::optional<Uint128> scaled_up_fitting(Uint128 coefficient, unsigned digits) {
+  if (digits == 0) return coefficient;
+  Uint128 scaled = 0;
+  if (__builtin_mul_overflow(coefficient, kPowersOfTen[digits], &scaled) ||
+      scaled > Decimal::kMaxCoefficient) {
+    return std::nullopt;
+  }
+  return scaled;
+}
+
+// The sum when both terms and the result fit a coefficient at the larger scale as they stand
+// (no rounding); none otherwise, leaving the case to the general path of add.
+std::optional<Decimal> add_in_range(const Decimal& x, const Decimal& y) {
+  const unsigned scale = std::max(x.scale(), y.scale());
+  const auto a = scaled_up_fitting(x.coefficient(), scale - x.scale());
+  const auto b = scaled_up_fitting(y.coefficient(), scale - y.scale());
+  if (!a || !b) return std::nullopt;
+  Uint128 coefficient = 0;
+  bool negative = false;
+  if (x.is_sign_negative() == y.is_sign_negative()) {
+    // Both terms are below 2^96, so their sum cannot overflow 128 bits.
+    coefficient = *a + *b;
+    if (coefficient > Decimal::kMaxCoefficient) return std::nullopt;
+    negative = x.is_sign_negative();
+  } else if (*a > *b) {
+    coefficient = *a - *b;
+    negative = x.is_sign_negative();
+  } else if (*a < *b) {
+    coefficient = *b - *a;
+    negative = y.is_sign_negative();
+  }
+  // Equal magnitudes of opposite signs give zero without sign, even -0 + 0.
+  return Decimal::from_parts(coefficient, scale, negative).value();
+}
+
 }  // namespace
 
 std::expected<Decimal, std::string> Decimal::from_parts(Uint128 coefficient, unsigned scale,
@@ -259,6 +306,9 @@ Decimal Decimal::abs() const {
 }
 
 std::expected<Decimal, std::string> Decimal::add(const Decimal& other) const {
+  // Most sums need neither more than 128 bits on the way nor any rounding; the general path
+  // below gives the same result for them, at several times the cost.
+  if (auto sum = add_in_range(*this, other)) return *sum;
   const unsigned scale = std::max(scale_, other.scale_);
   Exact a = exact_at_scale(*this, scale);
   const Exact b = exact_at_scale(other, scale);

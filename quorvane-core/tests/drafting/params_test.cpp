@@ -316,5 +316,24 @@ TEST_F(FileParameterTest, InvalidUtf8NamesItsPlace) {
             "invalid utf-8: invalid UTF-8 in field 0 near byte index 1");
 }
 
+// The column is picked while the file is parsed, yet a bad field anywhere still fails the
+// parameter, whether or not the column was found before it, and a header cell that is not
+// wanted is never kept.
+TEST_F(FileParameterTest, ABadFieldAnywhereFailsTheColumn) {
+  const std::string bad_text =
+      "error: parameter \"F\": CSV parse error: record 2 (line 3, field: 1, byte: 8): "
+      "invalid utf-8: invalid UTF-8 in field 1 near byte index 0";
+  auto found = write("found.csv", "a,b\n1,2\n3,\xFF\n");
+  auto missing = write("missing.csv", "a,b\n1,2\n3,\xFF\n");
+  ParameterSet set;
+  EXPECT_EQ(shown(set, file(found, "a", OnEnd::Repeat), 0), bad_text);
+  EXPECT_EQ(shown(set, file(missing, "c", OnEnd::Repeat), 0), bad_text);
+  auto wide = write("wide.csv", "x,,y,V,z\n1,2,3,4\n,,,,,five\n");
+  EXPECT_EQ(shown(set, file(wide, "v", OnEnd::Repeat), 0), "4");
+  EXPECT_EQ(shown(set, file(wide, "v", OnEnd::Repeat), 1), "");
+  EXPECT_EQ(shown(set, file(wide, "w", OnEnd::Repeat), 0),
+            "error: parameter \"F\": column \"w\" not found (columns: x, , y, V, z)");
+}
+
 }  // namespace
 }  // namespace quorvane::drafting

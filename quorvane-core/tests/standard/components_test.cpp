@@ -4,8 +4,10 @@
 #include "standard/components.hpp"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <random>
 #include <string>
@@ -714,6 +716,210 @@ TEST(ComposeSplitRoundTrip, StoresTheKeysOfTheSpecification) {
     }
     std::ranges::sort(specified);
     EXPECT_EQ(stored, specified) << tag_name(tag);
+  }
+}
+
+// ---- Hand scans against the expressions they stand in for ------------------------------------
+// Splitting reads the common shapes by hand and runs the expressions only where it cannot; these
+// tests hold both to exactly what the expressions, as written with Unicode digits, find.
+
+// Small random edits of realistic values: the shapes near a valid value are where a scan and an
+// expression could part ways.
+class Mutator {
+ public:
+  explicit Mutator(unsigned seed) : rng_(seed) {}
+
+  std::string operator()(std::string text) {
+    static const std::vector<std::string> kPieces = {
+        "0", "1",  "9", "C",  "D",  "R",    "S", "N", "F", "T",      "X",      "a",
+        "/", "//", ",", "\r", "\n", "\r\n", " ", "+", "-", "\u00e9", "\u0662", "\xff"};
+    const std::size_t edits = rng_() % 4;
+    for (std::size_t e = 0; e < edits; ++e) {
+      const std::size_t at = text.empty() ? 0 : rng_() % (text.size() + 1);
+      const std::string& piece = kPieces[rng_() % kPieces.size()];
+      switch (rng_() % 3) {
+        case 0:
+          text.insert(at, piece);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1 + rng_() % 3);
+          break;
+        default:
+          if (at < text.size()) text.replace(at, 1, piece);
+          break;
+      }
+    }
+    return text;
+  }
+
+  std::size_t pick(std::size_t count) { return rng_() % count; }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// The groups of a whole-text match of `re`; none when it does not match.
+std::optional<std::vector<std::string>> reference_groups(const RE2& re, std::string_view text) {
+  const int count = re.NumberOfCapturingGroups() + 1;
+  std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(count));
+  if (!re.Match(text, 0, text.size(), RE2::ANCHOR_BOTH, pieces.data(), count)) return std::nullopt;
+  std::vector<std::string> groups;
+  for (int i = 1; i < count; ++i) groups.emplace_back(pieces[i].data(), pieces[i].size());
+  return groups;
+}
+
+TEST(SplitScans, StatementLineAndAmountTagsFindWhatTheirExpressionsFind) {
+  struct Reference {
+    Tag tag;
+    std::string pattern;
+    std::vector<std::string> keys;
+    std::vector<std::string> seeds;
+  };
+  const std::vector<Reference> references = {
+      {Tag::T61,
+       R"(^(?s)(\d{6})(\d{4})?(RC|RD|C|D)([A-Z])?(\d[\d,]*)([SNF][A-Z0-9]{3}))"
+       R"((.*?)(?://(.*?))?(?:\r?\n(.*))?$)",
+       {"61_ValueDate", "61_EntryDate", "61_CreditIndicator", "61_FundsCode", "61_Amount",
+        "61_TransactionType", "61_OwnersRef", "61_BanksRef", "61_SupplementaryDetails"},
+       {"2503140314RC100,00NTRFREF1//BANK1\r\nDETAILS", "250314CR5,NMSCREF//A//B",
+        "250314D1,S103//X\r\n", "2503140314C12,FCHK\r\r\nA", "250314RD1,2N0A1R//\n//\nX",
+        "\u0662\u0665\u0660\u0663\u0661\u0664C1,NTRFREF"}},
+      {Tag::T60F,
+       R"(^([CD])(\d{6})([A-Z]{3})(\d[\d,]*)$)",
+       {"60F_Component1", "60F_Component2", "60F_Component3", "60F_Component4"},
+       {"C250314EUR1234,56", "D250314USD0,"}},
+      {Tag::T32A,
+       R"(^(\d{6})([A-Z]{3})(\d[\d,]*)$)",
+       {"32A_Component1", "32A_Component2", "32A_Component3"},
+       {"250314EUR1000,00"}},
+      {Tag::T13D,
+       R"(^(\d{6})(\d{4})([+-])(\d{4})$)",
+       {"13D_Component1", "13D_Component2", "13D_Component3", "13D_Component4"},
+       {"2503141200+0100"}},
+      {Tag::T34F,
+       R"(^([A-Z]{3})([CD])?(\d[\d,]*)$)",
+       {"34F_Component1", "34F_Component2", "34F_Component3"},
+       {"EURD1000,", "EUR5,"}},
+      {Tag::T90D,
+       R"(^(\d{1,5})([A-Z]{3})(\d[\d,]*)$)",
+       {"90D_Component1", "90D_Component2", "90D_Component3"},
+       {"12EUR1000,00"}},
+  };
+  Mutator mutate(61);
+  for (const Reference& reference : references) {
+    RE2::Options options;
+    options.set_log_errors(false);
+    // RE2's \d is ASCII only; the expressions mean any decimal digit.
+    std::string pattern = reference.pattern;
+    for (std::size_t at = pattern.find("\\d"); at != std::string::npos;
+         at = pattern.find("\\d", at)) {
+      pattern.replace(at, 2, "\\p{Nd}");
+    }
+    const RE2 re(pattern, options);
+    ASSERT_TRUE(re.ok()) << pattern;
+    for (int i = 0; i < 6000; ++i) {
+      const std::string value = mutate(reference.seeds[mutate.pick(reference.seeds.size())]);
+      const std::string text = support::crlf_to_lf(value);
+      FieldValues values;
+      split_components(reference.tag, value, 0, values);
+      const auto groups = reference_groups(re, text);
+      if (!groups) {
+        EXPECT_EQ(values, (FieldValues{{raw_key(reference.tag), text}})) << value;
+        continue;
+      }
+      for (std::size_t g = 0; g < reference.keys.size(); ++g) {
+        EXPECT_EQ(get_component(values, reference.keys[g], 0), (*groups)[g])
+            << reference.keys[g] << " of " << value;
+      }
+    }
+  }
+}
+
+TEST(SplitScans, PartyLineFindsWhatItsExpressionFinds) {
+  RE2::Options options;
+  options.set_log_errors(false);
+  options.set_encoding(RE2::Options::EncodingLatin1);
+  const RE2 re(R"(^(?:/([A-Z]))?(?:/(.*))?$)", options);
+  Mutator mutate(52);
+  const std::vector<std::string> seeds = {"/D/12345678", "/D",   "/C/",   "/",      "/DX",
+                                          "/d/1",        "/1/2", "/D//X", "/\xff/A"};
+  for (int i = 0; i < 6000; ++i) {
+    std::string line = mutate(seeds[mutate.pick(seeds.size())]);
+    // Only a line that opens with a single "/" is read this way; a final CR would join the
+    // line end that follows it.
+    if (!line.starts_with('/') || line.starts_with("//") || line.find('\n') != std::string::npos ||
+        line.ends_with('\r')) {
+      continue;
+    }
+    const auto groups = reference_groups(re, line);
+    ASSERT_TRUE(groups) << line;
+    std::string mark = (*groups)[0];
+    std::string identifier = (*groups)[1];
+    if (mark.empty()) {
+      identifier = line.substr(1);
+    } else if (line.size() == 2) {
+      identifier = mark;
+      mark.clear();
+    }
+    FieldValues values;
+    split_components(Tag::T56A, line + "\nBANKDEFF", 0, values);
+    EXPECT_EQ(get_component(values, "56A_Component1", 0), mark) << line;
+    EXPECT_EQ(get_component(values, "56A_Component2", 0), identifier) << line;
+  }
+}
+
+// The answer is whether the components compose back (line ends compared as LF), apart from the
+// rules' own raw cases; the map-free split stores and answers exactly what the map split does.
+TEST(SplitScans, AnswerAndViewsAgreeWithTheStoredComponents) {
+  const std::vector<std::string> seeds = {
+      "REF1",
+      "123/1",
+      "2503140314RC100,00NTRFREF1//BANK1\r\nDETAILS",
+      "C250314EUR1234,56",
+      "/12345\r\nNAME\r\nSTREET",
+      "/D/12345678\r\nBANKDEFF",
+      "//BL123\nNAME\n\nCITY",
+      "LINE1\r\n\r\n  \r\nLINE4\r",
+      "A\r\r\nB\rC",
+  };
+  Mutator mutate(86);
+  for (int i = 0; i < 4000; ++i) {
+    const Tag tag = static_cast<Tag>(mutate.pick(kTagCount));
+    const unsigned occurrence = static_cast<unsigned>(mutate.pick(3));
+    const std::string value = mutate(seeds[mutate.pick(seeds.size())]);
+    const std::string text = support::crlf_to_lf(value);
+    FieldValues values;
+    const bool answer = split_components(tag, value, occurrence, values);
+
+    FieldValues parts = values;
+    parts.erase(occurrence_key(raw_key(tag), occurrence));
+    bool expected = !parts.empty() &&
+                    support::crlf_to_lf(compose_field(tag, parts, occurrence).value_or("")) == text;
+    if (tag == Tag::T20 || tag == Tag::T21 || tag == Tag::T25) {
+      expected = expected && text.find('\n') == std::string::npos;
+    }
+    if (tag == Tag::T61 && !parts.empty()) {
+      expected = expected && !get_component(parts, "61_OwnersRef", occurrence).empty() &&
+                 get_component(parts, "61_SupplementaryDetails", occurrence).find('\n') ==
+                     std::string::npos;
+    }
+    EXPECT_EQ(answer, expected) << tag_name(tag) << " \"" << value << "\"";
+    if (!answer) {
+      EXPECT_EQ(get_component(values, raw_key(tag), occurrence), text);
+    }
+
+    std::string buffer;
+    const ComponentSplit split = split_component_views(tag, value, buffer);
+    EXPECT_EQ(split.composes_back, answer);
+    EXPECT_EQ(split.text, text);
+    EXPECT_EQ(split.stored, !parts.empty());
+    if (split.stored) {
+      const auto keys = component_keys(tag);
+      ASSERT_EQ(parts.size(), keys.size());
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        EXPECT_EQ(split.components[k], get_component(parts, keys[k], occurrence)) << keys[k];
+      }
+    }
   }
 }
 

@@ -140,6 +140,12 @@ TEST(ReadFin, Block4LinesBeforeTheFirstField) {
   EXPECT_EQ(read_fin(crlf("{4::20:X\n-}")).fields, (Fields{{"20", "X"}}));
   // LF alone and CR LF both end lines; carriage returns ending a line go.
   EXPECT_EQ(read_fin("{4:\n:20:A\r\r\n:21:B\n-}").fields, (Fields{{"20", "A"}, {"21", "B"}}));
+  // A CR inside a line stays; a line that opens with ":" but has no tag continues the field,
+  // however long the field grows.
+  EXPECT_EQ(read_fin("{4:\r\n:20:A\rB\r\n:X:no tag\n:2:\r\n:ABCD:x\r\n:21:C\r\r\r\nD\r\n:"
+                     "\r\n-}")
+                .fields,
+            (Fields{{"20", "A\rB\r\n:X:no tag\r\n:2:\r\n:ABCD:x"}, {"21", "C\r\nD\r\n:"}}));
 }
 
 TEST(ReadFin, Block4Closers) {

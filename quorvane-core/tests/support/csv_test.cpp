@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <expected>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace quorvane::support {
 namespace {
@@ -80,6 +83,98 @@ TEST(CsvRead, InvalidUtf8NamesRecordFieldAndByte) {
   EXPECT_FALSE(read_csv_rows("\xEF\xBB"
                              "x")
                    .has_value());
+}
+
+// ---- Streaming -------------------------------------------------------------------------------
+
+// The records a field reader hands over, fed in the given pieces, or its parse error.
+std::expected<Rows, std::string> streamed(const std::vector<std::string_view>& pieces) {
+  Rows rows;
+  CsvRow record;
+  std::size_t expected_record = 0;
+  bool in_order = true;
+  CsvFieldReader reader({
+      .field =
+          [&](std::size_t r, std::size_t f, std::string& text) {
+            in_order = in_order && r == expected_record && f == record.size();
+            record.push_back(std::move(text));
+          },
+      .end_record =
+          [&](std::size_t r, std::size_t count) {
+            in_order = in_order && r == expected_record && count == record.size();
+            rows.push_back(std::move(record));
+            record.clear();
+            ++expected_record;
+            return true;
+          },
+  });
+  for (std::string_view piece : pieces) {
+    if (!reader.feed(piece)) break;
+  }
+  auto finished = reader.finish();
+  EXPECT_TRUE(in_order) << "records and fields out of order";
+  if (!finished) return std::unexpected(finished.error());
+  return rows;
+}
+
+TEST(CsvStream, AgreesWithTheBatchReaderHoweverTheTextIsCut) {
+  const std::string cases[] = {
+      "",
+      "a,b\r\nc\r\n",
+      "a,b\rc\r",
+      "\n\r\n,,,\n   \n\"\"\nx,y\n\n",
+      ",,,",
+      "a,\"b,c\",\"say \"\"hi\"\"\"",
+      "\"line1\r\nline2\",z\r\nnext",
+      "a\"b,\"cd\"ef,\"\"\"\"",
+      "a,\nb,c,d",
+      "\"open,still\nmore",
+      "\xEF\xBB\xBF"
+      "bic,number\n1,2",
+      "\xEF\xBB\xBF",
+      "\xEF\xBB",
+      "\xEF\xBB"
+      "x,y",
+      "\xEF\xBB\xBF\xEF\xBB\xBF"
+      "a",
+      "\xEF\xBC\x81,a",
+      "a,\xEF\xBB\xBF",
+      // invalid UTF-8: in the first record, after earlier fields, in a quoted field over lines,
+      // and a record after a bad one that is never reached
+      "\xFF",
+      "x,y\n\na,b\xFF"
+      "c,d\n",
+      "h\n\"ok\r\nstill\",\"bad\n\xC3\"\nlater,\xFF\n",
+      "a,b\xC3\xA9,\xE2\x82\n",
+      "\xEF\xBB\xBF\xFF,a",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const auto batch = read_csv_records(text);
+    EXPECT_EQ(streamed({text}), batch);
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      bytes.push_back(std::string_view(text).substr(i, 1));
+    }
+    EXPECT_EQ(streamed(bytes), batch);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      const std::string_view view = text;
+      EXPECT_EQ(streamed({view.substr(0, cut), view.substr(cut)}), batch) << "cut at " << cut;
+    }
+  }
+}
+
+TEST(CsvStream, StopsWhereTheVisitorSays) {
+  std::vector<std::string> seen;
+  CsvFieldReader reader({
+      .field = [&](std::size_t, std::size_t, std::string& text) { seen.push_back(text); },
+      .end_record = [&](std::size_t record, std::size_t) { return record < 1; },
+  });
+  EXPECT_TRUE(reader.feed("a,b\n"));
+  EXPECT_FALSE(reader.feed("c\nd\n"));
+  EXPECT_FALSE(reader.feed("\xFF\n"));
+  EXPECT_TRUE(reader.finish().has_value());  // the bad field after the stop is never read
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(CsvWrite, QuotesOnlyWhatNeedsIt) {

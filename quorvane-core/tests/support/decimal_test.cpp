@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace quorvane::support {
@@ -158,6 +160,81 @@ TEST(DecimalArithmetic, OverflowIsAnErrorValue) {
   EXPECT_FALSE(max.mul(dec("2")).has_value());
   EXPECT_FALSE(min.mul(min).has_value());
   EXPECT_EQ(max.mul(dec("-1"))->to_string(), "-" + kMax);
+}
+
+// The exact sum of two decimals written as plain text, digit by digit: an independent reference
+// for add, whose rounding of a too-long result is the one that parse applies to such a text.
+std::string exact_sum_text(const Decimal& a, const Decimal& b) {
+  const unsigned scale = std::max(a.scale(), b.scale());
+  // Magnitude digits, most significant first, written with `scale` decimals.
+  const auto digits = [&](const Decimal& d) {
+    std::string text = d.abs().to_string();
+    std::erase(text, '.');
+    text.append(scale - d.scale(), '0');
+    return text;
+  };
+  std::string x = digits(a);
+  std::string y = digits(b);
+  const std::size_t width = std::max(x.size(), y.size()) + 1;
+  x.insert(0, width - x.size(), '0');
+  y.insert(0, width - y.size(), '0');
+  std::string magnitude(width, '0');
+  bool negative = a.is_sign_negative();
+  if (a.is_sign_negative() == b.is_sign_negative()) {
+    int carry = 0;
+    for (std::size_t i = width; i-- > 0;) {
+      const int sum = (x[i] - '0') + (y[i] - '0') + carry;
+      magnitude[i] = static_cast<char>('0' + sum % 10);
+      carry = sum / 10;
+    }
+  } else {
+    if (x < y) {
+      std::swap(x, y);
+      negative = b.is_sign_negative();
+    } else if (x == y) {
+      negative = false;
+    }
+    int borrow = 0;
+    for (std::size_t i = width; i-- > 0;) {
+      int difference = (x[i] - '0') - (y[i] - '0') - borrow;
+      borrow = difference < 0 ? 1 : 0;
+      magnitude[i] = static_cast<char>('0' + difference + 10 * borrow);
+    }
+  }
+  if (scale > 0) magnitude.insert(magnitude.size() - scale, 1, '.');
+  return (negative ? "-" : "") + magnitude;
+}
+
+// Sums that fit take a shortcut; sums that carry past 96 bits, or whose terms only fit at their
+// own scale, take the general path. Both must give what exact arithmetic and the documented
+// rounding give, with the same scale and sign.
+TEST(DecimalArithmetic, AddAndSubAgreeWithExactArithmeticOnEveryPath) {
+  std::mt19937_64 rng(96);
+  const auto draw = [&] {
+    // Coefficients of every size up to the largest, so that scaling and carrying cross 2^96.
+    const unsigned bits = static_cast<unsigned>(rng() % 97);
+    Uint128 coefficient = (static_cast<Uint128>(rng()) << 64) | rng();
+    coefficient = bits == 0 ? 0 : coefficient >> (128 - bits);
+    if (rng() % 8 == 0) coefficient = Decimal::kMaxCoefficient - rng() % 3;
+    const unsigned scale =
+        rng() % 4 == 0 ? static_cast<unsigned>(rng() % 29) : static_cast<unsigned>(rng() % 3);
+    return Decimal::from_parts(coefficient, scale, rng() % 2 == 0).value();
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const Decimal a = draw();
+    const Decimal b = draw();
+    for (const bool subtract : {false, true}) {
+      const Decimal term = subtract ? b.negated() : b;
+      const auto expected = Decimal::parse(exact_sum_text(a, term));
+      const auto result = subtract ? a.sub(b) : a.add(b);
+      ASSERT_EQ(result.has_value(), expected.has_value())
+          << a.to_string() << (subtract ? " - " : " + ") << b.to_string();
+      if (!result) continue;
+      EXPECT_TRUE(result->identical(*expected))
+          << a.to_string() << (subtract ? " - " : " + ") << b.to_string() << " = "
+          << result->to_string() << ", expected " << expected->to_string();
+    }
+  }
 }
 
 TEST(DecimalRounding, RoundsHalfAwayFromZeroAndNeverAddsPlaces) {
