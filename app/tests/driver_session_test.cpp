@@ -1,0 +1,87 @@
+// A scripted session through the real quorvane-engine program: the answers of spec,
+// sampleWorkspace, generate and validate arrive one line each, in request order.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::vector<json> run_driver(const fs::path& input, const fs::path& data) {
+  const std::string command = "QUORVANE_DATA_DIR='" + data.string() + "' '" QUORVANE_ENGINE_PATH
+                              "' < '" + input.string() + "'";
+  std::vector<json> answers;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return answers;
+  std::string line;
+  for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) {
+    if (c == '\n') {
+      answers.push_back(json::parse(line));
+      line.clear();
+    } else {
+      line.push_back(static_cast<char>(c));
+    }
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_TRUE(line.empty()) << "unterminated answer: " << line;
+  return answers;
+}
+
+TEST(DriverSession, AnswersSpecSampleGenerateAndValidate) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("quorvane-driver-session-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+
+  // The first request fetches the sample workspace; the generate request needs it inline.
+  const fs::path first = folder / "first.jsonl";
+  std::ofstream(first) << R"({"engine":"spec","args":{}})" << '\n'
+                       << R"({"engine":"sampleWorkspace","args":{}})" << '\n';
+  const std::vector<json> opening = run_driver(first, folder / "data");
+  ASSERT_EQ(opening.size(), 2u);
+  ASSERT_TRUE(opening[0].contains("ok")) << opening[0].dump();
+  EXPECT_EQ(opening[0]["ok"]["tags"].size(), 25u);
+  ASSERT_TRUE(opening[1].contains("ok")) << opening[1].dump();
+  const json& workspace = opening[1]["ok"];
+  EXPECT_EQ(workspace["histories"].size(), 8u);
+
+  const std::string pasted =
+      "{1:F01ABCDGB2LAXXX0000000000}{2:O9001200120112ABCDGB2LAXXX00000000001201121200N}{4:\r\n"
+      ":20:REF1\r\n:21:REL1\r\n:25:12345678\r\n:32A:120112EUR100,00\r\n-}";
+  const fs::path second = folder / "second.jsonl";
+  std::ofstream(second)
+      << json{{"engine", "generate"},
+              {"args", {{"workspace", workspace}, {"selection", json::object()}}}}
+             .dump()
+      << '\n'
+      << json{{"engine", "validate"}, {"args", {{"text", pasted + "\r\n" + pasted}}}}.dump() << '\n'
+      << R"({"engine":"noSuchCommand","args":{}})" << '\n';
+  const std::vector<json> answers = run_driver(second, folder / "data");
+  ASSERT_EQ(answers.size(), 3u);
+
+  ASSERT_TRUE(answers[0].contains("ok")) << answers[0].dump().substr(0, 400);
+  const json& generated = answers[0]["ok"];
+  ASSERT_TRUE(generated.contains("messages"));
+  EXPECT_GT(generated["messages"].size(), 0u);
+  for (const json& message : generated["messages"]) {
+    EXPECT_TRUE(message["fin"].get<std::string>().starts_with("{1:")) << message["path"];
+  }
+
+  ASSERT_TRUE(answers[1].contains("ok")) << answers[1].dump();
+  EXPECT_TRUE(answers[1]["ok"].is_array() || answers[1]["ok"].is_object());
+
+  EXPECT_EQ(answers[2], (json{{"error", "unknown command \"noSuchCommand\""}}));
+  fs::remove_all(folder);
+}
+
+}  // namespace
