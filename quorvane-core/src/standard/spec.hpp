@@ -43,7 +43,7 @@ struct ComponentSpec {
   bool operator==(const ComponentSpec&) const = default;
 };
 
-// The specification of one block-4 tag.
+// What the standard defines for one block-4 tag.
 struct TagSpec {
   Tag tag = Tag::T20;
   std::string wire;    // the tag as written in block 4 ("86" for Tag::T61_86)
@@ -55,7 +55,7 @@ struct TagSpec {
   bool operator==(const TagSpec&) const = default;
 };
 
-// The specification of `tag`, built anew on each call. Never fails.
+// The definition of `tag`, built anew on each call. Never fails.
 TagSpec tag_spec(Tag tag);
 
 // The 14 header fields: block 1, then block 2 of an output message (ReceiverAddress has none).

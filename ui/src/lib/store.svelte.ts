@@ -80,7 +80,7 @@ export class UiStore {
   });
   libraryName = $state<string | undefined>(undefined);
 
-  /** Tag name → its entry in the specification's tags, rebuilt whenever `spec` changes. */
+  /** Tag name → its entry in the standard's tag tables, rebuilt whenever `spec` changes. */
   tagSchemas = $derived.by(() => {
     const map = new Map<string, TagSpec>();
     for (const tag of this.spec?.tags ?? []) map.set(tag.tag, tag);
@@ -93,7 +93,7 @@ export class UiStore {
   );
   private stopWatching: (() => void) | undefined;
 
-  /** Start-up: the specification, the saved workspace and the folders, all asked at once. */
+  /** Start-up: the standard's tables, the saved workspace and the folders, all asked at once. */
   async init(): Promise<void> {
     let spec: Spec;
     let loaded: LoadAnswer;
