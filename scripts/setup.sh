@@ -10,6 +10,8 @@ packages=(
   # The desktop shell, its embedded interface and their tests.
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev librsvg2-bin
   xvfb xauth chromium fonts-dejavu-core
+  # The fuzz targets (clang with libFuzzer and its sanitizers; llvm-symbolizer for their stacks).
+  clang libclang-rt-14-dev llvm
 )
 # Node (with npm) builds the interface; Debian's package only when the machine has none.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

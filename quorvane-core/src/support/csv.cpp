@@ -217,8 +217,11 @@ struct VisitorSink {
   }
 };
 
+// A field that begins with U+FEFF is quoted too: written bare at the start of a file, the reader
+// would take it for the file's byte-order mark and drop it.
 bool needs_quotes(std::string_view field) {
-  return field.find_first_of(",\"\r\n") != std::string_view::npos;
+  return field.find_first_of(",\"\r\n") != std::string_view::npos ||
+         field.starts_with("\xEF\xBB\xBF");
 }
 
 }  // namespace

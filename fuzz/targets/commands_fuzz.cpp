@@ -1,0 +1,132 @@
+// Arbitrary JSON -> every engine command through call_command. The input's first line names the
+// command, the rest is the argument value: JSON text, or (when it is not JSON) a text that is
+// handed over as the argument "text", so that message texts reach the commands that read them.
+// A name the table lacks must be refused with the exact "unknown command" text and is then
+// mapped onto one of the table's commands. Every "path" in the arguments is replaced by a file
+// of the temporary folder, so no command reads anything else, and counts are kept small so one
+// input stays quick. An answer must be JSON the page can take; an error must be a sentence, and
+// never the text of an exception that escaped a command; seeded work must answer the same twice.
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/commands.hpp"
+#include "fuzz_common.hpp"
+#include "tmp_folder.hpp"
+
+namespace {
+
+using namespace quorvane;
+using Json = nlohmann::json;
+
+// The shell refuses requests nested deeper than this before the engine sees them.
+constexpr std::size_t kShellMaxDepth = 512;
+// Batches and sample lists above this many items only repeat work.
+constexpr std::uint64_t kMaxCount = 20;
+
+std::size_t depth_of(const Json& value) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Json*, std::size_t>> stack{{&value, 1}};
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (!node->is_structured()) continue;
+    deepest = std::max(deepest, depth);
+    for (const Json& child : *node) stack.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
+void confine(Json& value) {
+  std::vector<Json*> stack{&value};
+  while (!stack.empty()) {
+    Json* node = stack.back();
+    stack.pop_back();
+    if (node->is_object()) {
+      for (auto it = node->begin(); it != node->end(); ++it) {
+        if (it.key() == "path" && it->is_string()) {
+          // A name of the folder's files stands for that file; any other text for one of them.
+          const std::string given = it->get<std::string>();
+          std::size_t pick = std::hash<std::string>{}(given) % std::size(fuzz::kTmpNames);
+          for (std::size_t i = 0; i < std::size(fuzz::kTmpNames); ++i) {
+            if (given == fuzz::kTmpNames[i]) pick = i;
+          }
+          *it = (fuzz::tmp_folder() / fuzz::kTmpNames[pick]).string();
+        } else if (it.key() == "count" && it->is_number_unsigned() &&
+                   it->get<std::uint64_t>() > kMaxCount) {
+          *it = kMaxCount;
+        } else {
+          stack.push_back(&*it);
+        }
+      }
+    } else if (node->is_array()) {
+      for (Json& child : *node) stack.push_back(&child);
+    }
+  }
+}
+
+// The commands whose answers draw random values from a seed (given, or the default one), and
+// that are worth running twice.
+bool is_reproducible(std::string_view name, const Json& args) {
+  if (name == "renderEntry" || name == "renderDraft" || name == "batchDraft" ||
+      name == "generate") {
+    return true;
+  }
+  return name == "evaluate" && args.is_object() && args.contains("seed") && !args["seed"].is_null();
+}
+
+bool is_command(std::string_view name) {
+  for (const std::string_view known : api::command_names()) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input = fuzz::as_text(data, size);
+  // The page's requests are JSON, so every text in them is valid UTF-8.
+  if (!fuzz::is_valid_utf8(input)) return 0;
+  const std::size_t line_end = input.find('\n');
+  std::string name(input.substr(0, line_end));
+  const std::string_view rest =
+      line_end == std::string_view::npos ? std::string_view() : input.substr(line_end + 1);
+
+  const auto names = api::command_names();
+  QV_CHECK(!names.empty(), "no commands");
+  if (!is_command(name)) {
+    const auto refused = api::call_command(name, Json::object());
+    QV_CHECK(!refused.has_value(), name);
+    QV_CHECK(refused.error() == fmt::format("unknown command \"{}\"", name), refused.error());
+    name = std::string(names[std::hash<std::string>{}(name) % names.size()]);
+  }
+
+  Json args = Json::parse(rest, nullptr, false);
+  if (args.is_discarded()) args = Json{{"text", std::string(rest)}};
+  if (depth_of(args) > kShellMaxDepth) return 0;
+  confine(args);
+
+  const auto answer = api::call_command(name, args);
+  if (answer) {
+    fuzz::check_json_answer(*answer);
+  } else {
+    const std::string& error = answer.error();
+    fuzz::check_error_text(error, true);
+    QV_CHECK(!error.starts_with(fmt::format("command \"{}\" failed", name)), error);
+    QV_CHECK(!error.starts_with(fmt::format("command \"{}\" ran out of memory", name)), error);
+  }
+
+  // Seeded work answers the same every time: nothing may depend on addresses, hash order or
+  // memory left over from before.
+  if (is_reproducible(name, args)) {
+    const auto again = api::call_command(name, args);
+    QV_CHECK(again == answer, name + ": " + args.dump());
+  }
+  return 0;
+}

@@ -1,0 +1,152 @@
+// Pattern text -> the pattern parser and a bounded generation. A pattern is refused with one of
+// the two error texts or compiled; the samples of a compiled pattern are valid UTF-8, no longer
+// than the generator says, the same for the same seed, and match the pattern itself (checked
+// with RE2 wherever RE2 reads the pattern the same way).
+#include <re2/re2.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "drafting/expr.hpp"
+#include "drafting/pattern.hpp"
+#include "fuzz_common.hpp"
+#include "support/chacha.hpp"
+#include "support/text.hpp"
+
+namespace {
+
+using namespace quorvane;
+using drafting::RegexNode;
+using drafting::RegexNodeKind;
+
+bool has_assertion(const RegexNode& node) {
+  if (node.kind == RegexNodeKind::Assertion) return true;
+  for (const RegexNode& child : node.children) {
+    if (has_assertion(child)) return true;
+  }
+  return false;
+}
+
+// Anchors that stand only at the very start and end of the pattern mean the same to a whole
+// sample as no anchors; any other assertion is dropped by the generator and would make RE2
+// disagree for a reason that is no fault.
+bool assertions_only_at_ends(const RegexNode& node) {
+  if (node.kind == RegexNodeKind::Assertion) {
+    return node.assertion == drafting::RegexAssertion::StartText ||
+           node.assertion == drafting::RegexAssertion::EndText;
+  }
+  if (node.kind != RegexNodeKind::Concat) return !has_assertion(node);
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    const RegexNode& child = node.children[i];
+    if (child.kind == RegexNodeKind::Assertion) {
+      const bool start = i == 0 && child.assertion == drafting::RegexAssertion::StartText;
+      const bool end =
+          i + 1 == node.children.size() && child.assertion == drafting::RegexAssertion::EndText;
+      if (!start && !end) return false;
+    } else if (has_assertion(child)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Classes nested in classes and the set operators "&&", "--" and "~~" are syntax of the
+// pattern language that RE2 reads as literal characters.
+bool has_class_set_syntax(std::string_view pattern) {
+  int depth = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == '[') {
+      if (depth > 0 && i + 1 < pattern.size() && pattern[i + 1] == ':') {
+        const std::size_t close = pattern.find(":]", i + 2);
+        if (close != std::string_view::npos) {
+          i = close + 1;
+          continue;
+        }
+      }
+      if (depth > 0) return true;
+      ++depth;
+      // A "]" right after the opening bracket (or its "^") is a literal.
+      if (i + 1 < pattern.size() && pattern[i + 1] == '^') ++i;
+      if (i + 1 < pattern.size() && pattern[i + 1] == ']') ++i;
+    } else if (c == ']' && depth > 0) {
+      --depth;
+    } else if (depth > 0 && i + 1 < pattern.size() && pattern[i + 1] == c &&
+               (c == '&' || c == '-' || c == '~')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// RE2 reads a counted repetition only in its plain form ("{2}", "{2,}", "{2,5}" without leading
+// zeros or white space) and takes any other braces literally, where the pattern language may
+// still count; patterns with such braces are not compared.
+bool has_loose_repetition(std::string_view pattern) {
+  static const RE2 braces(R"(\{([^}]*)\})");
+  static const RE2 plain(R"((0|[1-9][0-9]*)(,((0|[1-9][0-9]*))?)?)");
+  re2::StringPiece input(pattern.data(), pattern.size());
+  re2::StringPiece inside;
+  while (RE2::FindAndConsume(&input, braces, &inside)) {
+    if (!RE2::FullMatch(inside, plain)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view pattern = fuzz::as_text(data, size);
+  const bool utf8 = fuzz::is_valid_utf8(pattern);
+
+  const auto parsed = drafting::parse_regex(pattern);
+  if (parsed) (void)drafting::printable_regex(*parsed);
+
+  const auto generator = drafting::compile_regex_generator(pattern);
+  if (!generator) {
+    const std::string text = drafting::expr_error_text(generator.error());
+    fuzz::check_error_text(text, utf8);
+    QV_CHECK(text.starts_with("invalid regular expression: ") ||
+                 text.starts_with("cannot generate from this expression: "),
+             text);
+    return 0;
+  }
+  QV_CHECK(parsed.has_value(), std::string(pattern));
+  QV_CHECK(generator->max_chars <= drafting::kRegexMaxSampleChars, std::string(pattern));
+
+  std::unique_ptr<RE2> re2;
+  // Unicode property classes are left out too: the two engines follow different Unicode
+  // versions, and RE2's \pC has no unassigned code points.
+  const bool properties = pattern.find("\\p") != std::string_view::npos ||
+                          pattern.find("\\P") != std::string_view::npos;
+  if (utf8 && assertions_only_at_ends(*parsed) && !has_class_set_syntax(pattern) &&
+      !has_loose_repetition(pattern) && !properties) {
+    RE2::Options options;
+    options.set_log_errors(false);
+    re2 = std::make_unique<RE2>(pattern, options);
+    if (!re2->ok()) re2.reset();
+  }
+
+  auto rng = support::chacha12_from_seed(size);
+  auto rng_again = support::chacha12_from_seed(size);
+  for (int i = 0; i < 4; ++i) {
+    const std::string sample = drafting::regex_generate(*generator, rng);
+    QV_CHECK(fuzz::is_valid_utf8(sample), sample);
+    QV_CHECK(support::count_code_points(sample) <= generator->max_chars, sample);
+    QV_CHECK(drafting::regex_generate(*generator, rng_again) == sample, sample);
+    if (re2) {
+      QV_CHECK(RE2::FullMatch(sample, *re2),
+               "pattern: " + std::string(pattern) + "\nsample: " + sample);
+    }
+  }
+  const auto samples = drafting::regex_samples(*generator, rng, 3);
+  QV_CHECK(samples.size() <= 3, std::string(pattern));
+  return 0;
+}
