@@ -18,6 +18,7 @@ failed=()
 for target in "${fuzz_targets[@]}"; do
   log=$scratch/$target.log
   status=0
+  mkdir -p "$build/artifacts/$target"
   # Every committed input once, at whatever length it has.
   # shellcheck disable=SC2046
   "$build/$target" -runs=0 -timeout=25 -rss_limit_mb=3072 \
