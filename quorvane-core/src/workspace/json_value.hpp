@@ -334,7 +334,11 @@ Status read_members(std::span<const Member> members, R& out) {
   using namespace record_detail;
   constexpr std::size_t count = kFieldCount<R>;
   std::array<bool, count> seen{};
-  for (const auto& [key, value] : members) {
+  // Plain members rather than a structured binding, which the lambda below could not capture
+  // under every compiler the engine is built with.
+  for (const Member& member : members) {
+    const auto key = member.first;
+    const auto* value = member.second;
     const std::size_t index = field_index<R>(key);
     if (index == count) continue;
     if (seen[index]) return std::unexpected(duplicate_field(kKeys<R>[index]));
