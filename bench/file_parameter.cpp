@@ -4,57 +4,16 @@
 // value). The peak is reported as a multiple of the file's size; memory should follow the kept
 // column, not the number of fields in the file.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include "drafting/params.hpp"
-
-// ---- Heap accounting (as in bench/validate.cpp) -------------------------------------------------
-
-namespace {
-std::atomic<bool> g_tracking{false};
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void note_allocation(void* p) {
-  if (!g_tracking.load(std::memory_order_relaxed) || p == nullptr) return;
-  const auto size = static_cast<std::int64_t>(malloc_usable_size(p));
-  const auto live = g_live.fetch_add(size) + size;
-  std::int64_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-  }
-}
-
-void note_release(void* p) {
-  if (!g_tracking.load(std::memory_order_relaxed) || p == nullptr) return;
-  g_live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
-}
-}  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  note_allocation(p);
-  return p;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept {
-  note_release(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#include "common/heap_peak.hpp"
 
 namespace {
 
@@ -113,13 +72,9 @@ void BM_ReadFileColumn(benchmark::State& state) {
   for (auto _ : state) read_once();
   const auto bytes = static_cast<double>(fs::file_size(path));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
-  g_live = 0;
-  g_peak = 0;
-  g_tracking = true;
-  read_once();
-  g_tracking = false;
-  state.counters["peak_heap_MiB"] = static_cast<double>(g_peak.load()) / (1024.0 * 1024.0);
-  state.counters["peak_heap_x_file"] = static_cast<double>(g_peak.load()) / bytes;
+  const auto peak = static_cast<double>(quorvane::bench::peak_heap_bytes(read_once));
+  state.counters["peak_heap_MiB"] = peak / (1024.0 * 1024.0);
+  state.counters["peak_heap_x_file"] = peak / bytes;
 }
 BENCHMARK(BM_ReadFileColumn)
     ->Arg(0)

@@ -3,13 +3,10 @@
 // and messages per second and, measured once outside the timed loop, the peak heap that one
 // message takes while it is read and validated, as a multiple of its text's size.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -18,48 +15,7 @@
 #include "standard/components.hpp"
 #include "standard/fin.hpp"
 #include "standard/validate.hpp"
-
-// ---- Heap accounting --------------------------------------------------------------------------
-// Counts live heap bytes only while a measurement runs, so the timed loops pay one relaxed
-// load per allocation.
-
-namespace {
-std::atomic<bool> g_tracking{false};
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void note_allocation(void* p) {
-  if (!g_tracking.load(std::memory_order_relaxed) || p == nullptr) return;
-  const auto live = g_live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
-                    static_cast<std::int64_t>(malloc_usable_size(p));
-  std::int64_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-  }
-}
-
-void note_release(void* p) {
-  if (!g_tracking.load(std::memory_order_relaxed) || p == nullptr) return;
-  g_live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
-}
-}  // namespace
-
-// The replacements below pair malloc with free themselves; GCC cannot see that through them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  note_allocation(p);
-  return p;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept {
-  note_release(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#include "common/heap_peak.hpp"
 
 namespace {
 
@@ -125,12 +81,8 @@ std::vector<std::string> corpus(int count, int lines) {
 // Peak live heap of `work`, as a multiple of the text's size.
 template <typename Work>
 double peak_ratio(const std::string& text, Work work) {
-  g_live = 0;
-  g_peak = 0;
-  g_tracking = true;
-  work();
-  g_tracking = false;
-  return static_cast<double>(g_peak.load()) / static_cast<double>(text.size());
+  return static_cast<double>(quorvane::bench::peak_heap_bytes(work)) /
+         static_cast<double>(text.size());
 }
 
 // range(0): statement lines per MT940, or -1 for MT900.

@@ -53,6 +53,20 @@ bool assertions_only_at_ends(const RegexNode& node) {
   return true;
 }
 
+// Whether a well-formed ASCII class ("[:" then an optional "^", lower-case letters, ":]")
+// starts at `at`; `end` is then the position of its closing "]".
+bool ascii_class_at(std::string_view pattern, std::size_t at, std::size_t& end) {
+  std::size_t i = at + 1;
+  if (i >= pattern.size() || pattern[i] != ':') return false;
+  ++i;
+  if (i < pattern.size() && pattern[i] == '^') ++i;
+  const std::size_t name = i;
+  while (i < pattern.size() && pattern[i] >= 'a' && pattern[i] <= 'z') ++i;
+  if (i == name || pattern.substr(i, 2) != ":]") return false;
+  end = i + 1;
+  return true;
+}
+
 // Classes nested in classes and the set operators "&&", "--" and "~~" are syntax of the
 // pattern language that RE2 reads as literal characters.
 bool has_class_set_syntax(std::string_view pattern) {
@@ -64,14 +78,15 @@ bool has_class_set_syntax(std::string_view pattern) {
       continue;
     }
     if (c == '[') {
-      if (depth > 0 && i + 1 < pattern.size() && pattern[i + 1] == ':') {
-        const std::size_t close = pattern.find(":]", i + 2);
-        if (close != std::string_view::npos) {
-          i = close + 1;
-          continue;
-        }
+      // Inside a class only a well-formed ASCII class ("[:alpha:]", "[:^digit:]") reads alike
+      // in both; any other "[" may open a nested class, which RE2 reads as literals (in
+      // "[A-[:[m:]9]" the pattern language nests "[m:]", RE2 ends the class after it).
+      if (depth > 0) {
+        std::size_t end = 0;
+        if (!ascii_class_at(pattern, i, end)) return true;
+        i = end;
+        continue;
       }
-      if (depth > 0) return true;
       ++depth;
       // A "]" right after the opening bracket (or its "^") is a literal.
       if (i + 1 < pattern.size() && pattern[i + 1] == '^') ++i;
@@ -84,6 +99,27 @@ bool has_class_set_syntax(std::string_view pattern) {
     }
   }
   return false;
+}
+
+// RE2's \d, \w and \s and their negations are ASCII classes, the pattern language's are
+// Unicode ones. Set operations on them agree on every ASCII character except the vertical tab
+// (white space here, not for RE2), so a sample outside printable ASCII (where a class has no
+// printable character, the generator draws from the whole class) is compared only for patterns
+// without them.
+bool has_perl_class(std::string_view pattern) {
+  for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] != '\\') continue;
+    const char c = pattern[++i];
+    if (c == 'd' || c == 'D' || c == 'w' || c == 'W' || c == 's' || c == 'S') return true;
+  }
+  return false;
+}
+
+bool printable_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (c < ' ' || c > '~') return false;
+  }
+  return true;
 }
 
 // RE2 reads a counted repetition only in its plain form ("{2}", "{2,}", "{2,5}" without leading
@@ -134,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!re2->ok()) re2.reset();
   }
 
+  const bool perl_classes = has_perl_class(pattern);
   auto rng = support::chacha12_from_seed(size);
   auto rng_again = support::chacha12_from_seed(size);
   for (int i = 0; i < 4; ++i) {
@@ -141,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QV_CHECK(fuzz::is_valid_utf8(sample), sample);
     QV_CHECK(support::count_code_points(sample) <= generator->max_chars, sample);
     QV_CHECK(drafting::regex_generate(*generator, rng_again) == sample, sample);
-    if (re2) {
+    if (re2 && (!perl_classes || printable_ascii(sample))) {
       QV_CHECK(RE2::FullMatch(sample, *re2),
                "pattern: " + std::string(pattern) + "\nsample: " + sample);
     }

@@ -1538,6 +1538,35 @@ class Translator {
     return true;
   }
 
+  // A union or a set operation of child sets, alike for both alphabets: `child_set` evaluates a
+  // child, `fold` (when case is ignored) closes the operands of an operation under case, and
+  // `max` is the alphabet's last value.
+  template <typename ChildSet>
+  bool combined_set(const AstNode& node, Ranges& r, ChildSet child_set, void (*fold)(Ranges&),
+                    char32_t max) {
+    if (node.kind == Ast::Union) {
+      Ranges all;
+      for (std::uint32_t child : node.children) {
+        Ranges part;
+        if (!child_set(nodes_[child], part)) return false;
+        all.insert(all.end(), part.begin(), part.end());
+      }
+      r = canonical(std::move(all));
+      return true;
+    }
+    Ranges lhs, rhs;
+    if (!child_set(nodes_[node.children[0]], lhs)) return false;
+    if (!child_set(nodes_[node.children[1]], rhs)) return false;
+    if (fold != nullptr) {
+      fold(lhs);
+      fold(rhs);
+    }
+    r = node.op == SetOp::Intersection ? intersect(lhs, rhs)
+        : node.op == SetOp::Difference ? difference(lhs, rhs, max)
+                                       : symmetric_difference(lhs, rhs, max);
+    return true;
+  }
+
   bool unicode_set(const AstNode& node, const Flags& flags, Ranges& r) {
     switch (node.kind) {
       case Ast::Empty:
@@ -1567,29 +1596,11 @@ class Translator {
         if (!unicode_set(nodes_[node.children[0]], flags, r)) return false;
         fold_and_negate_unicode(r, node.negated, flags);
         return true;
-      case Ast::Union: {
-        Ranges all;
-        for (std::uint32_t child : node.children) {
-          Ranges part;
-          if (!unicode_set(nodes_[child], flags, part)) return false;
-          all.insert(all.end(), part.begin(), part.end());
-        }
-        r = canonical(std::move(all));
-        return true;
-      }
-      case Ast::BinaryOp: {
-        Ranges lhs, rhs;
-        if (!unicode_set(nodes_[node.children[0]], flags, lhs)) return false;
-        if (!unicode_set(nodes_[node.children[1]], flags, rhs)) return false;
-        if (flags.case_insensitive) {
-          fold_unicode(lhs);
-          fold_unicode(rhs);
-        }
-        r = node.op == SetOp::Intersection ? intersect(lhs, rhs)
-            : node.op == SetOp::Difference ? difference(lhs, rhs, kMaxScalar)
-                                           : symmetric_difference(lhs, rhs, kMaxScalar);
-        return true;
-      }
+      case Ast::Union:
+      case Ast::BinaryOp:
+        return combined_set(
+            node, r, [&](const AstNode& child, Ranges& out) { return unicode_set(child, flags, out); },
+            flags.case_insensitive ? fold_unicode : nullptr, kMaxScalar);
       default:
         r = {};
         return true;
@@ -1651,29 +1662,11 @@ class Translator {
       case Ast::Bracketed:
         if (!byte_set(nodes_[node.children[0]], flags, r)) return false;
         return fold_and_negate_bytes(r, node.negated, flags);
-      case Ast::Union: {
-        Ranges all;
-        for (std::uint32_t child : node.children) {
-          Ranges part;
-          if (!byte_set(nodes_[child], flags, part)) return false;
-          all.insert(all.end(), part.begin(), part.end());
-        }
-        r = canonical(std::move(all));
-        return true;
-      }
-      case Ast::BinaryOp: {
-        Ranges lhs, rhs;
-        if (!byte_set(nodes_[node.children[0]], flags, lhs)) return false;
-        if (!byte_set(nodes_[node.children[1]], flags, rhs)) return false;
-        if (flags.case_insensitive) {
-          fold_ascii(lhs);
-          fold_ascii(rhs);
-        }
-        r = node.op == SetOp::Intersection ? intersect(lhs, rhs)
-            : node.op == SetOp::Difference ? difference(lhs, rhs, kMaxByte)
-                                           : symmetric_difference(lhs, rhs, kMaxByte);
-        return true;
-      }
+      case Ast::Union:
+      case Ast::BinaryOp:
+        return combined_set(
+            node, r, [&](const AstNode& child, Ranges& out) { return byte_set(child, flags, out); },
+            flags.case_insensitive ? fold_ascii : nullptr, kMaxByte);
       default:
         r = {};
         return true;

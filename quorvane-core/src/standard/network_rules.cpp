@@ -118,7 +118,7 @@ std::optional<std::uint64_t> read_entry_count(std::string_view text) {
   return number;
 }
 
-// ---- Step 1: currency consistency -------------------------------------------------------------
+// ---- Currency consistency ----------------------------------------------------------------------
 
 struct CurrencyField {
   Tag tag;
@@ -174,7 +174,7 @@ void check_currencies(MessageType type, Tags tags, const FieldValues& values,
   }
 }
 
-// ---- Step 2: placement of field 86 ------------------------------------------------------------
+// ---- Placement of field 86 ---------------------------------------------------------------------
 
 void check_field_86_placement(MessageType type, Tags tags, std::vector<Issue>& issues) {
   if (type != MessageType::MT940 && type != MessageType::MT942) return;
@@ -191,7 +191,7 @@ void check_field_86_placement(MessageType type, Tags tags, std::vector<Issue>& i
   }
 }
 
-// ---- Step 3: D/C marks of 34F -------------------------------------------------------------------
+// ---- D/C marks of 34F --------------------------------------------------------------------------
 
 void check_floor_limit_marks(Tags tags, const FieldValues& values, std::vector<Issue>& issues) {
   const std::size_t count = count_tag(tags, Tag::T34F);
@@ -209,7 +209,7 @@ void check_floor_limit_marks(Tags tags, const FieldValues& values, std::vector<I
   }
 }
 
-// ---- Step 5a-5c: balances -----------------------------------------------------------------------
+// ---- Balances ----------------------------------------------------------------------------------
 
 void check_balances(Tags tags, const FieldValues& values, const std::vector<StatementLine>& lines,
                     std::vector<Issue>& issues) {
@@ -261,7 +261,7 @@ void check_balances(Tags tags, const FieldValues& values, const std::vector<Stat
   }
 }
 
-// ---- Step 5d: entry totals ----------------------------------------------------------------------
+// ---- Entry totals ------------------------------------------------------------------------------
 
 void check_entry_totals(Tags tags, const FieldValues& values, const std::vector<StatementLine>& lines,
                         Tag tag, std::vector<Issue>& issues) {
@@ -288,7 +288,7 @@ void check_entry_totals(Tags tags, const FieldValues& values, const std::vector<
                          total.to_string()));
 }
 
-// ---- Step 5e: floor limits ----------------------------------------------------------------------
+// ---- Floor limits ------------------------------------------------------------------------------
 
 void check_floor_limits(Tags tags, const FieldValues& values,
                         const std::vector<StatementLine>& lines, std::vector<Issue>& issues) {
@@ -321,7 +321,7 @@ void check_floor_limits(Tags tags, const FieldValues& values,
   }
 }
 
-// ---- Steps 5f and 5g ----------------------------------------------------------------------------
+// ---- Ordering party and zero amounts ------------------------------------------------------------
 
 void check_ordering_party(Tags tags, std::vector<Issue>& issues) {
   if (has_tag(tags, Tag::T50A) || has_tag(tags, Tag::T50K) || has_tag(tags, Tag::T52A) ||

@@ -49,7 +49,7 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-// What step 7c checks of one component, read once from its specification.
+// What the component checks read of one component, taken once from its specification.
 struct ComponentCheck {
   std::string key;
   // Where a split of the tag leaves this component (see component_keys); none: never stored.
@@ -69,7 +69,8 @@ struct TagChecks {
   std::string wire;
   std::string format;
   std::vector<ComponentCheck> components;
-  // The first currency and the first amount component, whose decimals step 7d compares.
+  // The first currency and the first amount component, whose decimal places are checked
+  // against the currency.
   std::optional<std::size_t> currency;
   std::optional<std::size_t> amount;
   // The components that the network rules read, kept after the field's own checks.
@@ -221,7 +222,7 @@ class ComponentReader {
   Tag tag_;
 };
 
-// ---- Step 2: header -------------------------------------------------------------------------------
+// ---- Header ------------------------------------------------------------------------------------
 
 class HeaderReader {
  public:
@@ -325,7 +326,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   }
 }
 
-// ---- Step 4: block-4 text ------------------------------------------------------------------------
+// ---- Block-4 text ------------------------------------------------------------------------------
 
 void check_field_text(const FinField& field, std::size_t position, std::vector<Issue>& issues) {
   if (auto outside = first_outside_swift_x(field.value)) {
@@ -351,7 +352,7 @@ void check_field_text(const FinField& field, std::size_t position, std::vector<I
   }
 }
 
-// ---- Step 7: field checks -------------------------------------------------------------------------
+// ---- Field checks ------------------------------------------------------------------------------
 
 void check_components(const TagChecks& checks, const ComponentReader& reader, std::size_t position,
                       std::vector<Issue>& issues) {
@@ -513,7 +514,7 @@ void check_field(const FinField& field, const std::optional<TagOccurrence>& pair
   keep_network_rule_keys(checks, pair->occurrence, split, values);
 }
 
-// ---- Step 8: structure -----------------------------------------------------------------------------
+// ---- Structure ---------------------------------------------------------------------------------
 
 std::string option_names(const StructureEntry& entry) {
   std::string names;

@@ -12,6 +12,7 @@
 #include "standard/fin.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_value.hpp"
+#include "temp_folder.hpp"
 
 namespace quorvane::api {
 namespace {
@@ -362,8 +363,8 @@ TEST(Commands, AccountsAndDatasetCsv) {
 }
 
 TEST(Commands, CsvColumnsReadsTheHeaderRow) {
-  const auto path = std::filesystem::temp_directory_path() / "quorvane_api_columns.csv";
-  std::ofstream(path) << "name,amount\nx,1\n";
+  const quorvane::test_support::TempFolder folder("quorvane-api");
+  const auto path = folder.write("columns.csv", "name,amount\nx,1\n");
   EXPECT_EQ(call_ok("csvColumns", {{"path", path.string()}}), json({"name", "amount"}));
   std::filesystem::remove(path);
   EXPECT_TRUE(call_error("csvColumns", {{"path", path.string()}}).starts_with("cannot read "));

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "temp_folder.hpp"
+
 namespace quorvane::api {
 namespace {
 
@@ -74,15 +76,8 @@ TEST(StartupLine, NamesTheWorkspaceFile) {
 
 class CreateDataFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("quorvane-folders-" + std::to_string(getpid()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  test_support::TempFolder folder_{"quorvane-folders"};
+  const fs::path root_ = folder_.path();
 };
 
 TEST_F(CreateDataFolder, CreatesParentsAndAcceptsExistingAndEmpty) {

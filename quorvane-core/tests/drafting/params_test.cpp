@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 
+#include "temp_folder.hpp"
+
 namespace quorvane::drafting {
 namespace {
 
@@ -43,24 +45,14 @@ std::string shown(ParameterSet& set, const Parameter& parameter, std::uint64_t r
   return value ? *value : "error: " + param_error_display(value.error());
 }
 
-class TempFolder : public ::testing::Test {
+class FileParameterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("quorvane-params-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   fs::path write(const std::string& name, const std::string& bytes) {
-    fs::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    return temp_.write(name, bytes);
   }
 
-  fs::path folder_;
+  test_support::TempFolder temp_{"quorvane-params"};
+  const fs::path folder_ = temp_.path();
 };
 
 TEST(NumberParameter, WritesStartPlusRowTimesIncrementWithPadding) {
@@ -220,8 +212,6 @@ TEST(AdvanceParameterRow, JumpsToTheLargestRowAtOnce) {
   EXPECT_EQ(set.row, kMaxRow);
   EXPECT_EQ(shown(set, set.parameters[0], set.row), "-1");
 }
-
-using FileParameterTest = TempFolder;
 
 TEST_F(FileParameterTest, EndOfDataRulesOverRows) {
   auto path = write("rules.csv", "id,value\r\n1,a\r\n2,b\r\n3,c\r\n");

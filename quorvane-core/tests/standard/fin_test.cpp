@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/text.hpp"
+
 namespace quorvane::standard {
 namespace {
 
@@ -13,14 +15,7 @@ using Problems = std::vector<std::string>;
 using Fields = std::vector<FinField>;
 
 // Test texts are written with "\n"; messages travel with CR LF.
-std::string crlf(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using support::lf_to_crlf;
 
 const std::string kBlock1 = "{1:F01BANKBEBBAXXX0000000000}";
 const std::string kBlock2 = "{2:O9401200250314BANKDEFFAXXX00000000002503141200N}";
@@ -122,7 +117,7 @@ TEST(ReadFin, UnknownDirectionLetterIsReadAsOutput) {
 
 TEST(ReadFin, Block4Fields) {
   const FinMessage message =
-      read_fin(crlf("{4:\n:20:REF\n:86:LINE1\nLINE2\n:61:2503140314C100,00NTRFNONREF//X:Y\n"
+      read_fin(lf_to_crlf("{4:\n:20:REF\n:86:LINE1\nLINE2\n:61:2503140314C100,00NTRFNONREF//X:Y\n"
                     ":28C:\n:2:X\n:2345:X\n:2_:X\n\n  \n-}"));
   EXPECT_EQ(message.fields, (Fields{{"20", "REF"},
                                     {"86", "LINE1\r\nLINE2"},
@@ -132,12 +127,12 @@ TEST(ReadFin, Block4Fields) {
 }
 
 TEST(ReadFin, Block4LinesBeforeTheFirstField) {
-  EXPECT_EQ(read_fin(crlf("{4:\nABC\n:20:X\n-}")).problems,
+  EXPECT_EQ(read_fin(lf_to_crlf("{4:\nABC\n:20:X\n-}")).problems,
             Problems{"block 4 line 2 is not inside a field"});
-  EXPECT_EQ(read_fin(crlf("{4:ABC\n\n \n:20:X\nXYZ\n-}")).problems,
+  EXPECT_EQ(read_fin(lf_to_crlf("{4:ABC\n\n \n:20:X\nXYZ\n-}")).problems,
             Problems{"block 4 line 1 is not inside a field"});
   // Text on the "{4:" line may itself be a field.
-  EXPECT_EQ(read_fin(crlf("{4::20:X\n-}")).fields, (Fields{{"20", "X"}}));
+  EXPECT_EQ(read_fin(lf_to_crlf("{4::20:X\n-}")).fields, (Fields{{"20", "X"}}));
   // LF alone and CR LF both end lines; carriage returns ending a line go.
   EXPECT_EQ(read_fin("{4:\n:20:A\r\r\n:21:B\n-}").fields, (Fields{{"20", "A"}, {"21", "B"}}));
   // A CR inside a line stays; a line that opens with ":" but has no tag continues the field,
@@ -151,7 +146,7 @@ TEST(ReadFin, Block4LinesBeforeTheFirstField) {
 TEST(ReadFin, Block4Closers) {
   // A "-}" inside a field line does not end the block when a "-}" at the start of a line
   // follows.
-  const FinMessage inside = read_fin(crlf("{4:\n:20:A-}B\n:21:C\n-}"));
+  const FinMessage inside = read_fin(lf_to_crlf("{4:\n:20:A-}B\n:21:C\n-}"));
   EXPECT_EQ(inside.fields, (Fields{{"20", "A-}B"}, {"21", "C"}}));
   EXPECT_TRUE(inside.problems.empty());
 
@@ -160,7 +155,7 @@ TEST(ReadFin, Block4Closers) {
   EXPECT_EQ(inline_closer.fields, (Fields{{"20", "A"}}));
   EXPECT_EQ(inline_closer.block5, "X");
 
-  const FinMessage unclosed = read_fin(crlf("{4:\n:20:A\n:21:B"));
+  const FinMessage unclosed = read_fin(lf_to_crlf("{4:\n:20:A\n:21:B"));
   EXPECT_EQ(unclosed.fields, (Fields{{"20", "A"}, {"21", "B"}}));
   EXPECT_EQ(unclosed.problems, Problems{"block 4 is not closed with \"-}\""});
 }
@@ -191,10 +186,10 @@ TEST(ReadFin, BlockIdentifiers) {
 }
 
 TEST(ReadFin, TextOutsideBlocksStopsTheScanAtItsCharacterPosition) {
-  EXPECT_EQ(read_fin(crlf("{4:\n:20:X\n-}xyz")).problems,
+  EXPECT_EQ(read_fin(lf_to_crlf("{4:\n:20:X\n-}xyz")).problems,
             Problems{"unexpected text outside a block at character 15"});
   // Blanks and line ends between blocks are no problem.
-  EXPECT_TRUE(read_fin(crlf("{4:\n:20:X\n-}\n \n{5:}")).problems.empty());
+  EXPECT_TRUE(read_fin(lf_to_crlf("{4:\n:20:X\n-}\n \n{5:}")).problems.empty());
   // Positions count characters of the text after its byte-order marks and white space are
   // removed: "{3:ÄÖ}" is six characters, so "x" is the seventh.
   EXPECT_EQ(read_fin("\xEF\xBB\xBF\xEF\xBB\xBF \u2003{3:\xC3\x84\xC3\x96}\u3000x{1:F}").problems,
@@ -208,7 +203,7 @@ TEST(ReadFin, TextOutsideBlocksStopsTheScanAtItsCharacterPosition) {
 
 TEST(ReadFin, TwoMessagesInOneTextReadAsOneWhoseLaterBlocksWin) {
   const FinMessage message =
-      read_fin(crlf(kBlock1 + "{4:\n:20:A\n-}\n{1:F01OTHRBEBBAXXX0000000000}{4:\n:20:B\n-}"));
+      read_fin(lf_to_crlf(kBlock1 + "{4:\n:20:A\n-}\n{1:F01OTHRBEBBAXXX0000000000}{4:\n:20:B\n-}"));
   EXPECT_EQ(message.header.at("LogicalTerminal"), "OTHRBEBBAXXX");
   EXPECT_EQ(message.fields, (Fields{{"20", "B"}}));
 }
@@ -242,7 +237,7 @@ TEST(WriteFin, WritesBlocksInOrder) {
 }
 
 TEST(WriteFin, ReadingWhatItWroteGivesTheMessageBack) {
-  const std::string text = crlf(kBlock1 + kBlock2 +
+  const std::string text = lf_to_crlf(kBlock1 + kBlock2 +
                                 "{3:{108:REF}}{4:\n:20:STMT1\n:25:12345\n:86:ONE\n\nTWO\n-}"
                                 "{5:{CHK:0123456789AB}}");
   const FinMessage message = read_fin(text);
@@ -252,11 +247,11 @@ TEST(WriteFin, ReadingWhatItWroteGivesTheMessageBack) {
 }
 
 TEST(SplitFinMessages, CutsTextIntoMessages) {
-  const std::string first = crlf(kBlock1 + kBlock2 + "{4:\n:20:A\n-}");
-  const std::string second = crlf(kBlock1 + kBlock2 + "{4:\n:20:B\n-}");
+  const std::string first = lf_to_crlf(kBlock1 + kBlock2 + "{4:\n:20:A\n-}");
+  const std::string second = lf_to_crlf(kBlock1 + kBlock2 + "{4:\n:20:B\n-}");
   EXPECT_EQ(split_fin_messages(first + "\r\n" + second), (std::vector<std::string>{first, second}));
 
-  const std::string with_trailer = crlf("xx{1:A}{4:\n:20:X\n-}\n{5:{CHK:1}}");
+  const std::string with_trailer = lf_to_crlf("xx{1:A}{4:\n:20:X\n-}\n{5:{CHK:1}}");
   EXPECT_EQ(split_fin_messages(with_trailer), std::vector<std::string>{with_trailer.substr(2)});
 
   const std::string unclosed = "junk{1:A}{4:\r\n:20:X";
@@ -268,9 +263,9 @@ TEST(SplitFinMessages, CutsTextIntoMessages) {
 
 TEST(SplitFinMessages, AnEmptyOrFlatTrailerEndsAtItsOwnBrace) {
   // Finding the next "}}" would swallow the following message's header into this one.
-  const std::string first = crlf("{1:A}{4:\n:20:A\n-}{5:}");
-  const std::string second = crlf("{1:B}{3:{108:X}}{4:\n:20:B\n-}{5:{CHK:1}}");
-  const std::string third = crlf("{1:C}{4:\n:20:C\n-} {5:TRAILER}");
+  const std::string first = lf_to_crlf("{1:A}{4:\n:20:A\n-}{5:}");
+  const std::string second = lf_to_crlf("{1:B}{3:{108:X}}{4:\n:20:B\n-}{5:{CHK:1}}");
+  const std::string third = lf_to_crlf("{1:C}{4:\n:20:C\n-} {5:TRAILER}");
   EXPECT_EQ(split_fin_messages(first + second + "\n" + third),
             (std::vector<std::string>{first, second, third}));
 
@@ -280,8 +275,8 @@ TEST(SplitFinMessages, AnEmptyOrFlatTrailerEndsAtItsOwnBrace) {
 }
 
 TEST(SplitFinMessages, ADashBraceInsideAFieldLineDoesNotEndTheMessage) {
-  const std::string first = crlf("{1:A}{4:\n:20:A-}B\n:86:X-}\n-}");
-  const std::string second = crlf("{1:B}{4:\n:20:B\n-}");
+  const std::string first = lf_to_crlf("{1:A}{4:\n:20:A-}B\n:86:X-}\n-}");
+  const std::string second = lf_to_crlf("{1:B}{4:\n:20:B\n-}");
   EXPECT_EQ(split_fin_messages(first + second), (std::vector<std::string>{first, second}));
   for (const std::string& message : split_fin_messages(first + second)) {
     EXPECT_TRUE(read_fin(message).problems.empty()) << message;

@@ -5,19 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/text.hpp"
+
 namespace quorvane::standard {
 namespace {
 
 using Fields = std::vector<FinField>;
 
-std::string crlf(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using support::lf_to_crlf;
 
 // The document around the given block-4 content, with an empty header.
 std::string document(std::string_view block4) {
@@ -29,23 +24,23 @@ std::string document(std::string_view block4) {
 // characters the XML form must escape.
 const std::vector<std::string>& sample_messages() {
   static const std::vector<std::string> samples = {
-      crlf("{1:F01ALPHGB2LAXXX0001000123}{2:I900BETADEFFXXXXN}{4:\n"
+      lf_to_crlf("{1:F01ALPHGB2LAXXX0001000123}{2:I900BETADEFFXXXXN}{4:\n"
            ":20:DBT0001\n:21:REL-0001\n:25:12345678\n:13D:2503141200+0100\n"
            ":32A:250314EUR1250,00\n:52A:ALPHGB2L\n:72:/BNF/PAYMENT FOR INVOICE\n//42 & <CO>\n-}"),
-      crlf("{1:F01BETADEFFAXXX0002000456}{2:O9101530250314ALPHGB2LAXXX00020004562503141530N}"
+      lf_to_crlf("{1:F01BETADEFFAXXX0002000456}{2:O9101530250314ALPHGB2LAXXX00020004562503141530N}"
            "{4:\n:20:CRD0002\n:21:REL0002\n:25:DE89370400440532013000\n"
            ":32A:250314USD99,5\n:50K:/1234567\nJOHN SMITH\n1 HIGH STREET\n"
            ":52D:BANK OF SOMEWHERE\nLONDON\n:56A:GAMMFRPP\n-}"),
-      crlf("{1:F01BETADEFFAXXX0003000789}{2:O9400800250315ALPHGB2LAXXX00030007892503150800}"
+      lf_to_crlf("{1:F01BETADEFFAXXX0003000789}{2:O9400800250315ALPHGB2LAXXX00030007892503150800}"
            "{4:\n:20:STMT250315\n:25:12345678\n:28C:75/1\n:60F:C250314EUR1000,00\n"
            ":61:2503150315D250,00NTRFREF1//BREF1\nSUPPLEMENT\n:86:FIRST LINE\nSECOND > LINE\n"
            ":61:2503150315C75,50NMSCNONREF\n:62F:C250315EUR825,50\n:64:C250315EUR825,50\n"
            ":65:C250316EUR825,50\n:65:C250317EUR825,50\n:86:CLOSING REMARKS\n-}"),
-      crlf("{1:F01BETADEFFAXXX0004000001}{2:I942ALPHGB2LXXXXU3003}{4:\n"
+      lf_to_crlf("{1:F01BETADEFFAXXX0004000001}{2:I942ALPHGB2LXXXXU3003}{4:\n"
            ":20:INT0001\n:21:NONREF\n:25:12345678\n:28C:76/2\n:34F:EURD100,\n:34F:EURC200,\n"
            ":13D:2503151045+0100\n:61:250315D300,00NCHKCHQ77\n:86:CHEQUE 77\n"
            ":90D:1EUR300,00\n:90C:0EUR0,\n:86:\n-}"),
-      crlf("{1:F01BETADEFFAXXX0005000002}{2:O9501700250315ALPHGB2LAXXX00050000022503151700N}"
+      lf_to_crlf("{1:F01BETADEFFAXXX0005000002}{2:O9501700250315ALPHGB2LAXXX00050000022503151700N}"
            "{4:\n:20:NOSTRO0315\n:25:987654321\n:28C:12/1\n:60M:D250315JPY1000,\n"
            ":61:250315C500,NTRFA'B\"C//D\n:62M:D250315JPY500,\n:64:D250315JPY500,\n-}"),
   };
@@ -250,7 +245,7 @@ TEST(ReadXml, DeclaredEntitiesAreNeitherExpandedNorLoaded) {
 
 TEST(ReadXml, KeepsCrLfOfTheDocument) {
   const auto read =
-      read_xml(crlf(document("<tag>\n<name>86</name>\n<value>A\nB\n</value>\n</tag>")));
+      read_xml(lf_to_crlf(document("<tag>\n<name>86</name>\n<value>A\nB\n</value>\n</tag>")));
   ASSERT_TRUE(read.has_value()) << read.error();
   EXPECT_EQ(read->fields, (Fields{{"86", "A\r\nB"}}));
 }

@@ -1,4 +1,5 @@
 #include "support/csv.hpp"
+#include "temp_folder.hpp"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -191,18 +192,11 @@ TEST(CsvWrite, ReadingWrittenRowsGivesThemBack) {
 
 class CsvFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorvane-csv-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return folder_.write(name, text).string();
   }
-  std::filesystem::path dir_;
+  test_support::TempFolder folder_{"quorvane-csv"};
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(CsvFile, FirstRecordKeepsWhiteSpace) {

@@ -19,6 +19,7 @@
 #include "workspace/host.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_file.hpp"
+#include "temp_folder.hpp"
 
 namespace quorvane::workspace {
 namespace {
@@ -61,9 +62,8 @@ std::string read(const fs::path& path) {
 }
 
 TEST(CrashSafety, WorkspaceFileSurvivesKillsDuringSaves) {
-  char pattern[] = "/tmp/quorvane-crash-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path data = fs::path(pattern) / "data";
+  const test_support::TempFolder folder("quorvane-crash");
+  const fs::path data = folder.path() / "data";
   // One history and a few templates are enough: a smaller file saves faster, so the kills
   // take less time.
   Workspace base = sample_workspace();
@@ -120,7 +120,6 @@ TEST(CrashSafety, WorkspaceFileSurvivesKillsDuringSaves) {
   }
   // The kills must have landed inside saves, or the test proved nothing.
   EXPECT_GT(kills_with_temporary, 0);
-  fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "standard/defaults.hpp"
+#include "temp_folder.hpp"
 
 namespace quorvane::workspace {
 namespace {
@@ -133,18 +134,11 @@ TEST(DatasetCsv, ExportThenImportRoundTrips) {
 
 class CsvColumns : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorvane-columns-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return folder_.write(name, text).string();
   }
-  std::filesystem::path dir_;
+  test_support::TempFolder folder_{"quorvane-columns"};
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(CsvColumns, FirstRowUntrimmed) {

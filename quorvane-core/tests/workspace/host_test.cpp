@@ -12,6 +12,7 @@
 #include "workspace/samples.hpp"
 #include "workspace/workspace_file.hpp"
 #include "workspace/workspace_value.hpp"
+#include "temp_folder.hpp"
 
 namespace quorvane::workspace {
 namespace {
@@ -22,14 +23,6 @@ using ::testing::StartsWith;
 
 class Host : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorvane-host-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    data_ = root_ / "data";
-    output_ = root_ / "out";
-  }
-  void TearDown() override { fs::remove_all(root_); }
 
   std::expected<Json, std::string> run(std::string_view name, const Json& args = nullptr) {
     return run_host_command(data_, output_, name, args);
@@ -47,9 +40,10 @@ class Host : public ::testing::Test {
   fs::path workspace_path() const { return data_ / "workspace.json"; }
   fs::path bad_path() const { return data_ / "workspace.json.bad"; }
 
-  fs::path root_;
-  fs::path data_;
-  fs::path output_;
+  test_support::TempFolder folder_{"quorvane-host"};
+  const fs::path root_ = folder_.path();
+  const fs::path data_ = root_ / "data";
+  const fs::path output_ = root_ / "out";
 };
 
 Json generated(std::string path, std::string fin) {
