@@ -1,96 +1,16 @@
-// End-to-end tests of the built interface in headless Chromium. The page runs as it does in the
-// desktop shell, except that its shell commands go to a local test server, which answers them
-// through the quorvane-engine driver on a temporary data folder: the workspace is loaded and
-// saved by the real host commands.
-//
-// Environment: QUORVANE_BUILD_DIR (default build/shell) names the CMake build folder that holds
-// app/quorvane-engine, app/ui-dist and app/csp.txt.
+// End-to-end tests of the frame of the built interface in headless Chromium. The page runs as it
+// does in the desktop shell, except that its shell commands go to a local test server, which
+// answers them through the quorvane-engine driver on a temporary data folder: the workspace is
+// loaded and saved by the real host commands.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { shellTransportScript, startServer } from './server.mjs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { changeWorkspace, sleep, startedScreen, useInterface } from './harness.mjs';
 
-const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const require = createRequire(join(root, 'ui', 'package.json'));
-const { chromium } = require('playwright-core');
-
-const build = resolve(root, process.env.QUORVANE_BUILD_DIR ?? 'build/shell');
-const artefacts = {
-  engine: join(build, 'app', 'quorvane-engine'),
-  dist: join(build, 'app', 'ui-dist'),
-  csp: join(build, 'app', 'csp.txt'),
-};
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-let browser;
-let scratch;
-
-/** A fresh data folder (unless one is given) and a server on it; `override` may answer a request. */
-async function openInterface({ dataDir, override, beforeLoad } = {}) {
-  const folder = dataDir ?? mkdtempSync(join(scratch, 'data-'));
-  const server = await startServer({
-    ...artefacts,
-    dataDir: folder,
-    home: join(scratch, 'home'),
-    override,
-  });
-  const page = await browser.newPage();
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(error.message));
-  await beforeLoad?.(page, server);
-  const response = await page.goto(server.url);
-  return { page, server, folder, problems, response };
-}
-
-async function settle(session) {
-  await session.page.close();
-  await session.server.close();
-}
-
-/** Waits until the interface has started, or shows its failure screen; answers which. */
-async function startedScreen(page) {
-  const screen = page.locator('[data-testid="app"], [data-testid="failure"]');
-  await screen.first().waitFor({ timeout: 15_000 });
-  return (await page.locator('[data-testid="app"]').count()) > 0 ? 'app' : 'failure';
-}
-
-/** Changes the workspace through the store, as a page would. */
-function changeWorkspace(page, change) {
-  return page.evaluate(change);
-}
-
-before(async () => {
-  for (const [name, path] of Object.entries(artefacts)) {
-    assert.ok(existsSync(path), `${name} is missing at ${path}: build the application first`);
-  }
-  scratch = mkdtempSync(join(tmpdir(), 'quorvane-e2e-'));
-  browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-    viewport: { width: 1360, height: 860 },
-  });
-  await browser.addInitScript(shellTransportScript);
-});
-
-after(async () => {
-  await browser?.close();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
-});
+const harness = useInterface();
+const openInterface = (options) => harness.open(options);
+const settle = (session) => harness.close(session);
 
 describe('start-up', () => {
   it('loads the sample workspace without writing anything', async () => {
@@ -126,7 +46,7 @@ describe('start-up', () => {
       });
       assert.equal(state.info.version, '0.1.0');
       assert.equal(state.info.dataDir, folder);
-      assert.equal(state.info.outputDir, join(scratch, 'home', 'Documents', 'Quorvane', 'Generated'));
+      assert.equal(state.info.outputDir, join(harness.scratch, 'home', 'Documents', 'Quorvane', 'Generated'));
       assert.equal(state.env, state.first);
       assert.ok(state.user && state.history);
       assert.equal(await page.locator('img[src="/logo-mark.png"]').evaluate((img) => img.naturalWidth), 256);
@@ -155,7 +75,7 @@ describe('start-up', () => {
   });
 
   it('shows the warning of a damaged workspace file in a banner that can be dismissed', async () => {
-    const dataDir = mkdtempSync(join(scratch, 'data-'));
+    const dataDir = mkdtempSync(join(harness.scratch, 'data-'));
     writeFileSync(join(dataDir, 'workspace.json'), '{"format": ');
     const session = await openInterface({ dataDir });
     try {
@@ -239,7 +159,7 @@ describe('automatic saving', () => {
   it('shows a failing save on the status line and keeps working', async () => {
     // A folder where the save's temporary file belongs makes every save fail, whoever runs the
     // test, while loading still answers the sample workspace.
-    const dataDir = mkdtempSync(join(scratch, 'blocked-'));
+    const dataDir = mkdtempSync(join(harness.scratch, 'blocked-'));
     mkdirSync(join(dataDir, 'workspace.json.tmp'));
     const session = await openInterface({ dataDir });
     try {
@@ -259,7 +179,7 @@ describe('automatic saving', () => {
   });
 
   it('keeps 64-bit ids exact from load to save', async () => {
-    const dataDir = mkdtempSync(join(scratch, 'data-'));
+    const dataDir = mkdtempSync(join(harness.scratch, 'data-'));
     const big = '18446744073709551615';
     writeFileSync(
       join(dataDir, 'workspace.json'),
@@ -297,7 +217,7 @@ describe('page frame', () => {
       const { page, server } = session;
       assert.equal(await startedScreen(page), 'app');
       assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
-      const other = await browser.newPage();
+      const other = await harness.browser.newPage();
       await other.goto(server.url + 'favicon.png');
       await other.evaluate(() => localStorage.clear());
       await other.close();

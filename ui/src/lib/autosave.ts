@@ -23,6 +23,7 @@ export class AutoSaver {
   /** The newest text handed to a save, in flight or finished. */
   private sentText = '';
   private latestText = '';
+  private lazyText: (() => string) | undefined;
   private timer: unknown = undefined;
   private inFlight: Promise<void> | undefined;
   private queuedText: string | undefined;
@@ -39,12 +40,14 @@ export class AutoSaver {
   reset(text: string): void {
     this.cancelTimer();
     this.savedText = this.sentText = this.latestText = text;
+    this.lazyText = undefined;
     this.queuedText = undefined;
   }
 
   /** The workspace changed; `text` is its new compact JSON text. */
   changed(text: string): void {
     this.latestText = text;
+    this.lazyText = undefined;
     this.cancelTimer();
     if (text === this.sentText && this.queuedText === undefined) return;
     if (text === this.sentText) {
@@ -56,6 +59,34 @@ export class AutoSaver {
       this.timer = undefined;
       this.due(text);
     }, this.delay);
+  }
+
+  /**
+   * The workspace changed, and its text is worked out only when the pause is over: a large
+   * workspace is not serialised on every keystroke. A change that is reverted within the pause
+   * still saves nothing, since the text is compared when the timer fires.
+   */
+  touched(textOf: () => string): void {
+    this.lazyText = textOf;
+    this.cancelTimer();
+    this.timer = this.timers.set(() => {
+      this.timer = undefined;
+      const text = this.takeLazyText();
+      if (text === this.sentText) {
+        // Reverted, or already on its way: a queued save of an older text is moot too.
+        this.queuedText = undefined;
+        return;
+      }
+      this.due(text);
+    }, this.delay);
+  }
+
+  private takeLazyText(): string {
+    if (this.lazyText) {
+      this.latestText = this.lazyText();
+      this.lazyText = undefined;
+    }
+    return this.latestText;
   }
 
   /** True while a save is waiting for its timer, queued, or running. */
@@ -70,7 +101,7 @@ export class AutoSaver {
   flush(limitMs = 2500): Promise<void> {
     if (this.timer !== undefined) {
       this.cancelTimer();
-      this.due(this.latestText);
+      this.due(this.takeLazyText());
     }
     if (!this.pending) return Promise.resolve();
     return new Promise<void>((resolve) => {

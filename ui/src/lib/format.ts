@@ -145,3 +145,8 @@ export function uniqueName(base: string, taken: readonly string[]): string {
     if (!taken.includes(candidate)) return candidate;
   }
 }
+
+/** A FIN text for display: each CR LF becomes one line break. Copies keep the text itself. */
+export function displayFin(text: string): string {
+  return text.replace(/\r\n/g, '\n');
+}

@@ -3,21 +3,27 @@
 // view shown, the status line, the selection, and the editor's state. Every change to the
 // workspace reaches the disk through the automatic save; pages never write the workspace file
 // themselves.
-import { untrack } from 'svelte';
+import { flushSync } from 'svelte';
 import { AutoSaver } from './autosave';
 import { callEngine, callHost, fetchAppInfo, type AppInfo } from './bridge';
 import { todayDate, uniqueName } from './format';
+import * as generation from './generation';
 import { RawJson, stringifyJson } from './json';
+import { WorkspaceTracker } from './tracking.svelte';
 import {
   emptyWorkspace,
   type Account,
   type AccountHistory,
   type AccountRef,
   type Environment,
+  type Generated,
+  type GenerateResult,
+  type GenerationReport,
   type Integer,
   type LoadAnswer,
   type MessageTemplate,
   type MessageTypeSpec,
+  type Selection,
   type Spec,
   type TagSpec,
   type Transaction,
@@ -60,7 +66,7 @@ export class UiStore {
   status = $state('Ready');
   busy = $state(false);
   warning = $state<string | undefined>(undefined);
-  report = $state<unknown>(undefined);
+  report = $state.raw<GenerationReport | undefined>(undefined);
   env = $state<string | undefined>(undefined);
   user = $state<string | undefined>(undefined);
   history = $state<string | undefined>(undefined);
@@ -91,7 +97,16 @@ export class UiStore {
     (text) => callHost<null>('saveWorkspace', { workspace: new RawJson(text) }).then(() => undefined),
     (error) => this.say(`Could not save the workspace: ${error}`),
   );
-  private stopWatching: (() => void) | undefined;
+  private readonly tracker = new WorkspaceTracker(
+    () => this.ws,
+    () => {
+      this.revision++;
+      this.saver.touched(() => this.tracker.text());
+    },
+  );
+
+  /** Counts the changes of the workspace; pages whose requests carry it follow this. */
+  revision = $state(0);
 
   /** Start-up: the standard's tables, the saved workspace and the folders, all asked at once. */
   async init(): Promise<void> {
@@ -131,26 +146,27 @@ export class UiStore {
   }
 
   private watchWorkspace(): void {
-    this.stopWatching?.();
-    this.stopWatching = $effect.root(() => {
-      $effect(() => {
-        // Serialising reads every member, so any change anywhere in the workspace runs this.
-        const text = stringifyJson(this.ws);
-        untrack(() => this.saver.changed(text));
-      });
-    });
+    this.tracker.start();
   }
 
   /** Stops the automatic save (tests, and a page being torn down). */
   dispose(): void {
-    this.stopWatching?.();
-    this.stopWatching = undefined;
+    this.tracker.stopTracking();
   }
 
   /** Saves a pending change now and waits (bounded) until no save is left. */
   flush(): Promise<void> {
     if (!this.ready) return Promise.resolve();
     return this.saver.flush();
+  }
+
+  /**
+   * The workspace as an argument of a request: its JSON text, serialised once per change and
+   * shared by the save and every request of that change. Call it from a timer or an event,
+   * once the automatic save's watch has seen the latest change.
+   */
+  workspaceArg(): RawJson {
+    return new RawJson(this.tracker.running ? this.tracker.text() : stringifyJson(this.ws));
   }
 
   /** A plain deep copy of the workspace, detached from the store, for sending. */
@@ -235,5 +251,39 @@ export class UiStore {
 
   uniqueName(base: string, taken: readonly string[]): string {
     return uniqueName(base, taken);
+  }
+
+  /**
+   * Generates the messages of a selection into the output folder, marks the written entries as
+   * used and shows the report. One run at a time: a request while a run is under way is dropped.
+   * Never rejects; a failure ends on the status line with nothing marked.
+   */
+  async generate(selection: Selection, label: string): Promise<void> {
+    if (this.busy) return;
+    this.busy = true;
+    this.say(`Generating ${label}…`);
+    // A change made just before the run must be in what is generated: let the watch see it.
+    flushSync();
+    const workspace = this.workspaceArg();
+    const outcome = await generation.runGeneration({
+      generate: () => callEngine<GenerateResult>('generate', { workspace, selection }),
+      write: (messages) =>
+        callHost<{ folder: string; count: number }>('writeGenerated', { folder: this.ws.settings.outputFolder, messages }),
+      outputFolder: () => this.ws.settings.outputFolder,
+      markUsed: (messages) => this.markUsed(messages),
+    });
+    this.say(outcome.status);
+    if (outcome.report) this.report = outcome.report;
+    this.busy = false;
+  }
+
+  /** Records each message's entry id in its account's `used` list. */
+  markUsed(messages: readonly Generated[]): void {
+    generation.markUsed(this.ws, messages);
+  }
+
+  /** Empties the `used` list of each account. */
+  resetUsed(accounts: readonly Account[]): void {
+    generation.resetUsed(accounts);
   }
 }

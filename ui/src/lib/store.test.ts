@@ -198,3 +198,77 @@ describe('UiStore lookups', () => {
     store.dispose();
   });
 });
+
+describe('UiStore generation runs', () => {
+  afterEach(() => setTransport(undefined));
+
+  const generated = (account: string, id: number) => ({
+    environment: 'UAT', user: 'ann', account, id, date: '2024-01-02', mt: 'MT900', template: 'T2',
+    path: `UAT/ann/${id}.txt`, fin: 'x', issues: [],
+  });
+
+  async function started(overrides: Partial<Record<string, () => unknown>>) {
+    const calls = standardShell(overrides);
+    const store = new UiStore();
+    await store.init();
+    return { store, calls };
+  }
+
+  it('writes, marks each entry once, skips vanished accounts and reports', async () => {
+    const answer = { messages: [generated('B1/1', 7), generated('B1/1', 7), generated('GONE/9', 3)], notes: ['entry 5: no template'] };
+    const { store, calls } = await started({
+      generate: () => answer,
+      writeGenerated: () => ({ folder: '/o', count: 3 }),
+    });
+    store.ws.environments[0].users[0].accounts[0].used = [3];
+    await store.generate({ environment: 'UAT' }, 'UAT');
+    expect(store.ws.environments[0].users[0].accounts[0].used).toEqual([3, 7]);
+    expect(store.status).toBe('Generated 3 messages into /o');
+    expect(store.report).toMatchObject({ folder: '/o', written: 3, invalid: 0 });
+    expect(store.report?.result).toEqual(answer);
+    expect(store.busy).toBe(false);
+    const write = calls.find((call) => call.payload.cmd === '"writeGenerated"');
+    expect(JSON.parse(write!.payload.args).folder).toBe('');
+    store.dispose();
+  });
+
+  it('reports an empty run with its first note, or "Nothing to generate"', async () => {
+    for (const [notes, status] of [[['account history "X" does not exist'], 'account history "X" does not exist'], [[], 'Nothing to generate']] as const) {
+      const { store, calls } = await started({ generate: () => ({ messages: [], notes }) });
+      store.ws.settings.outputFolder = '/chosen';
+      await store.generate({}, 'all environments');
+      expect(store.status).toBe(status);
+      expect(store.report).toMatchObject({ folder: '/chosen', written: 0, invalid: 0 });
+      expect(calls.some((call) => call.payload.cmd === '"writeGenerated"')).toBe(false);
+      store.dispose();
+    }
+  });
+
+  it('marks nothing and shows no report when writing fails', async () => {
+    const { store } = await started({
+      generate: () => ({ messages: [generated('B1/1', 7)], notes: [] }),
+      writeGenerated: () => Promise.reject('cannot write to /o/UAT: Not a directory'),
+    });
+    await store.generate({}, 'x');
+    expect(store.status).toBe('Generation failed: cannot write to /o/UAT: Not a directory');
+    expect(store.report).toBeUndefined();
+    expect(store.ws.environments[0].users[0].accounts[0].used).toBeUndefined();
+    expect(store.busy).toBe(false);
+    store.dispose();
+  });
+
+  it('drops a run started while one is under way, without asking the engine again', async () => {
+    let finish!: (value: unknown) => void;
+    const { store, calls } = await started({
+      generate: () => new Promise((resolve) => (finish = resolve)),
+    });
+    const first = store.generate({}, 'first');
+    expect(store.status).toBe('Generating first…');
+    await store.generate({}, 'second');
+    expect(store.status).toBe('Generating first…');
+    finish({ messages: [], notes: [] });
+    await first;
+    expect(calls.filter((call) => call.payload.cmd === '"generate"')).toHaveLength(1);
+    store.dispose();
+  });
+});

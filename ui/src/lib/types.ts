@@ -105,3 +105,81 @@ export const emptyWorkspace: Workspace = {
   parameters: [],
   settings: { outputFolder: '', statementStart: 1, seed: 2012, trailer: false, padSequence: false },
 };
+
+/** One finding of a validation. */
+export interface Issue {
+  severity: 'error' | 'warning';
+  field: number | null;
+  tag: string;
+  component?: string;
+  code?: string;
+  message: string;
+}
+
+/** One row of the engine's `balances` answer: an entry with the balances that follow it. */
+export interface StatementRow {
+  id: Integer;
+  date: string;
+  mt: string;
+  template: string;
+  initial: boolean;
+  amount: string;
+  openingLedger: string;
+  closingLedger: string;
+  closingAvailable: string;
+  latestLedger: string;
+  latestAvailable: string;
+  uncleared: string;
+  forward: string[];
+  openingDate: string;
+  statementNumber: Integer;
+  sequenceNumber: Integer;
+  items: Integer[];
+  unreported: boolean;
+  problems?: string[];
+}
+
+/** The answer of a render: the FIN text, every field's value and error, and the findings. */
+export interface RenderedMessage {
+  fin: string;
+  values: Record<string, string>;
+  errors: Record<string, string>;
+  issues: Issue[];
+  computed?: string[];
+}
+
+/** What a generation run may be restricted to; a left-out key restricts nothing. */
+export interface Selection {
+  environment?: string;
+  user?: string;
+  accounts?: string[];
+  transactions?: Integer[];
+  statementsOnly?: boolean;
+}
+
+/** One generated message with its relative file path. */
+export interface Generated {
+  environment: string;
+  user: string;
+  account: string;
+  id: Integer;
+  date: string;
+  mt: string;
+  template: string;
+  path: string;
+  fin: string;
+  issues: Issue[];
+}
+
+export interface GenerateResult {
+  messages: Generated[];
+  notes: string[];
+}
+
+/** The report of the last generation run. */
+export interface GenerationReport {
+  result: GenerateResult;
+  folder: string;
+  written: number;
+  invalid: number;
+}

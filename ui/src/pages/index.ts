@@ -2,10 +2,13 @@
 // built; the sidebar lists only the views found in this table.
 import type { Component } from 'svelte';
 import type { UiStore } from '../lib/store.svelte';
+import GeneratorPage from './generator/GeneratorPage.svelte';
 
 export type PageComponent = Component<{ store: UiStore }>;
 
-export const pages: Partial<Record<string, PageComponent>> = {};
+export const pages: Partial<Record<string, PageComponent>> = {
+  generator: GeneratorPage,
+};
 
 /**
  * The page shown for a view: its own page, else (as for any unknown view) the Settings page,

@@ -1,0 +1,108 @@
+// Generation runs: ask the engine for the messages of a selection, have the host write them,
+// then record which entries were generated. The rules are plain functions over plain data so
+// that the store only wires them to its members.
+import type { Account, Generated, GenerateResult, GenerationReport, Integer, Issue, Workspace } from './types';
+
+/** The key of an account as generation and the pages name it: BIC, slash, account number. */
+export function accountKey(account: Pick<Account, 'bic' | 'number'>): string {
+  return `${account.bic}/${account.number}`;
+}
+
+export function findAccount(ws: Workspace, environment: string, user: string, key: string): Account | undefined {
+  return ws.environments
+    .find((env) => env.name === environment)
+    ?.users.find((u) => u.name === user)
+    ?.accounts.find((account) => accountKey(account) === key);
+}
+
+/** Ids compare by their digits, so a number and a BigInt of one value are one id. */
+export function sameId(a: Integer, b: Integer): boolean {
+  return String(a) === String(b);
+}
+
+/**
+ * Records each message's entry id in its account's `used` list, once. A message whose account
+ * is no longer in the workspace (renamed or removed during the run) is skipped.
+ */
+export function markUsed(ws: Workspace, messages: readonly Pick<Generated, 'environment' | 'user' | 'account' | 'id'>[]): void {
+  for (const message of messages) {
+    const account = findAccount(ws, message.environment, message.user, message.account);
+    if (!account) continue;
+    account.used ??= [];
+    if (!account.used.some((id) => sameId(id, message.id))) account.used.push(message.id);
+  }
+}
+
+export function resetUsed(accounts: readonly Account[]): void {
+  for (const account of accounts) account.used = [];
+}
+
+/** Toggles one id in the account's `used` list (appended when absent). */
+export function toggleUsed(account: Account, id: Integer): void {
+  const used = (account.used ??= []);
+  const at = used.findIndex((entry) => sameId(entry, id));
+  if (at >= 0) used.splice(at, 1);
+  else used.push(id);
+}
+
+export function errorCount(issues: readonly Issue[]): number {
+  return issues.filter((issue) => issue.severity === 'error').length;
+}
+
+export function warningCount(issues: readonly Issue[]): number {
+  return issues.filter((issue) => issue.severity === 'warning').length;
+}
+
+export function buildReport(result: GenerateResult, folder: string, written: number): GenerationReport {
+  return {
+    result,
+    folder,
+    written,
+    invalid: result.messages.filter((message) => errorCount(message.issues) > 0).length,
+  };
+}
+
+export interface RunSteps {
+  /** The engine's `generate` for the selection. */
+  generate(): Promise<GenerateResult>;
+  /** The host's `writeGenerated`: the folder it wrote to and the number of files. */
+  write(messages: Generated[]): Promise<{ folder: string; count: number }>;
+  /** The output folder setting as it stands now. */
+  outputFolder(): string;
+  markUsed(messages: Generated[]): void;
+}
+
+export type RunOutcome =
+  | { status: string; report: GenerationReport }
+  | { status: string; report?: undefined };
+
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+/**
+ * One generation run after the engine and the host have been asked: the status line and the
+ * report. Nothing is marked unless every file was written.
+ */
+export async function runGeneration(steps: RunSteps): Promise<RunOutcome> {
+  try {
+    const result = await steps.generate();
+    if (result.messages.length === 0) {
+      return {
+        status: result.notes[0] ?? 'Nothing to generate',
+        report: buildReport(result, steps.outputFolder(), 0),
+      };
+    }
+    const written = await steps.write(result.messages);
+    steps.markUsed(result.messages);
+    const s = written.count === 1 ? '' : 's';
+    return {
+      status: `Generated ${written.count} message${s} into ${written.folder}`,
+      report: buildReport(result, written.folder, written.count),
+    };
+  } catch (error) {
+    return { status: `Generation failed: ${errorText(error)}` };
+  }
+}

@@ -1,0 +1,82 @@
+import { flushSync } from 'svelte';
+import { describe, expect, it } from 'vitest';
+import { stringifyJson } from './json';
+import { WorkspaceTracker } from './tracking.svelte';
+import type { Workspace } from './types';
+
+function workspace(): Workspace {
+  const day = (date: string, ids: number[]) => ({ date, transactions: ids.map((id) => ({ id, mt: 'MT900', fields: { '20_Component1': { value: `R${id}` } } })) });
+  return {
+    format: 1,
+    environments: [{ name: 'E', users: [{ name: 'u', accounts: [{ bic: 'B', number: '1', currency: 'GBP', history: 'H' }] }] }],
+    histories: [
+      { name: 'H', days: [day('2024-01-01', [0, 1]), day('2024-01-02', [2])], extra: true },
+      { name: 'Empty', days: [] },
+    ],
+    templates: [],
+    parameters: [],
+    settings: { outputFolder: '', statementStart: 1, seed: 2012, trailer: false, padSequence: false },
+  };
+}
+
+// A store-like holder of the workspace, with the tracker watching it.
+function watched() {
+  const holder = $state({ ws: workspace() });
+  let changes = 0;
+  const tracker = new WorkspaceTracker(() => holder.ws, () => changes++);
+  tracker.start();
+  flushSync();
+  return { holder, tracker, changes: () => changes };
+}
+
+type Ws = ReturnType<typeof workspace>;
+const edits: Array<[string, (ws: Ws) => void]> = [
+  ['a field deep inside one day', (ws) => ((ws.histories[0].days[1].transactions[0].fields as Record<string, { value: string }>)['20_Component1'].value = 'X')],
+  ['an entry added to a day', (ws) => ws.histories[0].days[0].transactions.push({ id: 9 })],
+  ['a day added', (ws) => ws.histories[0].days.push({ date: '2024-01-03', transactions: [] })],
+  ['a day removed', (ws) => ws.histories[0].days.splice(0, 1)],
+  ['a history renamed', (ws) => { ws.histories[1].name = 'Renamed'; }],
+  ['a history added', (ws) => ws.histories.push({ name: 'New', days: [{ date: '2024-02-01', transactions: [] }] })],
+  ['every history removed', (ws) => { ws.histories.length = 0; }],
+  ['an account marked used', (ws) => { ws.environments[0].users[0].accounts[0].used = [1]; }],
+  ['a setting', (ws) => { ws.settings.seed = 5; }],
+];
+
+describe('WorkspaceTracker', () => {
+  it('starts with the workspace text and without a change', () => {
+    const { holder, tracker, changes } = watched();
+    expect(tracker.text()).toBe(stringifyJson(holder.ws));
+    expect(changes()).toBe(0);
+  });
+
+  it.each(edits)('hears of %s and puts together the same text as a whole serialisation', (_name, edit) => {
+    const { holder, tracker, changes } = watched();
+    edit(holder.ws);
+    flushSync();
+    expect(changes()).toBeGreaterThan(0);
+    expect(tracker.text()).toBe(stringifyJson(holder.ws));
+    // And keeps following the pieces it rebuilt.
+    holder.ws.histories[0]?.days[0]?.transactions.push({ id: 42 });
+    holder.ws.settings.trailer = true;
+    flushSync();
+    expect(tracker.text()).toBe(stringifyJson(holder.ws));
+  });
+
+  it('follows a workspace replaced whole', () => {
+    const { holder, tracker, changes } = watched();
+    const next = workspace();
+    next.histories.reverse();
+    holder.ws = next;
+    flushSync();
+    expect(changes()).toBeGreaterThan(0);
+    expect(tracker.text()).toBe(stringifyJson(holder.ws));
+  });
+
+  it('stops hearing once stopped', () => {
+    const { holder, tracker, changes } = watched();
+    tracker.stopTracking();
+    holder.ws.settings.seed = 1;
+    flushSync();
+    expect(changes()).toBe(0);
+  });
+});

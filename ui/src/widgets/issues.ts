@@ -1,0 +1,19 @@
+// How one validation finding reads in the shared issue list.
+import type { Issue } from '../lib/types';
+
+export const NO_ISSUES_TEXT = 'No issues: the message follows the SR 2025 format, structure and network rules.';
+export const CODE_TIP = 'Network validation error code / rule';
+
+export function severityWord(issue: Pick<Issue, 'severity'>): string {
+  return issue.severity === 'error' ? 'Error' : 'Warning';
+}
+
+/** The tag between colons (":61:"), or nothing for a finding without a tag. */
+export function tagLabel(issue: Pick<Issue, 'tag'>): string {
+  return issue.tag ? `:${issue.tag}:` : '';
+}
+
+/** "1 error", "2 errors": a count with its noun, the plural unless the count is 1. */
+export function counted(count: number, noun: string): string {
+  return `${count} ${noun}${count === 1 ? '' : 's'}`;
+}
