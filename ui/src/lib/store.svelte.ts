@@ -7,6 +7,7 @@ import { flushSync } from 'svelte';
 import { AutoSaver } from './autosave';
 import { callEngine, callHost, fetchAppInfo, type AppInfo } from './bridge';
 import { todayDate, uniqueName } from './format';
+import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from './drafts';
 import * as generation from './generation';
 import { RawJson, stringifyJson } from './json';
 import { WorkspaceTracker } from './tracking.svelte';
@@ -40,13 +41,6 @@ export interface EditorContext {
   [key: string]: unknown;
 }
 
-export interface EntryRef {
-  history: string;
-  id: Integer;
-  environment: string;
-  user: string;
-  account: string;
-}
 
 function errorText(error: unknown): string {
   if (typeof error === 'string') return error;
@@ -55,6 +49,8 @@ function errorText(error: unknown): string {
 }
 
 const MAX_SAFE = BigInt(Number.MAX_SAFE_INTEGER);
+
+export type { EntryRef } from './drafts';
 
 export class UiStore {
   ready = $state(false);
@@ -72,7 +68,7 @@ export class UiStore {
   history = $state<string | undefined>(undefined);
   day = $state<string | undefined>(undefined);
   target = $state<AccountRef | undefined>(undefined);
-  draft = $state<unknown>(undefined);
+  draft = $state<Draft | undefined>(undefined);
   draftPath = $state<string | undefined>(undefined);
   draftSeed = $state<Integer>(1);
   draftRow = $state(0);
@@ -280,6 +276,61 @@ export class UiStore {
   /** Records each message's entry id in its account's `used` list. */
   markUsed(messages: readonly Generated[]): void {
     generation.markUsed(this.ws, messages);
+  }
+
+  /**
+   * A new draft of a type for the Message Editor, with the template's tags (or the type's default
+   * tags). A rejection reaches the caller and changes nothing.
+   */
+  async newDraft(mt: string, template?: MessageTemplate): Promise<void> {
+    const defaultTags = this.mtSpec(mt)?.defaultTags as string[] | undefined;
+    const draft = await callEngine<Draft>('newDraft', {
+      mt,
+      tags: startingTags(template, defaultTags),
+      template: template?.name ?? '',
+    });
+    this.draft = draft;
+    this.draftPath = undefined;
+    this.entry = undefined;
+    this.draftRow = 0;
+    this.draftSeed = newSeed();
+    this.go('editor');
+  }
+
+  /** Opens a message text (FIN or XML) as the editor's draft; `path` when it came from a file. */
+  async openText(text: string, path?: string): Promise<void> {
+    const draft = await callEngine<Draft>('openMessage', { text });
+    this.draft = draft;
+    this.draftPath = path;
+    this.entry = undefined;
+    this.draftRow = 0;
+    this.go('editor');
+  }
+
+  /** Starts entry mode: the editor edits a copy of one history entry's fields. */
+  editEntry(history: AccountHistory, entry: Transaction): void {
+    const template = this.template(typeof entry.template === 'string' ? entry.template : undefined);
+    const defaultTags = this.mtSpec(String(entry.mt ?? ''))?.defaultTags as string[] | undefined;
+    this.entry = entryRef(this.ws, history.name, entry.id);
+    this.draft = entryDraft(entry, template, defaultTags);
+    this.draftPath = undefined;
+    this.go('editor');
+  }
+
+  /**
+   * Writes the draft's fields back into the entry of entry mode. False, with nothing changed,
+   * when the history or the entry no longer exists.
+   */
+  saveEntry(): boolean {
+    const ref = this.entry;
+    const draft = this.draft;
+    if (!ref || !draft) return false;
+    const history = this.findHistory(ref.history);
+    const entry = findEntry(history, ref.id);
+    if (!history || !entry) return false;
+    entry.fields = $state.snapshot(draft.fields) as Transaction['fields'];
+    this.say(`Saved the fields of entry ${ref.id} in ${ref.history}`);
+    return true;
   }
 
   /** Empties the `used` list of each account. */
