@@ -6,7 +6,7 @@
 // change. Figures only: nothing here passes or fails on a time.
 //
 // usage: node tests/e2e/bench.mjs [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end tests)
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -84,7 +84,7 @@ function report(name, samples, target) {
  * Runs `act` in the page and answers the milliseconds until the first frame painted after
  * `done()` holds. `act` and `done` are the bodies of functions, run in the page.
  */
-function timeInPage(page, act, done, limitMs = 30_000) {
+function timeInPage(page, act, done, limitMs = 180_000) {
   return page.evaluate(
     async ([act, done, limitMs]) => {
       const actFn = new Function('store', act);
@@ -103,6 +103,12 @@ function timeInPage(page, act, done, limitMs = 30_000) {
     },
     [act, done, limitMs],
   );
+}
+
+/** Waits until the automatic save has written everything and the engine's answers are in. */
+async function settle(page) {
+  await page.evaluate(() => window.__quorvaneTest.store.flush());
+  await page.waitForTimeout(500);
 }
 
 /** The pages in the benchmark: how to show each, and when its content with the engine's answers is there. */
@@ -159,7 +165,7 @@ const pages = [
 async function main() {
   const scratch = mkdtempSync(join(tmpdir(), 'quorvane-bench-'));
   const dataDir = join(scratch, 'data');
-  const server = await startServer({ ...artefacts, dataDir, home: join(scratch, 'home'), lifetimeMs: 3_600_000 });
+  const server = await startServer({ ...artefacts, dataDir, home: join(scratch, 'home'), lifetimeMs: 3_600_000, engineWorkers: 3 });
   const browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -173,6 +179,7 @@ async function main() {
     await page.waitForFunction(() => window.__quorvaneTest.store?.ready);
     const ws = await largeWorkspace(page);
     const text = JSON.stringify(ws);
+    mkdirSync(dataDir, { recursive: true });
     writeFileSync(join(dataDir, 'workspace.json'), text);
     console.log(`workspace: ${ACCOUNTS} accounts, one history of ${ENTRIES} entries, ${(text.length / 1e6).toFixed(1)} MB of JSON`);
 
@@ -189,6 +196,7 @@ async function main() {
       );
     }
     report('automatic save: change tracking of one change (to paint)', tracking, 'within a 16 ms frame');
+    await settle(page);
 
     for (const entry of pages) {
       const shown = [];
@@ -204,7 +212,9 @@ async function main() {
         );
       }
       report(`${entry.view}: show the page (click to paint with answers)`, shown, '300 ms');
+      await settle(page);
       await entry.extra?.(page);
+      await settle(page);
     }
   } finally {
     await browser.close();

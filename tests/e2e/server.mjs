@@ -60,10 +60,16 @@ class Driver {
  * Starts the server. `override(command, cmd, payload)` may answer a request itself with an
  * envelope text (tests use it to make a command fail).
  */
-export async function startServer({ dist, csp, engine, dataDir, home, override, lifetimeMs = 300_000 }) {
+export async function startServer({ dist, csp, engine, dataDir, home, override, lifetimeMs = 300_000, engineWorkers = 0 }) {
   const files = listFiles(dist);
   const policy = readFileSync(csp, 'utf8').trim();
-  const driver = new Driver(engine, { ...process.env, QUORVANE_DATA_DIR: dataDir, HOME: home });
+  const env = { ...process.env, QUORVANE_DATA_DIR: dataDir, HOME: home };
+  const driver = new Driver(engine, env);
+  // The desktop shell runs every command on a worker of its own. A benchmark that must not
+  // queue engine commands behind a save gives them drivers of their own, taken in turn.
+  const workers = Array.from({ length: engineWorkers }, () => new Driver(engine, env));
+  let turn = 0;
+  const engineDriver = () => (workers.length ? workers[turn++ % workers.length] : driver);
   const log = [];
 
   const server = createServer((request, response) => {
@@ -79,7 +85,8 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
         let answer = override?.(command, cmd, payload);
         if (answer === undefined) {
           if (command === 'engine' || command === 'host') {
-            answer = await driver.request(`{"${command}":${payload.cmd},"args":${payload.args}}`);
+            const target = command === 'engine' ? engineDriver() : driver;
+            answer = await target.request(`{"${command}":${payload.cmd},"args":${payload.args}}`);
           } else if (command === 'app_info') {
             answer = await driver.request('{"app_info":null}');
           } else {
@@ -112,6 +119,7 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
     new Promise((resolve) => {
       clearTimeout(timer);
       driver.stop();
+      for (const worker of workers) worker.stop();
       server.closeAllConnections?.();
       server.close(() => resolve());
     });
