@@ -183,10 +183,18 @@ async function main() {
     writeFileSync(join(dataDir, 'workspace.json'), text);
     console.log(`workspace: ${ACCOUNTS} accounts, one history of ${ENTRIES} entries, ${(text.length / 1e6).toFixed(1)} MB of JSON`);
 
-    const loadStart = Date.now();
     await page.reload();
-    await page.waitForFunction(() => window.__quorvaneTest.store?.ready, null, { timeout: 120_000 });
-    console.log(`start-up with it: ${Date.now() - loadStart} ms`);
+    await page.waitForFunction(() => window.__quorvaneTest.store?.ready, null, { timeout: 300_000 });
+    // Split start-up into the host's loading (until its answer is in) and the page's own work.
+    const startup = await page.evaluate(() => {
+      const ready = performance.now();
+      const load = performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('/__shell/host'));
+      return { ready, answered: load?.responseEnd ?? 0, asked: load?.startTime ?? 0 };
+    });
+    console.log(
+      `start-up with it: ready after ${startup.ready.toFixed(0)} ms; the host's loadWorkspace answered in ` +
+        `${(startup.answered - startup.asked).toFixed(0)} ms, the page's own work after it ${(startup.ready - startup.answered).toFixed(0)} ms (at most)`,
+    );
 
     // Change tracking of the automatic save: one small change until its work is done.
     const tracking = [];

@@ -165,6 +165,20 @@ export class UiStore {
     return new RawJson(this.tracker.running ? this.tracker.text() : stringifyJson(this.ws));
   }
 
+  /**
+   * The first history of that name as an argument of a request, from the pieces the change
+   * tracking keeps (no copy of a large history on each request). Reading it in an effect makes
+   * the effect follow that history: it runs again when the history changes.
+   */
+  historyArg(name: string | undefined): RawJson | undefined {
+    const index = this.ws.histories.findIndex((history) => history.name === name);
+    if (index < 0) return undefined;
+    if (!this.tracker.running) return new RawJson(stringifyJson(this.ws.histories[index]));
+    this.tracker.versionOf(index);
+    const text = this.tracker.historyText(index);
+    return text === undefined ? undefined : new RawJson(text);
+  }
+
   /** A plain deep copy of the workspace, detached from the store, for sending. */
   snapshot(): Workspace {
     return $state.snapshot(this.ws) as Workspace;

@@ -80,3 +80,23 @@ describe('WorkspaceTracker', () => {
     expect(changes()).toBe(0);
   });
 });
+
+describe('WorkspaceTracker by history', () => {
+  it('moves only the counter of the history that changed, and keeps its text current', () => {
+    const { holder, tracker } = watched();
+    const before = [tracker.versionOf(0), tracker.versionOf(1)];
+    holder.ws.histories[0].days[1].transactions.push({ id: 8 });
+    flushSync();
+    expect(tracker.versionOf(0)).not.toBe(before[0]);
+    expect(tracker.versionOf(1)).toBe(before[1]);
+    expect(tracker.historyText(0)).toBe(stringifyJson(holder.ws.histories[0]));
+    holder.ws.settings.seed = 3;
+    flushSync();
+    expect(tracker.versionOf(0)).toBe(before[0] + 1);
+    holder.ws.histories.reverse();
+    flushSync();
+    expect(tracker.versionOf(1)).not.toBe(before[1]);
+    expect(tracker.historyText(1)).toBe(stringifyJson(holder.ws.histories[1]));
+    expect(tracker.historyText(5)).toBeUndefined();
+  });
+});

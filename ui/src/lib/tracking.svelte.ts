@@ -42,6 +42,9 @@ export class WorkspaceTracker {
   private histories: Array<HistoryText | string> = [];
   private whole: string | undefined;
   private stop: (() => void) | undefined;
+  /** One counter per history, in workspace order, moved on by every change inside it. */
+  private versions = $state<number[]>([]);
+  private generation = 0;
 
   /** `read` answers the live workspace; `changed` hears of every change once it is seen. */
   constructor(
@@ -67,7 +70,14 @@ export class WorkspaceTracker {
         const slots: Array<HistoryText | string> = histories.map(() => '');
         this.histories = slots;
         this.whole = undefined;
+        // New counters for a new list: a page following a history by its place sees a change.
+        const base = ++this.generation * 1_000_000;
+        untrack(() => (this.versions = histories.map(() => base)));
         histories.forEach((history, i) => {
+          const historyChanged = () => {
+            this.versions[i]++;
+            changed();
+          };
           tracked(() => {
             if (!hasList(history, 'days')) {
               slots[i] = stringifyJson(history);
@@ -81,9 +91,9 @@ export class WorkspaceTracker {
               tracked(() => {
                 slot.days[j] = stringifyJson(day);
                 this.whole = undefined;
-              }, changed);
+              }, historyChanged);
             });
-          }, changed);
+          }, historyChanged);
         });
       }, changed);
     });
@@ -98,13 +108,27 @@ export class WorkspaceTracker {
     return this.stop !== undefined;
   }
 
+  /**
+   * A counter that moves whenever the history at `index` (in workspace order) changes. Reading
+   * it in an effect makes the effect follow that history alone; the history's text is then
+   * current when the effect runs.
+   */
+  versionOf(index: number): number {
+    return this.versions[index] ?? -1;
+  }
+
+  /** The JSON text of the history at `index`, as of the last change the effects have seen. */
+  historyText(index: number): string | undefined {
+    const slot = this.histories[index];
+    if (slot === undefined) return undefined;
+    return typeof slot === 'string' ? slot : `${slot.around[0]}[${slot.days.join(',')}]${slot.around[1]}`;
+  }
+
   /** The workspace's compact JSON text as of the last change the effects have seen. */
   text(): string {
     if (this.whole !== undefined) return this.whole;
     if (typeof this.top === 'string') return (this.whole = this.top);
-    const histories = this.histories
-      .map((slot) => (typeof slot === 'string' ? slot : `${slot.around[0]}[${slot.days.join(',')}]${slot.around[1]}`))
-      .join(',');
+    const histories = this.histories.map((_slot, i) => this.historyText(i)).join(',');
     return (this.whole = `${this.top[0]}[${histories}]${this.top[1]}`);
   }
 }
