@@ -4,12 +4,15 @@ import type { Component } from 'svelte';
 import type { UiStore } from '../lib/store.svelte';
 import GeneratorPage from './generator/GeneratorPage.svelte';
 import SettingsPage from './settings/SettingsPage.svelte';
+import ToolsPage from './tools/ToolsPage.svelte';
 
 export type PageComponent = Component<{ store: UiStore }>;
 
 export const pages: Partial<Record<string, PageComponent>> = {
   generator: GeneratorPage,
   settings: SettingsPage,
+  regex: ToolsPage,
+  converter: ToolsPage,
 };
 
 /**
