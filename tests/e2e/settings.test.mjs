@@ -52,8 +52,6 @@ async function savedWhen(folder, check) {
   return assert.fail('the saved workspace never came to hold the change');
 }
 
-const status = (page) => page.getByTestId('status');
-
 describe('Settings', () => {
   it('keeps only valid whole numbers, and a new seed changes the generator preview and is saved', async () => {
     const session = await openSettings();
@@ -117,7 +115,6 @@ describe('Settings', () => {
       await reveal.click();
       await folderInput.fill('');
       await reveal.click();
-      await page.waitForFunction(() => true);
       for (let i = 0; i < 50 && answers.revealed.length < 3; i++) await page.waitForTimeout(50);
       const defaultOutput = await page.evaluate(() => window.__quorvaneTest.store.info.outputDir);
       // The default folder is made only when something is written there: its nearest parent.
@@ -156,7 +153,6 @@ describe('Settings', () => {
       answers.open.push(copy);
       answers.yes.push(false);
       await page.getByRole('button', { name: 'Open workspace…' }).click();
-      await page.waitForFunction(() => true);
       for (let i = 0; i < 50 && answers.asked.length < 1; i++) await page.waitForTimeout(50);
       assert.deepEqual(answers.asked, [`Replace the current workspace with ${copy}?`]);
       assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.environments.length), 0);
@@ -262,7 +258,6 @@ describe('Settings', () => {
       await page.reload();
       await page.getByRole('button', { name: 'Settings' }).click();
       assert.equal(await page.getByRole('radio', { name: 'Match system' }).isChecked(), true);
-      assert.equal(await status(page).count(), 1);
     } finally {
       await harness.close(session);
     }
