@@ -111,6 +111,29 @@ async function settle(page) {
   await page.waitForTimeout(500);
 }
 
+/**
+ * A key typed into a text field, until the field's new text has reached what it edits and is
+ * painted; keys alternately add and remove one character, an even number of them, so the field
+ * ends as it began and the burst leaves nothing to save.
+ */
+async function keystrokes(page, name, selector, reached) {
+  const samples = [];
+  for (let i = 0; i < 2 * Math.ceil(RUNS / 2); i++) {
+    samples.push(
+      await timeInPage(
+        page,
+        `const input = document.querySelector(${JSON.stringify(selector)});
+         input.focus();
+         input.value = ${i % 2 === 0 ? "input.value + 'x'" : 'input.value.slice(0, -1)'};
+         window.__benchTyped = input.value;
+         input.dispatchEvent(new InputEvent('input', { bubbles: true }));`,
+        `return ${reached} === window.__benchTyped`,
+      ),
+    );
+  }
+  report(`${name} (to paint)`, samples, '16 ms median, 50 ms p95');
+}
+
 /** The pages in the benchmark: how to show each, and when its content with the engine's answers is there. */
 const pages = [
   {
@@ -159,6 +182,38 @@ const pages = [
       }
       report('generator: scroll the table (to paint)', scroll, '16 ms median, 50 ms p95');
     },
+  },
+  {
+    view: 'settings',
+    label: 'Settings',
+    // Any view without a page of its own shows Settings, so it is measured from another page.
+    from: 'converter',
+    shown: `return document.querySelector('#output-folder') !== null`,
+    async extra(page) {
+      await keystrokes(page, 'settings: a key in "Output folder:" (a workspace change)', '#output-folder', `store.ws.settings.outputFolder`);
+    },
+  },
+  {
+    view: 'parameters',
+    label: 'Parameters',
+    shown: `return document.querySelectorAll('ol[aria-label="First values"] li').length === 6`,
+    async extra(page) {
+      await keystrokes(page, 'parameters: a key in "Parameter name:"', 'fieldset.editor input', `store.ws.parameters[0].name`);
+    },
+  },
+  {
+    view: 'regex',
+    label: 'Regex Test Bed',
+    // The first samples follow the page's own 200 ms pause.
+    shown: `return (document.querySelector('[data-testid="samples"]')?.textContent ?? '') !== ''`,
+    async extra(page) {
+      await keystrokes(page, 'regex: a key in "RegEx:"', 'input.mono', `document.querySelector('input.mono').value`);
+    },
+  },
+  {
+    view: 'converter',
+    label: 'MT ↔ XML',
+    shown: `return document.querySelector('textarea[aria-label="MT (FIN) text"]') !== null`,
   },
 ];
 
@@ -209,7 +264,7 @@ async function main() {
     for (const entry of pages) {
       const shown = [];
       for (let i = 0; i < RUNS; i++) {
-        await page.evaluate(() => (window.__quorvaneTest.store.view = 'bench-elsewhere'));
+        await page.evaluate((view) => (window.__quorvaneTest.store.view = view), entry.from ?? 'bench-elsewhere');
         await page.waitForTimeout(50);
         shown.push(
           await timeInPage(

@@ -175,4 +175,74 @@ describe('AutoSaver', () => {
     await done;
     expect(disk.running.length).toBe(1);
   });
+
+  describe('a write that replaces the file (reset)', () => {
+    // The reset's own write, answered when the test says.
+    function resetWrite() {
+      let answer!: (text: string) => void;
+      let refuse!: (error: string) => void;
+      let started = false;
+      const write = () => {
+        started = true;
+        return new Promise<string>((res, rej) => {
+          answer = res;
+          refuse = rej;
+        });
+      };
+      return { write, answer: (t: string) => answer(t), refuse: (e: string) => refuse(e), started: () => started };
+    }
+
+    it('drops a pending save, so the old workspace never lands after the reset', async () => {
+      saver.changed('B');
+      timers.advance(100);
+      const reset = resetWrite();
+      const done = saver.replace(reset.write);
+      await Promise.resolve();
+      reset.answer('S');
+      expect(await done).toBe('S');
+      timers.advance(2000);
+      expect(disk.writes).toEqual([]);
+      // The sample now counts as saved: showing it saves nothing, a change after it saves.
+      saver.changed('S');
+      timers.advance(400);
+      expect(disk.writes).toEqual([]);
+      saver.changed('T');
+      timers.advance(400);
+      expect(disk.writes).toEqual(['T']);
+    });
+
+    it('waits for a save in flight, and no save starts while the reset runs', async () => {
+      saver.changed('B');
+      timers.advance(400);
+      const reset = resetWrite();
+      const done = saver.replace(reset.write);
+      await Promise.resolve();
+      expect(reset.started()).toBe(false);
+      await disk.finish();
+      await Promise.resolve();
+      expect(reset.started()).toBe(true);
+      saver.changed('C');
+      timers.advance(400);
+      expect(disk.running.length).toBe(0);
+      reset.answer('S');
+      await done;
+      timers.advance(2000);
+      expect(disk.writes).toEqual(['B']);
+      expect(disk.maxConcurrent).toBe(1);
+    });
+
+    it('a refused reset leaves the saved text, and the next change saves', async () => {
+      const reset = resetWrite();
+      const done = saver.replace(reset.write);
+      await Promise.resolve();
+      reset.refuse('cannot write');
+      await expect(done).rejects.toBe('cannot write');
+      saver.changed('A');
+      timers.advance(400);
+      expect(disk.writes).toEqual([]);
+      saver.changed('B');
+      timers.advance(400);
+      expect(disk.writes).toEqual(['B']);
+    });
+  });
 });

@@ -113,6 +113,38 @@ export class AutoSaver {
     });
   }
 
+  /** Resolves once no save is running (one queued behind it included). */
+  async idle(): Promise<void> {
+    while (this.inFlight) await this.inFlight;
+  }
+
+  /**
+   * Runs a write that replaces the file on disk (a reset) in the saves' own queue: a pending
+   * save is dropped, one in flight is awaited, and no save starts until the write has answered.
+   * Its answer, the text now on disk, becomes the saved text, so no older save can land after it.
+   * On failure nothing is on disk but what was before; the caller hands in the change again.
+   */
+  async replace(write: () => Promise<string>): Promise<string> {
+    this.cancelTimer();
+    this.queuedText = undefined;
+    await this.idle();
+    const running = write();
+    const done = running.then(
+      () => undefined,
+      () => undefined,
+    );
+    this.inFlight = done;
+    try {
+      const text = await running;
+      this.reset(text);
+      return text;
+    } finally {
+      if (this.inFlight === done) this.inFlight = undefined;
+      this.queuedText = undefined;
+      this.finished(false);
+    }
+  }
+
   private cancelTimer(): void {
     if (this.timer !== undefined) {
       this.timers.clear(this.timer);

@@ -141,6 +141,36 @@ export class UiStore {
     this.history = this.ws.histories[0]?.name;
   }
 
+  /**
+   * Puts an opened workspace in place of the current one, once a save in flight has ended, and
+   * selects its first environment, user and history; the automatic save then writes it.
+   */
+  async replaceWorkspace(ws: Workspace): Promise<void> {
+    await this.saver.idle();
+    this.ws = ws;
+    this.selectFirst();
+  }
+
+  /**
+   * Resets the workspace to the sample one. The host writes it, in the automatic save's queue so
+   * that no older save lands after it; its answer becomes the workspace. A rejection reaches the
+   * caller with nothing changed, and a change still waiting to be saved is saved after all.
+   */
+  async resetWorkspace(): Promise<void> {
+    let sample: Workspace | undefined;
+    try {
+      await this.saver.replace(async () => {
+        sample = await callHost<Workspace>('resetWorkspace');
+        return stringifyJson(sample);
+      });
+    } catch (error) {
+      if (this.tracker.running) this.saver.touched(() => this.tracker.text());
+      throw error;
+    }
+    this.ws = sample as Workspace;
+    this.selectFirst();
+  }
+
   private watchWorkspace(): void {
     this.tracker.start();
   }

@@ -1,0 +1,265 @@
+// The Settings page as a user works it, with the real engine and host: the generation settings
+// and what they change, the appearance, and the workspace moved in and out of files and reset to
+// the sample while a save is still pending.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { startedScreen, useInterface } from './harness.mjs';
+
+const harness = useInterface();
+
+/** Answers the native dialogs from a list the test fills: file pickers, yes/no, reveal. */
+function dialogs() {
+  const answers = { open: [], save: [], yes: [], revealed: [], asked: [] };
+  answers.override = (command, _cmd, payload) => {
+    if (command === 'dialog.open') return JSON.stringify({ ok: answers.open.shift() ?? null });
+    if (command === 'dialog.save') return JSON.stringify({ ok: answers.save.shift() ?? null });
+    if (command === 'dialog.message') {
+      answers.asked.push(JSON.parse(payload.message));
+      return JSON.stringify({ ok: answers.yes.shift() ?? false });
+    }
+    if (command === 'opener.revealPath') {
+      answers.revealed.push(JSON.parse(payload.path));
+      return '{"ok":null}';
+    }
+    if (command === 'window.setTheme') return '{"ok":null}';
+    return undefined;
+  };
+  return answers;
+}
+
+async function openSettings(options = {}) {
+  const session = await harness.open(options);
+  assert.equal(await startedScreen(session.page), 'app');
+  await session.page.getByRole('button', { name: 'Settings' }).click();
+  await session.page.getByRole('heading', { name: 'Settings' }).waitFor();
+  return session;
+}
+
+const savedWorkspace = (folder) => JSON.parse(readFileSync(join(folder, 'workspace.json'), 'utf8'));
+
+/** Waits until the saved workspace satisfies `check`. */
+async function savedWhen(folder, check) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      if (check(savedWorkspace(folder))) return savedWorkspace(folder);
+    } catch {
+      // not written yet
+    }
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  return assert.fail('the saved workspace never came to hold the change');
+}
+
+describe('Settings', () => {
+  it('keeps only valid whole numbers, and a new seed changes the generator preview and is saved', async () => {
+    const session = await openSettings();
+    const { page, folder } = session;
+    try {
+      const seed = page.getByRole('spinbutton', { name: 'Value seed:' });
+      const start = page.getByRole('spinbutton', { name: 'First statement number:' });
+      await page.getByRole('button', { name: 'Transaction Generator' }).click();
+      const fin = page.getByTestId('preview-fin');
+      await fin.waitFor();
+      const before = await fin.textContent();
+
+      await page.getByRole('button', { name: 'Settings' }).click();
+      // Typed key by key: each keystroke that forms a valid whole number is written.
+      for (const [typed, kept] of [['1.5', '1'], ['-', '1'], ['99999999999999999999', '999999999999999'], ['', '999999999999999']]) {
+        await seed.fill('');
+        await seed.pressSequentially(typed);
+        await seed.blur();
+        assert.equal(await seed.inputValue(), kept, `after typing ${JSON.stringify(typed)}`);
+      }
+      await savedWhen(folder, (ws) => ws.settings.seed === 999999999999999);
+      await page.reload();
+      assert.equal(await startedScreen(page), 'app');
+      assert.equal(await page.getByRole('button', { name: 'Dismiss' }).count(), 0);
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.settings.seed), 999999999999999);
+      await page.getByRole('button', { name: 'Settings' }).click();
+      await start.fill('100000');
+      await start.blur();
+      assert.equal(await start.inputValue(), '1');
+      await seed.fill('777');
+      await start.fill('12');
+      const saved = await savedWhen(folder, (ws) => ws.settings.seed === 777 && ws.settings.statementStart === 12);
+      assert.equal(typeof saved.settings.seed, 'number');
+
+      await page.getByRole('button', { name: 'Transaction Generator' }).click();
+      await page.waitForFunction((old) => {
+        const pane = document.querySelector('[data-testid="preview-fin"]');
+        return pane && pane.textContent !== old;
+      }, before);
+      const after = await fin.textContent();
+      const references = (text) => text.match(/:20:[^\n]*/g);
+      assert.notDeepEqual(references(after), references(before));
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('reveals the output folder in use, or its nearest existing parent', async () => {
+    const answers = dialogs();
+    const session = await openSettings({ override: answers.override });
+    const { page } = session;
+    try {
+      const made = join(harness.scratch, 'made');
+      mkdirSync(made, { recursive: true });
+      const folderInput = page.getByRole('textbox', { name: 'Output folder:' });
+      const reveal = page.getByRole('button', { name: 'Show in Folder' });
+      await folderInput.fill(join(made, 'not', 'yet'));
+      await reveal.click();
+      await folderInput.fill(made);
+      await reveal.click();
+      await folderInput.fill('');
+      await reveal.click();
+      for (let i = 0; i < 50 && answers.revealed.length < 3; i++) await page.waitForTimeout(50);
+      const defaultOutput = await page.evaluate(() => window.__quorvaneTest.store.info.outputDir);
+      // The default folder is made only when something is written there: its nearest parent.
+      assert.deepEqual(answers.revealed.slice(0, 2), [made, made]);
+      assert.ok(defaultOutput.startsWith(answers.revealed[2]) && answers.revealed[2] !== '', answers.revealed[2]);
+
+      answers.open.push(join(harness.scratch, 'chosen'));
+      await page.getByRole('button', { name: 'Browse' }).click();
+      await page.waitForFunction((want) => document.querySelector('#output-folder').value === want, join(harness.scratch, 'chosen'));
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('saves the workspace as a file and opens it again after the question', async () => {
+    const answers = dialogs();
+    const session = await openSettings({ override: answers.override });
+    const { page, folder } = session;
+    try {
+      const copy = join(harness.scratch, 'copy.quorvane');
+      const original = await page.evaluate(() => window.__quorvaneTest.store.snapshot());
+      answers.save.push(copy);
+      await page.getByRole('button', { name: 'Save workspace as…' }).click();
+      await page.waitForFunction((want) => document.querySelector('[data-testid="status"]').textContent === want, `Saved ${copy}`);
+      const text = readFileSync(copy, 'utf8');
+      assert.ok(text.startsWith('{\n  "'));
+      assert.ok(!text.endsWith('\n'));
+
+      // Change the workspace, then bring the copy back; No first, then Yes.
+      await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        store.ws.environments.splice(0, store.ws.environments.length);
+        store.ws.settings.seed = 5;
+      });
+      await savedWhen(folder, (ws) => ws.settings.seed === 5);
+      answers.open.push(copy);
+      answers.yes.push(false);
+      await page.getByRole('button', { name: 'Open workspace…' }).click();
+      for (let i = 0; i < 50 && answers.asked.length < 1; i++) await page.waitForTimeout(50);
+      assert.deepEqual(answers.asked, [`Replace the current workspace with ${copy}?`]);
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.environments.length), 0);
+
+      answers.open.push(copy);
+      answers.yes.push(true);
+      await page.getByRole('button', { name: 'Open workspace…' }).click();
+      await page.waitForFunction((want) => document.querySelector('[data-testid="status"]').textContent === want, `Opened ${copy}`);
+      const state = await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        return { ws: store.snapshot(), env: store.env, user: store.user, history: store.history };
+      });
+      assert.deepEqual(state.ws, original);
+      assert.equal(state.env, original.environments[0].name);
+      assert.equal(state.user, original.environments[0].users[0].name);
+      assert.equal(state.history, original.histories[0].name);
+      await savedWhen(folder, (ws) => ws.settings.seed === original.settings.seed && ws.environments.length === original.environments.length);
+
+      // A file that is no workspace: its text on the status line, nothing changed.
+      const bad = join(harness.scratch, 'bad.quorvane');
+      writeFileSync(bad, '[1, 2]');
+      answers.open.push(bad);
+      await page.getByRole('button', { name: 'Open workspace…' }).click();
+      await page.waitForFunction((want) => document.querySelector('[data-testid="status"]').textContent.startsWith(want), `${bad} is not a Quorvane workspace: `);
+      assert.equal(answers.asked.length, 2);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('resets to the sample while a save is pending, and the sample stays on disk', async () => {
+    const answers = dialogs();
+    const session = await openSettings({
+      override: answers.override,
+      beforeLoad: (page) => page.clock.install(),
+    });
+    const { page, folder } = session;
+    try {
+      const sample = await page.evaluate(() => window.__quorvaneTest.store.snapshot());
+      await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        store.ws.environments[0].name = 'Changed';
+        store.ws.settings.seed = 99;
+      });
+      await page.clock.runFor(100);
+      answers.yes.push(false);
+      await page.getByRole('button', { name: 'Reset to the sample workspace' }).click();
+      for (let i = 0; i < 50 && answers.asked.length < 1; i++) await page.waitForTimeout(20);
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.settings.seed), 99);
+
+      answers.yes.push(true);
+      await page.getByRole('button', { name: 'Reset to the sample workspace' }).click();
+      await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent === 'Workspace reset to the sample');
+      await page.clock.runFor(2000);
+      await page.waitForTimeout(300);
+      const disk = savedWorkspace(folder);
+      assert.equal(disk.environments[0].name, sample.environments[0].name);
+      assert.equal(disk.settings.seed, 2012);
+      assert.equal(answers.asked[1], 'Replace the workspace with the sample one? Environments, histories, templates and parameters you made will be lost unless you saved them.');
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.env), sample.environments[0].name);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('shows a refused reset on the status line and keeps the workspace', async () => {
+    const answers = dialogs();
+    const session = await openSettings({
+      override: (command, cmd, payload) =>
+        command === 'host' && cmd === 'resetWorkspace' ? '{"error":"cannot write /x: Read-only file system"}' : answers.override(command, cmd, payload),
+    });
+    const { page, folder } = session;
+    try {
+      await page.evaluate(() => (window.__quorvaneTest.store.ws.settings.seed = 31));
+      answers.yes.push(true);
+      await page.getByRole('button', { name: 'Reset to the sample workspace' }).click();
+      await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent === 'cannot write /x: Read-only file system');
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.settings.seed), 31);
+      // The change that was waiting is still saved.
+      await savedWhen(folder, (ws) => ws.settings.seed === 31);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('follows the appearance choice and keeps "Dark" over a reload', async () => {
+    const answers = dialogs();
+    const session = await openSettings({ override: answers.override });
+    const { page } = session;
+    try {
+      const root = () => page.evaluate(() => [document.documentElement.getAttribute('data-theme'), localStorage.getItem('theme')]);
+      assert.equal(await page.getByRole('radio', { name: 'Match system' }).isChecked(), true);
+      await page.getByRole('radio', { name: 'Dark' }).check();
+      assert.deepEqual(await root(), ['dark', 'dark']);
+      await page.reload();
+      await page.getByRole('button', { name: 'Settings' }).click();
+      assert.deepEqual(await root(), ['dark', 'dark']);
+      assert.equal(await page.getByRole('radio', { name: 'Dark' }).isChecked(), true);
+      await page.getByRole('radio', { name: 'Match system' }).check();
+      assert.deepEqual(await root(), [null, null]);
+      await page.evaluate(() => localStorage.setItem('theme', 'purple'));
+      await page.reload();
+      await page.getByRole('button', { name: 'Settings' }).click();
+      assert.equal(await page.getByRole('radio', { name: 'Match system' }).isChecked(), true);
+    } finally {
+      await harness.close(session);
+    }
+  });
+});

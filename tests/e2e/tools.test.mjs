@@ -1,0 +1,173 @@
+// The tools page as a user works it, with the real engine: the Regex Test Bed drawing samples
+// from a pattern, and MT ↔ XML converting a message both ways and handing it to the editor.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+import { startedScreen, useInterface } from './harness.mjs';
+
+const harness = useInterface();
+
+async function openTool(label, heading, options = {}) {
+  const session = await harness.open(options);
+  assert.equal(await startedScreen(session.page), 'app');
+  await session.page.getByRole('button', { name: label }).click();
+  await session.page.getByRole('heading', { name: heading }).waitFor();
+  return session;
+}
+
+/** Asks the engine directly, through the page's own shell transport. */
+async function engine(page, cmd, args) {
+  const text = await page.evaluate(
+    ([cmd, args]) => window.__quorvaneShell('engine', { cmd: JSON.stringify(cmd), args: JSON.stringify(args) }),
+    [cmd, args],
+  );
+  return JSON.parse(text);
+}
+
+const samplesOf = async (page) => {
+  const text = await page.getByTestId('samples').textContent();
+  return text === '' ? [] : text.split('\n');
+};
+
+/** Waits until the samples shown satisfy `check`, and answers them. */
+async function samplesWhen(page, check) {
+  for (let i = 0; i < 200; i++) {
+    const lines = await samplesOf(page);
+    if (check(lines)) return lines;
+    await new Promise((done) => setTimeout(done, 25));
+  }
+  return assert.fail(`the samples never came: ${JSON.stringify(await samplesOf(page))}`);
+}
+
+describe('Regex Test Bed', () => {
+  it('draws samples of the pattern, of a preset, and shows the engine’s error for a bad pattern', async () => {
+    const session = await openTool('Regex Test Bed', 'Regular Expressions - Test bed');
+    const { page } = session;
+    try {
+      const regex = page.getByRole('textbox', { name: 'RegEx:' });
+      assert.equal(await regex.inputValue(), 'MF[A-Za-z0-9]{12}');
+      const first = await samplesWhen(page, (lines) => lines.length === 10);
+      for (const sample of first) assert.match(sample, /^MF[A-Za-z0-9]{12}$/);
+
+      await page.getByRole('button', { name: 'GB test BIC' }).click();
+      assert.equal(await regex.inputValue(), '[A-Z]{4}GB2[A-Z0-9](XXX)?');
+      const bics = await samplesWhen(page, (lines) => lines.length === 10 && lines.every((l) => l.includes('GB2')));
+      for (const bic of bics) assert.match(bic, /^[A-Z]{4}GB2[A-Z0-9](XXX)?$/);
+
+      await regex.fill('(abc');
+      await page.getByTestId('regex-error').waitFor();
+      const expected = await engine(page, 'regexSamples', { pattern: '(abc' });
+      assert.equal(await page.getByTestId('regex-error').textContent(), expected.error);
+      assert.deepEqual(await samplesOf(page), []);
+
+      await page.getByRole('button', { name: 'Time HHMM' }).click();
+      const times = await samplesWhen(page, (lines) => lines.length === 10);
+      for (const time of times) assert.match(time, /^([01][0-9]|2[0-3])[0-5][0-9]$/);
+      assert.equal(await page.getByTestId('regex-error').count(), 0);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('applies a new count only on "Generate"; an emptied count asks for the engine’s default', async () => {
+    const session = await openTool('Regex Test Bed', 'Regular Expressions - Test bed', {
+      beforeLoad: (page) => page.clock.install(),
+    });
+    const { page, server } = session;
+    try {
+      await page.clock.runFor(250);
+      const first = await samplesWhen(page, (lines) => lines.length === 10);
+      const count = page.getByRole('spinbutton', { name: 'Count' });
+      await count.fill('3');
+      await page.clock.runFor(1000);
+      const asked = server.log.filter((entry) => entry.cmd === 'regexSamples').length;
+      assert.equal(asked, 1);
+      assert.deepEqual(await samplesOf(page), first);
+      await page.getByRole('button', { name: 'Generate' }).click();
+      await samplesWhen(page, (lines) => lines.length === 3);
+
+      await count.fill('');
+      await page.getByRole('button', { name: 'Generate' }).click();
+      await samplesWhen(page, (lines) => lines.length === 10);
+      const last = server.log.filter((entry) => entry.cmd === 'regexSamples').at(-1);
+      assert.deepEqual(JSON.parse(last.args), { pattern: 'MF[A-Za-z0-9]{12}' });
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('starts afresh when shown again after MT ↔ XML', async () => {
+    const session = await openTool('Regex Test Bed', 'Regular Expressions - Test bed');
+    const { page } = session;
+    try {
+      await page.getByRole('textbox', { name: 'RegEx:' }).fill('[0-9]{3}');
+      await page.getByRole('button', { name: 'MT ↔ XML' }).click();
+      await page.getByRole('heading', { name: 'MT ↔ XML' }).waitFor();
+      await page.getByRole('button', { name: 'Regex Test Bed' }).click();
+      assert.equal(await page.getByRole('textbox', { name: 'RegEx:' }).inputValue(), 'MF[A-Za-z0-9]{12}');
+    } finally {
+      await harness.close(session);
+    }
+  });
+});
+
+describe('MT ↔ XML', () => {
+  it('converts a library message to XML and back to the same FIN text', async () => {
+    const session = await openTool('MT ↔ XML', 'MT ↔ XML');
+    const { page } = session;
+    try {
+      const library = (await engine(page, 'library', null)).ok;
+      const sample = library.find((entry) => typeof entry.text === 'string' && entry.text.startsWith('{1:'));
+      const fin = page.getByRole('textbox', { name: 'MT (FIN) text' });
+      const xml = page.getByRole('textbox', { name: 'XML text' });
+      const openInEditor = page.getByRole('button', { name: 'Open in editor' });
+      assert.equal(await openInEditor.isDisabled(), true);
+
+      const canonical = (await engine(page, 'fromXml', { text: (await engine(page, 'toXml', { text: sample.text })).ok })).ok;
+      await fin.fill(sample.text);
+      assert.equal(await openInEditor.isEnabled(), true);
+      await page.getByRole('button', { name: 'MT to XML →' }).click();
+      await page.waitForFunction(() => document.querySelector('textarea[aria-label="XML text"]').value.includes('<message>'));
+      await fin.fill('');
+      await page.getByRole('button', { name: '← XML to MT' }).click();
+      await page.waitForFunction(() => document.querySelector('textarea[aria-label="MT (FIN) text"]').value !== '');
+      // The text area shows CR LF as line breaks; its value is the engine's text with LF.
+      assert.equal(await fin.inputValue(), canonical.replace(/\r\n/g, '\n'));
+      assert.equal(canonical.replace(/\r\n/g, '\n').trim(), sample.text.replace(/\r\n/g, '\n').trim());
+
+      const before = await fin.inputValue();
+      await xml.fill('<message><block4>');
+      await page.getByRole('button', { name: '← XML to MT' }).click();
+      const error = page.getByRole('alert');
+      await error.waitFor();
+      assert.match(await error.textContent(), /^XML error at byte \d+: /);
+      assert.equal(await fin.inputValue(), before);
+      await page.getByRole('button', { name: 'MT to XML →' }).click();
+      await error.waitFor({ state: 'detached' });
+
+      await openInEditor.click();
+      await page.waitForFunction(() => window.__quorvaneTest.store.view === 'editor' && window.__quorvaneTest.store.draft);
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.draftPath), undefined);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('copies each side with its own text', async () => {
+    const session = await openTool('MT ↔ XML', 'MT ↔ XML');
+    const { page } = session;
+    try {
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(page.url()).origin });
+      await page.getByRole('textbox', { name: 'MT (FIN) text' }).fill('fin side');
+      await page.getByRole('textbox', { name: 'XML text' }).fill('xml side');
+      const copies = page.getByRole('button', { name: 'Copy' });
+      await copies.nth(0).click();
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'fin side');
+      await copies.nth(1).click();
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'xml side');
+    } finally {
+      await harness.close(session);
+    }
+  });
+});
