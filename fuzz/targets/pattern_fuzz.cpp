@@ -67,9 +67,11 @@ bool ascii_class_at(std::string_view pattern, std::size_t at, std::size_t& end) 
   return true;
 }
 
-// Classes nested in classes and the set operators "&&", "--" and "~~" are syntax of the
-// pattern language that RE2 reads as literal characters.
-bool has_class_set_syntax(std::string_view pattern) {
+// Class syntax that RE2 reads otherwise: classes nested in classes and the set operators "&&",
+// "--" and "~~", which RE2 takes as literal characters, and a class whose first member is a
+// literal "]" followed by "-", where the pattern language reads the "-" as a literal too and
+// RE2 reads a range from "]" ("[]-|9]" holds "-" here, not for RE2).
+bool has_class_syntax_read_otherwise(std::string_view pattern) {
   int depth = 0;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char c = pattern[i];
@@ -90,7 +92,10 @@ bool has_class_set_syntax(std::string_view pattern) {
       ++depth;
       // A "]" right after the opening bracket (or its "^") is a literal.
       if (i + 1 < pattern.size() && pattern[i + 1] == '^') ++i;
-      if (i + 1 < pattern.size() && pattern[i + 1] == ']') ++i;
+      if (i + 1 < pattern.size() && pattern[i + 1] == ']') {
+        if (i + 2 < pattern.size() && pattern[i + 2] == '-') return true;
+        ++i;
+      }
     } else if (c == ']' && depth > 0) {
       --depth;
     } else if (depth > 0 && i + 1 < pattern.size() && pattern[i + 1] == c &&
@@ -162,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // versions, and RE2's \pC has no unassigned code points.
   const bool properties = pattern.find("\\p") != std::string_view::npos ||
                           pattern.find("\\P") != std::string_view::npos;
-  if (utf8 && assertions_only_at_ends(*parsed) && !has_class_set_syntax(pattern) &&
+  if (utf8 && assertions_only_at_ends(*parsed) && !has_class_syntax_read_otherwise(pattern) &&
       !has_loose_repetition(pattern) && !properties) {
     RE2::Options options;
     options.set_log_errors(false);

@@ -6,13 +6,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "drafting/eval.hpp"
 #include "drafting/params.hpp"
 #include "drafting/render.hpp"
+#include "drafting/unique_names.hpp"
 #include "standard/issues.hpp"
 #include "support/text.hpp"
 
@@ -23,29 +22,6 @@ namespace {
 constexpr std::string_view kDefaultName = "message";
 // Memory reserved up front is bounded whatever count the caller passes.
 constexpr std::uint64_t kMaxReserved = 100'000;
-
-// Hands out file names that no earlier message of the batch has.
-class UniqueNames {
- public:
-  std::string take(std::string name) {
-    if (!taken_.contains(name)) {
-      taken_.insert(name);
-      return name;
-    }
-    // Counting on from the name's own counter keeps a run of equal names linear; a candidate
-    // that some other message already holds (x, x, then x_1) is passed over.
-    std::uint64_t& next = next_suffix_.try_emplace(name, 1).first->second;
-    std::string candidate = fmt::format("{}_{}", name, next);
-    while (taken_.contains(candidate)) candidate = fmt::format("{}_{}", name, ++next);
-    ++next;
-    taken_.insert(candidate);
-    return candidate;
-  }
-
- private:
-  std::unordered_set<std::string> taken_;
-  std::unordered_map<std::string, std::uint64_t> next_suffix_;
-};
 
 // The name a message's evaluated prefix gives: blank gives "message"; separators and NUL become
 // "_" so the name stays one whole file name.

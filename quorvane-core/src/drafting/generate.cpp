@@ -21,6 +21,7 @@
 #include "drafting/params.hpp"
 #include "drafting/render.hpp"
 #include "drafting/statement.hpp"
+#include "drafting/unique_names.hpp"
 #include "standard/datefmt.hpp"
 #include "standard/issues.hpp"
 #include "standard/message_types.hpp"
@@ -70,6 +71,9 @@ std::vector<standard::Issue> generated_issues(RenderedMessage& rendered) {
   for (standard::Issue& issue : rendered.issues) issues.push_back(std::move(issue));
   return issues;
 }
+
+// Every generated path ends with it.
+constexpr std::string_view kPathExtension = ".txt";
 
 bool is_statement(MessageType mt) { return mt == MessageType::MT940 || mt == MessageType::MT950; }
 
@@ -149,12 +153,20 @@ class Run {
     generated.date = row.date;
     generated.mt = entry.mt;
     generated.template_name = entry.template_name;
-    generated.path =
-        generated_path(account.environment, account.user, entry.id, account.account.bic,
-                       account.account.number, row.date, entry.mt, entry.template_name);
+    generated.path = unique_path(generated_path(account.environment, account.user, entry.id,
+                                                account.account.bic, account.account.number,
+                                                row.date, entry.mt, entry.template_name));
     generated.issues = generated_issues(*rendered);
     generated.fin = std::move(rendered->fin);
     result_.messages.push_back(std::move(generated));
+  }
+
+  // Names made safe can meet ("A/B" and "A:B"), and one user may hold two accounts with one
+  // key: a path already handed out gets a counter before its extension, so the host writes
+  // every message of the run to a file of its own.
+  std::string unique_path(std::string path) {
+    path.resize(path.size() - kPathExtension.size());
+    return paths_.take(std::move(path), kPathExtension);
   }
 
   const HistoryRun& history_run(const AccountHistory& history, const std::string& currency) {
@@ -183,6 +195,7 @@ class Run {
   std::unordered_set<std::string_view> accounts_;
   std::unordered_set<std::uint64_t> transactions_;
   HistoryRuns runs_;
+  UniqueNames paths_;
   GenerateResult result_;
 };
 
@@ -217,10 +230,10 @@ std::string generated_path(std::string_view environment, std::string_view user, 
                            std::string_view bic, std::string_view number,
                            std::chrono::year_month_day date, standard::MessageType mt,
                            std::string_view template_name) {
-  return fmt::format("{}/{}/{:06}_{}_{}_{}_{}_{}.txt", safe_folder_name(environment),
+  return fmt::format("{}/{}/{:06}_{}_{}_{}_{}_{}{}", safe_folder_name(environment),
                      safe_folder_name(user), id, safe_file_name(bic), safe_file_name(number),
                      standard::format_date(date, "yyMMdd"), standard::message_type_name(mt),
-                     safe_file_name(template_name));
+                     safe_file_name(template_name), kPathExtension);
 }
 
 nlohmann::json generate_result_to_value(const GenerateResult& result) {

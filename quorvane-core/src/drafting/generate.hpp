@@ -39,7 +39,8 @@ struct GenerateResult {
 // Walks environments, users and accounts in workspace order and renders the selected entries of
 // each account's history in row order, with one parameter set for the whole run (advanced after
 // every entry rendered or failed, never after a skipped one). Statement rows are computed once
-// per history and currency. Never fails.
+// per history and currency. A message whose path an earlier message of the run already has gets
+// "_1", "_2", ... before ".txt", so every message has a file of its own. Never fails.
 GenerateResult generate_messages(const workspace::Workspace& workspace, const Selection& selection);
 
 // The text with "/", ":", "\" and every control character (U+0000-U+001F, U+007F-U+009F)

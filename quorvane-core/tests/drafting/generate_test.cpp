@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "drafting/statement.hpp"
 #include "standard/issues.hpp"
 #include "standard/types.hpp"
+#include "temp_folder.hpp"
+#include "workspace/host.hpp"
 #include "workspace/samples.hpp"
 
 namespace quorvane::drafting {
@@ -375,6 +379,61 @@ TEST(Generate, NoPathLeavesTheOutputFolder) {
     }
     EXPECT_EQ((root / path).lexically_normal().parent_path().parent_path().parent_path(), root)
         << message.path;
+  }
+}
+
+TEST(Generate, MessagesWhosePathsMeetEachGetAFileOfTheirOwn) {
+  // "A/B", "A:B" and "A\\B" are all the folder A_B; users "x/y" and "x\ty" are both x_y; ops
+  // holds the account KAVRGB20XXX/111 twice. Each message reads its own reference, so a file
+  // written over another would show.
+  SmallWorkspace small;
+  small.references({"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8"}, OnEnd::Repeat);
+  small.credit("10");
+  const Account account = workspace::sample_account("KAVRGB20XXX", "111", "GBP", "H");
+  const Account other = workspace::sample_account("KAVRGB20XXX", "222", "GBP", "H");
+  small.workspace.environments = {
+      Environment{"A/B", "", {User{"ops", {account}}}},
+      Environment{"A:B", "", {User{"ops", {account}}}},
+      Environment{"A\\B", "", {User{"ops", {account}}}},
+      Environment{"Env",
+                  "",
+                  {User{"x/y", {account}}, User{"x\ty", {account}},
+                   User{"ops", {account, account, other}}}},
+  };
+  const GenerateResult result = small.generate();
+  EXPECT_TRUE(result.notes.empty());
+
+  const std::string file = "000000_KAVRGB20XXX_111_250331_MT910_910_basic+50A";
+  const std::vector<std::string> expected = {
+      "A_B/ops/" + file + ".txt",
+      "A_B/ops/" + file + "_1.txt",
+      "A_B/ops/" + file + "_2.txt",
+      "Env/x_y/" + file + ".txt",
+      "Env/x_y/" + file + "_1.txt",
+      "Env/ops/" + file + ".txt",
+      "Env/ops/" + file + "_1.txt",
+      "Env/ops/000000_KAVRGB20XXX_222_250331_MT910_910_basic+50A.txt",  // no collision
+  };
+  std::vector<std::string> paths;
+  for (const Generated& message : result.messages) paths.push_back(message.path);
+  EXPECT_EQ(paths, expected);
+
+  const test_support::TempFolder folder;
+  const auto answer = workspace::run_host_command(
+      folder.path() / "data", folder.path() / "output", "writeGenerated",
+      nlohmann::json{{"folder", (folder.path() / "out").string()},
+                     {"messages", generate_result_to_value(result)["messages"]}});
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ((*answer)["count"], result.messages.size());
+  std::size_t files = 0;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder.path() / "out")) {
+    files += item.is_regular_file() ? 1 : 0;
+  }
+  EXPECT_EQ(files, result.messages.size());
+  for (const Generated& message : result.messages) {
+    std::ifstream in(folder.path() / "out" / message.path, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(written, message.fin) << message.path;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,14 @@ TEST(PatternSamples, EverySampleMatchesItsPattern) {
       }
     }
   }
+}
+
+// A "]" that opens a class is a literal, and so is a "-" right after it: no range starts at the
+// bracket (RE2 reads "]-a" as one, which never gives "-" and also gives "^", "_" and "`").
+TEST(PatternSamples, AClassOpeningWithABracketTakesTheDashAfterItLiterally) {
+  const auto samples = draw("[]-a]", 200);
+  EXPECT_EQ(std::set<std::string>(samples.begin(), samples.end()),
+            (std::set<std::string>{"]", "-", "a"}));
 }
 
 TEST(PatternSamples, ClassesWithoutPrintableMembersKeepTheirOwnCharacters) {
