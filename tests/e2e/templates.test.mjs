@@ -144,6 +144,15 @@ describe('Templates', () => {
       assert.deepEqual(await labels(selectedList(page)), ['TAG_20', 'TAG_25', 'TAG_28C', 'TAG_60M', 'TAG_62F']);
       await problems(page).getByText('Follows the MT940 structure of SR 2025, in standard order.').waitFor();
 
+      // Choices that the next template does not have are cleared: ">" and "<" cannot act on them.
+      await availableList(page).getByRole('option', { name: /^TAG_21 / }).click();
+      await selectedList(page).getByRole('option', { name: /^TAG_62F/ }).click();
+      assert.equal(await page.getByRole('button', { name: 'Add', exact: true }).isDisabled(), false);
+      assert.equal(await remove.isDisabled(), false);
+      await templateList(page).getByRole('option', { name: '940_basic+21' }).click();
+      assert.equal(await page.getByRole('button', { name: 'Add', exact: true }).isDisabled(), true);
+      assert.equal(await remove.isDisabled(), true);
+
       // A double-click on a repeated tag removes that occurrence only.
       await templateList(page).getByRole('option', { name: '940_full+61+61_86+64+65+86' }).click();
       await selectedList(page).getByRole('option', { name: /^TAG_65/ }).nth(1).dblclick();

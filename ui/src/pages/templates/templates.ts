@@ -90,6 +90,11 @@ export function followsLine(mt: string): string {
   return `Follows the ${mt} structure of SR 2025, in standard order.`;
 }
 
+/** The tab index of a list item: the chosen item (else the first) is the list's one tab stop. */
+export function tabStop(chosen: number, index: number): 0 | -1 {
+  return index === (chosen < 0 ? 0 : chosen) ? 0 : -1;
+}
+
 // Templates.
 
 function allNames(ws: Pick<Workspace, 'templates'>): string[] {
