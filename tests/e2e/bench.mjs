@@ -6,7 +6,7 @@
 // change. Figures only: nothing here passes or fails on a time.
 //
 // usage: node tests/e2e/bench.mjs [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end tests)
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -227,6 +227,8 @@ async function main() {
     await page.waitForFunction(() => window.__quorvaneTest.store?.ready);
     const ws = await largeWorkspace(page);
     const text = JSON.stringify(ws);
+    // The engine driver leaves the data folder to its first save: it may not exist yet.
+    mkdirSync(dataDir, { recursive: true });
     writeFileSync(join(dataDir, 'workspace.json'), text);
     console.log(`workspace: ${ACCOUNTS} accounts, one history of ${ENTRIES} entries, ${(text.length / 1e6).toFixed(1)} MB of JSON`);
 
