@@ -23,7 +23,7 @@ import {
 
 const position = (options: string[], presence: 'M' | 'O', max = 1): StructureEntry => ({ options, presence, max });
 
-// The structures as the engine's specification answer gives them.
+// The structures as the engine's `spec` answer gives them.
 const MT940: StructureEntry[] = [
   position(['20'], 'M'),
   position(['21'], 'O'),

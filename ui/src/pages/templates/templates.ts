@@ -11,7 +11,7 @@ import type { MessageTemplate, RenderedMessage, TagSpec, Transaction, Workspace 
 /** The message types in the order the type choice offers them. */
 export const MESSAGE_TYPES = ['MT900', 'MT910', 'MT940', 'MT942', 'MT950'] as const;
 
-/** One position of a message type's structure, as the engine's specification answer gives it. */
+/** One position of a message type's structure, as the engine's `spec` answer gives it. */
 export interface StructureEntry {
   options: string[];
   max: number;
@@ -19,13 +19,13 @@ export interface StructureEntry {
   name?: string;
 }
 
-/** The structure of a type from its specification entry; none when the entry has none. */
+/** The structure of a type from its entry in the engine's `spec` answer; none when the entry has none. */
 export function structureOf(entry: { [key: string]: unknown } | undefined): StructureEntry[] {
   const structure = entry?.structure;
   return Array.isArray(structure) ? (structure as StructureEntry[]) : [];
 }
 
-/** The type's default tags from its specification entry. */
+/** The type's default tags from its entry in the engine's `spec` answer. */
 export function defaultTagsOf(entry: { [key: string]: unknown } | undefined): string[] {
   const tags = entry?.defaultTags;
   return Array.isArray(tags) ? tags.map(String) : [];
@@ -54,7 +54,7 @@ export function tagLabel(tag: string): string {
   return tag === '61+86' ? '86 per 61' : `TAG_${tag}`;
 }
 
-/** The tag's title from the specification; empty when it has none. */
+/** The tag's title from the standard's tag tables; empty when they have none. */
 export function tagTitle(schemas: ReadonlyMap<string, TagSpec>, tag: string): string {
   const name = schemas.get(tag)?.name;
   return typeof name === 'string' ? name : '';
