@@ -215,6 +215,60 @@ const pages = [
     label: 'MT ↔ XML',
     shown: `return document.querySelector('textarea[aria-label="MT (FIN) text"]') !== null`,
   },
+  {
+    view: 'templates',
+    label: 'Templates',
+    // Shown with the engine's answers: the structure verdict and the sample message.
+    shown: `return document.querySelector('[data-testid="sample-fin"]') !== null &&
+                   document.querySelector('[data-testid="problems"]').textContent.trim() !== ''`,
+    async extra(page) {
+      const field = (name) => `document.querySelector('input[aria-label="${name}"]')`;
+      // A keystroke in the name field (committed only on Enter or leaving it).
+      const nameKey = [];
+      for (let i = 0; i < RUNS; i++) {
+        nameKey.push(
+          await timeInPage(
+            page,
+            `const input = ${field('Name')}; input.value += 'x'; input.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return true`,
+          ),
+        );
+      }
+      report('templates: keystroke in the name field (to paint)', nameKey, '16 ms median, 50 ms p95');
+      // A keystroke in the description: stored in the workspace at once, so the tracking runs too.
+      const descriptionKey = [];
+      for (let i = 0; i < RUNS; i++) {
+        descriptionKey.push(
+          await timeInPage(
+            page,
+            `const input = ${field('Description')}; input.value += 'x'; input.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return store.template('900_basic').description.endsWith('x'.repeat(${i + 1}))`,
+          ),
+        );
+      }
+      report('templates: keystroke in the description (to paint)', descriptionKey, '16 ms median, 50 ms p95');
+      // Renaming the template of half the history's entries: Enter in the name field until the
+      // list shows the new name, with every entry renamed and the change tracked.
+      const uses = await page.evaluate(
+        () => window.__quorvaneTest.store.ws.histories[0].days.flatMap((day) => day.transactions).filter((entry) => entry.template === '900_basic').length,
+      );
+      const rename = [];
+      for (let i = 0; i < RUNS; i++) {
+        const name = i % 2 === 0 ? '900_bench' : '900_basic';
+        rename.push(
+          await timeInPage(
+            page,
+            `const input = ${field('Name')}; input.value = ${JSON.stringify(name)};
+             input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`,
+            `const chosen = document.querySelector('[aria-label="Templates"] [aria-selected="true"]');
+             return chosen !== null && chosen.textContent.trim() === ${JSON.stringify(name)}`,
+          ),
+        );
+        await page.waitForTimeout(500); // let the automatic save of the rename pass
+      }
+      report(`templates: rename carried to ${uses} of ${ENTRIES} entries (Enter to paint)`, rename, 'no target; once per rename');
+    },
+  },
 ];
 
 async function main() {
@@ -234,6 +288,7 @@ async function main() {
     await page.waitForFunction(() => window.__quorvaneTest.store?.ready);
     const ws = await largeWorkspace(page);
     const text = JSON.stringify(ws);
+    // The engine driver leaves the data folder to its first save: it may not exist yet.
     mkdirSync(dataDir, { recursive: true });
     writeFileSync(join(dataDir, 'workspace.json'), text);
     console.log(`workspace: ${ACCOUNTS} accounts, one history of ${ENTRIES} entries, ${(text.length / 1e6).toFixed(1)} MB of JSON`);

@@ -6,6 +6,7 @@ import GeneratorPage from './generator/GeneratorPage.svelte';
 import ParametersPage from './parameters/ParametersPage.svelte';
 import SettingsPage from './settings/SettingsPage.svelte';
 import ToolsPage from './tools/ToolsPage.svelte';
+import TemplatesPage from './templates/TemplatesPage.svelte';
 
 export type PageComponent = Component<{ store: UiStore }>;
 
@@ -15,6 +16,7 @@ export const pages: Partial<Record<string, PageComponent>> = {
   parameters: ParametersPage,
   regex: ToolsPage,
   converter: ToolsPage,
+  templates: TemplatesPage,
 };
 
 /**
