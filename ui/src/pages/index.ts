@@ -2,11 +2,13 @@
 // built; the sidebar lists only the views found in this table.
 import type { Component } from 'svelte';
 import type { UiStore } from '../lib/store.svelte';
+import DataPage from './data/DataPage.svelte';
 import GeneratorPage from './generator/GeneratorPage.svelte';
 
 export type PageComponent = Component<{ store: UiStore }>;
 
 export const pages: Partial<Record<string, PageComponent>> = {
+  data: DataPage,
   generator: GeneratorPage,
 };
 
