@@ -236,6 +236,50 @@ describe('Data Designer', () => {
     }
   });
 
+  it('hands an account over to the Transaction Generator and its history to the Account Histories', async () => {
+    const session = await openDesigner();
+    const { page } = session;
+    const view = () => store(page, () => window.__quorvaneTest.store.view);
+    const backToDesigner = () => page.getByRole('button', { name: 'Data Designer' }).click();
+    try {
+      const { env, user, key, history } = await store(page, () => {
+        const s = window.__quorvaneTest.store;
+        const a = s.findUser(s.env, s.user).accounts[1];
+        return { env: s.env, user: s.user, key: `${a.bic}/${a.number}`, history: a.history };
+      });
+      // A currency the list lacks shows in the choice, and "Update" keeps it.
+      await page.evaluate(() => {
+        const s = window.__quorvaneTest.store;
+        s.findUser(s.env, s.user).accounts[1].currency = 'XBT';
+      });
+      await accountRows(page).nth(1).click();
+      assert.equal(await page.getByRole('combobox', { name: 'Currency:' }).inputValue(), 'XBT');
+      await page.getByRole('button', { name: 'Update', exact: true }).click();
+      assert.equal(await store(page, () => window.__quorvaneTest.store.findUser(window.__quorvaneTest.store.env, window.__quorvaneTest.store.user).accounts[1].currency), 'XBT');
+
+      await page.getByRole('button', { name: 'Edit History' }).click();
+      assert.equal(await view(), 'histories');
+      assert.deepEqual(await store(page, () => [window.__quorvaneTest.store.history, window.__quorvaneTest.store.day]), [history, undefined]);
+
+      await backToDesigner();
+      await page.getByRole('button', { name: 'New History' }).click();
+      assert.equal(await view(), 'histories');
+      const created = await store(page, () => {
+        const s = window.__quorvaneTest.store;
+        return { current: s.history, last: s.ws.histories.at(-1) };
+      });
+      assert.deepEqual(created, { current: 'New history', last: { name: 'New history', description: '', days: [] } });
+
+      await backToDesigner();
+      await accountRows(page).nth(1).dblclick();
+      await page.getByRole('heading', { name: 'Transaction generator' }).waitFor();
+      assert.deepEqual(await store(page, () => window.__quorvaneTest.store.target), { environment: env, user, account: key });
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
   it('imports accounts into the user once per key, and asks before removing several', async () => {
     const answers = {};
     const session = await openDesigner(answers);
