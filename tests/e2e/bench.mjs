@@ -5,7 +5,8 @@
 // selection and of the changes it makes, and what the automatic save's change tracking costs per
 // change. Figures only: nothing here passes or fails on a time.
 //
-// usage: node tests/e2e/bench.mjs [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end tests)
+// usage: node tests/e2e/bench.mjs [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end tests;
+//        QUORVANE_BENCH_PAGES, a comma-separated list of views, limits the pages measured)
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -269,6 +270,135 @@ const pages = [
       report(`templates: rename carried to ${uses} of ${ENTRIES} entries (Enter to paint)`, rename, 'no target; once per rename');
     },
   },
+  {
+    view: 'data',
+    label: 'Data Designer',
+    shown: `return document.querySelectorAll('table[aria-label="Accounts"] tbody tr:not(.spacer-row) td').length > 1`,
+    async extra(page) {
+      const rows = `document.querySelectorAll('table[aria-label="Accounts"] tbody tr:not(.spacer-row)')`;
+      const sidebar = (label) => `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
+      // A user with 1,000 accounts on the 10,000-entry history, 100 entries of each marked generated.
+      await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        const used = Array.from({ length: 100 }, (_, i) => i);
+        const accounts = Array.from({ length: 1_000 }, (_, i) => ({ bic: 'KAVRGB20XXX', number: String(20_000_000 + i), currency: i % 2 ? 'EUR' : 'GBP', history: 'Large', used: [...used] }));
+        store.ws.environments[0].users.push({ name: 'bench 1000', accounts });
+        store.env = store.ws.environments[0].name;
+        store.user = 'bench 1000';
+      });
+      const shown = [];
+      for (let i = 0; i < RUNS; i++) {
+        await page.evaluate(() => (window.__quorvaneTest.store.view = 'bench-elsewhere'));
+        await page.waitForTimeout(50);
+        shown.push(await timeInPage(page, sidebar('Data Designer'), `return ${rows}.length > 10 && ${rows}[0].cells.length === 5`));
+      }
+      report('data: show a user of 1,000 accounts (click to paint)', shown, '300 ms');
+
+      // Selecting a row: the click until the row is painted selected and the form holds it.
+      const select = [];
+      for (let i = 0; i < RUNS; i++) {
+        select.push(
+          await timeInPage(
+            page,
+            `${rows}[${i % 10}].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 }));`,
+            `return ${rows}[${i % 10}].classList.contains('sel') && document.querySelector('input[size="22"]').value === String(${20_000_000} + ${i % 10})`,
+          ),
+        );
+      }
+      report('data: select an account (click to paint)', select, '16 ms median, 50 ms p95');
+
+      // A keystroke in the account form's BIC field (the form's problem follows it).
+      await page.evaluate(`${rows}[0].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 }))`);
+      const keystroke = [];
+      for (let i = 0; i < RUNS; i++) {
+        keystroke.push(
+          await timeInPage(
+            page,
+            `const field = document.querySelector('input[size="13"]');
+             field.value = ${i % 2 === 0 ? "'KAVRGB20XXXX'" : "'KAVRGB20XXX'"};
+             field.dispatchEvent(new InputEvent('input', { bubbles: true, data: 'X' }));`,
+            `return document.body.textContent.includes('BIC: 8 or 11 characters') === ${i % 2 === 0}`,
+          ),
+        );
+      }
+      report('data: keystroke in the account BIC field (to paint)', keystroke, '16 ms median, 50 ms p95');
+
+      // Shift-click from the first row to the last: 1,000 accounts in batch mode.
+      const range = [];
+      for (let i = 0; i < RUNS; i++) {
+        const wrap = `document.querySelector('table[aria-label="Accounts"]').parentElement`;
+        await page.evaluate(`${wrap}.scrollTop = 0`);
+        await page.waitForTimeout(50);
+        await page.evaluate(`${rows}[0].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 })); ${wrap}.scrollTop = ${wrap}.scrollHeight;`);
+        await page.waitForTimeout(50);
+        range.push(
+          await timeInPage(
+            page,
+            `const drawn = ${rows}; drawn[drawn.length - 1].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0, shiftKey: true }));`,
+            `return document.querySelectorAll('table[aria-label="Accounts"] tbody tr.sel').length > 10 && document.querySelector('input[size="13"]').value === '(Batch edit)'`,
+          ),
+        );
+      }
+      report('data: Shift-select 1,000 accounts (click to paint)', range, '16 ms median, 50 ms p95');
+
+      // "Update" of the 1,000 in batch mode, to another history each time.
+      const update = [];
+      for (let i = 0; i < RUNS; i++) {
+        const history = await page.evaluate((i) => window.__quorvaneTest.store.ws.histories[1 + (i % 2)].name, i);
+        update.push(
+          await timeInPage(
+            page,
+            `const choice = [...document.querySelectorAll('select')].find((s) => [...s.options].some((o) => o.value === ${JSON.stringify(history)}));
+             choice.value = ${JSON.stringify(history)}; choice.dispatchEvent(new Event('change', { bubbles: true }));
+             [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Update').click();`,
+            `return store.status === 'Updated 1000 accounts' && ${rows}[0].cells[3].textContent.startsWith(${JSON.stringify(history)})`,
+          ),
+        );
+        await page.evaluate(() => (window.__quorvaneTest.store.status = ''));
+      }
+      report('data: batch update of 1,000 accounts (click to paint)', update, 'figures');
+
+      // The Generated column after the marks of all 1,000 change ("Reset generated marks" and back).
+      await page.evaluate(() => {
+        for (const account of window.__quorvaneTest.store.findUser(window.__quorvaneTest.store.env, 'bench 1000').accounts) account.history = 'Large';
+      });
+      const marks = [];
+      for (let i = 0; i < RUNS; i++) {
+        const want = i % 2 === 0 ? '0 / 10000' : '10 / 10000';
+        if (i % 2 === 0) {
+          await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Generate').click());
+          await page.getByRole('menuitem', { name: 'Reset generated marks' }).waitFor();
+        }
+        marks.push(
+          await timeInPage(
+            page,
+            i % 2 === 0
+              ? `[...document.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent.trim() === 'Reset generated marks').click();`
+              : `store.markUsed(store.findUser(store.env, 'bench 1000').accounts.flatMap((a) => Array.from({ length: 10 }, (_, id) => ({ environment: store.env, user: 'bench 1000', account: a.bic + '/' + a.number, id }))));`,
+            `return ${rows}[0].cells[4].textContent === ${JSON.stringify(want)}`,
+          ),
+        );
+      }
+      report('data: Generated column after 1,000 accounts change marks (to paint)', marks, 'figures');
+
+      // A keystroke in the environment's receiving gateway BIC: a change of the workspace itself.
+      await page.evaluate(() => (window.__quorvaneTest.store.user = undefined));
+      await page.waitForTimeout(50);
+      const gateway = [];
+      for (let i = 0; i < RUNS; i++) {
+        gateway.push(
+          await timeInPage(
+            page,
+            `const field = document.querySelector('input[placeholder="(account BIC)"]');
+             field.value = ${i % 2 === 0 ? "'CRPTGB20XXXX'" : "'CRPTGB20XXX'"};
+             field.dispatchEvent(new InputEvent('input', { bubbles: true, data: 'X' }));`,
+            `return store.ws.environments[0].receiverBic === ${i % 2 === 0 ? "'CRPTGB20XXXX'" : "'CRPTGB20XXX'"}`,
+          ),
+        );
+      }
+      report('data: keystroke in the receiving gateway BIC (to paint)', gateway, '16 ms median, 50 ms p95');
+    },
+  },
 ];
 
 async function main() {
@@ -288,7 +418,7 @@ async function main() {
     await page.waitForFunction(() => window.__quorvaneTest.store?.ready);
     const ws = await largeWorkspace(page);
     const text = JSON.stringify(ws);
-    // The engine driver leaves the data folder to its first save: it may not exist yet.
+    // Nothing has been saved yet, so the data folder may not exist.
     mkdirSync(dataDir, { recursive: true });
     writeFileSync(join(dataDir, 'workspace.json'), text);
     console.log(`workspace: ${ACCOUNTS} accounts, one history of ${ENTRIES} entries, ${(text.length / 1e6).toFixed(1)} MB of JSON`);
@@ -316,7 +446,9 @@ async function main() {
     report('automatic save: change tracking of one change (to paint)', tracking, 'within a 16 ms frame');
     await settle(page);
 
-    for (const entry of pages) {
+    // QUORVANE_BENCH_PAGES=data,generator measures only those pages.
+    const only = process.env.QUORVANE_BENCH_PAGES?.split(',');
+    for (const entry of pages.filter((p) => !only || only.includes(p.view))) {
       const shown = [];
       for (let i = 0; i < RUNS; i++) {
         await page.evaluate((view) => (window.__quorvaneTest.store.view = view), entry.from ?? 'bench-elsewhere');

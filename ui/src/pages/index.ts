@@ -2,6 +2,7 @@
 // built; the sidebar lists only the views found in this table.
 import type { Component } from 'svelte';
 import type { UiStore } from '../lib/store.svelte';
+import DataPage from './data/DataPage.svelte';
 import GeneratorPage from './generator/GeneratorPage.svelte';
 import ParametersPage from './parameters/ParametersPage.svelte';
 import SettingsPage from './settings/SettingsPage.svelte';
@@ -11,6 +12,7 @@ import TemplatesPage from './templates/TemplatesPage.svelte';
 export type PageComponent = Component<{ store: UiStore }>;
 
 export const pages: Partial<Record<string, PageComponent>> = {
+  data: DataPage,
   generator: GeneratorPage,
   settings: SettingsPage,
   parameters: ParametersPage,
