@@ -3,11 +3,15 @@
 import type { Component } from 'svelte';
 import type { UiStore } from '../lib/store.svelte';
 import GeneratorPage from './generator/GeneratorPage.svelte';
+import LibraryPage from './library/LibraryPage.svelte';
+import ValidatorPage from './validator/ValidatorPage.svelte';
 
 export type PageComponent = Component<{ store: UiStore }>;
 
 export const pages: Partial<Record<string, PageComponent>> = {
   generator: GeneratorPage,
+  library: LibraryPage,
+  validator: ValidatorPage,
 };
 
 /**
