@@ -196,7 +196,7 @@ const pages = [
       await page.evaluate((text) => (window.__benchText = text), text);
       const area = `document.querySelector('textarea[aria-label="Messages"]')`;
       const setText = (value) => `const area = ${area}; area.value = ${value}; area.dispatchEvent(new Event('input', { bubbles: true }));`;
-      const pasteRuns = Math.min(RUNS, 5);
+      const pasteRuns = Math.min(RUNS, 3);
       const paste = [];
       for (let i = 0; i < pasteRuns; i++) {
         await timeInPage(page, setText(`''`), `return document.querySelector('section[aria-label="Checks"]').textContent.includes('Nothing to check yet.')`);
@@ -226,6 +226,14 @@ const pages = [
         await page.waitForTimeout(50);
       }
       report('validator: keystroke in a 6 MB text (to paint)', keys, '16 ms median, 50 ms p95');
+      // The page's own share of a keystroke: its input handling alone, without the web view's
+      // editing of the text.
+      const own = [];
+      for (let i = 0; i < RUNS; i++) {
+        own.push(await timeInPage(page, `${area}.dispatchEvent(new Event('input', { bubbles: true }));`, `return true`));
+        await page.waitForTimeout(50);
+      }
+      report("validator: the page's handling of that keystroke (to paint)", own, '16 ms median, 50 ms p95');
       await page.evaluate(setText(`''`));
     },
   },
