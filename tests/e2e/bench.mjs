@@ -399,6 +399,89 @@ const pages = [
       report('data: keystroke in the receiving gateway BIC (to paint)', gateway, '16 ms median, 50 ms p95');
     },
   },
+  {
+    view: 'library',
+    label: 'Message Library',
+    shown: `return document.querySelectorAll('table[aria-label="Sample messages"] tbody tr').length > 1 &&
+                   document.querySelector('section[aria-label="Checks"] [aria-label="Issues"], section[aria-label="Checks"] svg') !== null`,
+    async extra(page) {
+      // Selecting a sample: the click until the row is painted selected with its findings.
+      const select = [];
+      for (let i = 0; i < RUNS; i++) {
+        select.push(
+          await timeInPage(
+            page,
+            `window.__benchFindings = document.querySelector('section[aria-label="Checks"] > :nth-child(2):not(.note)');
+             document.querySelectorAll('table[aria-label="Sample messages"] tbody tr')[${1 + (i % 10)}].click();`,
+            `const row = document.querySelectorAll('table[aria-label="Sample messages"] tbody tr')[${1 + (i % 10)}];
+             const findings = document.querySelector('section[aria-label="Checks"] > :nth-child(2):not(.note)');
+             return row.classList.contains('sel') && findings !== null && findings !== window.__benchFindings`,
+          ),
+        );
+      }
+      report('library: select a sample (click to paint with findings)', select, '16 ms median, 50 ms p95');
+    },
+  },
+  {
+    view: 'validator',
+    label: 'Validator',
+    shown: `return document.querySelector('textarea[aria-label="Messages"]') !== null`,
+    async extra(page) {
+      // 2,000 statements of about 3 KB each, pasted at once.
+      const library = await engine(page, 'library', null);
+      const base = library.find((entry) => entry.name.startsWith('0060_')).text;
+      const lines = base.split('\r\n');
+      const first61 = lines.findIndex((line) => line.startsWith(':61:'));
+      const last86 = lines.findLastIndex((line) => line.startsWith(':86:'));
+      const statementLines = lines.slice(first61, last86 + 1);
+      const longer = [...lines.slice(0, last86 + 1), ...statementLines, ...statementLines, ...lines.slice(last86 + 1)];
+      const messages = [];
+      for (let i = 0; i < 2_000; i++) messages.push(longer.join('\r\n').replace(':20:STM1201180060', `:20:STM${String(i).padStart(10, '0')}`));
+      const text = messages.join('\r\n');
+      await page.evaluate((text) => (window.__benchText = text), text);
+      const area = `document.querySelector('textarea[aria-label="Messages"]')`;
+      const setText = (value) => `const area = ${area}; area.value = ${value}; area.dispatchEvent(new Event('input', { bubbles: true }));`;
+      const pasteRuns = Math.min(RUNS, 3);
+      const paste = [];
+      for (let i = 0; i < pasteRuns; i++) {
+        await timeInPage(page, setText(`''`), `return document.querySelector('section[aria-label="Checks"]').textContent.includes('Nothing to check yet.')`);
+        paste.push(
+          await timeInPage(
+            page,
+            setText('window.__benchText'),
+            `return document.querySelector('table[aria-label="Messages found"]')?.getAttribute('aria-rowcount') === '2001' &&
+                    document.querySelector('table[aria-label="Fields"]') !== null`,
+            120_000,
+          ),
+        );
+      }
+      report(`validator: paste 2,000 messages, ${(text.length / 1e6).toFixed(1)} MB (to findings painted)`, paste, 'figure only; includes the 150 ms pause');
+      // A keystroke at the end of that text, typed 50 ms apart as a typist would: each one is
+      // painted while the re-check waits for the pause.
+      const keys = [];
+      await page.evaluate(`${area}.focus(); ${area}.setSelectionRange(${area}.value.length, ${area}.value.length);`);
+      for (let i = 0; i < RUNS; i++) {
+        keys.push(
+          await timeInPage(
+            page,
+            `window.__benchLength = ${area}.value.length; document.execCommand('insertText', false, 'x');`,
+            `return ${area}.value.length === window.__benchLength + 1`,
+          ),
+        );
+        await page.waitForTimeout(50);
+      }
+      report('validator: keystroke in a 6 MB text (to paint)', keys, '16 ms median, 50 ms p95');
+      // The page's own share of a keystroke: its input handling alone, without the web view's
+      // editing of the text.
+      const own = [];
+      for (let i = 0; i < RUNS; i++) {
+        own.push(await timeInPage(page, `${area}.dispatchEvent(new Event('input', { bubbles: true }));`, `return true`));
+        await page.waitForTimeout(50);
+      }
+      report("validator: the page's handling of that keystroke (to paint)", own, '16 ms median, 50 ms p95');
+      await page.evaluate(setText(`''`));
+    },
+  },
 ];
 
 async function main() {

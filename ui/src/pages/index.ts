@@ -4,10 +4,12 @@ import type { Component } from 'svelte';
 import type { UiStore } from '../lib/store.svelte';
 import DataPage from './data/DataPage.svelte';
 import GeneratorPage from './generator/GeneratorPage.svelte';
+import LibraryPage from './library/LibraryPage.svelte';
 import ParametersPage from './parameters/ParametersPage.svelte';
 import SettingsPage from './settings/SettingsPage.svelte';
-import ToolsPage from './tools/ToolsPage.svelte';
 import TemplatesPage from './templates/TemplatesPage.svelte';
+import ToolsPage from './tools/ToolsPage.svelte';
+import ValidatorPage from './validator/ValidatorPage.svelte';
 
 export type PageComponent = Component<{ store: UiStore }>;
 
@@ -19,6 +21,8 @@ export const pages: Partial<Record<string, PageComponent>> = {
   regex: ToolsPage,
   converter: ToolsPage,
   templates: TemplatesPage,
+  library: LibraryPage,
+  validator: ValidatorPage,
 };
 
 /**

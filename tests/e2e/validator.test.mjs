@@ -1,0 +1,240 @@
+// The Validator as a user works it, with the real engine and host: pasting messages and reading
+// their findings, opening files, dropping files and text, and handing a message to the editor.
+// The 150 ms re-check runs on Playwright's clock.
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { startedScreen, useInterface } from './harness.mjs';
+
+const harness = useInterface();
+
+const DEBIT = [
+  '{1:F01EKSBGB2MAXXX5342564575}{2:O9001953120109EKSBGB2MAXXX36271274661201091341N}{4:',
+  ':20:VIWP108341201880',
+  ':21:UK-1752829',
+  ':25:11060212010010',
+  ':32A:120109USD0,01',
+  '-}',
+].join('\r\n');
+const wrongDate = (text, ref) => text.replace('120109USD', '121399USD').replace('VIWP108341201880', ref);
+const withRef = (text, ref) => text.replace('VIWP108341201880', ref);
+
+/** Opens the Validator with the page's timers on Playwright's clock. */
+async function openValidator(options = {}) {
+  const session = await harness.open({ ...options, beforeLoad: (page) => page.clock.install() });
+  const { page } = session;
+  assert.equal(await startedScreen(page), 'app');
+  await page.getByRole('button', { name: 'Validator' }).click();
+  await page.getByRole('heading', { name: 'Validator' }).waitFor();
+  // From here on the page's timers run only when the test moves the clock.
+  await page.clock.pauseAt(Date.now() + 5_000);
+  return session;
+}
+
+const area = (page) => page.getByRole('textbox', { name: 'Messages' });
+const found = (page) => page.getByRole('table', { name: 'Messages found' });
+const checks = (page) => page.getByRole('region', { name: 'Checks' });
+const validations = (server) => server.log.filter((entry) => entry.command === 'engine' && entry.cmd === 'validate').length;
+
+/** Types a whole text into the area as one input (a paste) and lets the re-check run. */
+async function paste(page, text) {
+  await area(page).fill(text);
+  await page.clock.runFor(150);
+}
+
+/** The cells of the table of messages once it holds `count` rows. */
+async function resultRows(page, count) {
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('table[aria-label="Messages found"] tbody tr').length === n,
+    count,
+  );
+  return found(page)
+    .locator('tbody tr')
+    .evaluateAll((rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent.trim().replace(/\s+/g, ' '))));
+}
+
+describe('Validator', () => {
+  it('checks pasted messages after a pause and shows the findings of the selected one', async () => {
+    const session = await openValidator();
+    const { page, server } = session;
+    try {
+      await checks(page).getByText('Nothing to check yet.').waitFor();
+      assert.equal(await page.getByRole('button', { name: 'Open in editor' }).isDisabled(), true);
+
+      await area(page).fill(DEBIT + '\r\n' + wrongDate(DEBIT, 'SECOND'));
+      await page.clock.runFor(149);
+      assert.equal(validations(server), 0);
+      await page.clock.runFor(1);
+      await found(page).waitFor();
+      assert.deepEqual(await resultRows(page, 2), [
+        ['1', 'MT900', 'VIWP108341201880', 'valid'],
+        ['2', 'MT900', 'SECOND', '1 error'],
+      ]);
+      assert.equal(validations(server), 1);
+      await checks(page).getByText('Checks · message 1').waitFor();
+
+      await found(page).getByRole('row', { name: /SECOND/ }).click();
+      await checks(page).getByText('Checks · message 2').waitFor();
+      await checks(page).getByRole('button', { name: /^Error :32A:/ }).waitFor();
+      // The field of the error is tinted, the others are not.
+      const tints = await checks(page)
+        .getByRole('table', { name: 'Fields' })
+        .locator('tr')
+        .evaluateAll((rows) => rows.map((row) => [row.cells[0].textContent, getComputedStyle(row).backgroundColor]));
+      assert.deepEqual(tints.map(([tag]) => tag), [':20:', ':21:', ':25:', ':32A:']);
+      const clear = tints[0][1];
+      assert.ok(tints.slice(0, 3).every(([, colour]) => colour === clear));
+      assert.notEqual(tints[3][1], clear);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('keeps the selected position while it exists, else selects the first; clearing empties at once', async () => {
+    const session = await openValidator();
+    const { page, server } = session;
+    try {
+      await paste(page, [withRef(DEBIT, 'ONE'), withRef(DEBIT, 'TWO'), withRef(DEBIT, 'THREE')].join('\r\n'));
+      await found(page).getByRole('row', { name: /THREE/ }).click();
+      await checks(page).getByText('Checks · message 3').waitFor();
+
+      await paste(page, withRef(DEBIT, 'ONE'));
+      await found(page).waitFor({ state: 'detached' });
+      assert.equal(await checks(page).locator('.title').textContent(), 'Checks');
+      await checks(page).getByRole('cell', { name: 'ONE' }).waitFor();
+
+      const before = validations(server);
+      await area(page).fill('  \r\n ');
+      await checks(page).getByText('Nothing to check yet.').waitFor();
+      await page.clock.runFor(1000);
+      assert.equal(validations(server), before);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('shows a rejected text on the status line and keeps the findings shown', async () => {
+    const session = await openValidator();
+    const { page } = session;
+    try {
+      await paste(page, DEBIT);
+      await checks(page).getByText('VIWP108341201880').waitFor();
+      await paste(page, '  <bad');
+      await page.getByTestId('status').getByText(/^XML error/).waitFor();
+      await checks(page).getByText('VIWP108341201880').waitFor();
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('loads the chosen files joined by a line break; a file that cannot be read changes nothing', async () => {
+    const first = join(harness.scratch, 'first.fin');
+    const second = join(harness.scratch, 'second.fin');
+    writeFileSync(first, withRef(DEBIT, 'FILEONE'));
+    writeFileSync(second, wrongDate(DEBIT, 'FILETWO'));
+    let answer = [second, first];
+    const asked = [];
+    const session = await openValidator({
+      override: (command, _cmd, payload) => {
+        if (command !== 'dialog.open') return undefined;
+        asked.push({ title: JSON.parse(payload.title), multiple: JSON.parse(payload.multiple) });
+        return JSON.stringify({ ok: answer });
+      },
+    });
+    const { page } = session;
+    try {
+      await page.getByRole('button', { name: 'Open files…' }).click();
+      await page.getByTestId('status').getByText('Loaded 2 files').waitFor();
+      assert.deepEqual(asked, [{ title: 'Messages to check', multiple: true }]);
+      assert.equal(await area(page).inputValue(), `${wrongDate(DEBIT, 'FILETWO')}\n${withRef(DEBIT, 'FILEONE')}`.replace(/\r\n/g, '\n'));
+      await page.clock.runFor(150);
+      assert.deepEqual((await resultRows(page, 2)).map((row) => row[2]), ['FILETWO', 'FILEONE']);
+
+      answer = [first, join(harness.scratch, 'missing.fin')];
+      await page.getByRole('button', { name: 'Open files…' }).click();
+      await page.getByTestId('status').getByText(/^cannot read .*missing\.fin/).waitFor();
+      assert.match(await area(page).inputValue(), /FILETWO/);
+      assert.equal((await resultRows(page, 2)).length, 2);
+
+      answer = [];
+      await page.getByRole('button', { name: 'Open files…' }).click();
+      await page.clock.runFor(150);
+      assert.match(await area(page).inputValue(), /FILETWO/);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('takes dropped files or text onto the text area, outlined while dragging; a drop elsewhere does nothing', async () => {
+    const session = await openValidator();
+    const { page } = session;
+    try {
+      await paste(page, withRef(DEBIT, 'TYPED'));
+      const drag = (selector, type, files, plain) =>
+        page.evaluate(
+          ([selector, type, files, plain]) => {
+            const data = new DataTransfer();
+            for (const [name, text] of files) data.items.add(new File([text], name, { type: 'text/plain' }));
+            if (plain !== null) data.setData('text/plain', plain);
+            const event = new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data });
+            document.querySelector(selector).dispatchEvent(event);
+            return event.defaultPrevented;
+          },
+          [selector, type, files, plain],
+        );
+      const outline = () => area(page).evaluate((node) => getComputedStyle(node).outlineStyle);
+
+      // A file dropped on the page outside the text area neither replaces the page nor the text.
+      assert.equal(await drag('main', 'drop', [['x.fin', 'elsewhere']], null), true);
+      assert.match(await area(page).inputValue(), /TYPED/);
+
+      assert.equal(await outline(), 'none');
+      await drag('textarea', 'dragenter', [['a.fin', '']], null);
+      await page.waitForFunction(() => getComputedStyle(document.querySelector('textarea')).outlineStyle === 'dashed');
+      await drag('textarea', 'dragleave', [], null);
+      await page.waitForFunction(() => getComputedStyle(document.querySelector('textarea')).outlineStyle === 'none');
+
+      await drag('textarea', 'dragenter', [['a.fin', '']], null);
+      assert.equal(await drag('textarea', 'drop', [['a.fin', withRef(DEBIT, 'DROPA')], ['b.fin', withRef(DEBIT, 'DROPB')]], null), true);
+      await page.waitForFunction(() => /DROPB/.test(document.querySelector('textarea').value));
+      assert.equal(await area(page).inputValue(), `${withRef(DEBIT, 'DROPA')}\r\n${withRef(DEBIT, 'DROPB')}`.replace(/\r\n/g, '\n'));
+      assert.equal(await outline(), 'none');
+      await page.clock.runFor(150);
+      assert.deepEqual((await resultRows(page, 2)).map((row) => row[2]), ['DROPA', 'DROPB']);
+
+      await drag('textarea', 'drop', [], withRef(DEBIT, 'PLAIN'));
+      await page.waitForFunction(() => /PLAIN/.test(document.querySelector('textarea').value));
+      assert.doesNotMatch(await area(page).inputValue(), /DROP/);
+      await page.clock.runFor(150);
+      await found(page).waitFor({ state: 'detached' });
+      await checks(page).getByRole('cell', { name: 'PLAIN' }).waitFor();
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('opens the selected message in the editor, or says why it cannot', async () => {
+    const mt103 = DEBIT.replace('{2:O900', '{2:O103');
+    const session = await openValidator();
+    const { page } = session;
+    try {
+      await paste(page, mt103 + '\r\n' + withRef(DEBIT, 'EDITME'));
+      await found(page).waitFor();
+      await page.getByRole('button', { name: 'Open in editor' }).click();
+      await page.getByTestId('status').getByText(/MT103 is not a message type/).waitFor();
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.view), 'validator');
+      assert.equal(await found(page).locator('tbody tr').count(), 2);
+
+      await found(page).getByRole('row', { name: /EDITME/ }).click();
+      await page.getByRole('button', { name: 'Open in editor' }).click();
+      await page.waitForFunction(() => window.__quorvaneTest.store.view === 'editor');
+      const draft = await page.evaluate(() => ({ mt: window.__quorvaneTest.store.draft?.mt, path: window.__quorvaneTest.store.draftPath ?? null }));
+      assert.deepEqual(draft, { mt: 'MT900', path: null });
+    } finally {
+      await harness.close(session);
+    }
+  });
+});

@@ -1,0 +1,57 @@
+import { describe, expect, it } from 'vitest';
+import { entryNumber, initialName, typeChoices, visibleEntries } from './library';
+
+const entries = [
+  { name: '0002_940_basic_initial', mt: 'MT940' },
+  { name: '0003_900_basic', mt: 'MT900' },
+  { name: '0039_942_basic', mt: 'MT942' },
+  { name: '0042_942_full_61_3Trans+34F_DebitOnly', mt: 'MT942' },
+  { name: 'odd', mt: null },
+];
+
+describe('type choice', () => {
+  it('counts every entry of each type, whatever the filter', () => {
+    expect(typeChoices(entries)).toEqual([
+      { value: '', label: 'All types' },
+      { value: 'MT900', label: 'Debit (MT900) · 1' },
+      { value: 'MT910', label: 'Credit (MT910) · 0' },
+      { value: 'MT940', label: 'Customer Statement (MT940) · 1' },
+      { value: 'MT942', label: 'Mini-statement (MT942) · 2' },
+      { value: 'MT950', label: 'Statement (MT950) · 0' },
+    ]);
+  });
+});
+
+describe('visible entries', () => {
+  const names = (filter: string, type: string) => visibleEntries(entries, filter, type).map((e) => e.name);
+  it.each([
+    ['', '', ['0002_940_basic_initial', '0003_900_basic', '0039_942_basic', '0042_942_full_61_3Trans+34F_DebitOnly', 'odd']],
+    ['basic', '', ['0002_940_basic_initial', '0003_900_basic', '0039_942_basic']],
+    ['', 'MT942', ['0039_942_basic', '0042_942_full_61_3Trans+34F_DebitOnly']],
+    ['BASIC', 'MT942', ['0039_942_basic']],
+    ['debitonly', '', ['0042_942_full_61_3Trans+34F_DebitOnly']],
+    ['nothing', '', []],
+  ])('filter %j and type %j', (filter, type, want) => {
+    expect(names(filter, type)).toEqual(want);
+  });
+});
+
+describe('selection and labels', () => {
+  it.each([
+    [undefined, '0002_940_basic_initial'],
+    ['0039_942_basic', '0039_942_basic'],
+  ])('selected %j becomes %j', (current, want) => {
+    expect(initialName(entries, current)).toBe(want);
+  });
+
+  it('selects nothing in an empty library', () => {
+    expect(initialName([], undefined)).toBeUndefined();
+  });
+
+  it.each([
+    ['0042_942_full', '0042'],
+    ['ab', 'ab'],
+  ])('# of %s is %s', (name, want) => {
+    expect(entryNumber({ name })).toBe(want);
+  });
+});

@@ -1,0 +1,61 @@
+// The Message Library's rules: the type choice with its counts, which entries the table shows,
+// which entry is selected, and how an entry reads in the table.
+import { messageTypeLabels } from '../../lib/format';
+
+/** One sample message as the engine answers it. */
+export interface LibraryEntry {
+  name: string;
+  mt: string | null;
+  title: string;
+  text: string;
+}
+
+export const NOTE = [
+  'The corrections made to Dastrel’s sample messages are listed in the project’s standards review, docs/standards-review.md.',
+  'Balance-only statements keep a warning on purpose: they test balance updates without entries.',
+].join(' ');
+
+export function headLine(count: number): string {
+  return `${count} sample messages from Dastrel, corrected to SR 2025`;
+}
+
+export interface TypeChoice {
+  /** The message type, or '' for "All types". */
+  value: string;
+  label: string;
+}
+
+/**
+ * "All types", then one choice per message type with its label and the number of entries of
+ * that type among all entries, whatever the filter text.
+ */
+export function typeChoices(entries: readonly Pick<LibraryEntry, 'mt'>[]): TypeChoice[] {
+  const counts = new Map<string, number>();
+  for (const entry of entries) {
+    if (entry.mt) counts.set(entry.mt, (counts.get(entry.mt) ?? 0) + 1);
+  }
+  const choices: TypeChoice[] = [{ value: '', label: 'All types' }];
+  for (const [mt, label] of Object.entries(messageTypeLabels)) {
+    choices.push({ value: mt, label: `${label} · ${counts.get(mt) ?? 0}` });
+  }
+  return choices;
+}
+
+/**
+ * The entries the table shows, in the engine's order: of the chosen type (every entry without
+ * one) and whose name holds the filter text, letters compared without regard to case.
+ */
+export function visibleEntries<E extends Pick<LibraryEntry, 'name' | 'mt'>>(entries: readonly E[], filter: string, type: string): E[] {
+  const wanted = filter.toLowerCase();
+  return entries.filter((entry) => (type === '' || entry.mt === type) && entry.name.toLowerCase().includes(wanted));
+}
+
+/** The selected name once the entries are in: kept when set, else the first entry's (none when empty). */
+export function initialName(entries: readonly Pick<LibraryEntry, 'name'>[], current: string | undefined): string | undefined {
+  return current ?? entries[0]?.name;
+}
+
+/** The "#" column: the first four characters of the name. */
+export function entryNumber(entry: Pick<LibraryEntry, 'name'>): string {
+  return [...entry.name].slice(0, 4).join('');
+}

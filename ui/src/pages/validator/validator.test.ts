@@ -1,0 +1,188 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Issue } from '../../lib/types';
+import {
+  checksLegend,
+  droppedText,
+  errorFields,
+  isBlank,
+  joinTexts,
+  keptPosition,
+  loadedStatus,
+  Recheck,
+  reference,
+  resultBadges,
+  typeLabel,
+  type Validated,
+} from './validator';
+
+const issue = (severity: Issue['severity'], field: number | null = null): Issue => ({ severity, field, tag: '', message: 'm' });
+const element = (text: string): Validated => ({
+  text,
+  message: { header: {}, direction: 'O', block3: null, block5: null, fields: [] },
+  issues: [],
+});
+
+describe('re-check', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  /** A Recheck whose requests the test answers by hand, in any order. */
+  function harness() {
+    const sent: { text: string; resolve: (v: Validated[]) => void; reject: (e: string) => void }[] = [];
+    const shown: string[][] = [];
+    const failures: string[] = [];
+    const recheck = new Recheck(
+      (text) => new Promise((resolve, reject) => sent.push({ text, resolve, reject })),
+      (answer) => shown.push(answer.map((e) => e.text)),
+      (error) => failures.push(error),
+    );
+    return { sent, shown, failures, recheck };
+  }
+
+  it('sends the text as it stands once typing has paused for 150 ms', () => {
+    const { sent, recheck } = harness();
+    recheck.changed('a');
+    vi.advanceTimersByTime(100);
+    recheck.changed('ab');
+    vi.advanceTimersByTime(149);
+    expect(sent).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(sent.map((s) => s.text)).toEqual(['ab']);
+  });
+
+  it.each(['', '  \r\n\t', '\u00a0'])('empties the answer at once for the blank text %j and sends nothing', (blank) => {
+    const { sent, shown, recheck } = harness();
+    recheck.changed('x');
+    recheck.changed(blank);
+    expect(shown).toEqual([[]]);
+    vi.advanceTimersByTime(1000);
+    expect(sent).toEqual([]);
+  });
+
+  it('shows only the newest text’s answer when answers come back out of order', async () => {
+    const { sent, shown, recheck } = harness();
+    recheck.changed('one');
+    vi.advanceTimersByTime(150);
+    recheck.changed('two');
+    vi.advanceTimersByTime(150);
+    sent[1].resolve([element('two')]);
+    await vi.runAllTimersAsync();
+    sent[0].resolve([element('one')]);
+    await vi.runAllTimersAsync();
+    expect(shown).toEqual([['two']]);
+  });
+
+  it('drops an answer to a text that was changed or cleared before it came back', async () => {
+    const { sent, shown, recheck } = harness();
+    recheck.changed('one');
+    vi.advanceTimersByTime(150);
+    recheck.changed('');
+    sent[0].resolve([element('one')]);
+    await vi.runAllTimersAsync();
+    expect(shown).toEqual([[]]);
+
+    recheck.changed('two');
+    vi.advanceTimersByTime(150);
+    recheck.changed('three'); // still waiting: the answer to "two" is stale
+    sent[1].resolve([element('two')]);
+    await vi.runAllTimersAsync();
+    expect(shown).toEqual([[]]);
+  });
+
+  it('reports a rejection and shows nothing new; a stale rejection is not reported', async () => {
+    const { sent, shown, failures, recheck } = harness();
+    recheck.changed('<bad');
+    vi.advanceTimersByTime(150);
+    sent[0].reject('cannot read the XML');
+    await vi.runAllTimersAsync();
+    expect(failures).toEqual(['cannot read the XML']);
+    expect(shown).toEqual([]);
+
+    recheck.changed('<worse');
+    vi.advanceTimersByTime(150);
+    recheck.changed('fine');
+    sent[1].reject('late');
+    await vi.runAllTimersAsync();
+    expect(failures).toEqual(['cannot read the XML']);
+  });
+
+  it('sends nothing after the page is gone', () => {
+    const { sent, recheck } = harness();
+    recheck.changed('x');
+    recheck.dispose();
+    vi.advanceTimersByTime(1000);
+    expect(sent).toEqual([]);
+  });
+});
+
+describe('rules', () => {
+  it.each([
+    [0, 3, 0],
+    [2, 3, 2],
+    [2, 1, 0],
+    [0, 0, 0],
+  ])('position %i with %i messages stays at %i', (position, count, want) => {
+    expect(keptPosition(position, count)).toBe(want);
+  });
+
+  it.each([
+    [[issue('error')], [{ kind: 'err', text: '1 error' }]],
+    [[issue('error'), issue('error'), issue('warning'), issue('error')], [{ kind: 'err', text: '3 errors' }, { kind: 'warn', text: '1' }]],
+    [[issue('warning'), issue('warning')], [{ kind: 'ok', text: 'valid' }, { kind: 'warn', text: '2' }]],
+    [[], [{ kind: 'ok', text: 'valid' }]],
+  ])('the Result of %j', (issues, want) => {
+    expect(resultBadges(issues)).toEqual(want);
+  });
+
+  it.each([
+    [{ MessageType: '940' }, 'MT940'],
+    [{}, 'MT'],
+  ])('Type of header %j reads %s', (header, want) => {
+    expect(typeLabel({ header })).toBe(want);
+  });
+
+  it.each([
+    [[{ tag: '25', value: 'A' }, { tag: '20', value: 'REF1' }, { tag: '20', value: 'REF2' }], 'REF1'],
+    [[{ tag: '21', value: 'X' }], ''],
+  ])('Reference of %j is %j', (fields, want) => {
+    expect(reference({ fields })).toBe(want);
+  });
+
+  it.each([
+    [0, 0, 'Checks'],
+    [1, 0, 'Checks'],
+    [3, 2, 'Checks · message 3'],
+  ])('legend with %i messages at %i', (count, position, want) => {
+    expect(checksLegend(count, position)).toBe(want);
+  });
+
+  it('tints the fields of error findings only', () => {
+    expect([...errorFields([issue('error', 3), issue('warning', 1), issue('error', null), issue('error', 0)])].sort()).toEqual([0, 3]);
+  });
+
+  it.each([
+    ['a', false],
+    [' \n x', false],
+    ['', true],
+    ['\r\n \u2003', true],
+  ])('%j is blank: %s', (text, want) => {
+    expect(isBlank(text)).toBe(want);
+  });
+
+  it('joins texts lacking a final line break so the second message starts on a line of its own', () => {
+    expect(joinTexts(['{1:A}{4:\r\n-}', '{1:B}{4:\r\n-}'])).toBe('{1:A}{4:\r\n-}\r\n{1:B}{4:\r\n-}');
+  });
+
+  it.each([
+    [1, 'Loaded 1 file'],
+    [2, 'Loaded 2 files'],
+  ])('status for %i files', (n, want) => {
+    expect(loadedStatus(n)).toBe(want);
+  });
+
+  it('a drop with files takes their texts in the order dropped, else the plain text', async () => {
+    const file = (text: string, ms: number) => ({ text: () => new Promise<string>((done) => setTimeout(() => done(text), ms)) });
+    expect(await droppedText([file('first', 5), file('second', 0)], 'plain')).toBe('first\r\nsecond');
+    expect(await droppedText([], 'plain')).toBe('plain');
+  });
+});

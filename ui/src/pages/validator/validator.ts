@@ -1,0 +1,140 @@
+// The Validator's rules: when a text is worth sending, how the re-check waits and which answer it
+// shows, which message stays selected, and how each message reads in the table and under
+// "Checks". The page only wires these to the text area and the engine.
+import { Debounce, LatestAnswers } from '../../lib/live';
+import type { Issue } from '../../lib/types';
+import { counted } from '../../widgets/issues';
+
+/** One block-4 field of a message as read. */
+export interface FinField {
+  tag: string;
+  value: string;
+}
+
+/** One message as the engine read it. */
+export interface FinMessage {
+  header: Record<string, string>;
+  direction: string;
+  block3: string | null;
+  fields: FinField[];
+  block5: string | null;
+  problems?: string[];
+}
+
+/** One element of the engine's `validate` answer: a message found in the text. */
+export interface Validated {
+  text: string;
+  message: FinMessage;
+  issues: Issue[];
+}
+
+export const PLACEHOLDER = [
+  'Paste one or more messages here, or drop files.',
+  '',
+  '{1:F01...}{2:O940...}{4:',
+  ':20:...',
+  '-}',
+].join('\n');
+
+export const RECHECK_MS = 150;
+
+/** True when there is nothing to check: empty, or only white space. Stops at the first other character. */
+export function isBlank(text: string): boolean {
+  return !/\S/u.test(text);
+}
+
+/**
+ * Sends the text to be checked after a pause in typing and shows only the newest text's
+ * answer. A blank text empties the answer at once and sends nothing; every change of the text
+ * makes answers to earlier texts stale, so a slow answer never lands over a newer text.
+ */
+export class Recheck {
+  private readonly wait = new Debounce(RECHECK_MS);
+  private readonly answers = new LatestAnswers();
+
+  constructor(
+    private readonly validate: (text: string) => Promise<Validated[]>,
+    private readonly show: (answer: Validated[]) => void,
+    private readonly fail: (error: string) => void,
+  ) {}
+
+  changed(text: string): void {
+    this.answers.accept(this.answers.next());
+    if (isBlank(text)) {
+      this.wait.cancel();
+      this.show([]);
+      return;
+    }
+    this.wait.run(() => this.answers.track(this.validate(text), this.show, this.fail));
+  }
+
+  dispose(): void {
+    this.wait.cancel();
+    this.answers.accept(this.answers.next());
+  }
+}
+
+/** The selected position after a new answer: kept while inside it, else the first message. */
+export function keptPosition(position: number, count: number): number {
+  return position >= 0 && position < count ? position : 0;
+}
+
+/** "MT" and the header's message type; "MT" alone when the header lacks one. */
+export function typeLabel(message: Pick<FinMessage, 'header'>): string {
+  return `MT${message.header?.MessageType ?? ''}`;
+}
+
+/** The value of the message's first field 20, empty when it has none. */
+export function reference(message: Pick<FinMessage, 'fields'>): string {
+  return message.fields?.find((field) => field.tag === '20')?.value ?? '';
+}
+
+export interface ResultBadge {
+  kind: 'err' | 'ok' | 'warn';
+  text: string;
+}
+
+/** The Result column: the errors (or "valid"), then the number of warnings when there are any. */
+export function resultBadges(issues: readonly Issue[]): ResultBadge[] {
+  let errors = 0;
+  let warnings = 0;
+  for (const issue of issues) {
+    if (issue.severity === 'error') errors++;
+    else if (issue.severity === 'warning') warnings++;
+  }
+  const badges: ResultBadge[] = [errors > 0 ? { kind: 'err', text: counted(errors, 'error') } : { kind: 'ok', text: 'valid' }];
+  if (warnings > 0) badges.push({ kind: 'warn', text: String(warnings) });
+  return badges;
+}
+
+/** The legend of the findings: the message's position from 1 when the answer holds several. */
+export function checksLegend(count: number, position: number): string {
+  return count > 1 ? `Checks · message ${position + 1}` : 'Checks';
+}
+
+/** Positions (0-based) of the block-4 fields that an error finding points at. */
+export function errorFields(issues: readonly Issue[]): Set<number> {
+  const positions = new Set<number>();
+  for (const issue of issues) {
+    if (issue.severity === 'error' && typeof issue.field === 'number') positions.add(issue.field);
+  }
+  return positions;
+}
+
+/** Texts of several files or drops as one text, CR LF between them, in the given order. */
+export function joinTexts(texts: readonly string[]): string {
+  return texts.join('\r\n');
+}
+
+export function loadedStatus(files: number): string {
+  return `Loaded ${files} ${files === 1 ? 'file' : 'files'}`;
+}
+
+/** What a drop replaces the text with: the files' contents when it carries files, else its plain text. */
+export async function droppedText(
+  files: readonly { text(): Promise<string> }[],
+  plain: string,
+): Promise<string> {
+  if (files.length === 0) return plain;
+  return joinTexts(await Promise.all(files.map((file) => file.text())));
+}
