@@ -2,12 +2,14 @@
 // built; the sidebar lists only the views found in this table.
 import type { Component } from 'svelte';
 import type { UiStore } from '../lib/store.svelte';
+import EditorPage from './editor/EditorPage.svelte';
 import GeneratorPage from './generator/GeneratorPage.svelte';
 
 export type PageComponent = Component<{ store: UiStore }>;
 
 export const pages: Partial<Record<string, PageComponent>> = {
   generator: GeneratorPage,
+  editor: EditorPage,
 };
 
 /**
