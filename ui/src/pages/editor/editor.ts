@@ -259,7 +259,9 @@ export function readDraftCopy(text: string, knownTags: ReadonlySet<string>): { d
   const { mt, tags, fields } = value;
   if (typeof mt !== 'string' || !(MESSAGE_TYPES as readonly string[]).includes(mt)) return { error: `"mt" is not a message type` };
   if (!Array.isArray(tags) || tags.some((tag) => typeof tag !== 'string' || !knownTags.has(tag))) return { error: `"tags" is not a list of tag names` };
-  const lines = value.lines ?? 0;
+  // An absent optional key takes the engine's default; a null one the engine refuses.
+  const optional = (key: string, fallback: unknown) => (value[key] === undefined ? fallback : value[key]);
+  const lines = optional('lines', 0);
   if (typeof lines !== 'number' || !Number.isSafeInteger(lines) || lines < 0) return { error: `"lines" is not a whole number` };
   if (!isObject(fields)) return { error: `"fields" is not an object of field values` };
   for (const [key, field] of Object.entries(fields)) {
@@ -268,9 +270,9 @@ export function readDraftCopy(text: string, knownTags: ReadonlySet<string>): { d
       Object.entries(field).every(([part, item]) => (part === 'text' || part === 'expr') && typeof item === 'string');
     if (!ok) return { error: `field "${key}" is neither text nor an expression` };
   }
-  const template = value.template ?? '';
+  const template = optional('template', '');
   if (typeof template !== 'string') return { error: `"template" is not a text` };
-  const autoBalance = value.autoBalance ?? false;
+  const autoBalance = optional('autoBalance', false);
   if (typeof autoBalance !== 'boolean') return { error: `"autoBalance" is not true or false` };
   return { draft: { ...value, mt, tags: tags as string[], lines, fields: fields as Record<string, unknown>, template, autoBalance } };
 }
