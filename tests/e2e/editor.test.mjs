@@ -95,4 +95,142 @@ describe('Message Editor', () => {
       await harness.close(session);
     }
   });
+  it('follows the remove rule and brings a removed statement line back with one line', async () => {
+    const session = await openEditor();
+    const { page } = session;
+    try {
+      await newFromTemplate(page);
+      await finWhen(page, (text) => text.includes(':65:'));
+      assert.equal(await panel(page, '20: Transaction Reference Number').getByRole('button', { name: 'Remove field' }).count(), 0);
+      const forward = panel(page, '65: Forward Available Balance');
+      assert.equal(await forward.getByText(/^Occurrence \d$/).count(), 3);
+      await forward.getByRole('button', { name: 'Remove field' }).click();
+      await finWhen(page, (text) => (text.match(/:65:/g) ?? []).length === 2);
+      assert.equal(await forward.getByText(/^Occurrence \d$/).count(), 2);
+
+      await panel(page, '61: Statement Line').getByRole('button', { name: 'Remove field' }).click();
+      await finWhen(page, (text) => !text.includes(':61:') && (text.match(/:86:/g) ?? []).length === 1);
+      const add = page.getByRole('combobox', { name: 'Add a field…' });
+      const offered = await add.locator('option').allTextContents();
+      assert.ok(offered.includes('61: Statement Line'));
+      assert.ok(!offered.includes('86 for each statement line'), 'no narrative without statement lines');
+      await add.selectOption('61');
+      await panel(page, '61: Statement Line').getByText('Lines').waitFor();
+      await finWhen(page, (text) => (text.match(/:61:/g) ?? []).length === 1);
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.draft.lines), 1);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('saves as XML beside its draft copy and opens the same draft again', async () => {
+    const session = await openEditor();
+    const { page, answers } = session;
+    const folder = mkdtempSync(join(harness.scratch, 'save-'));
+    const target = join(folder, 'x.xml');
+    try {
+      await newFromTemplate(page);
+      await finWhen(page, (text) => text.includes(':20:'));
+      answers.queue.push(target);
+      await page.getByRole('button', { name: 'Save as…' }).click();
+      await page.getByText(`Saved ${target}`, { exact: true }).waitFor();
+      assert.equal(answers.asked[0].title, 'Save message');
+      assert.equal(answers.asked[0].defaultPath, `${TEMPLATE}.txt`);
+      const xml = readFileSync(target, 'utf8');
+      assert.match(xml, /^<\?xml /);
+      assert.match(xml, /<block4>/);
+      const copy = readFileSync(`${target}.quorvane.json`, 'utf8');
+      assert.ok(copy.startsWith('{\n  "'));
+      assert.ok(!copy.endsWith('\n'));
+      const saved = await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.draft));
+      assert.deepEqual(JSON.parse(copy), JSON.parse(saved));
+      assert.match(await page.locator('.subtitle').textContent(), / · x\.xml$/);
+
+      // Another draft, then Open… of x.xml brings the saved one back from its copy.
+      await page.getByRole('button', { name: 'New', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'Create from template' });
+      await dialog.getByRole('combobox', { name: 'Message type:' }).selectOption('MT900');
+      await dialog.getByRole('button', { name: 'OK' }).click();
+      await page.locator('.subtitle', { hasText: 'Debit (MT900)' }).waitFor();
+      answers.queue.push(target);
+      await page.getByRole('button', { name: 'Open…' }).click();
+      await page.getByText(`Opened ${target}`, { exact: true }).waitFor();
+      assert.equal(answers.asked[1].title, 'Open a SWIFT message (FIN text or Dastrel XML)');
+      assert.deepEqual(JSON.parse(await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.draft))), JSON.parse(saved));
+
+      // A draft copy of the wrong shape is refused and the draft stays.
+      writeFileSync(`${target}.quorvane.json`, '{"mt":"MT940","tags":"20","fields":{}}');
+      answers.queue.push(target);
+      await page.getByRole('button', { name: 'Open…' }).click();
+      await page.getByText(`Cannot open ${target}: "tags" is not a list of tag names`).waitFor();
+      assert.deepEqual(JSON.parse(await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.draft))), JSON.parse(saved));
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('shows the findings of a malformed statement line on the 61 panel', async () => {
+    const session = await openEditor();
+    const { page, answers } = session;
+    const path = join(mkdtempSync(join(harness.scratch, 'open-')), 'bad.txt');
+    try {
+      await newFromTemplate(page, '940_basic+61+86');
+      const text = await finWhen(page, (t) => t.includes(':61:'));
+      // The first statement line's mark "C" becomes "X", which no format allows.
+      const broken = text.replace(/(:61:\d{10})C/, '$1X').replace(/\n/g, '\r\n');
+      assert.notEqual(broken, text.replace(/\n/g, '\r\n'));
+      writeFileSync(path, broken);
+      answers.queue.push(path);
+      await page.getByRole('button', { name: 'Open…' }).click();
+      await page.getByText(`Opened ${path}`, { exact: true }).waitFor();
+      const lines = panel(page, '61: Statement Line');
+      await lines.getByText(/field 61 does not follow its format/).waitFor();
+      assert.equal(await lines.getByRole('textbox', { name: '61 verbatim' }).count(), 1);
+      await page.getByText('1 error', { exact: true }).waitFor();
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('writes a batch of uniquely named files and lists the first eight', async () => {
+    const session = await openEditor();
+    const { page } = session;
+    const output = join(mkdtempSync(join(harness.scratch, 'batch-')), 'out');
+    try {
+      const defaultOutput = await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        store.ws.settings.outputFolder = '';
+        return store.info.outputDir;
+      });
+      await newFromTemplate(page);
+      await finWhen(page, (text) => text.includes(':20:'));
+      await page.getByRole('button', { name: 'Generate messages…' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Message generator' });
+      const folder = dialog.getByRole('textbox', { name: 'Output directory:' });
+      assert.equal(await folder.inputValue(), `${defaultOutput}/MT940`);
+      assert.equal(await dialog.getByRole('textbox', { name: 'File name:' }).inputValue(), 'MT940_<!Param:Date>_<!RegEx>[0-9]{6}');
+      await dialog.getByRole('spinbutton', { name: 'Messages to generate:' }).fill('12');
+      await dialog.getByRole('textbox', { name: 'File name:' }).fill('same');
+      await folder.fill('');
+      assert.ok(await dialog.getByRole('button', { name: 'Generate' }).isDisabled());
+      await folder.fill(output);
+      await dialog.getByRole('button', { name: 'Generate' }).click();
+      await dialog.getByText(`12 messages written to`).waitFor();
+      const names = readdirSync(output).sort();
+      assert.equal(names.length, 12);
+      assert.deepEqual(names, ['same.txt', ...Array.from({ length: 11 }, (_, i) => `same_${i + 1}.txt`)].sort());
+      assert.match(readFileSync(join(output, 'same_3.txt'), 'utf8'), /^\{1:F01/);
+      const listed = (await dialog.getByLabel('Written files').textContent()).split('\n');
+      assert.deepEqual(listed, ['same', ...Array.from({ length: 7 }, (_, i) => `same_${i + 1}`), '…']);
+      await page.getByText(`Generated 12 messages into ${output}`).waitFor();
+      await dialog.getByRole('button', { name: 'Done' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
 });
