@@ -6,7 +6,7 @@
 // change. Figures only: nothing here passes or fails on a time.
 //
 // usage: node tests/e2e/bench.mjs [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end tests)
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -154,11 +154,57 @@ const pages = [
       report('generator: scroll the table (to paint)', scroll, '16 ms median, 50 ms p95');
     },
   },
+  {
+    view: 'editor',
+    label: 'Message Editor',
+    // An MT940 draft with 500 statement lines, each with its narrative.
+    async prepare(page) {
+      await page.evaluate(async () => {
+        const store = window.__quorvaneTest.store;
+        await store.newDraft('MT940', store.template('940_full+61+61_86+64+65+86'));
+        store.draft.lines = 500;
+      });
+    },
+    shown: `const fin = document.querySelector('[data-testid="editor-fin"]');
+            return !!fin && fin.textContent.split(':61:').length === 501 &&
+                   document.querySelectorAll('input[aria-label="Type"]').length > 0`,
+    async extra(page) {
+      const type = `document.querySelectorAll('input[aria-label="Type"]')[0]`;
+      // A keystroke in a component of the first statement line, until it is painted.
+      const keystroke = [];
+      for (let i = 0; i < RUNS; i++) {
+        const text = `N${String(100 + i).slice(-3)}`;
+        keystroke.push(
+          await timeInPage(
+            page,
+            `const input = ${type}; input.value = ${JSON.stringify(text)}; input.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return store.draft.fields['61_TransactionType'].text === ${JSON.stringify(text)} && ${type}.value === ${JSON.stringify(text)}`,
+          ),
+        );
+      }
+      report('editor: keystroke in a statement line component (to paint)', keystroke, '16 ms median, 50 ms p95');
+      // The live render: from a keystroke until the FIN text holds it (the 90 ms pause included).
+      const render = [];
+      for (let i = 0; i < RUNS; i++) {
+        const text = `F${String(200 + i).slice(-3)}`;
+        render.push(
+          await timeInPage(
+            page,
+            `const input = ${type}; input.value = ${JSON.stringify(text)}; input.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return document.querySelector('[data-testid="editor-fin"]').textContent.includes(${JSON.stringify(text)})`,
+          ),
+        );
+      }
+      report('editor: live render after a keystroke (to paint)', render, '90 ms pause + engine');
+    },
+  },
 ];
 
 async function main() {
   const scratch = mkdtempSync(join(tmpdir(), 'quorvane-bench-'));
   const dataDir = join(scratch, 'data');
+  // The engine driver writes into the data folder but does not make it.
+  mkdirSync(dataDir, { recursive: true });
   const server = await startServer({ ...artefacts, dataDir, home: join(scratch, 'home'), lifetimeMs: 3_600_000 });
   const browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
@@ -191,6 +237,7 @@ async function main() {
     report('automatic save: change tracking of one change (to paint)', tracking, 'within a 16 ms frame');
 
     for (const entry of pages) {
+      await entry.prepare?.(page);
       const shown = [];
       for (let i = 0; i < RUNS; i++) {
         await page.evaluate(() => (window.__quorvaneTest.store.view = 'bench-elsewhere'));

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Issue } from '../../lib/types';
 import type { ComponentSpec } from './editor';
-import { choiceEntries, componentRows, inputChars, inputState, isFlagged, isLocked, isRaw, rawPlacement } from './fields';
+import { choiceEntries, componentRows, drawnBlocks, inputChars, inputState, isFlagged, isLocked, isRaw, rawPlacement } from './fields';
 
 const amount: ComponentSpec = {
   key: '61_Amount',
@@ -113,5 +113,16 @@ describe('a field panel', () => {
     [1, true, 'blocks'],
   ])('with %i rows (per row %s) the Raw box sits in the %s', (rows, perRow, place) => {
     expect(rawPlacement(rows, perRow)).toBe(place);
+  });
+});
+
+describe('drawing long panels', () => {
+  it.each([
+    [0, 40, 1],
+    [3, 40, 3],
+    [500, 40, 40],
+    [500, 80, 80],
+  ])('%i rows with %i drawn show %i blocks', (rows, drawn, blocks) => {
+    expect(drawnBlocks(rows, drawn)).toBe(blocks);
   });
 });

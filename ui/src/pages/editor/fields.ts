@@ -152,3 +152,11 @@ export function occurrenceHead(tag: string, n: number): string {
 export function fewerLines(rows: number): number {
   return Math.max(1, rows - 1);
 }
+
+/** Occurrences are drawn in steps as the form scrolls to them, so long statements show at once. */
+export const DRAW_STEP = 40;
+
+/** The occurrences to draw of a panel: at least one block, at most the drawn count. */
+export function drawnBlocks(rows: number, drawn: number): number {
+  return Math.min(Math.max(1, rows), drawn);
+}
