@@ -65,7 +65,6 @@ describe('Message Editor', () => {
       assert.match(await page.locator('.subtitle').textContent(), /Customer Statement \(MT940\) · 940_full/);
       await finWhen(page, (text) => text.includes(':20:'));
       await page.getByText('valid', { exact: true }).waitFor();
-      await page.screenshot({ path: '/tmp/edq/shots/editor.png' });
 
       const lines = panel(page, '61: Statement Line');
       await lines.getByRole('button', { name: 'More lines' }).click();
@@ -89,7 +88,6 @@ describe('Message Editor', () => {
       assert.equal(await page.getByTestId('row').textContent(), 'Row 2');
       const text = await finWhen(page, (t) => /:61:\d{10}C001002,00/.test(t));
       assert.doesNotMatch(text, /C001001,00/);
-      await page.screenshot({ path: '/tmp/edq/shots/editor-linked.png', fullPage: true });
       assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);
@@ -228,6 +226,88 @@ describe('Message Editor', () => {
       await page.getByText(`Generated 12 messages into ${output}`).waitFor();
       await dialog.getByRole('button', { name: 'Done' }).click();
       await dialog.waitFor({ state: 'detached' });
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+  it('edits a history entry in entry mode and saves its fields back', async () => {
+    const session = await openEditor();
+    const { page } = session;
+    try {
+      const ref = await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        for (const history of store.ws.histories) {
+          for (const day of history.days) {
+            const entry = day.transactions.find((t) => t.mt === 'MT940');
+            if (entry) {
+              store.editEntry(history, entry);
+              return { history: history.name, id: String(entry.id), accounts: store.accountsUsing(history.name).length };
+            }
+          }
+        }
+        return undefined;
+      });
+      assert.ok(ref);
+      await page.getByRole('heading', { name: `Advanced edit · ${ref.history} · entry ${ref.id}` }).waitFor();
+      await page.getByRole('combobox', { name: 'Preview for' }).waitFor();
+      assert.equal(await page.getByRole('combobox', { name: 'Preview for' }).locator('option').count(), Math.max(1, ref.accounts));
+      await finWhen(page, (text) => text.includes(':20:'));
+      assert.equal(await page.getByRole('button', { name: 'Remove field' }).count(), 0);
+      assert.equal(await page.getByRole('combobox', { name: 'Add a field…' }).count(), 0);
+      // The account comes from the history: shaded, read-only, not linkable.
+      const account = panel(page, '25: Account Identification').getByRole('textbox');
+      assert.equal(await account.getAttribute('readonly'), '');
+
+      await panel(page, '20: Transaction Reference Number').getByRole('button', { name: 'Data link' }).click();
+      const link = page.getByRole('dialog', { name: 'Reference' });
+      await link.getByRole('textbox', { name: 'Expression:' }).fill('ENTRYREF1');
+      await link.getByRole('button', { name: 'Save' }).click();
+      await finWhen(page, (text) => text.includes(':20:ENTRYREF1'));
+      await page.getByRole('button', { name: 'Save to history' }).click();
+      await page.getByText(`Saved the fields of entry ${ref.id} in ${ref.history}`).waitFor();
+      const after = await page.evaluate((ref) => {
+        const store = window.__quorvaneTest.store;
+        const history = store.findHistory(ref.history);
+        const entry = history.days.flatMap((d) => d.transactions).find((t) => String(t.id) === ref.id);
+        return { view: store.view, entry: store.entry ?? null, field: entry.fields['20_Component1'], draft: !!store.draft };
+      }, ref);
+      assert.deepEqual(after, { view: 'histories', entry: null, field: { expr: 'ENTRYREF1' }, draft: true });
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('links a field through the Param menu and unlinks it back to its last value', async () => {
+    const session = await openEditor();
+    const { page } = session;
+    try {
+      await newFromTemplate(page, '940_basic');
+      await finWhen(page, (text) => text.includes(':20:'));
+      const reference = panel(page, '20: Transaction Reference Number');
+      await reference.getByRole('button', { name: 'Data link' }).click();
+      const link = page.getByRole('dialog', { name: 'Reference' });
+      const expression = link.getByRole('textbox', { name: 'Expression:' });
+      await expression.fill('REF');
+      await link.getByRole('button', { name: 'Param ▾' }).click();
+      const menu = link.getByRole('menu', { name: 'Parameters' });
+      assert.ok((await menu.getByRole('menuitem').allTextContents()).some((t) => t.startsWith('Reference')));
+      await menu.getByRole('menuitem', { name: /^NextDate/ }).click();
+      assert.equal(await expression.inputValue(), 'REF<!Param:NextDate>');
+      const next = await page.evaluate(() => {
+        const d = new Date(`${window.__quorvaneTest.store.editorContext.date}T00:00:00Z`);
+        d.setUTCDate(d.getUTCDate() + 1);
+        return d.toISOString().slice(2, 10).replace(/-/g, '');
+      });
+      await page.getByTestId('link-value').filter({ hasText: `REF${next}` }).waitFor();
+      await expression.press('Enter');
+      await finWhen(page, (text) => text.includes(`:20:REF${next}`));
+      await reference.getByRole('button', { name: 'Data link' }).click();
+      await link.getByRole('button', { name: 'Unlink' }).click();
+      await link.waitFor({ state: 'detached' });
+      assert.deepEqual(await page.evaluate(() => window.__quorvaneTest.store.draft.fields['20_Component1']), { text: `REF${next}` });
+      assert.equal(await reference.getByRole('textbox', { name: 'Reference' }).inputValue(), `REF${next}`);
       assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);
