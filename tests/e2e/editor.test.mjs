@@ -313,4 +313,28 @@ describe('Message Editor', () => {
       await harness.close(session);
     }
   });
+  it('saves the last good message while the draft does not render, and says so', async () => {
+    const session = await openEditor();
+    const { page, answers } = session;
+    const target = join(mkdtempSync(join(harness.scratch, 'fallback-')), 'm.txt');
+    try {
+      await newFromTemplate(page, '940_basic');
+      const good = await finWhen(page, (text) => text.includes(':20:'));
+      answers.queue.push(target);
+      await page.getByRole('button', { name: 'Save as…' }).click();
+      await page.getByText(`Saved ${target}`, { exact: true }).waitFor();
+      await page.getByRole('toolbar', { name: 'Context' }).getByLabel('Date').fill('');
+      await page.getByTestId('render-error').waitFor();
+      assert.equal(await fin(page).textContent(), good);
+      await page.getByRole('button', { name: 'Save', exact: true }).click();
+      const status = page.getByText(/^Saved .* \(the last message that rendered; the current draft does not render: .+\)$/);
+      await status.waitFor();
+      assert.ok((await status.textContent()).startsWith(`Saved ${target} (`));
+      assert.equal(answers.asked.length, 1, 'Save with a path asks nothing');
+      assert.equal(readFileSync(target, 'utf8').replace(/\r\n/g, '\n'), good);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
 });
