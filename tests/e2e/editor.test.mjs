@@ -226,6 +226,21 @@ describe('Message Editor', () => {
       await page.getByText(`Generated 12 messages into ${output}`).waitFor();
       await dialog.getByRole('button', { name: 'Done' }).click();
       await dialog.waitFor({ state: 'detached' });
+
+      // The XML format, started with Enter: files ending in .xml that hold the XML form.
+      const xmlFolder = join(output, '..', 'xml');
+      await page.getByRole('button', { name: 'Generate messages…' }).click();
+      await dialog.getByRole('spinbutton', { name: 'Messages to generate:' }).fill('2');
+      await dialog.getByRole('combobox', { name: 'File format:' }).selectOption('xml');
+      await dialog.getByRole('textbox', { name: 'Output directory:' }).fill(xmlFolder);
+      await dialog.getByRole('textbox', { name: 'File name:' }).press('Enter');
+      await dialog.getByText('2 messages written to').waitFor();
+      const xmlNames = readdirSync(xmlFolder);
+      assert.equal(xmlNames.length, 2);
+      for (const name of xmlNames) {
+        assert.match(name, /^MT940_\d{6}_\d{6}\.xml$/);
+        assert.match(readFileSync(join(xmlFolder, name), 'utf8'), /^<\?xml [^]*<block4>/);
+      }
       assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);
