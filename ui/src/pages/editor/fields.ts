@@ -154,7 +154,7 @@ export function fewerLines(rows: number): number {
 }
 
 /** Occurrences are drawn in steps as the form scrolls to them, so long statements show at once. */
-export const DRAW_STEP = 40;
+export const DRAW_STEP = 20;
 
 /** The occurrences to draw of a panel: at least one block, at most the drawn count. */
 export function drawnBlocks(rows: number, drawn: number): number {
