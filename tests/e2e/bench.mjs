@@ -482,6 +482,50 @@ const pages = [
       await page.evaluate(setText(`''`));
     },
   },
+  {
+    view: 'editor',
+    label: 'Message Editor',
+    // An MT940 draft with 500 statement lines, each with its narrative.
+    async prepare(page) {
+      await page.evaluate(async () => {
+        const store = window.__quorvaneTest.store;
+        await store.newDraft('MT940', store.template('940_full+61+61_86+64+65+86'));
+        store.draft.lines = 500;
+      });
+    },
+    shown: `const fin = document.querySelector('[data-testid="editor-fin"]');
+            return !!fin && fin.textContent.split(':61:').length === 501 &&
+                   document.querySelectorAll('input[aria-label="Type"]').length > 0`,
+    async extra(page) {
+      const type = `document.querySelectorAll('input[aria-label="Type"]')[0]`;
+      // A keystroke in a component of the first statement line, until it is painted.
+      const keystroke = [];
+      for (let i = 0; i < RUNS; i++) {
+        const text = `N${String(100 + i).slice(-3)}`;
+        keystroke.push(
+          await timeInPage(
+            page,
+            `const input = ${type}; input.value = ${JSON.stringify(text)}; input.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return store.draft.fields['61_TransactionType'].text === ${JSON.stringify(text)} && ${type}.value === ${JSON.stringify(text)}`,
+          ),
+        );
+      }
+      report('editor: keystroke in a statement line component (to paint)', keystroke, '16 ms median, 50 ms p95');
+      // The live render: from a keystroke until the FIN text holds it (the 90 ms pause included).
+      const render = [];
+      for (let i = 0; i < RUNS; i++) {
+        const text = `F${String(200 + i).slice(-3)}`;
+        render.push(
+          await timeInPage(
+            page,
+            `const input = ${type}; input.value = ${JSON.stringify(text)}; input.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return document.querySelector('[data-testid="editor-fin"]').textContent.includes(${JSON.stringify(text)})`,
+          ),
+        );
+      }
+      report('editor: live render after a keystroke (to paint)', render, '90 ms pause + engine');
+    },
+  },
 ];
 
 async function main() {
@@ -532,6 +576,7 @@ async function main() {
     // QUORVANE_BENCH_PAGES=data,generator measures only those pages.
     const only = process.env.QUORVANE_BENCH_PAGES?.split(',');
     for (const entry of pages.filter((p) => !only || only.includes(p.view))) {
+      await entry.prepare?.(page);
       const shown = [];
       for (let i = 0; i < RUNS; i++) {
         await page.evaluate((view) => (window.__quorvaneTest.store.view = view), entry.from ?? 'bench-elsewhere');

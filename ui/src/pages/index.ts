@@ -3,6 +3,7 @@
 import type { Component } from 'svelte';
 import type { UiStore } from '../lib/store.svelte';
 import DataPage from './data/DataPage.svelte';
+import EditorPage from './editor/EditorPage.svelte';
 import GeneratorPage from './generator/GeneratorPage.svelte';
 import LibraryPage from './library/LibraryPage.svelte';
 import ParametersPage from './parameters/ParametersPage.svelte';
@@ -23,6 +24,7 @@ export const pages: Partial<Record<string, PageComponent>> = {
   templates: TemplatesPage,
   library: LibraryPage,
   validator: ValidatorPage,
+  editor: EditorPage,
 };
 
 /**

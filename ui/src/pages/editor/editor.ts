@@ -1,0 +1,341 @@
+// The Message Editor's rules over plain data: how the rendered FIN text reads back field by
+// field, which panels the form shows and what may be added or removed, the head's texts, and how
+// a message is opened from and saved to files beside its draft copy.
+import { messageTypeLabels } from '../../lib/format';
+import { parseJson, stringifyJson } from '../../lib/json';
+import type { Draft, EntryRef } from '../../lib/drafts';
+import type { Issue, RenderedMessage } from '../../lib/types';
+
+export interface Choice {
+  value: string;
+  label: string;
+}
+
+/** One component of a field (or one header field) as the standard's tables describe it. */
+export interface ComponentSpec {
+  key: string;
+  label: string;
+  format: string;
+  pattern: string;
+  required: boolean;
+  width: number;
+  choices: Choice[];
+  source: string;
+  breakBefore: boolean;
+}
+
+export interface TagSchema {
+  tag: string;
+  wire: string;
+  name: string;
+  format: string;
+  perRow: boolean;
+  components: ComponentSpec[];
+}
+
+/** One position of a message type's block-4 structure. */
+export interface StructurePosition {
+  name: string;
+  options: string[];
+  presence: string;
+  max: number;
+}
+
+export interface DataField {
+  text?: string;
+  expr?: string;
+}
+
+export const MESSAGE_TYPES = ['MT900', 'MT910', 'MT940', 'MT942', 'MT950'] as const;
+
+// ---------------------------------------------------------------------------------------------
+// Reading block 4 of a rendered message
+
+export interface BlockField {
+  tag: string;
+  value: string;
+}
+
+const FIELD_LINE = /^:([0-9]{2}[A-Z]?):(.*)$/;
+
+/** The block-4 fields of a FIN text, continuation lines joined to their field with a line feed. */
+export function blockFields(fin: string): BlockField[] {
+  const start = fin.indexOf('{4:\r\n');
+  if (start < 0) return [];
+  const from = start + 5;
+  const end = fin.indexOf('\r\n-}', start + 3);
+  if (end < 0) return [];
+  const body = end >= from ? fin.slice(from, end) : '';
+  const fields: BlockField[] = [];
+  for (const line of body.split('\r\n')) {
+    const match = FIELD_LINE.exec(line);
+    if (match) fields.push({ tag: match[1], value: match[2] });
+    else if (fields.length > 0) fields[fields.length - 1].value += '\n' + line;
+  }
+  return fields;
+}
+
+/** True when the field at `index` is the narrative of the statement line just before it. */
+export function isNarrativeAt(fields: readonly BlockField[], index: number): boolean {
+  return fields[index]?.tag === '86' && index > 0 && fields[index - 1].tag === '61';
+}
+
+/**
+ * The text of occurrence n (from 0) of a tag in the rendered block 4. An 86 right after a 61 is
+ * that line's narrative ("61+86"), so it never counts as an occurrence of the closing 86.
+ */
+export function occurrenceValue(fields: readonly BlockField[], tag: string, n: number): string {
+  let seen = 0;
+  for (let i = 0; i < fields.length; i++) {
+    let counts: boolean;
+    if (tag === '61+86') counts = isNarrativeAt(fields, i);
+    else if (tag === '86') counts = fields[i].tag === '86' && !isNarrativeAt(fields, i);
+    else counts = fields[i].tag === tag;
+    if (!counts) continue;
+    if (seen === n) return fields[i].value;
+    seen++;
+  }
+  return '';
+}
+
+/**
+ * The findings a panel shows. An 86 finding belongs to the statement lines' panel when it names a
+ * narrative component or sits at a narrative position, else to the closing 86.
+ */
+export function panelIssues(issues: readonly Issue[], fields: readonly BlockField[], tag: string): Issue[] {
+  const narrative = (issue: Issue) =>
+    issue.tag === '86' &&
+    ((issue.component ?? '').startsWith('61_86_') || (typeof issue.field === 'number' && isNarrativeAt(fields, issue.field)));
+  if (tag === '61') return issues.filter((issue) => issue.tag === '61' || narrative(issue));
+  if (tag === '86') return issues.filter((issue) => issue.tag === '86' && !narrative(issue));
+  return issues.filter((issue) => issue.tag === tag);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panels, adding and removing
+
+export interface PanelEntry {
+  tag: string;
+  schema: TagSchema;
+  rows: number;
+}
+
+/** One panel per tag of the draft, in order; the narrative shows inside the 61 panel. */
+export function panelList(draft: Pick<Draft, 'tags' | 'lines'>, schemas: ReadonlyMap<string, TagSchema>): PanelEntry[] {
+  const panels: PanelEntry[] = [];
+  const seen = new Set<string>();
+  for (const tag of draft.tags) {
+    if (tag === '61+86' || seen.has(tag)) continue;
+    seen.add(tag);
+    const schema = schemas.get(tag);
+    if (!schema) continue;
+    let rows = 1;
+    if (tag === '61') rows = draft.lines;
+    else if (tag === '34F' || tag === '65') rows = draft.tags.filter((t) => t === tag).length;
+    panels.push({ tag, schema, rows });
+  }
+  return panels;
+}
+
+function timesIn(tags: readonly string[], options: readonly string[]): number {
+  return tags.filter((tag) => options.includes(tag)).length;
+}
+
+/** The tags "Add a field…" offers, with their labels, in structure order. */
+export function addOffer(tags: readonly string[], structure: readonly StructurePosition[], schemas: ReadonlyMap<string, TagSchema>): Choice[] {
+  const offer: Choice[] = [];
+  for (const position of structure) {
+    if (timesIn(tags, position.options) >= position.max) continue;
+    for (const tag of position.options) {
+      // A narrative needs a statement line to belong to.
+      if (tag === '61+86') {
+        if (tags.includes('61')) offer.push({ value: tag, label: '86 for each statement line' });
+        continue;
+      }
+      offer.push({ value: tag, label: `${tag}: ${schemas.get(tag)?.name ?? ''}` });
+    }
+  }
+  return offer;
+}
+
+/** Whether a panel may be removed: never in entry mode, nor a lone mandatory single-option tag. */
+export function canRemove(tags: readonly string[], structure: readonly StructurePosition[], tag: string, entryMode: boolean): boolean {
+  if (entryMode) return false;
+  const position = structure.find((p) => p.options.includes(tag));
+  if (!position) return true;
+  const locked = position.presence === 'M' && position.options.length === 1;
+  return !(locked && timesIn(tags, [tag]) <= 1);
+}
+
+/** The tags and lines after removing a panel; the fields stay so that the tag returns as it was. */
+export function removeTag(tags: readonly string[], lines: number, tag: string): { tags: string[]; lines: number } {
+  if (tag === '34F' || tag === '65') {
+    const last = tags.lastIndexOf(tag);
+    return { tags: tags.filter((_, i) => i !== last), lines };
+  }
+  if (tag === '61') return { tags: tags.filter((t) => t !== '61' && t !== '61+86'), lines: 0 };
+  return { tags: tags.filter((t) => t !== tag), lines };
+}
+
+/** The lines after adding a tag: a statement line added to a draft without lines gets one. */
+export function linesAfterAdd(tag: string, lines: number): number {
+  return tag === '61' && lines === 0 ? 1 : lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The head
+
+export function editorHeading(entry: Pick<EntryRef, 'history' | 'id'> | undefined): string {
+  return entry ? `Advanced edit · ${entry.history} · entry ${entry.id}` : 'Message editor';
+}
+
+export function editorSubtitle(draft: Pick<Draft, 'mt' | 'template'> | undefined, path: string | undefined): string {
+  if (!draft) return '';
+  let text = messageTypeLabels[draft.mt] ?? draft.mt;
+  if (draft.template) text += ` · ${draft.template}`;
+  if (path) text += ` · ${path.slice(path.lastIndexOf('/') + 1)}`;
+  return text;
+}
+
+/** The header inputs: the first five make block 1, the rest block 2. */
+export function headerGroups<T>(header: readonly T[]): { block1: T[]; block2: T[] } {
+  return { block1: header.slice(0, 5), block2: header.slice(5) };
+}
+
+/** A header input is flagged by a finding without a position that names its key. */
+export function headerFlagged(issues: readonly Issue[], key: string): boolean {
+  return issues.some((issue) => issue.field === null && issue.tag === key);
+}
+
+/** The built-in values of a draft: the context as the engine reads it, for the link dialog. */
+export function messageTypeNumber(mt: string): string {
+  return mt.startsWith('MT') ? mt.slice(2) : mt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and saving
+
+export const OPEN_TITLE = 'Open a SWIFT message (FIN text or Dastrel XML)';
+export const SAVE_TITLE = 'Save message';
+
+export function draftCopyPath(path: string): string {
+  return `${path}.quorvane.json`;
+}
+
+export function suggestedName(draft: Pick<Draft, 'mt' | 'template'>): string {
+  return `${draft.template || draft.mt}.txt`;
+}
+
+export function isXmlTarget(path: string): boolean {
+  return path.toLowerCase().endsWith('.xml');
+}
+
+/** The draft copy's text: indented by two, keys in the draft's own order, no final line break. */
+export function draftCopyText(draft: Draft): string {
+  return stringifyJson(draft, 2);
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
+
+/**
+ * Reads a draft copy, checking its shape as the engine would read it: a message type, tag names,
+ * a whole number of lines, fields of text or expression; absent optional keys take the engine's
+ * defaults. A copy of the wrong shape would break every render and panel, so it is refused.
+ */
+export function readDraftCopy(text: string, knownTags: ReadonlySet<string>): { draft: Draft } | { error: string } {
+  let value: unknown;
+  try {
+    value = parseJson(text);
+  } catch (error) {
+    return { error: errorText(error) };
+  }
+  if (!isObject(value)) return { error: 'the draft copy is not an object' };
+  const { mt, tags, fields } = value;
+  if (typeof mt !== 'string' || !(MESSAGE_TYPES as readonly string[]).includes(mt)) return { error: `"mt" is not a message type` };
+  if (!Array.isArray(tags) || tags.some((tag) => typeof tag !== 'string' || !knownTags.has(tag))) return { error: `"tags" is not a list of tag names` };
+  // An absent optional key takes the engine's default; a null one the engine refuses.
+  const optional = (key: string, fallback: unknown) => (value[key] === undefined ? fallback : value[key]);
+  const lines = optional('lines', 0);
+  if (typeof lines !== 'number' || !Number.isSafeInteger(lines) || lines < 0) return { error: `"lines" is not a whole number` };
+  if (!isObject(fields)) return { error: `"fields" is not an object of field values` };
+  for (const [key, field] of Object.entries(fields)) {
+    const ok =
+      isObject(field) &&
+      Object.entries(field).every(([part, item]) => (part === 'text' || part === 'expr') && typeof item === 'string');
+    if (!ok) return { error: `field "${key}" is neither text nor an expression` };
+  }
+  const template = optional('template', '');
+  if (typeof template !== 'string') return { error: `"template" is not a text` };
+  const autoBalance = optional('autoBalance', false);
+  if (typeof autoBalance !== 'boolean') return { error: `"autoBalance" is not true or false` };
+  return { draft: { ...value, mt, tags: tags as string[], lines, fields: fields as Record<string, unknown>, template, autoBalance } };
+}
+
+export interface OpenSteps {
+  readText(path: string): Promise<string>;
+  openText(text: string, path: string): Promise<void>;
+  useCopy(draft: Draft, path: string): void;
+  knownTags: ReadonlySet<string>;
+}
+
+/**
+ * Opens a message file: its draft copy when one lies beside it, else the message itself. Answers
+ * the status line's text; a failure leaves the draft as it was.
+ */
+export async function openMessageFile(path: string, steps: OpenSteps): Promise<string> {
+  let copy: string | undefined;
+  try {
+    copy = await steps.readText(draftCopyPath(path));
+  } catch {
+    copy = undefined; // no draft copy: the message itself is read
+  }
+  try {
+    if (copy !== undefined) {
+      const read = readDraftCopy(copy, steps.knownTags);
+      if ('error' in read) throw read.error;
+      steps.useCopy(read.draft, path);
+    } else {
+      await steps.openText(await steps.readText(path), path);
+    }
+  } catch (error) {
+    return `Cannot open ${path}: ${errorText(error)}`;
+  }
+  return `Opened ${path}`;
+}
+
+export interface SaveSteps {
+  /** The render of the draft as it is now: the fresh render, or the failure's text. */
+  renderNow(): Promise<RenderedMessage | { failed: string }>;
+  lastGood: RenderedMessage | undefined;
+  toXml(fin: string): Promise<string>;
+  writeText(path: string, text: string): Promise<void>;
+}
+
+/**
+ * Writes the message and its draft copy to `target`. The message is the render of the draft as it
+ * is when Save is pressed; only when that render fails is the last good message written, and the
+ * status says so. Answers the status line's text and whether the save happened.
+ */
+export async function saveMessage(target: string, draft: Draft, steps: SaveSteps): Promise<{ status: string; saved: boolean }> {
+  const now = await steps.renderNow();
+  const failed = 'failed' in now ? now.failed : undefined;
+  const message = failed === undefined ? (now as RenderedMessage) : steps.lastGood;
+  if (!message) return { status: `Save failed: ${failed}`, saved: false };
+  try {
+    const content = isXmlTarget(target) ? await steps.toXml(message.fin) : message.fin;
+    await steps.writeText(target, content);
+    await steps.writeText(draftCopyPath(target), draftCopyText(draft));
+  } catch (error) {
+    return { status: `Save failed: ${errorText(error)}`, saved: false };
+  }
+  if (failed !== undefined) {
+    return { status: `Saved ${target} (the last message that rendered; the current draft does not render: ${failed})`, saved: true };
+  }
+  return { status: `Saved ${target}`, saved: true };
+}

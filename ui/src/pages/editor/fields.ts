@@ -1,0 +1,162 @@
+// How one field input and one field panel of the editor's form behave: which field a key edits
+// (its own, or line 1's for a later occurrence), whether it is linked, locked, flagged or bad,
+// what it shows, how wide it is, and when an occurrence is written verbatim.
+import type { Issue } from '../../lib/types';
+import type { ComponentSpec, DataField } from './editor';
+
+export type Fields = Record<string, unknown>;
+
+/** The key of occurrence n (from 0) of a component key or raw key. */
+export function occurrenceKey(key: string, n: number): string {
+  return n === 0 ? key : `${key}#${n}`;
+}
+
+export function rawKey(tag: string, n: number): string {
+  return occurrenceKey(`${tag}_Raw`, n);
+}
+
+/** A key without its occurrence suffix. */
+export function baseKey(key: string): string {
+  const hash = key.indexOf('#');
+  return hash < 0 ? key : key.slice(0, hash);
+}
+
+function asField(value: unknown): DataField | undefined {
+  return value !== null && typeof value === 'object' ? (value as DataField) : undefined;
+}
+
+/** The field a key edits: its own, else the fallback key's. */
+export function currentField(fields: Fields, key: string, fallback?: string): DataField | undefined {
+  return asField(fields[key]) ?? (fallback ? asField(fields[fallback]) : undefined);
+}
+
+export function isInherited(fields: Fields, key: string, fallback?: string): boolean {
+  return fallback !== undefined && fields[key] === undefined && fields[fallback] !== undefined;
+}
+
+/** A field is linked when it holds an expression (an expression wins over text when not empty). */
+export function isLinked(field: DataField | undefined): boolean {
+  return !!field?.expr;
+}
+
+export interface InputState {
+  field: DataField | undefined;
+  inherited: boolean;
+  linked: boolean;
+  locked: boolean;
+  flagged: boolean;
+  shown: string;
+  bad: boolean;
+  tooltip: string;
+}
+
+export interface InputFacts {
+  component: ComponentSpec;
+  key: string;
+  fallback?: string;
+  fields: Fields;
+  value?: string;
+  error?: string;
+  locked: boolean;
+  flagged: boolean;
+}
+
+/** A search for a component's pattern, its own anchors deciding; an unreadable pattern finds. */
+export function patternFinds(pattern: string, text: string): boolean {
+  if (!pattern) return true;
+  try {
+    return new RegExp(pattern).test(text);
+  } catch {
+    return true;
+  }
+}
+
+export function inputState(facts: InputFacts): InputState {
+  const { component, key, fallback, fields, value, error, locked, flagged } = facts;
+  const field = currentField(fields, key, fallback);
+  const inherited = isInherited(fields, key, fallback);
+  const linked = isLinked(field);
+  const shown = locked || linked ? (value ?? '') : (field?.text ?? '');
+  const bad =
+    !!error ||
+    flagged ||
+    (shown !== '' && !patternFinds(component.pattern, shown)) ||
+    (component.required && shown === '' && !linked);
+  const lines = [`${component.label} (${component.format || 'text'})`];
+  if (locked) lines.push('Worked out from the account history');
+  if (linked) lines.push(`Linked: ${field?.expr}`);
+  if (inherited) lines.push('Same expression as line 1');
+  if (error) lines.push(error);
+  return { field, inherited, linked, locked, flagged, shown, bad, tooltip: lines.join('\n') };
+}
+
+/** Locked: worked out by the render, or (entry mode) taken from the account history. */
+export function isLocked(component: Pick<ComponentSpec, 'source'>, key: string, entryMode: boolean, computed: readonly string[]): boolean {
+  return (entryMode && component.source === 'history') || computed.includes(key);
+}
+
+/** Flagged: a finding names the key, or the key without its occurrence (every line's amount). */
+export function isFlagged(issues: readonly Issue[], key: string): boolean {
+  const base = baseKey(key);
+  return issues.some((issue) => issue.component !== undefined && (issue.component === key || issue.component === base));
+}
+
+/** The entries of a choice list; a shown text that is none of the values comes first, selected. */
+export function choiceEntries(component: Pick<ComponentSpec, 'choices'>, shown: string): { value: string; label: string }[] {
+  const entries = component.choices.map((choice) => ({ value: choice.value, label: choice.label }));
+  if (!component.choices.some((choice) => choice.value === shown)) entries.unshift({ value: shown, label: shown === '' ? '(none)' : shown });
+  return entries;
+}
+
+/** Width of an input's box in characters (the box adds 22 pixels for its link button). */
+export function inputChars(component: Pick<ComponentSpec, 'width' | 'choices'>): number {
+  let w = component.width;
+  if (component.choices.length > 0) {
+    const longest = Math.max(0, ...component.choices.map((choice) => choice.label.length));
+    w = Math.min(Math.max(component.width, longest), 14);
+  }
+  return Math.max(w, 3) + 3;
+}
+
+/** The components of a field in rows: a new row at the first and at each `breakBefore`. */
+export function componentRows<T extends Pick<ComponentSpec, 'breakBefore'>>(components: readonly T[]): T[][] {
+  const rows: T[][] = [];
+  for (const component of components) {
+    if (rows.length === 0 || component.breakBefore) rows.push([]);
+    rows[rows.length - 1].push(component);
+  }
+  return rows;
+}
+
+/** An occurrence is in raw state while its raw key holds text or an expression. */
+export function isRaw(fields: Fields, key: string): boolean {
+  const field = asField(fields[key]);
+  return !!field && (!!field.text || !!field.expr);
+}
+
+/** The field a ticked "Raw" box stores: the occurrence as the last render wrote it. */
+export function rawStart(current: string): DataField {
+  return { text: current };
+}
+
+/** Whether a panel shows the "Raw" box in its tools (only one occurrence) or per occurrence. */
+export function rawPlacement(rows: number, perRow: boolean): 'tools' | 'blocks' {
+  return rows > 1 || perRow ? 'blocks' : 'tools';
+}
+
+export function occurrenceHead(tag: string, n: number): string {
+  return tag === '61' ? `Statement line ${n + 1}` : `Occurrence ${n + 1}`;
+}
+
+/** The lines the minus and plus buttons ask for. */
+export function fewerLines(rows: number): number {
+  return Math.max(1, rows - 1);
+}
+
+/** Occurrences are drawn in steps as the form scrolls to them, so long statements show at once. */
+export const DRAW_STEP = 20;
+
+/** The occurrences to draw of a panel: at least one block, at most the drawn count. */
+export function drawnBlocks(rows: number, drawn: number): number {
+  return Math.min(Math.max(1, rows), drawn);
+}
