@@ -165,6 +165,20 @@ export class UiStore {
     return new RawJson(this.tracker.running ? this.tracker.text() : stringifyJson(this.ws));
   }
 
+  /**
+   * A history as an argument of a request, with the texts of its days: serialised day by day as
+   * the automatic save's tracking already does, so only changed days cost anything. Call it
+   * from a timer or an event, as `workspaceArg`.
+   */
+  historyArg(name: string): { arg: RawJson; days: readonly string[] } | undefined {
+    const index = this.ws.histories.findIndex((history) => history.name === name);
+    if (index < 0) return undefined;
+    const tracked = this.tracker.running ? this.tracker.history(index) : undefined;
+    if (tracked) return { arg: new RawJson(tracked.text), days: tracked.days };
+    const history = this.ws.histories[index];
+    return { arg: new RawJson(stringifyJson(history)), days: history.days.map((day) => stringifyJson(day)) };
+  }
+
   /** A plain deep copy of the workspace, detached from the store, for sending. */
   snapshot(): Workspace {
     return $state.snapshot(this.ws) as Workspace;

@@ -74,9 +74,15 @@ export class WorkspaceTracker {
               this.whole = undefined;
               return;
             }
-            const slot: HistoryText = { around: around(history, 'days'), days: history.days.map(() => '') };
+            const slot: HistoryText = { around: ['', ''], days: history.days.map(() => '') };
             slots[i] = slot;
             this.whole = undefined;
+            // The name and description change on every keystroke in them: re-serialise only the
+            // text around the days then, not the days.
+            tracked(() => {
+              slot.around = around(history, 'days');
+              this.whole = undefined;
+            }, changed);
             history.days.forEach((day, j) => {
               tracked(() => {
                 slot.days[j] = stringifyJson(day);
@@ -96,6 +102,17 @@ export class WorkspaceTracker {
 
   get running(): boolean {
     return this.stop !== undefined;
+  }
+
+  /**
+   * The compact JSON text of the history at `index` and the texts of its days, as of the last
+   * change the effects have seen; a day that did not change keeps the very same text.
+   */
+  history(index: number): { text: string; days: readonly string[] } | undefined {
+    const slot = this.histories[index];
+    if (slot === undefined) return undefined;
+    if (typeof slot === 'string') return { text: slot, days: [] };
+    return { text: `${slot.around[0]}[${slot.days.join(',')}]${slot.around[1]}`, days: [...slot.days] };
   }
 
   /** The workspace's compact JSON text as of the last change the effects have seen. */

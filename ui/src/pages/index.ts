@@ -3,11 +3,13 @@
 import type { Component } from 'svelte';
 import type { UiStore } from '../lib/store.svelte';
 import GeneratorPage from './generator/GeneratorPage.svelte';
+import HistoriesPage from './histories/HistoriesPage.svelte';
 
 export type PageComponent = Component<{ store: UiStore }>;
 
 export const pages: Partial<Record<string, PageComponent>> = {
   generator: GeneratorPage,
+  histories: HistoriesPage,
 };
 
 /**
