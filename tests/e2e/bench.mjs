@@ -6,7 +6,7 @@
 // change. Figures only: nothing here passes or fails on a time.
 //
 // usage: node tests/e2e/bench.mjs [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end tests)
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -154,6 +154,145 @@ const pages = [
       report('generator: scroll the table (to paint)', scroll, '16 ms median, 50 ms p95');
     },
   },
+  {
+    view: 'histories',
+    label: 'Account Histories',
+    // The current day's rows with the balances the engine computed for the whole history.
+    shown: `const cell = document.querySelector('table[aria-label="Entries"] tbody tr:not(.spacer-row) td:nth-child(5)');
+            return cell !== null && cell.textContent.trim() !== ''`,
+    async extra(page) {
+      const rowsOf = `[...document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)')]`;
+      // Showing the page up to its rows, before the balances of 10,000 entries are back.
+      const rowsShown = [];
+      for (let i = 0; i < RUNS; i++) {
+        await page.evaluate(() => (window.__quorvaneTest.store.view = 'bench-elsewhere'));
+        await page.waitForTimeout(50);
+        rowsShown.push(
+          await timeInPage(
+            page,
+            `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === 'Account Histories').click();`,
+            `return ${rowsOf}.length > 1`,
+          ),
+        );
+      }
+      report('histories: show the page (click to paint with its rows)', rowsShown, '300 ms');
+      await page.waitForFunction(`${rowsOf}[0]?.children[4].textContent.trim() !== ''`, null, { timeout: 120_000 });
+
+      // Choosing a day: the click until the day's rows are painted.
+      const choose = [];
+      for (let i = 0; i < RUNS; i++) {
+        const label = await page.evaluate((i) => {
+          const store = window.__quorvaneTest.store;
+          const days = store.findHistory(store.history).days;
+          const day = days[(i * 37) % days.length];
+          window.__benchDay = day.date;
+          const [y, m, d] = day.date.split('-');
+          return `${d} ${['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'][Number(m) - 1]} ${Number(y)}`;
+        }, i);
+        choose.push(
+          await timeInPage(
+            page,
+            `document.querySelector('button[aria-label="${label}"]').click();`,
+            `return document.querySelector('[aria-label="Transactions"] .title').textContent.endsWith(${JSON.stringify(label)})`,
+          ),
+        );
+      }
+      report('histories: choose a day (click to paint)', choose, '16 ms median, 50 ms p95');
+
+      // A keystroke in the description: the input until it is painted.
+      const typing = [];
+      for (let i = 0; i < RUNS; i++) {
+        typing.push(
+          await timeInPage(
+            page,
+            `const field = document.querySelector('input[aria-label="Description"]');
+             field.value = field.value + 'x';
+             field.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return true`,
+          ),
+        );
+      }
+      report('histories: keystroke in the description (to paint)', typing, '16 ms median, 50 ms p95');
+
+      // Selecting a row.
+      const select = [];
+      for (let i = 0; i < RUNS; i++) {
+        select.push(
+          await timeInPage(
+            page,
+            `${rowsOf}[${i % 10}].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));`,
+            `return ${rowsOf}[${i % 10}].getAttribute('aria-selected') === 'true'`,
+          ),
+        );
+      }
+      report('histories: select a row (press to paint)', select, '16 ms median, 50 ms p95');
+
+      // Moving the selected entry down, and the balances that follow it. The large history's
+      // entries carry no amounts: give the day's first two some, so the figures move.
+      await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        const day = store.findHistory(store.history).days.find((d) => d.date === store.day);
+        day.transactions[0].amount = '100';
+        day.transactions[1].amount = '250';
+      });
+      await page.waitForTimeout(3_000);
+      const move = [];
+      const refresh = [];
+      for (let i = 0; i < RUNS; i++) {
+        await page.waitForFunction(`${rowsOf}[1].children[6].textContent.trim() !== ''`);
+        await page.evaluate(`${rowsOf}[0].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }))`);
+        await page.evaluate(`window.__benchBefore = ${rowsOf}[1].children[6].textContent`);
+        const started = await page.evaluate(() => performance.now());
+        move.push(
+          await timeInPage(
+            page,
+            `document.querySelector('button[aria-label="Move down"]').click();`,
+            `return ${rowsOf}[1].getAttribute('aria-selected') === 'true'`,
+          ),
+        );
+        // The row that moved up shows its new latest ledger once the engine has answered.
+        await page.waitForFunction(`${rowsOf}[0].children[6].textContent !== window.__benchBefore`, null, { timeout: 120_000, polling: 'raf' });
+        refresh.push((await page.evaluate(() => performance.now())) - started);
+      }
+      report('histories: move an entry down (click to paint)', move, '16 ms median, 50 ms p95');
+      report('histories: balances after a move (click to figures)', refresh, 'none (60 ms wait + engine)');
+
+      // A keystroke in the quick transaction dialog's amount.
+      await page.evaluate(() => document.querySelector('button[aria-label="Move up"]').click());
+      await page.getByRole('button', { name: 'New message' }).click();
+      await page.getByRole('menuitem', { name: 'Debit (MT900)' }).click();
+      await page.getByRole('dialog', { name: 'Quick transaction' }).waitFor();
+      const amount = [];
+      for (let i = 0; i < RUNS; i++) {
+        amount.push(
+          await timeInPage(
+            page,
+            `const field = document.querySelector('[role="dialog"] input.mono');
+             field.value = String(${i + 1});
+             field.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return !document.querySelector('[role="dialog"] button[type="submit"]').disabled`,
+          ),
+        );
+      }
+      report('histories: keystroke in the quick transaction amount (to paint)', amount, '16 ms median, 50 ms p95');
+      await page.getByRole('button', { name: 'Cancel' }).click();
+
+      // The quick statement dialog lists every debit and credit of the history.
+      const statement = [];
+      for (let i = 0; i < Math.min(RUNS, 5); i++) {
+        await page.getByRole('button', { name: 'New message' }).click();
+        statement.push(
+          await timeInPage(
+            page,
+            `[...document.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent.trim() === 'Add customer statement (MT940)').click();`,
+            `return document.querySelector('table[aria-label="Reported entries"] tbody tr:not(.spacer-row)') !== null`,
+          ),
+        );
+        await page.getByRole('button', { name: 'Cancel' }).click();
+      }
+      report('histories: open the quick statement dialog (click to paint)', statement, '300 ms');
+    },
+  },
 ];
 
 async function main() {
@@ -173,6 +312,7 @@ async function main() {
     await page.waitForFunction(() => window.__quorvaneTest.store?.ready);
     const ws = await largeWorkspace(page);
     const text = JSON.stringify(ws);
+    mkdirSync(dataDir, { recursive: true });
     writeFileSync(join(dataDir, 'workspace.json'), text);
     console.log(`workspace: ${ACCOUNTS} accounts, one history of ${ENTRIES} entries, ${(text.length / 1e6).toFixed(1)} MB of JSON`);
 

@@ -24,6 +24,7 @@ async function openHistories(answers = {}) {
       }
       if (command === 'dialog.save') return JSON.stringify({ ok: answers.save ?? null });
       if (command === 'dialog.open') return JSON.stringify({ ok: answers.open ?? null });
+      if (command === 'engine' && _cmd === 'balances' && answers.balancesFail) return JSON.stringify({ error: answers.balancesFail });
       return undefined;
     },
   });
@@ -256,10 +257,23 @@ describe('Account Histories', () => {
   });
 
   it('hands an entry to the editor and asks before removing a history that accounts use', async () => {
-    const session = await openHistories({ yes: [false, true] });
+    const answers = { yes: [false, true] };
+    const session = await openHistories(answers);
     const { page } = session;
     try {
       await bodyRows(page).first().waitFor();
+      await figuresShown(page);
+
+      // A rejected balances request puts its text on the status line and keeps the figures.
+      const figures = await cells(page, 5);
+      answers.balancesFail = 'balances refused for the test';
+      await bodyRows(page).nth(1).click();
+      await page.getByRole('button', { name: 'Move up' }).click();
+      await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent === 'balances refused for the test');
+      assert.deepEqual((await cells(page, 5)).sort(), figures.sort());
+      answers.balancesFail = undefined;
+      await page.getByRole('button', { name: 'Move down' }).click();
+
       await bodyRows(page).nth(0).click();
       const id = Number(await bodyRows(page).nth(0).locator('td').first().evaluate((td) => td.firstChild.textContent.trim()));
       await page.getByRole('button', { name: 'Advanced edit' }).click();
