@@ -157,26 +157,27 @@ const pages = [
   {
     view: 'histories',
     label: 'Account Histories',
-    // The current day's rows with the balances the engine computed for the whole history.
-    shown: `const cell = document.querySelector('table[aria-label="Entries"] tbody tr:not(.spacer-row) td:nth-child(5)');
-            return cell !== null && cell.textContent.trim() !== ''`,
+    // The current day's rows, drawn from the workspace; their figures follow with the engine's
+    // answer for the whole history, measured below.
+    shown: `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)').length > 1`,
     async extra(page) {
       const rowsOf = `[...document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)')]`;
-      // Showing the page up to its rows, before the balances of 10,000 entries are back.
-      const rowsShown = [];
-      for (let i = 0; i < RUNS; i++) {
+      const figured = `${rowsOf}[0]?.children[4].textContent.trim() !== ''`;
+      // Showing the page up to the balances of its 10,000 entries (the engine reads the history).
+      const withFigures = [];
+      for (let i = 0; i < Math.min(RUNS, 3); i++) {
         await page.evaluate(() => (window.__quorvaneTest.store.view = 'bench-elsewhere'));
         await page.waitForTimeout(50);
-        rowsShown.push(
+        withFigures.push(
           await timeInPage(
             page,
             `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === 'Account Histories').click();`,
-            `return ${rowsOf}.length > 1`,
+            `return ${figured}`,
+            300_000,
           ),
         );
       }
-      report('histories: show the page (click to paint with its rows)', rowsShown, '300 ms');
-      await page.waitForFunction(`${rowsOf}[0]?.children[4].textContent.trim() !== ''`, null, { timeout: 120_000 });
+      report('histories: show the page (click to figures from the engine)', withFigures, '300 ms');
 
       // Choosing a day: the click until the day's rows are painted.
       const choose = [];
@@ -235,11 +236,11 @@ const pages = [
         day.transactions[0].amount = '100';
         day.transactions[1].amount = '250';
       });
-      await page.waitForTimeout(3_000);
+      await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent.trim() === '-100.00'`, 300_000);
       const move = [];
       const refresh = [];
       for (let i = 0; i < RUNS; i++) {
-        await page.waitForFunction(`${rowsOf}[1].children[6].textContent.trim() !== ''`);
+        await timeInPage(page, '', `return ${rowsOf}[1].children[6].textContent.trim() !== ''`, 300_000);
         await page.evaluate(`${rowsOf}[0].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }))`);
         await page.evaluate(`window.__benchBefore = ${rowsOf}[1].children[6].textContent`);
         const started = await page.evaluate(() => performance.now());
@@ -251,7 +252,7 @@ const pages = [
           ),
         );
         // The row that moved up shows its new latest ledger once the engine has answered.
-        await page.waitForFunction(`${rowsOf}[0].children[6].textContent !== window.__benchBefore`, null, { timeout: 120_000, polling: 'raf' });
+        await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent !== window.__benchBefore`, 300_000);
         refresh.push((await page.evaluate(() => performance.now())) - started);
       }
       report('histories: move an entry down (click to paint)', move, '16 ms median, 50 ms p95');
