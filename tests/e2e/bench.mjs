@@ -526,6 +526,146 @@ const pages = [
       report('editor: live render after a keystroke (to paint)', render, '90 ms pause + engine');
     },
   },
+  {
+    view: 'histories',
+    label: 'Account Histories',
+    // The current day's rows, drawn from the workspace; their figures follow with the engine's
+    // answer for the whole history, measured below.
+    shown: `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)').length > 1`,
+    async extra(page) {
+      const rowsOf = `[...document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)')]`;
+      const figured = `${rowsOf}[0]?.children[4].textContent.trim() !== ''`;
+      // Showing the page up to the balances of its 10,000 entries (the engine reads the history).
+      const withFigures = [];
+      for (let i = 0; i < Math.min(RUNS, 3); i++) {
+        await page.evaluate(() => (window.__quorvaneTest.store.view = 'bench-elsewhere'));
+        await page.waitForTimeout(50);
+        withFigures.push(
+          await timeInPage(
+            page,
+            `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === 'Account Histories').click();`,
+            `return ${figured}`,
+            300_000,
+          ),
+        );
+      }
+      report('histories: show the page (click to figures from the engine)', withFigures, '300 ms');
+
+      // Choosing a day: the click until the day's rows are painted.
+      const choose = [];
+      for (let i = 0; i < RUNS; i++) {
+        const label = await page.evaluate((i) => {
+          const store = window.__quorvaneTest.store;
+          const days = store.findHistory(store.history).days;
+          const day = days[(i * 37) % days.length];
+          window.__benchDay = day.date;
+          const [y, m, d] = day.date.split('-');
+          return `${d} ${['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'][Number(m) - 1]} ${Number(y)}`;
+        }, i);
+        choose.push(
+          await timeInPage(
+            page,
+            `document.querySelector('button[aria-label="${label}"]').click();`,
+            `return document.querySelector('[aria-label="Transactions"] .title').textContent.endsWith(${JSON.stringify(label)})`,
+          ),
+        );
+      }
+      report('histories: choose a day (click to paint)', choose, '16 ms median, 50 ms p95');
+
+      // A keystroke in the description: the input until it is painted.
+      const typing = [];
+      for (let i = 0; i < RUNS; i++) {
+        typing.push(
+          await timeInPage(
+            page,
+            `const field = document.querySelector('input[aria-label="Description"]');
+             field.value = field.value + 'x';
+             field.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return true`,
+          ),
+        );
+      }
+      report('histories: keystroke in the description (to paint)', typing, '16 ms median, 50 ms p95');
+
+      // Selecting a row.
+      const select = [];
+      for (let i = 0; i < RUNS; i++) {
+        select.push(
+          await timeInPage(
+            page,
+            `${rowsOf}[${i % 10}].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));`,
+            `return ${rowsOf}[${i % 10}].getAttribute('aria-selected') === 'true'`,
+          ),
+        );
+      }
+      report('histories: select a row (press to paint)', select, '16 ms median, 50 ms p95');
+
+      // Moving the selected entry down, and the balances that follow it. The large history's
+      // entries carry no amounts: give the day's first two some, so the figures move.
+      await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        const day = store.findHistory(store.history).days.find((d) => d.date === store.day);
+        day.transactions[0].amount = '100';
+        day.transactions[1].amount = '250';
+      });
+      await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent.trim() === '-100.00'`, 300_000);
+      const move = [];
+      const refresh = [];
+      for (let i = 0; i < RUNS; i++) {
+        await timeInPage(page, '', `return ${rowsOf}[1].children[6].textContent.trim() !== ''`, 300_000);
+        await page.evaluate(`${rowsOf}[0].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }))`);
+        await page.evaluate(`window.__benchBefore = ${rowsOf}[1].children[6].textContent`);
+        const started = await page.evaluate(() => performance.now());
+        move.push(
+          await timeInPage(
+            page,
+            `document.querySelector('button[aria-label="Move down"]').click();`,
+            `return ${rowsOf}[1].getAttribute('aria-selected') === 'true'`,
+          ),
+        );
+        // The row that moved up shows its new latest ledger once the engine has answered.
+        await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent !== window.__benchBefore`, 300_000);
+        refresh.push((await page.evaluate(() => performance.now())) - started);
+      }
+      report('histories: move an entry down (click to paint)', move, '16 ms median, 50 ms p95');
+      report('histories: balances after a move (click to figures)', refresh, 'none (60 ms wait + engine)');
+
+      // A keystroke in the quick transaction dialog's amount.
+      await page.evaluate(() => document.querySelector('button[aria-label="Move up"]').click());
+      await page.getByRole('button', { name: 'New message' }).click();
+      await page.getByRole('menuitem', { name: 'Debit (MT900)' }).click();
+      await page.getByRole('dialog', { name: 'Quick transaction' }).waitFor();
+      const amount = [];
+      for (let i = 0; i < RUNS; i++) {
+        amount.push(
+          await timeInPage(
+            page,
+            `const field = document.querySelector('[role="dialog"] input.mono');
+             field.value = String(${i + 1});
+             field.dispatchEvent(new Event('input', { bubbles: true }));`,
+            `return !document.querySelector('[role="dialog"] button[type="submit"]').disabled`,
+          ),
+        );
+      }
+      report('histories: keystroke in the quick transaction amount (to paint)', amount, '16 ms median, 50 ms p95');
+      await page.getByRole('button', { name: 'Cancel' }).click();
+
+      // The quick statement dialog lists every debit and credit of the history.
+      const statement = [];
+      for (let i = 0; i < Math.min(RUNS, 5); i++) {
+        await page.getByRole('button', { name: 'New message' }).click();
+        statement.push(
+          await timeInPage(
+            page,
+            `[...document.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent.trim() === 'Add customer statement (MT940)').click();`,
+            `return document.querySelector('table[aria-label="Reported entries"] tbody tr:not(.spacer-row)') !== null`,
+          ),
+        );
+        await page.getByRole('button', { name: 'Cancel' }).click();
+      }
+      report('histories: open the quick statement dialog (click to paint)', statement, '300 ms');
+    },
+  },
 ];
 
 async function main() {

@@ -196,17 +196,19 @@ export class UiStore {
   }
 
   /**
-   * The first history of that name as an argument of a request, from the pieces the change
-   * tracking keeps (no copy of a large history on each request). Reading it in an effect makes
-   * the effect follow that history: it runs again when the history changes.
+   * The first history of that name as an argument of a request, with the texts of its days,
+   * from the pieces the change tracking keeps: no copy of a large history on each request, and
+   * a day that did not change keeps the very same text. Read in an effect, it makes the effect
+   * follow that history alone: the effect runs again when the history changes, and the text is
+   * current then. Elsewhere call it from a timer or an event, as `workspaceArg`.
    */
-  historyArg(name: string | undefined): RawJson | undefined {
+  historyArg(name: string | undefined): { arg: RawJson; days: readonly string[] } | undefined {
     const index = this.ws.histories.findIndex((history) => history.name === name);
     if (index < 0) return undefined;
-    if (!this.tracker.running) return new RawJson(stringifyJson(this.ws.histories[index]));
-    this.tracker.versionOf(index);
-    const text = this.tracker.historyText(index);
-    return text === undefined ? undefined : new RawJson(text);
+    const tracked = this.tracker.running ? (this.tracker.versionOf(index), this.tracker.history(index)) : undefined;
+    if (tracked) return { arg: new RawJson(tracked.text), days: tracked.days };
+    const history = this.ws.histories[index];
+    return { arg: new RawJson(stringifyJson(history)), days: history.days.map((day) => stringifyJson(day)) };
   }
 
   /** A plain deep copy of the workspace, detached from the store, for sending. */

@@ -35,6 +35,7 @@ const edits: Array<[string, (ws: Ws) => void]> = [
   ['an entry added to a day', (ws) => ws.histories[0].days[0].transactions.push({ id: 9 })],
   ['a day added', (ws) => ws.histories[0].days.push({ date: '2024-01-03', transactions: [] })],
   ['a day removed', (ws) => ws.histories[0].days.splice(0, 1)],
+  ['a history described', (ws) => { ws.histories[0].description = 'typed'; }],
   ['a history renamed', (ws) => { ws.histories[1].name = 'Renamed'; }],
   ['a history added', (ws) => ws.histories.push({ name: 'New', days: [{ date: '2024-02-01', transactions: [] }] })],
   ['every history removed', (ws) => { ws.histories.length = 0; }],
@@ -60,6 +61,16 @@ describe('WorkspaceTracker', () => {
     holder.ws.settings.trailer = true;
     flushSync();
     expect(tracker.text()).toBe(stringifyJson(holder.ws));
+  });
+
+  it('answers one history with its days, as whole serialisations would', () => {
+    const { holder, tracker } = watched();
+    holder.ws.histories[0].description = 'typed';
+    holder.ws.histories[0].days[1].transactions.push({ id: 7 });
+    flushSync();
+    const history = holder.ws.histories[0];
+    expect(tracker.history(0)).toEqual({ text: stringifyJson(history), days: history.days.map((day) => stringifyJson(day)) });
+    expect(tracker.history(5)).toBeUndefined();
   });
 
   it('follows a workspace replaced whole', () => {
@@ -89,14 +100,14 @@ describe('WorkspaceTracker by history', () => {
     flushSync();
     expect(tracker.versionOf(0)).not.toBe(before[0]);
     expect(tracker.versionOf(1)).toBe(before[1]);
-    expect(tracker.historyText(0)).toBe(stringifyJson(holder.ws.histories[0]));
+    expect(tracker.history(0)?.text).toBe(stringifyJson(holder.ws.histories[0]));
     holder.ws.settings.seed = 3;
     flushSync();
     expect(tracker.versionOf(0)).toBe(before[0] + 1);
     holder.ws.histories.reverse();
     flushSync();
     expect(tracker.versionOf(1)).not.toBe(before[1]);
-    expect(tracker.historyText(1)).toBe(stringifyJson(holder.ws.histories[1]));
-    expect(tracker.historyText(5)).toBeUndefined();
+    expect(tracker.history(1)?.text).toBe(stringifyJson(holder.ws.histories[1]));
+    expect(tracker.history(5)).toBeUndefined();
   });
 });

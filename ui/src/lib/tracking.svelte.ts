@@ -84,9 +84,15 @@ export class WorkspaceTracker {
               this.whole = undefined;
               return;
             }
-            const slot: HistoryText = { around: around(history, 'days'), days: history.days.map(() => '') };
+            const slot: HistoryText = { around: ['', ''], days: history.days.map(() => '') };
             slots[i] = slot;
             this.whole = undefined;
+            // The name and description change on every keystroke in them: re-serialise only the
+            // text around the days then, not the days.
+            tracked(() => {
+              slot.around = around(history, 'days');
+              this.whole = undefined;
+            }, historyChanged);
             history.days.forEach((day, j) => {
               tracked(() => {
                 slot.days[j] = stringifyJson(day);
@@ -117,18 +123,22 @@ export class WorkspaceTracker {
     return this.versions[index] ?? -1;
   }
 
-  /** The JSON text of the history at `index`, as of the last change the effects have seen. */
-  historyText(index: number): string | undefined {
+  /**
+   * The compact JSON text of the history at `index` and the texts of its days, as of the last
+   * change the effects have seen; a day that did not change keeps the very same text.
+   */
+  history(index: number): { text: string; days: readonly string[] } | undefined {
     const slot = this.histories[index];
     if (slot === undefined) return undefined;
-    return typeof slot === 'string' ? slot : `${slot.around[0]}[${slot.days.join(',')}]${slot.around[1]}`;
+    if (typeof slot === 'string') return { text: slot, days: [] };
+    return { text: `${slot.around[0]}[${slot.days.join(',')}]${slot.around[1]}`, days: [...slot.days] };
   }
 
   /** The workspace's compact JSON text as of the last change the effects have seen. */
   text(): string {
     if (this.whole !== undefined) return this.whole;
     if (typeof this.top === 'string') return (this.whole = this.top);
-    const histories = this.histories.map((_slot, i) => this.historyText(i)).join(',');
+    const histories = this.histories.map((_slot, i) => this.history(i)?.text).join(',');
     return (this.whole = `${this.top[0]}[${histories}]${this.top[1]}`);
   }
 }

@@ -5,6 +5,7 @@ import type { UiStore } from '../lib/store.svelte';
 import DataPage from './data/DataPage.svelte';
 import EditorPage from './editor/EditorPage.svelte';
 import GeneratorPage from './generator/GeneratorPage.svelte';
+import HistoriesPage from './histories/HistoriesPage.svelte';
 import LibraryPage from './library/LibraryPage.svelte';
 import ParametersPage from './parameters/ParametersPage.svelte';
 import SettingsPage from './settings/SettingsPage.svelte';
@@ -16,15 +17,16 @@ export type PageComponent = Component<{ store: UiStore }>;
 
 export const pages: Partial<Record<string, PageComponent>> = {
   data: DataPage,
+  histories: HistoriesPage,
+  templates: TemplatesPage,
   generator: GeneratorPage,
-  settings: SettingsPage,
+  editor: EditorPage,
+  library: LibraryPage,
+  validator: ValidatorPage,
   parameters: ParametersPage,
   regex: ToolsPage,
   converter: ToolsPage,
-  templates: TemplatesPage,
-  library: LibraryPage,
-  validator: ValidatorPage,
-  editor: EditorPage,
+  settings: SettingsPage,
 };
 
 /**

@@ -1,0 +1,313 @@
+// The Account Histories page as a user works it, with the real engine and host: building a
+// history day by day through the quick dialogs, reading the balances the engine computes,
+// copying and pasting, shifting the days, CSV export and import, handing an entry to the editor
+// and removing a history that accounts use.
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { sleep, startedScreen, useInterface } from './harness.mjs';
+
+const harness = useInterface();
+
+/**
+ * Opens the page with native dialogs answered by the test: `answers.yes` (a list, Yes by
+ * default), `answers.save` and `answers.open` (paths); the questions asked land in `asked`.
+ */
+async function openHistories(answers = {}) {
+  const asked = [];
+  const session = await harness.open({
+    override: (command, _cmd, payload) => {
+      if (command === 'dialog.message') {
+        asked.push(JSON.parse(payload.message));
+        return JSON.stringify({ ok: answers.yes?.length ? answers.yes.shift() : true });
+      }
+      if (command === 'dialog.save') return JSON.stringify({ ok: answers.save ?? null });
+      if (command === 'dialog.open') return JSON.stringify({ ok: answers.open ?? null });
+      if (command === 'engine' && _cmd === 'balances' && answers.balancesFail) return JSON.stringify({ error: answers.balancesFail });
+      return undefined;
+    },
+  });
+  session.asked = asked;
+  const { page } = session;
+  assert.equal(await startedScreen(page), 'app');
+  await page.getByRole('button', { name: 'Account Histories' }).click();
+  await page.getByRole('heading', { name: 'Editing Account History for' }).waitFor();
+  return session;
+}
+
+const bodyRows = (page) => page.getByRole('table', { name: 'Entries' }).locator('tbody tr:not(.spacer-row)');
+const storeValue = (page, fn, arg) => page.evaluate(fn, arg);
+
+/** Asks the engine directly, through the page's own shell transport. */
+async function engine(page, cmd, args) {
+  const answer = await page.evaluate(
+    async ([cmd, args]) => JSON.parse(await window.__quorvaneShell('engine', { cmd: JSON.stringify(cmd), args: JSON.stringify(args) })),
+    [cmd, args],
+  );
+  assert.ok('ok' in answer, `${cmd}: ${answer.error}`);
+  return answer.ok;
+}
+
+/** The current history as the store holds it. */
+function currentHistory(page) {
+  return storeValue(page, () => {
+    const store = window.__quorvaneTest.store;
+    return JSON.parse(JSON.stringify(store.findHistory(store.history)));
+  });
+}
+
+async function addDay(page, text) {
+  await page.getByRole('button', { name: 'Day', exact: true }).click();
+  const prompt = page.getByRole('dialog', { name: 'History date' });
+  await prompt.getByRole('textbox').fill(text);
+  await prompt.getByRole('button', { name: 'OK' }).click();
+  await prompt.waitFor({ state: 'detached' });
+}
+
+async function newMessage(page, item) {
+  await page.getByRole('button', { name: 'New message' }).click();
+  await page.getByRole('menu', { name: 'New message' }).getByRole('menuitem', { name: item }).click();
+}
+
+/** Waits until every row of the table shows its figures. */
+async function figuresShown(page) {
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)')].every((row) => row.children[4]?.textContent.trim() !== ''),
+  );
+}
+
+async function cells(page, column) {
+  return bodyRows(page).evaluateAll((rows, column) => rows.map((row) => row.children[column].textContent.trim()), column);
+}
+
+describe('Account Histories', () => {
+  it('builds a history through the quick dialogs and shows the closing ledger the engine computes', async () => {
+    const session = await openHistories();
+    const { page } = session;
+    try {
+      await page.getByRole('button', { name: 'New', exact: true }).click();
+      await page.getByText('No days yet.').waitFor();
+      assert.equal(await page.getByRole('textbox', { name: 'Name' }).inputValue(), 'New history');
+      await addDay(page, '07/03/2025');
+      await addDay(page, '08/03/2025');
+      await page.getByRole('button', { name: '07 March 2025' }).click();
+      await page.getByText('Transactions on 07 March 2025').waitFor();
+
+      await newMessage(page, 'Debit (MT900)');
+      let dialog = page.getByRole('dialog', { name: 'Quick transaction' });
+      const amount = dialog.getByRole('textbox', { name: 'Amount:' });
+      await amount.fill('0');
+      assert.equal(await dialog.getByRole('button', { name: 'Add' }).isDisabled(), true);
+      await amount.fill('1,234.50');
+      await dialog.getByRole('button', { name: 'Add' }).click();
+      await dialog.waitFor({ state: 'detached' });
+
+      await newMessage(page, 'Credit (MT910)');
+      dialog = page.getByRole('dialog', { name: 'Quick transaction' });
+      await dialog.getByRole('textbox', { name: 'Amount:' }).fill('-12,5');
+      await dialog.getByRole('textbox', { name: 'Value date (dd/mm/yyyy):' }).fill('08/03/2025');
+      await dialog.getByRole('textbox', { name: 'Value date (dd/mm/yyyy):' }).press('Enter');
+      await dialog.waitFor({ state: 'detached' });
+
+      // Both confirmations selected: the statement reports them at first.
+      await bodyRows(page).nth(0).click();
+      await bodyRows(page).nth(1).click({ modifiers: ['Shift'] });
+      await newMessage(page, 'Add customer statement (MT940)');
+      dialog = page.getByRole('dialog', { name: 'Quick statement' });
+      await dialog.getByText('Reported entries (2), net -1,222.00').waitFor();
+      await dialog.getByRole('button', { name: 'Add' }).click();
+      await dialog.waitFor({ state: 'detached' });
+
+      const history = await currentHistory(page);
+      const [debit, credit, statement] = history.days[0].transactions;
+      assert.deepEqual([debit.id, debit.mt, debit.amount, debit.fields['32A_Component1']], [0, 'MT900', '1234.50', { expr: '<!Param:Date>' }]);
+      assert.deepEqual([credit.id, credit.mt, credit.amount, credit.fields['32A_Component1']], [1, 'MT910', '12.5', { text: '250308' }]);
+      assert.deepEqual([statement.id, statement.mt, statement.items], [2, 'MT940', [0, 1]]);
+      assert.ok(Object.keys(statement.fields).length > 0, 'a new statement takes the default fields');
+
+      const { templates, settings } = await storeValue(page, () => window.__quorvaneTest.store.snapshot());
+      const rows = await engine(page, 'balances', { history, templates, statementStart: settings.statementStart, currency: 'GBP' });
+      await figuresShown(page);
+      const gbp = (text) => Number(text).toLocaleString('en-GB', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+      assert.deepEqual(await cells(page, 4), rows.map((row) => gbp(row.closingLedger)));
+      assert.equal(gbp(rows[2].closingLedger), '-1,222.00');
+      assert.deepEqual(await cells(page, 2).then((texts) => texts[2].endsWith('· 2 entries')), true);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('copies a statement with its confirmations, pastes them with fresh ids, shifts and removes days', async () => {
+    const session = await openHistories();
+    const { page } = session;
+    try {
+      await page.waitForFunction(() => window.__quorvaneTest.store.day !== undefined);
+      const before = await currentHistory(page);
+      const day = before.days.find((d) => d.date === (before.days.map((x) => x.date).sort()[0]));
+      const statementAt = day.transactions.findIndex((entry) => entry.mt === 'MT940');
+      assert.ok(statementAt > 0, 'the sample day holds confirmations and a statement');
+      const reported = day.transactions[statementAt].items;
+
+      await bodyRows(page).first().waitFor();
+      await bodyRows(page).nth(0).click();
+      await bodyRows(page).nth(statementAt).click({ modifiers: ['Shift'] });
+      // A secondary press on a selected entry keeps the selection for the context menu.
+      await bodyRows(page).nth(0).click({ button: 'right' });
+      const menu = page.getByRole('menu', { name: 'Entry' });
+      await menu.getByRole('menuitem', { name: 'Copy' }).click();
+      assert.equal(await page.getByTestId('status').textContent(), `Copied ${statementAt + 1} entries`);
+      await page.keyboard.press('Control+v');
+
+      const after = await currentHistory(page);
+      const pastedDay = after.days.find((d) => d.date === day.date);
+      const pasted = pastedDay.transactions.slice(day.transactions.length);
+      const highest = Math.max(...before.days.flatMap((d) => d.transactions.map((entry) => entry.id)));
+      assert.deepEqual(pasted.map((entry) => entry.id), day.transactions.slice(0, statementAt + 1).map((_, i) => highest + 1 + i));
+      const renamed = new Map(day.transactions.slice(0, statementAt + 1).map((entry, i) => [entry.id, highest + 1 + i]));
+      assert.deepEqual(pasted.at(-1).items, reported.map((id) => renamed.get(id) ?? id));
+      const selected = await bodyRows(page).evaluateAll((rows) => rows.map((row) => row.getAttribute('aria-selected') === 'true'));
+      assert.deepEqual(selected, pastedDay.transactions.map((_, i) => i >= day.transactions.length));
+
+      // Shift by -1, then a shift that would leave the calendar keeps the prompt open.
+      await page.getByRole('button', { name: 'Shift…' }).click();
+      let prompt = page.getByRole('dialog', { name: 'Move dates' });
+      await prompt.getByRole('textbox').fill('-1');
+      await prompt.getByRole('button', { name: 'OK' }).click();
+      await prompt.waitFor({ state: 'detached' });
+      assert.equal(await page.getByTestId('status').textContent(), 'Moved every day by -1 day');
+      const shifted = await currentHistory(page);
+      const minusOne = (date) => new Date(Date.parse(`${date}T00:00:00Z`) - 86_400_000).toISOString().slice(0, 10);
+      assert.deepEqual(shifted.days.map((d) => d.date), after.days.map((d) => minusOne(d.date)));
+
+      await page.getByRole('button', { name: 'Shift…' }).click();
+      prompt = page.getByRole('dialog', { name: 'Move dates' });
+      for (const text of ['100000000', '1.5', 'abc']) {
+        await prompt.getByRole('textbox').fill(text);
+        await prompt.getByRole('button', { name: 'OK' }).click();
+        assert.equal(await prompt.isVisible(), true, `${text} keeps the prompt open`);
+      }
+      await prompt.getByRole('button', { name: 'Cancel' }).click();
+      assert.deepEqual((await currentHistory(page)).days.map((d) => d.date), shifted.days.map((d) => d.date));
+
+      // Backspace while typing in the description edits the text and removes no entry.
+      const count = await bodyRows(page).count();
+      const description = page.getByRole('textbox', { name: 'Description' });
+      await description.click();
+      await description.press('End');
+      await description.press('Backspace');
+      assert.equal(await bodyRows(page).count(), count);
+      assert.equal((await currentHistory(page)).description, shifted.description.slice(0, -1));
+
+      // Removing a day with entries asks first.
+      const current = await storeValue(page, () => window.__quorvaneTest.store.day);
+      await page.getByRole('button', { name: 'Remove day' }).click();
+      await page.waitForFunction((date) => window.__quorvaneTest.store.day !== date, current);
+      assert.match(session.asked.at(-1), /^Remove \d\d \w+ \d{4} and its \d+ entries\?$/);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('exports a history to CSV and imports it into a new history with the same entries', async () => {
+    const folder = mkdtempSync(join(harness.scratch, 'csv-'));
+    const path = join(folder, 'entries.csv');
+    const session = await openHistories({ save: path, open: path });
+    const { page } = session;
+    try {
+      const original = await currentHistory(page);
+      await page.getByRole('button', { name: 'Export CSV…' }).click();
+      await page.waitForFunction((path) => document.querySelector('[data-testid="status"]').textContent === `Exported to ${path}`, path);
+      assert.ok(readFileSync(path, 'utf8').length > 0);
+
+      await page.getByRole('button', { name: 'New', exact: true }).click();
+      await page.getByText('No days yet.').waitFor();
+      await page.getByRole('button', { name: 'Import CSV…' }).click();
+      const count = original.days.reduce((n, d) => n + d.transactions.length, 0);
+      await page.waitForFunction((n) => document.querySelector('[data-testid="status"]').textContent === `Imported ${n} entries`, count);
+
+      const imported = await currentHistory(page);
+      assert.equal(imported.name, 'New history');
+      const shape = (h) =>
+        [...h.days]
+          .sort((a, b) => a.date.localeCompare(b.date))
+          .map((d) => [d.date, d.transactions.map((e) => [e.id, e.mt, e.template, e.mt === 'MT900' || e.mt === 'MT910' ? Number(e.amount) : null, e.items ?? []])]);
+      assert.deepEqual(shape(imported), shape(original));
+
+      // A rejected import says so and leaves the history alone.
+      await storeValue(page, () => {
+        const store = window.__quorvaneTest.store;
+        store.history = store.ws.histories[0].name;
+      });
+      const untouched = await currentHistory(page);
+      await page.evaluate(() => {
+        window.__realShell = window.__quorvaneShell;
+        window.__quorvaneShell = (command, payload) =>
+          command === 'host' && JSON.parse(payload.cmd) === 'readText' ? Promise.resolve('{"ok":"not,a,history"}') : window.__realShell(command, payload);
+      });
+      await page.getByRole('button', { name: 'Import CSV…' }).click();
+      await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent.startsWith('Import failed: line 1'));
+      assert.deepEqual(await currentHistory(page), untouched);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('hands an entry to the editor and asks before removing a history that accounts use', async () => {
+    const answers = { yes: [false, true] };
+    const session = await openHistories(answers);
+    const { page } = session;
+    try {
+      await bodyRows(page).first().waitFor();
+      await figuresShown(page);
+
+      // A rejected balances request puts its text on the status line and keeps the figures.
+      const figures = await cells(page, 5);
+      answers.balancesFail = 'balances refused for the test';
+      await bodyRows(page).nth(1).click();
+      await page.getByRole('button', { name: 'Move up' }).click();
+      await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent === 'balances refused for the test');
+      assert.deepEqual((await cells(page, 5)).sort(), figures.sort());
+      answers.balancesFail = undefined;
+      await page.getByRole('button', { name: 'Move down' }).click();
+
+      await bodyRows(page).nth(0).click();
+      const id = Number(await bodyRows(page).nth(0).locator('td').first().evaluate((td) => td.firstChild.textContent.trim()));
+      await page.getByRole('button', { name: 'Advanced edit' }).click();
+      const entry = await storeValue(page, () => ({ view: window.__quorvaneTest.store.view, entry: window.__quorvaneTest.store.entry }));
+      assert.equal(entry.view, 'editor');
+      assert.equal(entry.entry.id, id);
+      // What "Save to history" in the editor does: the changed fields go back into the entry.
+      await storeValue(page, () => {
+        const store = window.__quorvaneTest.store;
+        store.draft.fields['20_Component1'] = { text: 'EDITED' };
+        store.saveEntry();
+        store.go('histories');
+      });
+      await page.getByRole('heading', { name: 'Editing Account History for' }).waitFor();
+      const history = await currentHistory(page);
+      const saved = history.days.flatMap((d) => d.transactions).find((e) => e.id === id);
+      assert.deepEqual(saved.fields['20_Component1'], { text: 'EDITED' });
+
+      const { name, accounts } = await storeValue(page, () => {
+        const store = window.__quorvaneTest.store;
+        return { name: store.history, accounts: store.accountsUsing(store.history).length };
+      });
+      assert.ok(accounts > 0);
+      await page.getByRole('button', { name: 'Remove this history' }).click();
+      while (session.asked.length === 0) await sleep(20);
+      assert.equal(await storeValue(page, (name) => window.__quorvaneTest.store.findHistory(name) !== undefined, name), true);
+      await page.getByRole('button', { name: 'Remove this history' }).click();
+      await page.waitForFunction((name) => !window.__quorvaneTest.store.ws.histories.some((h) => h.name === name), name);
+      assert.deepEqual(session.asked, [`${accounts} accounts use "${name}". Remove it anyway?`, `${accounts} accounts use "${name}". Remove it anyway?`]);
+      const now = await storeValue(page, () => ({ history: window.__quorvaneTest.store.history, first: window.__quorvaneTest.store.ws.histories[0]?.name }));
+      assert.equal(now.history, now.first);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+});

@@ -1,0 +1,237 @@
+import { describe, expect, it } from 'vitest';
+import type { AccountHistory, Transaction } from '../lib/types';
+import {
+  applyEdit,
+  canSaveStatement,
+  canSaveTransaction,
+  confirmationsOf,
+  forwardSlots,
+  netOf,
+  newEntry,
+  randomAmount,
+  reportedTitle,
+  startStatement,
+  startTransaction,
+  statementResult,
+  transactionNeedsDefaults,
+  transactionResult,
+  valueDateOf,
+  type FieldMap,
+  type StatementForm,
+  type TransactionForm,
+} from './quick';
+
+const DAY = '2025-03-07';
+const templates = (mt: string) => ({ MT900: [{ name: 'd1' }, { name: 'd2' }], MT910: [{ name: 'c1' }], MT940: [{ name: 's940' }], MT942: [{ name: 's942' }], MT950: [] })[mt] ?? [];
+const debitDefaults: FieldMap = { '20_Component1': { text: 'REF' }, '32A_Component1': { expr: '<!Param:Date>' } };
+const creditDefaults: FieldMap = { '21_Component1': { text: 'C' } };
+
+const debit = (fields: FieldMap): Transaction => ({ id: 4, mt: 'MT900', template: 'd2', amount: '12.50', initial: true, fields });
+
+describe('value date of a debit or credit', () => {
+  it.each([
+    ['a typed yyMMdd', { text: '250308' }, '2025-03-08'],
+    ['year 79 is 2079', { text: '791231' }, '2079-12-31'],
+    ['year 80 is 1980', { text: '800101' }, '1980-01-01'],
+    ['year 99 is 1999', { text: '990615' }, '1999-06-15'],
+    ['an expression: the day', { expr: '<!Param:Date>', text: '250308' }, DAY],
+    ['five digits: the day', { text: '25030' }, DAY],
+    ['no such calendar day: the day', { text: '250230' }, DAY],
+  ])('%s', (_name, field, want) => {
+    expect(valueDateOf(debit({ '32A_Component1': field }), DAY)).toBe(want);
+  });
+
+  it('is the day without a 32A field', () => {
+    expect(valueDateOf(debit({}), DAY)).toBe(DAY);
+  });
+});
+
+describe('quick transaction', () => {
+  it.each([
+    [0, '0.00'],
+    [0.5, '500.00'],
+    [0.999999, '999.99'],
+    [1 - Number.EPSILON, '999.99'],
+    [0.000004, '0.00'],
+    [0.0000051, '0.01'],
+  ])('a random start amount from %f is %s', (random, want) => {
+    expect(randomAmount(() => random)).toBe(want);
+  });
+
+  it('starts a new entry from the type asked for, its first template, the day and a random amount', () => {
+    expect(startTransaction('MT910', undefined, DAY, templates, () => 0.25)).toEqual({
+      mt: 'MT910', template: 'c1', amount: '250.00', valueDate: '07/03/2025', initial: false,
+    });
+  });
+
+  it('starts an edited entry from its own values', () => {
+    expect(startTransaction('MT910', debit({ '32A_Component1': { text: '250308' } }), DAY, templates)).toEqual({
+      mt: 'MT900', template: 'd2', amount: '12.50', valueDate: '08/03/2025', initial: true,
+    });
+    // A template no longer offered gives way to the type's first.
+    expect(startTransaction('MT900', { ...debit({}), template: 'gone' }, DAY, templates).template).toBe('d1');
+  });
+
+  const form = (over: Partial<TransactionForm> = {}): TransactionForm => ({ mt: 'MT900', template: 'd1', amount: '10', valueDate: '07/03/2025', initial: false, ...over });
+
+  it.each([
+    ['a valid form', {}, true],
+    ['no template', { template: '' }, false],
+    ['a zero amount', { amount: '0' }, false],
+    ['a zero amount with decimals', { amount: '-0.00' }, false],
+    ['an amount that is no number', { amount: '1.234,56' }, false],
+    ['an empty amount', { amount: ' ' }, false],
+    ['grouped digits', { amount: '1,234.50' }, true],
+    ['no such date', { valueDate: '31/02/2025' }, false],
+    ['a date in 1980', { valueDate: '01/01/1980' }, true],
+    ['a date in 1979, which 32A cannot carry', { valueDate: '31/12/1979' }, false],
+    ['a date in 2079', { valueDate: '31/12/2079' }, true],
+    ['a date in 2080', { valueDate: '01/01/2080' }, false],
+  ])('%s: can save %s', (_name, over, want) => {
+    expect(canSaveTransaction(form(over))).toBe(want);
+  });
+
+  it.each([
+    ['-12,5', '12.5'],
+    ['1 234.56', '1234.56'],
+    ['1,234.50', '1234.50'],
+    ['7.', '7'],
+  ])('stores the amount %j as %s', (typed, want) => {
+    expect(transactionResult(form({ amount: typed }), DAY, undefined, debitDefaults).amount).toBe(want);
+  });
+
+  it('writes the day as the date expression and another date as typed yyMMdd', () => {
+    const onDay = transactionResult(form(), DAY, undefined, debitDefaults);
+    expect(onDay.fields?.['32A_Component1']).toEqual({ expr: '<!Param:Date>' });
+    expect(onDay.fields?.['20_Component1']).toEqual({ text: 'REF' });
+    const later = transactionResult(form({ valueDate: '8/3/2025' }), DAY, undefined, debitDefaults);
+    expect(later.fields?.['32A_Component1']).toEqual({ text: '250308' });
+    // The defaults handed in are not changed.
+    expect(debitDefaults['32A_Component1']).toEqual({ expr: '<!Param:Date>' });
+  });
+
+  it('keeps the edited entry fields, or takes the new type defaults when its type changed', () => {
+    const edited = debit({ '20_Component1': { text: 'MINE' }, '32A_Component1': { text: '250308' } });
+    expect(transactionNeedsDefaults({ mt: 'MT900' }, edited)).toBe(false);
+    expect(transactionNeedsDefaults({ mt: 'MT910' }, edited)).toBe(true);
+    expect(transactionNeedsDefaults({ mt: 'MT900' }, undefined)).toBe(true);
+    const kept = transactionResult(form({ valueDate: '08/03/2025' }), DAY, edited, undefined);
+    expect(kept.fields).toEqual({ '20_Component1': { text: 'MINE' }, '32A_Component1': { text: '250308' } });
+    expect(kept.fields).not.toBe(edited.fields);
+    const credit = transactionResult(form({ mt: 'MT910', template: 'c1' }), DAY, edited, creditDefaults);
+    expect(credit).toEqual({
+      mt: 'MT910', template: 'c1', amount: '10', initial: false,
+      fields: { '21_Component1': { text: 'C' }, '32A_Component1': { expr: '<!Param:Date>' } },
+    });
+  });
+});
+
+function statementHistory(): AccountHistory {
+  return {
+    name: 'H',
+    days: [
+      { date: '2025-03-07', transactions: [
+        { id: 0, mt: 'MT900', template: 'd1', amount: '100.10' },
+        { id: 1, mt: 'MT910', template: 'c1', amount: '50.05' },
+        { id: 2, mt: 'MT940', template: 's940', items: [0, 1] },
+      ] },
+      { date: '2025-03-05', transactions: [{ id: 3, mt: 'MT910', template: 'c1', amount: '0.001' }] },
+    ],
+  };
+}
+
+describe('quick statement', () => {
+  const rows = confirmationsOf(statementHistory());
+
+  it('lists every debit and credit, days in stored order', () => {
+    expect(rows.map((r) => [r.id, r.date, r.mt])).toEqual([
+      [0, '2025-03-07', 'MT900'],
+      [1, '2025-03-07', 'MT910'],
+      [3, '2025-03-05', 'MT910'],
+    ]);
+  });
+
+  it.each([
+    [[], '0'],
+    [['0'], '-100.10'],
+    [['0', '1'], '-50.05'],
+    [['1', '3'], '50.051'],
+    [['0', '9'], '-100.10'],
+  ])('nets %j to %s exactly', (ticked, want) => {
+    expect(netOf(rows, new Set(ticked))).toBe(want);
+  });
+
+  it('counts a debit stored with a sign as a debit all the same', () => {
+    const signed = confirmationsOf({ name: 'S', days: [{ date: DAY, transactions: [{ id: 1, mt: 'MT900', template: 'd', amount: '-5' }] }] });
+    expect(netOf(signed, new Set(['1']))).toBe('-5');
+  });
+
+  it('starts every value the entry leaves out as 0.00', () => {
+    const mt942: Transaction = { id: 8, mt: 'MT942', template: 's942', items: [1] };
+    expect(startStatement('MT940', mt942, [0], templates)).toEqual({
+      mt: 'MT942', template: 's942', ticked: ['1'], adjustment: '0.00', uncleared: '0.00', forward: ['0.00', '0.00', '0.00'], initial: false,
+    });
+    const mt940: Transaction = { id: 9, mt: 'MT940', template: 's940', ledgerAdjustment: '-3', forward: ['1.5'] };
+    const started = startStatement('MT940', mt940, [0], templates);
+    expect([started.ticked, started.adjustment, started.uncleared, started.forward]).toEqual([[], '-3', '0.00', ['1.5', '0.00', '0.00']]);
+    expect(startStatement('MT950', undefined, [0, 1], templates)).toMatchObject({ mt: 'MT950', template: '', ticked: ['0', '1'] });
+  });
+
+  const form = (over: Partial<StatementForm> = {}): StatementForm => ({
+    mt: 'MT940', template: 's940', ticked: [], adjustment: '0.00', uncleared: '0.00', forward: ['0.00', '0.00', '0.00'], initial: false, ...over,
+  });
+
+  it.each([
+    ['a new MT940 with nothing ticked and no adjustment', {}, false],
+    ['an MT940 with an adjustment of -10', { adjustment: '-10' }, true],
+    ['an MT940 with one entry ticked', { ticked: ['3'] }, true],
+    ['an MT940 whose only tick is no longer a confirmation', { ticked: ['2'] }, false],
+    ['an MT942 with nothing ticked', { mt: 'MT942', template: 's942' }, true],
+    ['no template', { template: '', ticked: ['3'] }, false],
+    ['uncleared funds that are no number', { ticked: ['3'], uncleared: 'x' }, false],
+    ['a hidden forward value that is no number', { mt: 'MT942', forward: ['0.00', '', '0.00'] as [string, string, string] }, false],
+  ])('%s: can save %s', (_name, over, want) => {
+    expect(canSaveStatement(form(over), rows)).toBe(want);
+  });
+
+  it.each([
+    ['MT940 with two tags 65', 'MT940', ['20', '65', '65', '86'], 2],
+    ['MT940 with five tags 65: at most three', 'MT940', ['65', '65', '65', '65', '65'], 3],
+    ['MT940 without tag 65', 'MT940', ['20'], 0],
+    ['MT950 with tag 65', 'MT950', ['65'], 0],
+  ])('%s gives %i forward fields', (_name, mt, tags, want) => {
+    expect(forwardSlots(mt, { tags })).toBe(want);
+  });
+
+  it('hands back the ticked items in table order and the values its type carries', () => {
+    const typed = form({ ticked: ['3', '0', '7'], adjustment: '1,5', uncleared: '2', forward: ['1', '2', '3'], initial: true });
+    expect(statementResult(typed, rows, 2, { '20_Component1': { text: 'S' } })).toEqual({
+      mt: 'MT940', template: 's940', items: [0, 3], initial: true,
+      ledgerAdjustment: '1.5', uncleared: '2', forward: ['1', '2'],
+      fields: { '20_Component1': { text: 'S' } },
+    });
+    expect(statementResult(form({ mt: 'MT950', ticked: ['1'] }), rows, 0, undefined)).toEqual({
+      mt: 'MT950', template: 's940', items: [1], initial: false, ledgerAdjustment: '0.00', uncleared: '0.00',
+    });
+    expect(statementResult(form({ mt: 'MT942' }), rows, 0, undefined)).toEqual({ mt: 'MT942', template: 's940', items: [], initial: false });
+    expect(reportedTitle(rows, ['3', '0', '7'], '-100.10')).toBe('Reported entries (2), net -100.10');
+  });
+});
+
+describe('applying a result', () => {
+  it('adds a new entry with the id given and an empty field map when none came', () => {
+    expect(newEntry(7, { mt: 'MT942', template: 's', initial: false, items: [1] })).toEqual({ id: 7, mt: 'MT942', template: 's', initial: false, items: [1], fields: {} });
+  });
+
+  it('edits a statement, an absent value clearing the old one, and keeps its fields', () => {
+    const entry: Transaction = { id: 2, mt: 'MT940', template: 'a', items: [0], ledgerAdjustment: '5', uncleared: '1', forward: ['1'], fields: { x: { text: 'y' } } };
+    applyEdit(entry, { mt: 'MT940', template: 'b', initial: true, items: [0, 1], ledgerAdjustment: '0', uncleared: '0' });
+    expect(entry).toEqual({ id: 2, mt: 'MT940', template: 'b', initial: true, items: [0, 1], ledgerAdjustment: '0', uncleared: '0', fields: { x: { text: 'y' } } });
+  });
+
+  it('edits a debit into a credit with its new fields and amount', () => {
+    const entry = debit({ a: { text: 'b' } });
+    applyEdit(entry, { mt: 'MT910', template: 'c1', initial: false, amount: '3', fields: { c: { text: 'd' } } });
+    expect(entry).toEqual({ id: 4, mt: 'MT910', template: 'c1', amount: '3', initial: false, fields: { c: { text: 'd' } } });
+  });
+});

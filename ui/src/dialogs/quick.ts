@@ -1,0 +1,285 @@
+// The rules of the quick transaction and quick statement dialogs: where their fields start,
+// when they can be saved, what they hand back, and how the page applies that to the history.
+// A new entry takes the engine's default fields of its type; the dialogs set only the value date
+// of a debit or credit, and everything else of the message is worked out when it is rendered.
+import { plainCopy } from '../lib/drafts';
+import { normaliseAmountInput, parseInputDate, toInputDate } from '../lib/format';
+import type { AccountHistory, Integer, MessageTemplate, Transaction } from '../lib/types';
+
+export type FieldMap = Record<string, { text?: string; expr?: string }>;
+
+export const DATE_EXPRESSION = '<!Param:Date>';
+const VALUE_DATE_KEY = '32A_Component1';
+
+/** The chosen template while the type offers it, else the type's first template (or none). */
+export function fitTemplate(chosen: string, offered: readonly Pick<MessageTemplate, 'name'>[]): string {
+  return offered.some((t) => t.name === chosen) ? chosen : (offered[0]?.name ?? '');
+}
+
+/** A whole number of hundredths from 0 to 99 999, with two decimals: "0.00" … "999.99". */
+export function randomAmount(random: () => number = Math.random): string {
+  const hundredths = Math.round(random() * 99_999);
+  return `${Math.floor(hundredths / 100)}.${String(hundredths % 100).padStart(2, '0')}`;
+}
+
+/** True when a normalised amount is zero. */
+function isZero(amount: string): boolean {
+  return /^-?0*(\.0*)?$/.test(amount);
+}
+
+/**
+ * The value date of a debit or credit: a typed six-digit yyMMdd in 32A, read as the message
+ * standard reads a two-digit year (00–79 → 20yy, 80–99 → 19yy); otherwise (an expression, no
+ * field, another text, no such calendar day) the current day.
+ */
+export function valueDateOf(entry: Transaction | undefined, day: string): string {
+  const field = (entry?.fields as FieldMap | undefined)?.[VALUE_DATE_KEY];
+  if (!field || field.expr || !/^\d{6}$/.test(field.text ?? '')) return day;
+  const text = field.text as string;
+  const yy = Number(text.slice(0, 2));
+  const year = (yy < 80 ? 2000 : 1900) + yy;
+  return parseInputDate(`${text.slice(4, 6)}/${text.slice(2, 4)}/${year}`) ?? day;
+}
+
+/** A value date a message can carry: its two-digit year covers 1980 … 2079. */
+function carriedDate(date: string): boolean {
+  const year = Number(date.slice(0, 4));
+  return year >= 1980 && year <= 2079;
+}
+
+// ---- Quick transaction ---------------------------------------------------------------------
+
+export interface TransactionForm {
+  mt: string;
+  template: string;
+  amount: string;
+  valueDate: string;
+  initial: boolean;
+}
+
+export function transactionTitle(edited: Transaction | undefined): string {
+  return edited ? `Edit entry ${edited.id}` : 'Quick transaction';
+}
+
+export function transactionNote(mt: string): string {
+  const first = mt === 'MT900' ? 'A debit lowers the balance.' : 'A credit raises the balance.';
+  return `${first} The value date defaults to the day; a different date is written into 32A as typed.`;
+}
+
+/** The dialog's first values: the edited entry's, else the type asked for and a random amount. */
+export function startTransaction(
+  mt: string,
+  edited: Transaction | undefined,
+  day: string,
+  templates: (mt: string) => readonly Pick<MessageTemplate, 'name'>[],
+  random: () => number = Math.random,
+): TransactionForm {
+  const type = edited ? String(edited.mt) : mt;
+  return {
+    mt: type,
+    template: fitTemplate(edited ? String(edited.template ?? '') : '', templates(type)),
+    amount: edited ? String(edited.amount ?? '') : randomAmount(random),
+    valueDate: toInputDate(edited ? valueDateOf(edited, day) : day),
+    initial: edited ? edited.initial === true : false,
+  };
+}
+
+export function canSaveTransaction(form: TransactionForm): boolean {
+  const amount = normaliseAmountInput(form.amount);
+  const date = parseInputDate(form.valueDate);
+  return form.template !== '' && amount !== undefined && !isZero(amount) && date !== undefined && carriedDate(date);
+}
+
+/** True when saving needs the engine's default fields: a new entry, or one whose type changed. */
+export function transactionNeedsDefaults(form: Pick<TransactionForm, 'mt'>, edited: Transaction | undefined): boolean {
+  return !edited || String(edited.mt) !== form.mt;
+}
+
+export interface EntryResult {
+  mt: string;
+  template: string;
+  initial: boolean;
+  amount?: string;
+  items?: Integer[];
+  ledgerAdjustment?: string;
+  uncleared?: string;
+  forward?: string[];
+  fields?: FieldMap;
+}
+
+/**
+ * What a saved transaction hands back. `defaults` are the engine's default fields of the type,
+ * needed when `transactionNeedsDefaults`; the value date goes into 32A as the date expression
+ * when it is the day, else as typed yyMMdd.
+ */
+export function transactionResult(form: TransactionForm, day: string, edited: Transaction | undefined, defaults: FieldMap | undefined): EntryResult {
+  const amount = (normaliseAmountInput(form.amount) ?? '').replace(/^-/, '');
+  const fields: FieldMap = plainCopy(transactionNeedsDefaults(form, edited) ? (defaults ?? {}) : ((edited?.fields as FieldMap | undefined) ?? {}));
+  const date = parseInputDate(form.valueDate) ?? day;
+  fields[VALUE_DATE_KEY] = date === day ? { expr: DATE_EXPRESSION } : { text: date.slice(2, 4) + date.slice(5, 7) + date.slice(8, 10) };
+  return { mt: form.mt, template: form.template, amount, initial: form.initial, fields };
+}
+
+// ---- Quick statement -----------------------------------------------------------------------
+
+export const STATEMENT_TYPES = ['MT942', 'MT940', 'MT950'] as const;
+
+export interface ConfirmationRow {
+  id: Integer;
+  date: string;
+  mt: string;
+  template: string;
+  amount: string;
+}
+
+/** Every debit and credit of the history: days in stored order, entries in day order. */
+export function confirmationsOf(history: AccountHistory | undefined): ConfirmationRow[] {
+  const rows: ConfirmationRow[] = [];
+  for (const day of history?.days ?? []) {
+    for (const entry of day.transactions) {
+      if (entry.mt !== 'MT900' && entry.mt !== 'MT910') continue;
+      rows.push({ id: entry.id, date: day.date, mt: entry.mt, template: String(entry.template ?? ''), amount: String(entry.amount ?? '0') });
+    }
+  }
+  return rows;
+}
+
+/** Exact sum of decimal texts (texts that are no number count as nothing). */
+export function sumDecimals(amounts: readonly { text: string; negative: boolean }[]): string {
+  let scale = 0;
+  const parsed: { sign: bigint; whole: string; fraction: string }[] = [];
+  for (const { text, negative } of amounts) {
+    const match = /^([+-]?)(\d*)(?:\.(\d*))?$/.exec(text.trim());
+    if (!match || (match[2] === '' && !match[3])) continue;
+    const sign = (match[1] === '-') !== negative ? -1n : 1n;
+    parsed.push({ sign, whole: match[2] || '0', fraction: match[3] ?? '' });
+    scale = Math.max(scale, (match[3] ?? '').length);
+  }
+  let total = 0n;
+  for (const p of parsed) total += p.sign * BigInt(p.whole + p.fraction.padEnd(scale, '0'));
+  const negative = total < 0n;
+  const digits = (negative ? -total : total).toString().padStart(scale + 1, '0');
+  const whole = digits.slice(0, digits.length - scale);
+  const fraction = digits.slice(digits.length - scale);
+  return (negative ? '-' : '') + whole + (scale > 0 ? '.' + fraction : '');
+}
+
+/** The net of the ticked entries: debits negative (whatever the stored sign), credits positive. */
+export function netOf(rows: readonly ConfirmationRow[], ticked: ReadonlySet<string>): string {
+  return sumDecimals(
+    rows
+      .filter((row) => ticked.has(String(row.id)))
+      .map((row) => ({ text: row.amount.replace(/^-/, ''), negative: row.mt === 'MT900' })),
+  );
+}
+
+export interface StatementForm {
+  mt: string;
+  template: string;
+  /** Ticked ids, by their digits. */
+  ticked: string[];
+  adjustment: string;
+  uncleared: string;
+  forward: [string, string, string];
+  initial: boolean;
+}
+
+export function statementTitle(edited: Transaction | undefined): string {
+  return edited ? `Edit statement ${edited.id}` : 'Quick statement';
+}
+
+/** How many forward balances a template's MT940 carries: its tags 65, at most three. */
+export function forwardSlots(mt: string, template: Pick<MessageTemplate, 'tags'> | undefined): number {
+  if (mt !== 'MT940' || !template) return 0;
+  return Math.min(3, template.tags.filter((tag) => tag === '65').length);
+}
+
+const orZero = (value: unknown) => (value === undefined || value === null || value === '' ? '0.00' : String(value));
+
+/**
+ * The dialog's first values. Every value the entry leaves out (the workspace file omits a zero
+ * adjustment or uncleared amount, and an MT942 has none) starts as "0.00", so Update works.
+ */
+export function startStatement(
+  mt: string,
+  edited: Transaction | undefined,
+  preset: readonly Integer[],
+  templates: (mt: string) => readonly Pick<MessageTemplate, 'name'>[],
+): StatementForm {
+  const type = edited ? String(edited.mt) : mt;
+  const forward = Array.isArray(edited?.forward) ? (edited.forward as unknown[]) : [];
+  return {
+    mt: type,
+    template: fitTemplate(edited ? String(edited.template ?? '') : '', templates(type)),
+    ticked: (edited ? (Array.isArray(edited.items) ? (edited.items as Integer[]) : []) : preset).map(String),
+    adjustment: orZero(edited?.ledgerAdjustment),
+    uncleared: orZero(edited?.uncleared),
+    forward: [orZero(forward[0]), orZero(forward[1]), orZero(forward[2])],
+    initial: edited ? edited.initial === true : false,
+  };
+}
+
+/** Ticks or unticks one id. */
+export function toggleTick(ticked: readonly string[], id: Integer): string[] {
+  const key = String(id);
+  return ticked.includes(key) ? ticked.filter((t) => t !== key) : [...ticked, key];
+}
+
+/** The ticked ids among the listed entries, in the table's order. */
+export function tickedItems(rows: readonly ConfirmationRow[], ticked: readonly string[]): Integer[] {
+  const wanted = new Set(ticked);
+  return rows.filter((row) => wanted.has(String(row.id))).map((row) => row.id);
+}
+
+export function reportedTitle(rows: readonly ConfirmationRow[], ticked: readonly string[], net: string): string {
+  return `Reported entries (${tickedItems(rows, ticked).length}), net ${net}`;
+}
+
+export function canSaveStatement(form: StatementForm, rows: readonly ConfirmationRow[]): boolean {
+  if (form.template === '') return false;
+  const values = [form.adjustment, form.uncleared, ...form.forward].map(normaliseAmountInput);
+  if (values.some((value) => value === undefined)) return false;
+  if (form.mt === 'MT942') return true;
+  return tickedItems(rows, form.ticked).length > 0 || !isZero(values[0] as string);
+}
+
+/** What a saved statement hands back; `defaults` (the type's default fields) only for a new one. */
+export function statementResult(form: StatementForm, rows: readonly ConfirmationRow[], forward: number, defaults: FieldMap | undefined): EntryResult {
+  const result: EntryResult = { mt: form.mt, template: form.template, items: tickedItems(rows, form.ticked), initial: form.initial };
+  if (form.mt === 'MT940' || form.mt === 'MT950') {
+    result.ledgerAdjustment = normaliseAmountInput(form.adjustment);
+    result.uncleared = normaliseAmountInput(form.uncleared);
+  }
+  if (form.mt === 'MT940' && forward > 0) result.forward = form.forward.slice(0, forward).map((v) => normaliseAmountInput(v) as string);
+  if (defaults) result.fields = plainCopy(defaults);
+  return result;
+}
+
+// ---- Applying a result ----------------------------------------------------------------------
+
+const STATEMENT_KEYS = ['items', 'ledgerAdjustment', 'uncleared', 'forward'] as const;
+
+/** An edited entry takes the result; for a statement an absent value clears the old one. */
+export function applyEdit(entry: Transaction, result: EntryResult): void {
+  entry.mt = result.mt;
+  entry.template = result.template;
+  entry.initial = result.initial;
+  if (result.fields) entry.fields = result.fields;
+  if (result.mt === 'MT900' || result.mt === 'MT910') {
+    entry.amount = result.amount;
+    return;
+  }
+  for (const key of STATEMENT_KEYS) {
+    if (result[key] === undefined) delete entry[key];
+    else entry[key] = result[key];
+  }
+}
+
+/** A new entry of the result with the given id (fields an empty map when absent). */
+export function newEntry(id: Integer, result: EntryResult): Transaction {
+  const entry: Transaction = { id, mt: result.mt, template: result.template, initial: result.initial };
+  if (result.amount !== undefined) entry.amount = result.amount;
+  for (const key of STATEMENT_KEYS) if (result[key] !== undefined) entry[key] = result[key];
+  entry.fields = result.fields ?? {};
+  return entry;
+}

@@ -1,0 +1,286 @@
+import { describe, expect, it } from 'vitest';
+import type { AccountHistory, Transaction, Workspace } from '../../lib/types';
+import { emptySelection } from '../../widgets/selection';
+import {
+  addDay,
+  addDayDefault,
+  contextMenuState,
+  currentDay,
+  historyOptionLabel,
+  keyAction,
+  moveEntries,
+  moveToDay,
+  parseShift,
+  pasteEntries,
+  presetItems,
+  pressEntry,
+  removeDayQuestion,
+  renameHistory,
+  sameBalances,
+  shiftDays,
+  shiftStatus,
+  type Clipboard,
+} from './histories';
+
+const entry = (id: number, mt = 'MT900', extra: Partial<Transaction> = {}): Transaction => ({ id, mt, template: 't', amount: '1', fields: {}, ...extra });
+
+function history(): AccountHistory {
+  return {
+    name: 'H',
+    description: '',
+    days: [
+      { date: '2025-03-07', transactions: [entry(0), entry(1, 'MT910'), entry(2, 'MT940', { items: [0, 1] })] },
+      { date: '2025-03-05', transactions: [entry(3)] },
+    ],
+  };
+}
+
+function workspace(): Workspace {
+  const account = (number: string, h: string) => ({ bic: 'B', number, currency: 'GBP', history: h });
+  return {
+    format: 1,
+    environments: [{ name: 'E', users: [{ name: 'u', accounts: [account('1', 'H'), account('2', 'H'), account('3', 'Other')] }] }],
+    histories: [history(), { name: 'Other', days: [] }],
+    templates: [],
+    parameters: [],
+    settings: { outputFolder: '', statementStart: 1, seed: 2012, trailer: false, padSequence: false },
+  };
+}
+
+const ids = (list: readonly Transaction[]) => list.map((e) => e.id);
+
+describe('labels and the current day', () => {
+  it.each([
+    [1, 0, 'H (1 day, 0 accounts)'],
+    [2, 1, 'H (2 days, 1 accounts)'],
+  ])('%i days and %i accounts read "%s"', (days, accounts, want) => {
+    const h = { name: 'H', days: Array.from({ length: days }, (_, i) => ({ date: `2025-01-0${i + 1}`, transactions: [] })) };
+    expect(historyOptionLabel(h, accounts)).toBe(want);
+  });
+
+  it.each([
+    ['a day of the history stays', '2025-03-07', '2025-03-07'],
+    ['no day: the earliest by date, not the first stored', undefined, '2025-03-05'],
+    ['a day the history lacks: the earliest', '2024-01-01', '2025-03-05'],
+  ])('%s', (_name, day, want) => {
+    expect(currentDay(history(), day)).toBe(want);
+  });
+
+  it('has no current day without a history or without days', () => {
+    expect(currentDay(undefined, '2025-03-07')).toBeUndefined();
+    expect(currentDay({ name: 'E', days: [] }, '2025-03-07')).toBeUndefined();
+  });
+});
+
+describe('entry selection', () => {
+  const order = [10, 11, 12, 13];
+  const plain = { shift: false, toggle: false, secondary: false };
+  const three = { keys: [10, 11, 12], anchor: 0 };
+
+  it.each([
+    ['a secondary press on a selected entry keeps the selection', three, 1, { ...plain, secondary: true }, three],
+    ['a secondary press on an unselected entry selects it alone', three, 3, { ...plain, secondary: true }, { keys: [13], anchor: 3 }],
+    ['a plain press selects one entry and anchors it', three, 1, plain, { keys: [11], anchor: 1 }],
+    ['Shift selects from the anchor in table order', { keys: [12], anchor: 2 }, 0, { ...plain, shift: true }, { keys: [10, 11, 12], anchor: 2 }],
+    ['Shift with the secondary button still ranges', { keys: [12], anchor: 2 }, 3, { ...plain, shift: true, secondary: true }, { keys: [12, 13], anchor: 2 }],
+    ['Ctrl toggles an entry off and moves the anchor', three, 1, { ...plain, toggle: true }, { keys: [10, 12], anchor: 1 }],
+  ])('%s', (_name, before, index, press, want) => {
+    expect(pressEntry(before, order, index, press)).toEqual(want);
+  });
+
+  it('keeps the selection itself on a secondary press (nothing to redraw)', () => {
+    const before = { keys: [11], anchor: 1 };
+    expect(pressEntry(before, order, 1, { ...plain, secondary: true })).toBe(before);
+    expect(pressEntry(emptySelection<number>(), order, 9, plain)).toEqual(emptySelection());
+  });
+});
+
+describe('menus and keys', () => {
+  it.each([
+    ['two debits and a credit', [entry(0), entry(1, 'MT910')], [0, 1]],
+    ['debits with a statement', [entry(0), entry(1), entry(2, 'MT940')], []],
+    ['nothing', [], []],
+  ])('a statement from %s presets %j', (_name, selected, want) => {
+    expect(presetItems(selected)).toEqual(want);
+    expect(contextMenuState(selected, 0).statements).toBe(want.length > 0);
+  });
+
+  it.each([
+    [{ key: 'Backspace', ctrl: false, target: 'field' as const }, 1, true, undefined],
+    [{ key: 'Backspace', ctrl: false, target: 'other' as const }, 1, true, 'remove'],
+    [{ key: 'Delete', ctrl: false, target: 'other' as const }, 0, true, undefined],
+    [{ key: 'Enter', ctrl: false, target: 'other' as const }, 1, true, 'edit'],
+    [{ key: 'Enter', ctrl: false, target: 'other' as const }, 2, true, undefined],
+    [{ key: 'Enter', ctrl: false, target: 'button' as const }, 1, true, undefined],
+    [{ key: 'c', ctrl: true, target: 'button' as const }, 1, true, 'copy'],
+    [{ key: 'C', ctrl: true, target: 'other' as const }, 0, true, undefined],
+    [{ key: 'v', ctrl: true, target: 'other' as const }, 0, false, 'paste'],
+    [{ key: 'a', ctrl: true, target: 'other' as const }, 0, true, 'selectAll'],
+    [{ key: 'a', ctrl: true, target: 'other' as const }, 0, false, undefined],
+    [{ key: 'a', ctrl: true, target: 'field' as const }, 0, true, undefined],
+  ])('%j with %i selected (day %s) → %s', (press, selected, hasDay, want) => {
+    expect(keyAction(press, selected, hasDay)).toBe(want);
+  });
+});
+
+describe('rename', () => {
+  it('renames the history and every account that names it', () => {
+    const ws = workspace();
+    expect(renameHistory(ws, 'H', '  Main ')).toBe('Main');
+    expect(ws.histories[0].name).toBe('Main');
+    expect(ws.environments[0].users[0].accounts.map((a) => a.history)).toEqual(['Main', 'Main', 'Other']);
+  });
+
+  it.each([[''], ['   '], ['H'], ['Other']])('ignores %j', (text) => {
+    const ws = workspace();
+    expect(renameHistory(ws, 'H', text)).toBeUndefined();
+    expect(ws.histories.map((h) => h.name)).toEqual(['H', 'Other']);
+    expect(ws.environments[0].users[0].accounts[0].history).toBe('H');
+  });
+});
+
+describe('days', () => {
+  it.each([
+    ['no days: today', { name: 'E', days: [] }, '14/12/2026'],
+    ['the day after the latest, whichever is stored first', history(), '08/03/2025'],
+    ['across a month end', { name: 'E', days: [{ date: '2024-02-28', transactions: [] }, { date: '2024-02-29', transactions: [] }] }, '01/03/2024'],
+  ])('the add prompt proposes %s', (_name, h, want) => {
+    expect(addDayDefault(h, '2026-12-14')).toBe(want);
+  });
+
+  it('adds a day only for a new real date, and answers the date to make current', () => {
+    const h = history();
+    expect(addDay(h, '31/02/2025')).toBeUndefined();
+    expect(addDay(h, '1/3/2025')).toBe('2025-03-01');
+    expect(addDay(h, '07/03/2025')).toBe('2025-03-07');
+    expect(h.days.map((d) => d.date)).toEqual(['2025-03-07', '2025-03-05', '2025-03-01']);
+  });
+
+  it.each([
+    ['', 0],
+    ['-1', -1],
+    [' 3 ', 3],
+    ['abc', undefined],
+    ['1.5', undefined],
+    ['100000000', undefined],
+    ['-100000000', undefined],
+    ['1e300', undefined],
+  ])('a shift of %j is %s', (text, want) => {
+    expect(parseShift(history(), text)).toBe(want);
+  });
+
+  // The history runs from 2025-03-05 to 2025-03-07: 0000-01-01 lies 739,680 days before the
+  // first day, 9999-12-31 2,912,742 days after the last.
+  it.each([
+    ['to the first storable day', '-739680', true],
+    ['one day before it', '-739681', false],
+    ['to the last storable day', '2912742', true],
+    ['one day after it', '2912743', false],
+  ])('a shift %s is allowed: %s', (_name, text, ok) => {
+    expect(parseShift(history(), text) !== undefined).toBe(ok);
+  });
+
+  it('writes the bounds as the workspace stores dates', () => {
+    const h = history();
+    shiftDays(h, -739680, undefined);
+    expect(h.days.map((d) => d.date)).toEqual(['0000-01-03', '0000-01-01']);
+    const g = history();
+    shiftDays(g, 2912742, undefined);
+    expect(g.days.map((d) => d.date)).toEqual(['9999-12-31', '9999-12-29']);
+  });
+
+  it('shifts every day and the current day, with the status text', () => {
+    const h = history();
+    expect(shiftDays(h, -1, '2025-03-07')).toBe('2025-03-06');
+    expect(h.days.map((d) => d.date)).toEqual(['2025-03-06', '2025-03-04']);
+    expect([shiftStatus(-1), shiftStatus(1), shiftStatus(2), shiftStatus(0)]).toEqual([
+      'Moved every day by -1 day',
+      'Moved every day by 1 day',
+      'Moved every day by 2 days',
+      'Moved every day by 0 days',
+    ]);
+  });
+
+  it('asks before removing a day only when it has entries', () => {
+    expect(removeDayQuestion({ date: '2025-03-05', transactions: [] })).toBeUndefined();
+    expect(removeDayQuestion({ date: '2025-03-05', transactions: [entry(1), entry(2)] })).toBe('Remove 05 March 2025 and its 2 entries?');
+  });
+
+  it('moves entries to another day, adding it, in day order at its end', () => {
+    const h = history();
+    expect(moveToDay(h, '2025-03-07', '32/01/2025', [0])).toBe(false);
+    expect(moveToDay(h, '2025-03-07', '05/03/2025', [2, 0])).toBe(true);
+    expect(ids(h.days[0].transactions)).toEqual([1]);
+    expect(ids(h.days[1].transactions)).toEqual([3, 0, 2]);
+    expect(moveToDay(h, '2025-03-07', '09/03/2025', [1])).toBe(true);
+    expect(h.days.map((d) => [d.date, ids(d.transactions)])).toEqual([
+      ['2025-03-07', []],
+      ['2025-03-05', [3, 0, 2]],
+      ['2025-03-09', [1]],
+    ]);
+    // The current day itself: nothing moves.
+    expect(moveToDay(h, '2025-03-05', '05/03/2025', [3])).toBe(true);
+    expect(ids(h.days[1].transactions)).toEqual([3, 0, 2]);
+  });
+});
+
+describe('moving entries', () => {
+  it.each([
+    ['adjacent up', [1, 2], -1, [1, 2, 0, 3, 4]],
+    ['adjacent down', [1, 2], 1, [0, 3, 1, 2, 4]],
+    ['non-adjacent down', [0, 2], 1, [1, 0, 3, 2, 4]],
+    ['non-adjacent up', [1, 4], -1, [1, 0, 2, 4, 3]],
+    ['the top one up: nothing', [0, 3], -1, [0, 1, 2, 3, 4]],
+    ['the bottom one down: nothing', [2, 4], 1, [0, 1, 2, 3, 4]],
+    ['a selection in any order', [3, 1], 1, [0, 2, 1, 4, 3]],
+  ])('%s', (_name, selected, step, want) => {
+    const list = [0, 1, 2, 3, 4].map((id) => entry(id));
+    const moved = moveEntries(list, selected, step as -1 | 1);
+    expect(ids(list)).toEqual(want);
+    expect(moved).toBe(JSON.stringify(want) !== '[0,1,2,3,4]');
+  });
+});
+
+describe('paste', () => {
+  const copied: Clipboard = {
+    history: 'H',
+    entries: [entry(4, 'MT900'), entry(9, 'MT940', { items: [4, 7, 9] })],
+  };
+
+  it('gives fresh ids from nextId and makes a pasted statement report the pasted entries', () => {
+    const pasted = pasteEntries(copied, 'H', 12);
+    expect(pasted.map((e) => [e.id, e.items])).toEqual([
+      [12, undefined],
+      [13, [12, 7, 13]],
+    ]);
+    // The clipboard keeps its own copies.
+    expect(copied.entries[1].items).toEqual([4, 7, 9]);
+  });
+
+  it('drops items that name entries not copied when pasting into another history', () => {
+    expect(pasteEntries(copied, 'Other', 0)[1].items).toEqual([0, 1]);
+  });
+
+  it('counts beyond 2^53 − 1 without losing digits', () => {
+    const pasted = pasteEntries(copied, 'H', 9007199254740991);
+    expect(pasted.map((e) => e.id)).toEqual([9007199254740991, 9007199254740992n]);
+  });
+});
+
+describe('balances requests', () => {
+  const key = { history: 'H', days: ['a', 'b'], templates: '[]', statementStart: '1' };
+  it.each([
+    ['the same days and templates', { ...key, days: ['a', 'b'] }, true],
+    ['a changed day', { ...key, days: ['a', 'c'] }, false],
+    ['a day more', { ...key, days: ['a', 'b', 'c'] }, false],
+    ['another history', { ...key, history: 'I' }, false],
+    ['changed templates', { ...key, templates: '[1]' }, false],
+    ['another first statement number', { ...key, statementStart: '2' }, false],
+  ])('%s: same request is %s', (_name, next, same) => {
+    expect(sameBalances(key, next)).toBe(same);
+  });
+
+  it('always asks the first time', () => {
+    expect(sameBalances(undefined, key)).toBe(false);
+  });
+});

@@ -1,0 +1,358 @@
+// The Account Histories page's rules: the picker's labels, which day is current, the day
+// prompts (add, shift, move) and their bounds, the entry selection with the secondary button,
+// copy and paste with new ids, moving and removing entries, renaming a history, the menus'
+// enabled items and the keyboard. Everything changes the workspace in place, one day at a time,
+// so that the change tracking of automatic saving re-serialises only the days it touched.
+import { addDays, displayDate, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
+import { plainCopy } from '../../lib/drafts';
+import type { AccountHistory, HistoryDay, Integer, Transaction, Workspace } from '../../lib/types';
+import { pressRow, type PressKeys, type RowSelection } from '../../widgets/selection';
+
+export const FIRST_DATE = '0000-01-01';
+export const LAST_DATE = '9999-12-31';
+
+const MAX_SAFE = BigInt(Number.MAX_SAFE_INTEGER);
+
+const idKey = (id: Integer) => String(id);
+
+/** "Main (3 days, 2 accounts)": days counted with "day" or "days", accounts always plural. */
+export function historyOptionLabel(history: Pick<AccountHistory, 'name' | 'days'>, accounts: number): string {
+  const days = history.days.length;
+  return `${history.name} (${days} ${days === 1 ? 'day' : 'days'}, ${accounts} accounts)`;
+}
+
+/** The days sorted by date; days of one date keep their stored order. */
+export function sortedDays(history: AccountHistory | undefined): HistoryDay[] {
+  return [...(history?.days ?? [])].sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+}
+
+/** The current day as the page shows it: the given one while the history has it, else the earliest. */
+export function currentDay(history: AccountHistory | undefined, day: string | undefined): string | undefined {
+  if (!history) return undefined;
+  if (day !== undefined && history.days.some((d) => d.date === day)) return day;
+  return sortedDays(history)[0]?.date;
+}
+
+export function isConfirmation(entry: Transaction): boolean {
+  return entry.mt === 'MT900' || entry.mt === 'MT910';
+}
+
+/** The table's title: "Transactions", and " on " with the day when one is current. */
+export function transactionsTitle(day: string | undefined): string {
+  return day === undefined ? 'Transactions' : `Transactions on ${displayDate(day)}`;
+}
+
+export function emptyTableText(day: string | undefined): string {
+  return day === undefined ? 'Add a day to start.' : 'No entries on this day. Use New message to add a debit, a credit or a statement.';
+}
+
+/** The statement cell's count: "· 3 entries" (0 when it reports none). */
+export function reportedLabel(entry: Transaction): string {
+  return `· ${Array.isArray(entry.items) ? entry.items.length : 0} entries`;
+}
+
+// ---- Entry selection ----------------------------------------------------------------------
+
+export interface EntryPress extends PressKeys {
+  /** The secondary (context-menu) button. */
+  secondary: boolean;
+}
+
+/**
+ * Pressing a button on a row: Shift ranges and Ctrl toggles as every table does; the secondary
+ * button on a row already selected keeps the selection (so the context menu acts on it);
+ * otherwise the row alone is selected.
+ */
+export function pressEntry<K>(selection: RowSelection<K>, order: readonly K[], index: number, press: EntryPress): RowSelection<K> {
+  const key = order[index];
+  if (key === undefined) return selection;
+  const shiftRange = press.shift && selection.anchor !== undefined && selection.anchor < order.length;
+  if (!shiftRange && !press.toggle && press.secondary && selection.keys.map(String).includes(String(key))) return selection;
+  return pressRow(selection, order, index, press);
+}
+
+/** The selected entries of a day, in day order. */
+export function selectedEntries(day: HistoryDay | undefined, selected: readonly Integer[]): Transaction[] {
+  const wanted = new Set(selected.map(idKey));
+  return (day?.transactions ?? []).filter((entry) => wanted.has(idKey(entry.id)));
+}
+
+/** The ids a new statement reports at first: the selection when it holds only debits and credits. */
+export function presetItems(entries: readonly Transaction[]): Integer[] {
+  return entries.length > 0 && entries.every(isConfirmation) ? entries.map((entry) => entry.id) : [];
+}
+
+export interface ContextMenuState {
+  statements: boolean;
+  one: boolean;
+  any: boolean;
+  paste: boolean;
+}
+
+/** Which items of the entry context menu are enabled. */
+export function contextMenuState(entries: readonly Transaction[], clipboard: number): ContextMenuState {
+  return {
+    statements: presetItems(entries).length > 0,
+    one: entries.length === 1,
+    any: entries.length > 0,
+    paste: clipboard > 0,
+  };
+}
+
+// ---- Keyboard -----------------------------------------------------------------------------
+
+export type KeyAction = 'remove' | 'edit' | 'copy' | 'paste' | 'selectAll';
+
+export interface KeyPress {
+  key: string;
+  ctrl: boolean;
+  /** What the key goes to: an input, a choice or a text area, a button, or anything else. */
+  target: 'field' | 'button' | 'other';
+}
+
+/**
+ * The page's action for a key, or none. Keys going to a field are the field's own; Enter on a
+ * button is the button's own press.
+ */
+export function keyAction(press: KeyPress, selected: number, hasDay: boolean): KeyAction | undefined {
+  if (press.target === 'field') return undefined;
+  const key = press.key;
+  if (press.ctrl) {
+    const letter = key.toLowerCase();
+    if (letter === 'c') return selected > 0 ? 'copy' : undefined;
+    if (letter === 'v') return 'paste';
+    if (letter === 'a') return hasDay ? 'selectAll' : undefined;
+    return undefined;
+  }
+  if (key === 'Backspace' || key === 'Delete') return selected > 0 ? 'remove' : undefined;
+  if (key === 'Enter' && press.target !== 'button') return selected === 1 ? 'edit' : undefined;
+  return undefined;
+}
+
+// ---- History operations -------------------------------------------------------------------
+
+/** A new empty history, appended; answers its name. */
+export function addHistory(ws: Workspace): string {
+  const name = uniqueOf('New history', ws);
+  ws.histories.push({ name, description: '', days: [] });
+  return name;
+}
+
+function uniqueOf(base: string, ws: Workspace): string {
+  return uniqueName(base, ws.histories.map((h) => h.name));
+}
+
+/** A deep copy of a history named "{name} copy" (made unique), appended; answers its name. */
+export function duplicateHistory(ws: Workspace, history: AccountHistory): string {
+  const copy = plainCopy(history);
+  copy.name = uniqueOf(`${history.name} copy`, ws);
+  ws.histories.push(copy);
+  return copy.name;
+}
+
+export function removeHistoryQuestion(name: string, accounts: number): string {
+  return accounts > 0 ? `${accounts} accounts use "${name}". Remove it anyway?` : `Remove the account history "${name}"?`;
+}
+
+/**
+ * Renames a history and every account that names it. The text is trimmed; an empty name, the
+ * same name or another history's name changes nothing. Answers the new name when renamed.
+ */
+export function renameHistory(ws: Workspace, oldName: string, text: string): string | undefined {
+  const name = text.trim();
+  if (name === '' || name === oldName || ws.histories.some((h) => h.name === name)) return undefined;
+  const history = ws.histories.find((h) => h.name === oldName);
+  if (!history) return undefined;
+  for (const env of ws.environments) {
+    for (const user of env.users) {
+      for (const account of user.accounts) if (account.history === oldName) account.history = name;
+    }
+  }
+  history.name = name;
+  return name;
+}
+
+// ---- Days ---------------------------------------------------------------------------------
+
+/** The add prompt's first text: the day after the latest day, else today (UTC), as dd/mm/yyyy. */
+export function addDayDefault(history: AccountHistory, todayUtc: string): string {
+  const latest = sortedDays(history).at(-1)?.date;
+  return toInputDate(latest === undefined ? todayUtc : addDays(latest, 1));
+}
+
+/** The current UTC calendar date. */
+export function todayUtc(now: Date = new Date()): string {
+  return now.toISOString().slice(0, 10);
+}
+
+/** Adds a day of the typed date when the history has none; answers the date, or none for bad text. */
+export function addDay(history: AccountHistory, text: string): string | undefined {
+  const date = parseInputDate(text);
+  if (date === undefined) return undefined;
+  if (!history.days.some((d) => d.date === date)) history.days.push({ date, transactions: [] });
+  return date;
+}
+
+export function removeDayQuestion(day: HistoryDay): string | undefined {
+  const n = day.transactions.length;
+  return n === 0 ? undefined : `Remove ${displayDate(day.date)} and its ${n} entries?`;
+}
+
+/** Days since 0000-01-01 of a yyyy-mm-dd date, counted in UTC. */
+function dayNumber(date: string): number {
+  return Math.round((new Date(`${date}T00:00:00Z`).getTime() - new Date(`${FIRST_DATE}T00:00:00Z`).getTime()) / 86_400_000);
+}
+
+/**
+ * The shift a typed text asks for: a whole number (an empty text is 0) that keeps every day of
+ * the history within 0000-01-01 … 9999-12-31; otherwise none, and the prompt stays open.
+ */
+export function parseShift(history: AccountHistory, text: string): number | undefined {
+  const n = Number(text);
+  if (!Number.isSafeInteger(n)) return undefined;
+  const days = sortedDays(history);
+  if (days.length === 0) return n;
+  const first = dayNumber(days[0].date) + n;
+  const last = dayNumber(days[days.length - 1].date) + n;
+  if (first < 0 || last > dayNumber(LAST_DATE)) return undefined;
+  return n;
+}
+
+/** Moves every day (and answers the moved current day); the shift must come from `parseShift`. */
+export function shiftDays(history: AccountHistory, n: number, current: string | undefined): string | undefined {
+  if (n === 0) return current;
+  for (const day of history.days) day.date = addDays(day.date, n);
+  return current === undefined ? undefined : addDays(current, n);
+}
+
+export function shiftStatus(n: number): string {
+  return `Moved every day by ${n} day${n === 1 || n === -1 ? '' : 's'}`;
+}
+
+/**
+ * Moves the selected entries of one day to the day of the typed date (appended there in day
+ * order; the day is added when missing). Answers false for a bad date.
+ */
+export function moveToDay(history: AccountHistory, from: string, text: string, selected: readonly Integer[]): boolean {
+  const date = parseInputDate(text);
+  if (date === undefined) return false;
+  let target = history.days.find((d) => d.date === date);
+  if (!target) {
+    target = { date, transactions: [] };
+    history.days.push(target);
+  }
+  const source = history.days.find((d) => d.date === from);
+  if (!source || source === target) return true;
+  const moving = selectedEntries(source, selected);
+  const gone = new Set(moving);
+  removeWhere(source.transactions, (entry) => gone.has(entry));
+  target.transactions.push(...moving);
+  return true;
+}
+
+// ---- Entries ------------------------------------------------------------------------------
+
+/** Removes in place the items of a list that match, keeping the list itself. */
+function removeWhere<T>(list: T[], drop: (item: T) => boolean): void {
+  const kept = list.filter((item) => !drop(item));
+  if (kept.length !== list.length) list.splice(0, list.length, ...kept);
+}
+
+export function removeEntriesQuestion(count: number): string | undefined {
+  return count > 1 ? `Remove ${count} entries?` : undefined;
+}
+
+/** Removes the selected entries of a day. Statements keep the ids they reported. */
+export function removeEntries(day: HistoryDay, selected: readonly Integer[]): void {
+  const wanted = new Set(selected.map(idKey));
+  removeWhere(day.transactions, (entry) => wanted.has(idKey(entry.id)));
+}
+
+/**
+ * Moves the selected entries one place up (−1) or down (+1), keeping their order; nothing
+ * moves when the first of them is at the top (up) or the last at the bottom (down).
+ */
+export function moveEntries(list: Transaction[], selected: readonly Integer[], step: -1 | 1): boolean {
+  const wanted = new Set(selected.map(idKey));
+  const at: number[] = [];
+  list.forEach((entry, i) => wanted.has(idKey(entry.id)) && at.push(i));
+  if (at.length === 0) return false;
+  if (step === -1 ? at[0] === 0 : at[at.length - 1] === list.length - 1) return false;
+  const visit = step === -1 ? at : [...at].reverse();
+  for (const i of visit) {
+    const j = i + step;
+    [list[i], list[j]] = [list[j], list[i]];
+  }
+  return true;
+}
+
+export interface Clipboard {
+  /** The history the entries were copied from. */
+  history: string;
+  entries: Transaction[];
+}
+
+/** Deep copies of the selected entries in day order. */
+export function copyEntries(history: string, day: HistoryDay, selected: readonly Integer[]): Clipboard {
+  return { history, entries: selectedEntries(day, selected).map((entry) => plainCopy(entry)) };
+}
+
+function addId(id: Integer, n: number): Integer {
+  const value = BigInt(id) + BigInt(n);
+  return value <= MAX_SAFE ? Number(value) : value;
+}
+
+/**
+ * The entries to paste: copies with new ids counting up from `nextId`, and in each copy's items
+ * every id of a copied entry replaced by that entry's new id. Within the history they came from
+ * the other ids stay; into another history those ids would name unrelated entries there, so
+ * they are dropped.
+ */
+export function pasteEntries(clipboard: Clipboard, into: string, nextId: Integer): Transaction[] {
+  const renamed = new Map<string, Integer>();
+  clipboard.entries.forEach((entry, i) => renamed.set(idKey(entry.id), addId(nextId, i)));
+  const sameHistory = clipboard.history === into;
+  return clipboard.entries.map((entry, i) => {
+    const copy = plainCopy(entry);
+    copy.id = addId(nextId, i);
+    if (Array.isArray(copy.items)) {
+      const items: Integer[] = [];
+      for (const id of copy.items as Integer[]) {
+        const to = renamed.get(idKey(id));
+        if (to !== undefined) items.push(to);
+        else if (sameHistory) items.push(id);
+      }
+      copy.items = items;
+    }
+    return copy;
+  });
+}
+
+// ---- Balances -----------------------------------------------------------------------------
+
+export interface BalancesKey {
+  history: string;
+  /** The JSON texts of the history's days. */
+  days: readonly string[];
+  templates: string;
+  statementStart: string;
+}
+
+/**
+ * True when a balances request would ask what the last one asked: typing a history's name or
+ * description changes neither its days nor the templates, so the figures stand.
+ */
+export function sameBalances(a: BalancesKey | undefined, b: BalancesKey): boolean {
+  if (!a || a.history !== b.history || a.templates !== b.templates || a.statementStart !== b.statementStart) return false;
+  if (a.days.length !== b.days.length) return false;
+  for (let i = 0; i < a.days.length; i++) if (a.days[i] !== b.days[i]) return false;
+  return true;
+}
+
+/** What a key goes to, for the page's keyboard rule. */
+export function keyTarget(element: { tagName?: string; isContentEditable?: boolean } | null): KeyPress['target'] {
+  const tag = element?.tagName?.toLowerCase();
+  if (tag === 'input' || tag === 'select' || tag === 'textarea' || element?.isContentEditable) return 'field';
+  if (tag === 'button') return 'button';
+  return 'other';
+}
