@@ -259,7 +259,9 @@ describe('Data Designer', () => {
 
       await page.getByRole('button', { name: 'Edit History' }).click();
       assert.equal(await view(), 'histories');
-      assert.deepEqual(await store(page, () => [window.__quorvaneTest.store.history, window.__quorvaneTest.store.day]), [history, undefined]);
+      // The day is cleared for the Account Histories, which then shows that history's first day.
+      assert.equal(await store(page, () => window.__quorvaneTest.store.history), history);
+      await page.getByRole('heading', { name: 'Editing Account History for' }).waitFor();
 
       await backToDesigner();
       await page.getByRole('button', { name: 'New History' }).click();
