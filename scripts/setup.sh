@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libre2-dev libicu-dev libfmt-dev
   # The desktop shell, its embedded interface and their tests.
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev librsvg2-bin
-  xvfb xauth chromium fonts-dejavu-core
+  xvfb xauth dbus-daemon chromium fonts-dejavu-core
   # The fuzz targets (clang with libFuzzer and its sanitizers; llvm-symbolizer for their stacks).
   clang libclang-rt-14-dev llvm
 )

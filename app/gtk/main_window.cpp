@@ -279,8 +279,14 @@ std::string user_folder(const gchar* base) { return std::string(base) + "/app.qu
 }  // namespace
 
 MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool) {
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               &system_prefers_dark_, nullptr);
+  gboolean toolkit_dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &toolkit_dark,
+               nullptr);
+  appearance_.toolkit_prefers_dark = toolkit_dark != FALSE;
+  desktop_theme_ = std::make_unique<DesktopTheme>([this](std::optional<bool> dark) {
+    appearance_.desktop_prefers_dark = dark;
+    apply_theme();
+  });
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(kProductName).c_str());
@@ -397,6 +403,16 @@ void MainWindow::finish_close() {
   if (closed_) return;
   closed_ = true;
   gtk_widget_destroy(window_);
+}
+
+void MainWindow::set_theme(std::optional<std::string> theme) {
+  appearance_.chosen = std::move(theme);
+  apply_theme();
+}
+
+void MainWindow::apply_theme() const {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+               window_is_dark(appearance_) ? TRUE : FALSE, nullptr);
 }
 
 }  // namespace quorvane::app

@@ -8,10 +8,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app_state.hpp"
+#include "appearance.hpp"
+#include "desktop_theme.hpp"
 #include "shell_commands.hpp"
 #include "worker_pool.hpp"
 
@@ -36,6 +39,9 @@ class MainWindow {
   // Answers one request of the page (already checked to come from the embedded interface).
   void dispatch(const std::string& command, const nlohmann::json& payload, Respond respond);
 
+  // The page's theme choice ("light" or "dark"); none follows the desktop's preference.
+  void set_theme(std::optional<std::string> theme);
+
   // Closing first lets the page flush a pending save, waiting at most this long.
   static constexpr unsigned kCloseFlushMillis = 3000;
 
@@ -44,6 +50,7 @@ class MainWindow {
   static void on_flushed(GObject* source, GAsyncResult* result, gpointer self);
   static gboolean on_flush_timeout(gpointer self);
   void finish_close();
+  void apply_theme() const;
 
   WorkerPool& pool_;
   std::optional<AppState> state_;
@@ -51,9 +58,8 @@ class MainWindow {
   WebKitWebView* view_ = nullptr;
   bool closing_ = false;
   bool closed_ = false;
-  gboolean system_prefers_dark_ = FALSE;
-
-  friend void set_window_theme(MainWindow& window, const std::optional<std::string>& theme);
+  Appearance appearance_;
+  std::unique_ptr<DesktopTheme> desktop_theme_;
 };
 
 }  // namespace quorvane::app

@@ -216,8 +216,7 @@ bool open_with_system_handler(const std::string& url) {
 }
 
 void set_window_theme(MainWindow& window, const std::optional<std::string>& theme) {
-  const gboolean dark = theme ? *theme == "dark" : window.system_prefers_dark_;
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+  window.set_theme(theme);
 }
 
 bool serve_shell_service(MainWindow& window, const std::string& command, const json& payload,

@@ -10,10 +10,11 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/shell}" && pwd)
 app="$build/app/quorvane"
 shot="$build/app/x11_window_shot"
+portal="$build/app/fake_portal"
 out="$build/smoke"
 
 fail() { echo "smoke: FAIL: $*" >&2; exit 1; }
-for tool in "$app" "$shot"; do [ -x "$tool" ] || fail "$tool is missing: build the application first"; done
+for tool in "$app" "$shot" "$portal"; do [ -x "$tool" ] || fail "$tool is missing: build the application first"; done
 command -v Xvfb >/dev/null || fail "Xvfb is missing (scripts/setup.sh installs it)"
 
 rm -rf "$out"
@@ -22,8 +23,12 @@ scratch=$(mktemp -d)
 data="$scratch/data"
 xvfb_pid=""
 app_pid=""
+portal_pid=""
+bus_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$portal_pid" ] && kill "$portal_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -77,7 +82,8 @@ done
 [ "$(cat "$out/stdout.txt")" = "$expected" ] || fail "start-up line: got '$(cat "$out/stdout.txt")', want '$expected'"
 [ -d "$data" ] || fail "the data folder was not created"
 
-probes=$("$shot" Quorvane "$out/screenshot.png" 40 100,300) || fail "window: $probes"
+# (100, 650) lies in the sidebar below its last item.
+probes=$("$shot" Quorvane "$out/screenshot.png" 40 100,650) || fail "window: $probes"
 printf '%s\n' "$probes" | sed 's/^/smoke: /'
 # The window cannot shrink below 1060 x 620 (plus the frame it draws itself).
 min=$(printf '%s\n' "$probes" | sed -n 's/^minimum: \([0-9]*\)x\([0-9]*\)$/\1 \2/p')
@@ -85,8 +91,8 @@ min=$(printf '%s\n' "$probes" | sed -n 's/^minimum: \([0-9]*\)x\([0-9]*\)$/\1 \2
 read -r min_w min_h <<<"$min"
 { [ "$min_w" -ge 1060 ] && [ "$min_w" -le 1100 ] && [ "$min_h" -ge 620 ] && [ "$min_h" -le 680 ]; } ||
   fail "minimum size ${min_w}x${min_h}, want 1060x620"
-# The sidebar's colour at (100, 300) shows that the interface started with its workspace.
-echo "$probes" | grep -q 'probe 100,300: #ececef' || fail "the interface did not start (see $out/screenshot.png)"
+# The sidebar's colour shows that the interface started; the screenshot shows its first page.
+echo "$probes" | grep -q 'probe 100,650: #ececef' || fail "the interface did not start (see $out/screenshot.png)"
 
 [ -z "$(ls -A "$data")" ] || fail "the data folder is not empty before any change: $(ls -A "$data")"
 
@@ -102,4 +108,44 @@ app_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status: $(cat "$out/stderr.txt")"
 [ -z "$(ls -A "$data")" ] || fail "closing without a change wrote to the data folder"
 [ "$(cat "$out/stdout.txt")" = "$expected" ] || fail "more than the start-up line on standard output"
-echo "smoke: 1 passed, 0 failed"
+
+# "Match system" follows the desktop's light or dark preference, also when it changes while the
+# window is open: on a bus of its own, a stand-in desktop portal says dark, then light.
+command -v dbus-daemon >/dev/null || fail "dbus-daemon is missing (scripts/setup.sh installs it)"
+bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) || fail "no session bus"
+bus_address=$(sed -n 1p <<<"$bus")
+bus_pid=$(sed -n 2p <<<"$bus")
+mkfifo "$scratch/portal-in"
+DBUS_SESSION_BUS_ADDRESS="$bus_address" "$portal" 1 <"$scratch/portal-in" >"$scratch/portal-out" 2>&1 &
+portal_pid=$!
+exec {portal_fd}>"$scratch/portal-in"
+for _ in $(seq 1 100); do
+  grep -q '^ready$' "$scratch/portal-out" 2>/dev/null && break
+  kill -0 "$portal_pid" 2>/dev/null || fail "the stand-in portal ended: $(cat "$scratch/portal-out")"
+  sleep 0.1
+done
+grep -q '^ready$' "$scratch/portal-out" || fail "the stand-in portal did not start"
+DBUS_SESSION_BUS_ADDRESS="$bus_address" HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" \
+  XDG_CACHE_HOME="$out/home/.cache" QUORVANE_DATA_DIR="$scratch/themed" "$app" \
+  >"$out/themed.out" 2>"$out/themed.err" &
+app_pid=$!
+
+# Waits until the sidebar shows the colour, answers whether it did.
+sidebar_becomes() {
+  local colour=$1 shot_file=$2
+  for _ in $(seq 1 20); do
+    kill -0 "$app_pid" 2>/dev/null || fail "the application ended early: $(cat "$out/themed.err")"
+    if "$shot" Quorvane "$shot_file" 40 100,650 | grep -q "probe 100,650: $colour"; then return 0; fi
+    sleep 0.5
+  done
+  return 1
+}
+sidebar_becomes '#262629' "$out/dark.png" || fail "the window did not follow the desktop's dark preference (see $out/dark.png)"
+echo 2 >&"$portal_fd"
+sidebar_becomes '#ececef' "$out/light.png" || fail "the window did not follow the switch to light (see $out/light.png)"
+"$shot" --close Quorvane || fail "could not ask the themed window to close"
+wait "$app_pid" || fail "the themed window ended with an error: $(cat "$out/themed.err")"
+app_pid=""
+exec {portal_fd}>&-
+
+echo "smoke: 2 passed, 0 failed"
