@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app_state.hpp"
+#include "instance.hpp"
 #include "bounded_json.hpp"
 #include "engine_driver.hpp"
 #include "navigation.hpp"
@@ -33,6 +34,30 @@ TEST(PrepareAppState, CreatesTheDataFolderAndNothingInIt) {
                                      std::nullopt});
   EXPECT_FALSE(homeless.has_value());
   EXPECT_FALSE(fs::exists(root)) << "a failed set-up creates nothing";
+}
+
+// One window per data folder, whatever spelling of its path a second start uses; the folder is
+// free again once the claim goes, and claiming writes nothing into it.
+TEST(DataFolderClaim, KeepsASecondWindowOut) {
+  const fs::path root = fs::temp_directory_path() / ("quorvane-claim-" + std::to_string(getpid()));
+  fs::create_directories(root / "data");
+  {
+    auto first = claim_data_folder(root / "data");
+    ASSERT_TRUE(first.has_value()) << first.error().text;
+    auto second = claim_data_folder(root / "." / "data");
+    ASSERT_FALSE(second.has_value());
+    EXPECT_TRUE(second.error().in_use);
+    EXPECT_EQ(second.error().text, "data folder " + (root / "." / "data").string() +
+                                       " is in use by another Quorvane window");
+    fs::create_directories(root / "other");
+    EXPECT_TRUE(claim_data_folder(root / "other").has_value());
+  }
+  EXPECT_TRUE(claim_data_folder(root / "data").has_value());
+  EXPECT_TRUE(fs::is_empty(root / "data"));
+  auto missing = claim_data_folder(root / "missing");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_FALSE(missing.error().in_use);
+  fs::remove_all(root);
 }
 
 TEST(BoundedJson, RefusesDeepNestingButNotBracketsInStrings) {

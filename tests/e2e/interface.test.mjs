@@ -162,8 +162,9 @@ describe('start-up', () => {
       const { page } = session;
       assert.equal(await startedScreen(page), 'app');
       const warning = page.getByTestId('warning');
-      assert.match(await warning.textContent(), /^the saved workspace could not be read \(.*\); it was kept as workspace\.json\.bad$/);
-      assert.ok(existsSync(join(dataDir, 'workspace.json.bad')));
+      const kept = (await warning.textContent()).match(/^the saved workspace could not be read \(.*\); it was kept as (workspace\.json\.\d{8}T\d{6}Z(?:-\d+)?\.bad)$/);
+      assert.ok(kept, 'the warning names the kept copy');
+      assert.equal(readFileSync(join(dataDir, kept[1]), 'utf8'), '{"format": ');
       await page.getByRole('button', { name: 'Dismiss' }).click();
       assert.equal(await warning.count(), 0);
     } finally {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke test of the desktop application under a virtual X server: it starts with a fresh data
-# folder, prints its start-up line, opens its window on the interface, writes nothing to the data
-# folder before a change, and ends cleanly when its window is closed. The screenshot is kept as
+# folder, prints its start-up line, opens its window on the interface, keeps a second start on
+# the same folder out, writes nothing to the data folder before a change, and ends cleanly when its window is closed. The screenshot is kept as
 # <build>/smoke/screenshot.png.
 #
 # usage: tests/e2e/smoke.sh [BUILD_DIR]   (default build/shell)
@@ -76,6 +76,14 @@ for _ in $(seq 1 200); do
 done
 [ "$(cat "$out/stdout.txt")" = "$expected" ] || fail "start-up line: got '$(cat "$out/stdout.txt")', want '$expected'"
 [ -d "$data" ] || fail "the data folder was not created"
+
+# A second start on the folder in use says so in one line and ends with code 101.
+status=0
+HOME="$out/home" QUORVANE_DATA_DIR="$data" timeout 60 "$app" >"$out/second.out" 2>"$out/second.err" || status=$?
+[ "$status" -eq 101 ] || fail "second start: exit code $status, want 101"
+grep -qxF "data folder $data is in use by another Quorvane window" "$out/second.err" ||
+  fail "second start: $(cat "$out/second.err")"
+[ ! -s "$out/second.out" ] || fail "second start: the start-up line was printed"
 
 probes=$("$shot" Quorvane "$out/screenshot.png" 40 100,300) || fail "window: $probes"
 printf '%s\n' "$probes" | sed 's/^/smoke: /'
