@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "standard/types.hpp"
+#include "support/budget.hpp"
 #include "workspace/generated.hpp"
 #include "workspace/model.hpp"
 
@@ -39,8 +40,10 @@ struct GenerateResult {
 // Walks environments, users and accounts in workspace order and renders the selected entries of
 // each account's history in row order, with one parameter set for the whole run (advanced after
 // every entry rendered or failed, never after a skipped one). Statement rows are computed once
-// per history and currency. Never fails.
-GenerateResult generate_messages(const workspace::Workspace& workspace, const Selection& selection);
+// per history and currency. The text produced is charged to `budget` when there is one (see
+// EvalContext::budget). Never fails.
+GenerateResult generate_messages(const workspace::Workspace& workspace, const Selection& selection,
+                                 support::OutputBudget* budget = nullptr);
 
 // The text with "/", ":", "\" and every control character (U+0000-U+001F, U+007F-U+009F)
 // replaced by "_"; everything else, spaces and letters beyond ASCII included, unchanged.
