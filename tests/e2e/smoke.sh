@@ -77,14 +77,6 @@ done
 [ "$(cat "$out/stdout.txt")" = "$expected" ] || fail "start-up line: got '$(cat "$out/stdout.txt")', want '$expected'"
 [ -d "$data" ] || fail "the data folder was not created"
 
-# A second start on the folder in use says so in one line and ends with code 101.
-status=0
-HOME="$out/home" QUORVANE_DATA_DIR="$data" timeout 60 "$app" >"$out/second.out" 2>"$out/second.err" || status=$?
-[ "$status" -eq 101 ] || fail "second start: exit code $status, want 101"
-grep -qxF "data folder $data is in use by another Quorvane window" "$out/second.err" ||
-  fail "second start: $(cat "$out/second.err")"
-[ ! -s "$out/second.out" ] || fail "second start: the start-up line was printed"
-
 probes=$("$shot" Quorvane "$out/screenshot.png" 40 100,300) || fail "window: $probes"
 printf '%s\n' "$probes" | sed 's/^/smoke: /'
 # The window cannot shrink below 1060 x 620 (plus the frame it draws itself).
@@ -97,6 +89,14 @@ read -r min_w min_h <<<"$min"
 echo "$probes" | grep -q 'probe 100,300: #ececef' || fail "the interface did not start (see $out/screenshot.png)"
 
 [ -z "$(ls -A "$data")" ] || fail "the data folder is not empty before any change: $(ls -A "$data")"
+
+# A second start on the folder in use says so in one line and ends with code 101.
+status=0
+HOME="$out/home" QUORVANE_DATA_DIR="$data" timeout 60 "$app" >"$out/second.out" 2>"$out/second.err" || status=$?
+[ "$status" -eq 101 ] || fail "second start: exit code $status, want 101"
+grep -qxF "data folder $data is in use by another Quorvane window" "$out/second.err" ||
+  fail "second start: $(cat "$out/second.err")"
+[ ! -s "$out/second.out" ] || fail "second start: the start-up line was printed"
 
 "$shot" --close Quorvane || fail "could not ask the window to close"
 for _ in $(seq 1 150); do
