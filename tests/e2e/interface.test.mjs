@@ -238,10 +238,14 @@ describe('automatic saving', () => {
   });
 
   it('shows a failing save on the status line and keeps working', async () => {
-    // A folder where the save's temporary file belongs makes every save fail, whoever runs the
-    // test, while loading still answers the sample workspace.
-    const dataDir = mkdtempSync(join(scratch, 'blocked-'));
-    mkdirSync(join(dataDir, 'workspace.json.tmp'));
+    // A data folder whose path leaves room for "workspace.json" but not for the longer name of a
+    // save's temporary file makes every save fail, whoever runs the test (root too), while
+    // loading still answers the sample workspace.
+    let dataDir = mkdtempSync(join(scratch, 'blocked-'));
+    const pathMax = 4095;
+    const room = pathMax - '/workspace.json'.length - 2;
+    while (dataDir.length < room) dataDir = join(dataDir, 'd'.repeat(Math.min(200, room - dataDir.length - 1)));
+    mkdirSync(dataDir, { recursive: true });
     const session = await openInterface({ dataDir });
     try {
       const { page } = session;
@@ -251,7 +255,7 @@ describe('automatic saving', () => {
       });
       const status = page.getByTestId('status');
       await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent !== 'Ready', null, { timeout: 5000 });
-      assert.equal(await status.textContent(), 'Could not save the workspace: Is a directory');
+      assert.equal(await status.textContent(), 'Could not save the workspace: File name too long');
       assert.ok(!existsSync(join(dataDir, 'workspace.json')));
       assert.equal(await page.getByTestId('counts').textContent(), '5 environments · 8 histories · 31 templates');
     } finally {

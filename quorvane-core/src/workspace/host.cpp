@@ -68,8 +68,10 @@ std::optional<std::string> refused_path(std::string_view path) {
 void remove_stale_temporaries(const fs::path& data_dir) {
   std::error_code error;
   for (fs::directory_iterator it(data_dir, error), end; !error && it != end; it.increment(error)) {
-    if (it->path().filename().native().starts_with(kTemporaryPrefix)) {
-      std::error_code ignored;
+    // Saves only ever leave files; anything else of that name is not theirs to remove.
+    std::error_code ignored;
+    if (it->path().filename().native().starts_with(kTemporaryPrefix) &&
+        !it->is_directory(ignored)) {
       fs::remove(it->path(), ignored);
     }
   }

@@ -373,8 +373,10 @@ TEST_F(Host, SaveRemovesWhatKilledSavesLeft) {
   write(data_ / "workspace.json.tmp", "left by a save of an older version");
   write(data_ / "workspace.json.tmp1a2b3c4d", "left by a killed save");
   write(data_ / "notes.txt", "the user's own");
+  fs::create_directories(data_ / "workspace.json.tmp.d");  // no save leaves a folder
   ASSERT_TRUE(run("saveWorkspace", Json{{"workspace", Json::object()}}).has_value());
-  EXPECT_EQ(names_in(data_), (std::set<std::string>{"notes.txt", "workspace.json"}));
+  EXPECT_EQ(names_in(data_),
+            (std::set<std::string>{"notes.txt", "workspace.json", "workspace.json.tmp.d"}));
 }
 
 TEST_F(Host, ResetSavesTheSample) {
