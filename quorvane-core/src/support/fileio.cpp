@@ -353,7 +353,9 @@ std::expected<std::filesystem::path, std::string> write_unique_file(
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
     std::uint32_t random = 0;
     if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-      random ^= static_cast<std::uint32_t>(::getpid()) * 2654435761u + static_cast<std::uint32_t>(tries);
+      // Without the random source, the process and the try still make names apart.
+      random = static_cast<std::uint32_t>(::getpid()) * 2654435761u +
+               static_cast<std::uint32_t>(tries);
     }
     name = (folder / fmt::format("{}{:08x}", prefix, random)).native();
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
