@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 
 namespace quorvane::app {
 namespace {
@@ -21,6 +22,41 @@ std::optional<std::string> scheme_of(std::string_view url) {
   return scheme;
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Repeated until nothing changes: a name encoded twice is still the same name to a mail program
+// that decodes it twice.
+std::string percent_decoded(std::string_view text) {
+  std::string current(text);
+  for (;;) {
+    std::string out;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+      if (current[i] == '%' && i + 2 < current.size() && hex_digit(current[i + 1]) >= 0 &&
+          hex_digit(current[i + 2]) >= 0) {
+        out += static_cast<char>(hex_digit(current[i + 1]) * 16 + hex_digit(current[i + 2]));
+        i += 2;
+      } else {
+        out += current[i];
+      }
+    }
+    if (out == current) return out;
+    current = std::move(out);
+  }
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Mail programs read a header name without the white space around it.
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 }  // namespace
 
 bool is_embedded_url(std::string_view url) {
@@ -34,10 +70,49 @@ std::optional<std::string> embedded_path_of(std::string_view url) {
   return std::string(path);
 }
 
+bool is_attaching_mailto(std::string_view url) {
+  if (scheme_of(url) != "mailto") return false;
+  url = url.substr(0, url.find('#'));
+  const auto question = url.find('?');
+  if (question == std::string_view::npos) return false;
+  std::string_view query = url.substr(question + 1);
+  while (true) {
+    const auto amp = query.find_first_of("&;");
+    const std::string_view pair = query.substr(0, amp);
+    const std::string name = lowered(percent_decoded(pair.substr(0, pair.find('='))));
+    if (name == "attach" || name == "attachment") return true;
+    if (amp == std::string_view::npos) return false;
+    query.remove_prefix(amp + 1);
+  }
+}
+
 bool opens_externally(std::string_view url) {
   static constexpr std::array<std::string_view, 4> kAllowed = {"http", "https", "mailto", "tel"};
   const auto scheme = scheme_of(url);
-  return scheme && std::find(kAllowed.begin(), kAllowed.end(), *scheme) != kAllowed.end();
+  return scheme && std::find(kAllowed.begin(), kAllowed.end(), *scheme) != kAllowed.end() &&
+         !is_attaching_mailto(url);
+}
+
+std::string channel_script(std::string_view key) {
+  // The replacement stands where the page looks for the handler and cannot be removed. Whoever
+  // digs the native handler out from under it can only send unsigned messages, which are refused.
+  std::string script = R"((() => {
+  const native = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvane;
+  if (!native) return;
+  const post = native.postMessage.bind(native);
+  const key = ")";
+  script += key;
+  script += R"(";
+  const quorvane = Object.freeze({ postMessage: (message) => post(key + String(message)) });
+  Object.defineProperty(window.webkit, 'messageHandlers', {
+    value: Object.freeze({ quorvane }), writable: false, configurable: false });
+})();)";
+  return script;
+}
+
+std::optional<std::string_view> signed_request(std::string_view message, std::string_view key) {
+  if (key.size() != kChannelKeyLength || !message.starts_with(key)) return std::nullopt;
+  return message.substr(key.size());
 }
 
 NavigationVerdict decide_navigation(const NavigationRequest& request) {

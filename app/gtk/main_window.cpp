@@ -6,7 +6,12 @@
 
 #include <libsoup/soup.h>
 
+#include <sys/random.h>
+
+#include <array>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "assets.hpp"
 #include "bounded_json.hpp"
@@ -17,6 +22,19 @@ namespace quorvane::app {
 namespace {
 
 constexpr const char* kHandlerName = "quorvane";
+
+// Hex digits from the system's random source, so no other frame can guess the key.
+std::string new_channel_key() {
+  std::array<unsigned char, kChannelKeyLength / 2> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  std::string key;
+  for (unsigned char byte : bytes) key += fmt::format("{:02x}", byte);
+  return key;
+}
 
 // One request's reply channel. Answers may be produced on a worker thread; they are carried to
 // the main thread, where the page's promise is settled and the WebKit objects are released.
@@ -63,18 +81,22 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   Respond respond = respond_to(reply, jsc_value_get_context(value));
+  constexpr const char* kForeign = "commands are accepted only from the embedded interface";
   const char* uri = webkit_web_view_get_uri(window->view());
-  if (uri == nullptr || !is_embedded_url(uri)) {
-    respond({false, "commands are accepted only from the embedded interface"});
-    return TRUE;
-  }
-  if (!jsc_value_is_string(value)) {
-    respond({false, "a request is sent as JSON text"});
+  if (uri == nullptr || !is_embedded_url(uri) || !jsc_value_is_string(value)) {
+    respond({false, kForeign});
     return TRUE;
   }
   char* raw = jsc_value_to_string(value);
-  auto request = parse_bounded_json(raw);
+  const std::string message(raw);
   g_free(raw);
+  // Only the top frame's messages carry the key: a frame inside the page is not the interface.
+  const auto text = signed_request(message, window->channel_key());
+  if (!text) {
+    respond({false, kForeign});
+    return TRUE;
+  }
+  auto request = parse_bounded_json(*text);
   if (!request) {
     respond({false, request.error()});
     return TRUE;
@@ -318,6 +340,12 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  channel_key_ = new_channel_key();
+  WebKitUserScript* channel = webkit_user_script_new(
+      channel_script(channel_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, channel);
+  webkit_user_script_unref(channel);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                          nullptr);
   g_signal_connect(content, "script-message-with-reply-received::quorvane",

@@ -36,6 +36,9 @@ class MainWindow {
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
 
+  // The key that the interface's own frame puts in front of each message.
+  const std::string& channel_key() const { return channel_key_; }
+
   // Answers one request of the page (already checked to come from the embedded interface).
   void dispatch(const std::string& command, const nlohmann::json& payload, Respond respond);
 
@@ -54,6 +57,7 @@ class MainWindow {
 
   WorkerPool& pool_;
   std::optional<AppState> state_;
+  std::string channel_key_;  // signs the interface's own messages (see channel_script)
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool closing_ = false;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -62,6 +63,7 @@ void* build_configuration(void* data) {
 
 struct Application {
   AppContext context;
+  std::optional<DataFolderClaim> data_folder_claim;
   WorkerPool pool{WorkerPool::default_thread_count()};
   std::unique_ptr<MainWindow> window;
   int exit_code = 0;
@@ -70,10 +72,9 @@ struct Application {
 gboolean on_ready(gpointer data) {
   auto* app = static_cast<Application*>(data);
   app->window = std::make_unique<MainWindow>(app->context, app->pool);
-  auto state = setup_app_folders();
+  auto state = setup_app_folders(app->data_folder_claim);
   if (!state) {
-    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                 state.error().c_str());
+    std::fprintf(stderr, "%s\n", state.error().c_str());
     app->exit_code = kStartupFailureCode;
     gtk_main_quit();
     return G_SOURCE_REMOVE;
@@ -84,9 +85,20 @@ gboolean on_ready(gpointer data) {
 
 }  // namespace
 
-std::expected<AppState, std::string> setup_app_folders() {
+std::expected<AppState, std::string> setup_app_folders(std::optional<DataFolderClaim>& claim) {
+  auto failed = [](std::string_view error) {
+    return std::unexpected(
+        fmt::format("Failed to setup app: error encountered during setup hook: {}", error));
+  };
   auto state = prepare_app_state(api::folder_inputs_from_process());
-  if (!state) return state;
+  if (!state) return failed(state.error());
+  // Before the start-up line: a second window on the folder says only that it is in use.
+  auto claimed = claim_data_folder(state->data_dir);
+  if (!claimed) {
+    if (claimed.error().in_use) return std::unexpected(std::move(claimed.error().text));
+    return failed(claimed.error().text);
+  }
+  claim.emplace(std::move(*claimed));
   std::fputs((api::startup_line(state->data_dir) + "\n").c_str(), stdout);
   std::fflush(stdout);
   return state;

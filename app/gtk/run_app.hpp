@@ -3,9 +3,11 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "app_state.hpp"
+#include "instance.hpp"
 
 namespace quorvane::app {
 
@@ -13,8 +15,9 @@ namespace quorvane::app {
 // 101 after a start-up failure (its message has gone to standard error).
 int run_app();
 
-// The set-up hook: resolves and creates the folders, prints the start-up line and answers the
-// state to register, or the error that fails set-up.
-std::expected<AppState, std::string> setup_app_folders();
+// The set-up hook: resolves and creates the folders, claims the data folder for this process
+// (kept in `claim` for the life of the application), prints the start-up line and answers the
+// state to register, or the one line for standard error that ends the start.
+std::expected<AppState, std::string> setup_app_folders(std::optional<DataFolderClaim>& claim);
 
 }  // namespace quorvane::app

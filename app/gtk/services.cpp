@@ -227,6 +227,10 @@ bool serve_shell_service(MainWindow& window, const std::string& command, const j
     show_message(window, payload, respond);
   } else if (command == "opener.openUrl") {
     const std::string url = text_or(payload, "url");
+    if (is_attaching_mailto(url)) {
+      respond({false, "a mailto link that attaches a file is not opened: \"" + url + "\""});
+      return true;
+    }
     if (!open_with_system_handler(url)) {
       respond({false, "only http, https, mailto and tel URLs are opened: \"" + url + "\""});
       return true;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app_state.hpp"
+#include "instance.hpp"
 #include "bounded_json.hpp"
 #include "engine_driver.hpp"
 #include "navigation.hpp"
@@ -33,6 +34,30 @@ TEST(PrepareAppState, CreatesTheDataFolderAndNothingInIt) {
                                      std::nullopt});
   EXPECT_FALSE(homeless.has_value());
   EXPECT_FALSE(fs::exists(root)) << "a failed set-up creates nothing";
+}
+
+// One window per data folder, whatever spelling of its path a second start uses; the folder is
+// free again once the claim goes, and claiming writes nothing into it.
+TEST(DataFolderClaim, KeepsASecondWindowOut) {
+  const fs::path root = fs::temp_directory_path() / ("quorvane-claim-" + std::to_string(getpid()));
+  fs::create_directories(root / "data");
+  {
+    auto first = claim_data_folder(root / "data");
+    ASSERT_TRUE(first.has_value()) << first.error().text;
+    auto second = claim_data_folder(root / "." / "data");
+    ASSERT_FALSE(second.has_value());
+    EXPECT_TRUE(second.error().in_use);
+    EXPECT_EQ(second.error().text, "data folder " + (root / "." / "data").string() +
+                                       " is in use by another Quorvane window");
+    fs::create_directories(root / "other");
+    EXPECT_TRUE(claim_data_folder(root / "other").has_value());
+  }
+  EXPECT_TRUE(claim_data_folder(root / "data").has_value());
+  EXPECT_TRUE(fs::is_empty(root / "data"));
+  auto missing = claim_data_folder(root / "missing");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_FALSE(missing.error().in_use);
+  fs::remove_all(root);
 }
 
 TEST(BoundedJson, RefusesDeepNestingButNotBracketsInStrings) {
@@ -100,6 +125,48 @@ TEST(Navigation, KeepsThePageHomeAndOpensOnlyAllowedLinksOutside) {
   }
   EXPECT_EQ(embedded_path_of("quorvane://app/assets/a.js?v=1#top"), "/assets/a.js");
   EXPECT_EQ(embedded_path_of("https://app/x"), std::nullopt);
+}
+
+// A mailto link may not make the mail program attach one of the user's files, however the header
+// name is spelt; other headers, and other schemes with such words, are no concern.
+TEST(Navigation, MailtoLinksThatAttachFilesAreNotOpened) {
+  struct Case {
+    const char* url;
+    bool attaching;
+  };
+  const Case cases[] = {
+      {"mailto:a@b.c?attach=/etc/passwd", true},
+      {"MAILTO:a@b.c?subject=x&Attachment=~/.ssh/id_rsa", true},
+      {"mailto:?body=x;ATTACH=file:///home/ann/secret", true},
+      {"mailto:a@b.c?%61ttach=/etc/passwd", true},
+      {"mailto:a@b.c?%2561ttach=/etc/passwd", true},
+      {"mailto:a@b.c?%20attach%20=/etc/passwd", true},
+      {"mailto:a@b.c?attach", true},
+      {"mailto:a@b.c?subject=attach%3D1&body=attachment", false},
+      {"mailto:a@b.c#?attach=/etc/passwd", false},
+      {"mailto:a@b.c?attached=1", false},
+      {"https://example.org/?attach=/etc/passwd", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_attaching_mailto(c.url), c.attaching) << c.url;
+    EXPECT_EQ(opens_externally(c.url), !c.attaching) << c.url;
+    NavigationRequest click{.url = c.url, .new_window = true, .link_click = true, .button = 1};
+    EXPECT_EQ(decide_navigation(click) == NavigationVerdict::open_externally, !c.attaching) << c.url;
+  }
+}
+
+// Only a message that carries the window's key, which only the top frame's script holds, is a
+// request; the script that holds it hides the native handler from the page.
+TEST(Navigation, OnlyTheInterfaceFrameSignsItsMessages) {
+  const std::string key(kChannelKeyLength, 'k');
+  EXPECT_EQ(signed_request(key + "{\"command\":\"app_info\"}", key), "{\"command\":\"app_info\"}");
+  EXPECT_EQ(signed_request("{\"command\":\"app_info\"}", key), std::nullopt);
+  EXPECT_EQ(signed_request(std::string(kChannelKeyLength, 'x') + "{}", key), std::nullopt);
+  EXPECT_EQ(signed_request(key.substr(1), key), std::nullopt);
+  EXPECT_EQ(signed_request("{}", ""), std::nullopt);
+  const std::string script = channel_script(key);
+  EXPECT_NE(script.find("\"" + key + "\""), std::string::npos);
+  EXPECT_NE(script.find("configurable: false"), std::string::npos);
 }
 
 TEST(EngineDriver, AnswersOneLinePerRequest) {

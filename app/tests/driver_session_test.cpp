@@ -1,7 +1,8 @@
-// A scripted session through the real quorvane-engine program: the answers of spec,
-// sampleWorkspace, generate and validate arrive one line each, in request order.
+// Scripted sessions through the real quorvane-engine program: the answers arrive one line each,
+// in request order.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,6 +82,43 @@ TEST(DriverSession, AnswersSpecSampleGenerateAndValidate) {
   EXPECT_TRUE(answers[1]["ok"].is_array() || answers[1]["ok"].is_object());
 
   EXPECT_EQ(answers[2], (json{{"error", "unknown command \"noSuchCommand\""}}));
+  fs::remove_all(folder);
+}
+
+// Requests of a few kilobytes whose limits multiply end with the budget's error, and the program
+// never comes near the memory their answers would take.
+TEST(DriverSession, OversizedAnswersEndWithTheBudgetError) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("quorvane-driver-budget-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const json context = {{"date", "2012-01-09"}, {"accountNumber", "11060212010010"},
+                        {"bic", "EKSBGB2M"},    {"receiverBic", ""},
+                        {"currency", "USD"}};
+  json draft = {{"mt", "MT940"},
+                {"tags", {"20", "25", "28C", "60F", "61", "61+86", "62F"}},
+                {"lines", 10000},
+                {"fields", {{"61_86_Line1", {{"expr", "<!RegEx>[A-Z]{100000}"}}}}}};
+  json plain = draft;
+  plain["fields"] = json::object();
+  const fs::path input = folder / "requests.jsonl";
+  std::ofstream(input)
+      << json{{"engine", "renderDraft"}, {"args", {{"draft", draft}, {"context", context}}}}.dump()
+      << '\n'
+      << json{{"engine", "batchDraft"},
+              {"args", {{"draft", plain}, {"context", context}, {"count", 100000}}}}
+             .dump()
+      << '\n';
+  const std::vector<json> answers = run_driver(input, folder / "data");
+  ASSERT_EQ(answers.size(), 2u);
+  for (const char* command : {"renderDraft", "batchDraft"}) {
+    EXPECT_EQ(answers[command == std::string("renderDraft") ? 0 : 1],
+              (json{{"error", std::string("command \"") + command +
+                                  "\" failed: the answer would be larger than 268435456 bytes"}}));
+  }
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 1024L * 1024);  // kilobytes
   fs::remove_all(folder);
 }
 

@@ -5,7 +5,8 @@
 // mapped onto one of the table's commands. Every "path" in the arguments is replaced by a file
 // of the temporary folder, so no command reads anything else, and counts are kept small so one
 // input stays quick. An answer must be JSON the page can take; an error must be a sentence, and
-// never the text of an exception that escaped a command; seeded work must answer the same twice.
+// never the text of an exception that escaped a command (the budget's refusal aside); seeded work
+// must answer the same twice.
 #include <fmt/format.h>
 
 #include <cstddef>
@@ -118,7 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const std::string& error = answer.error();
     fuzz::check_error_text(error, true);
-    QV_CHECK(!error.starts_with(fmt::format("command \"{}\" failed", name)), error);
+    // The one failure that stops a command from outside its work: an answer beyond the budget.
+    const std::string over_budget = fmt::format(
+        "command \"{}\" failed: the answer would be larger than 268435456 bytes", name);
+    QV_CHECK(error == over_budget || !error.starts_with(fmt::format("command \"{}\" failed", name)),
+             error);
     QV_CHECK(!error.starts_with(fmt::format("command \"{}\" ran out of memory", name)), error);
   }
 

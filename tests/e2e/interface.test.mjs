@@ -82,8 +82,9 @@ describe('start-up', () => {
       const { page } = session;
       assert.equal(await startedScreen(page), 'app');
       const warning = page.getByTestId('warning');
-      assert.match(await warning.textContent(), /^the saved workspace could not be read \(.*\); it was kept as workspace\.json\.bad$/);
-      assert.ok(existsSync(join(dataDir, 'workspace.json.bad')));
+      const kept = (await warning.textContent()).match(/^the saved workspace could not be read \(.*\); it was kept as (workspace\.json\.\d{8}T\d{6}Z(?:-\d+)?\.bad)$/);
+      assert.ok(kept, 'the warning names the kept copy');
+      assert.equal(readFileSync(join(dataDir, kept[1]), 'utf8'), '{"format": ');
       await page.getByRole('button', { name: 'Dismiss' }).click();
       assert.equal(await warning.count(), 0);
     } finally {
@@ -157,10 +158,14 @@ describe('automatic saving', () => {
   });
 
   it('shows a failing save on the status line and keeps working', async () => {
-    // A folder where the save's temporary file belongs makes every save fail, whoever runs the
-    // test, while loading still answers the sample workspace.
-    const dataDir = mkdtempSync(join(harness.scratch, 'blocked-'));
-    mkdirSync(join(dataDir, 'workspace.json.tmp'));
+    // A data folder whose path leaves room for "workspace.json" but not for the longer name of a
+    // save's temporary file makes every save fail, whoever runs the test (root too), while
+    // loading still answers the sample workspace.
+    let dataDir = mkdtempSync(join(harness.scratch, 'blocked-'));
+    const pathMax = 4095;
+    const room = pathMax - '/workspace.json'.length - 2;
+    while (dataDir.length < room) dataDir = join(dataDir, 'd'.repeat(Math.min(200, room - dataDir.length - 1)));
+    mkdirSync(dataDir, { recursive: true });
     const session = await openInterface({ dataDir });
     try {
       const { page } = session;
@@ -170,7 +175,7 @@ describe('automatic saving', () => {
       });
       const status = page.getByTestId('status');
       await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent !== 'Ready', null, { timeout: 5000 });
-      assert.equal(await status.textContent(), 'Could not save the workspace: Is a directory');
+      assert.equal(await status.textContent(), 'Could not save the workspace: File name too long');
       assert.ok(!existsSync(join(dataDir, 'workspace.json')));
       assert.equal(await page.getByTestId('counts').textContent(), '5 environments · 8 histories · 31 templates');
     } finally {

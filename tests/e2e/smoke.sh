@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke test of the desktop application under a virtual X server: it starts with a fresh data
-# folder, prints its start-up line, opens its window on the interface, writes nothing to the data
-# folder before a change, and ends cleanly when its window is closed. The screenshot is kept as
+# folder, prints its start-up line, opens its window on the interface, keeps a second start on
+# the same folder out, writes nothing to the data folder before a change, and ends cleanly when its window is closed. The screenshot is kept as
 # <build>/smoke/screenshot.png.
 #
 # usage: tests/e2e/smoke.sh [BUILD_DIR]   (default build/shell)
@@ -95,6 +95,14 @@ read -r min_w min_h <<<"$min"
 echo "$probes" | grep -q 'probe 100,650: #ececef' || fail "the interface did not start (see $out/screenshot.png)"
 
 [ -z "$(ls -A "$data")" ] || fail "the data folder is not empty before any change: $(ls -A "$data")"
+
+# A second start on the folder in use says so in one line and ends with code 101.
+status=0
+HOME="$out/home" QUORVANE_DATA_DIR="$data" timeout 60 "$app" >"$out/second.out" 2>"$out/second.err" || status=$?
+[ "$status" -eq 101 ] || fail "second start: exit code $status, want 101"
+grep -qxF "data folder $data is in use by another Quorvane window" "$out/second.err" ||
+  fail "second start: $(cat "$out/second.err")"
+[ ! -s "$out/second.out" ] || fail "second start: the start-up line was printed"
 
 "$shot" --close Quorvane || fail "could not ask the window to close"
 for _ in $(seq 1 150); do

@@ -19,6 +19,7 @@
 #include "drafting/draft.hpp"
 #include "drafting/expr.hpp"
 #include "drafting/generate.hpp"
+#include "drafting/output_bound.hpp"
 #include "drafting/pattern.hpp"
 #include "drafting/render.hpp"
 #include "drafting/statement.hpp"
@@ -26,6 +27,7 @@
 #include "standard/fin.hpp"
 #include "standard/message_types.hpp"
 #include "standard/xml.hpp"
+#include "support/budget.hpp"
 #include "support/chacha.hpp"
 #include "workspace/csvio.hpp"
 #include "workspace/workspace_value.hpp"
@@ -44,6 +46,14 @@ using Answer = std::expected<Json, std::string>;
 constexpr std::uint64_t kDefaultSampleCount = 10;
 constexpr std::uint64_t kMaxSampleCount = 1000;
 constexpr std::uint64_t kMaxBatchCount = 100'000;
+
+// A render whose least text, `times` over, already passes the bound is refused before it starts:
+// the budget would stop it anyway, only much later.
+void refuse_beyond_budget(std::uint64_t least_bytes, std::uint64_t times) {
+  if (times != 0 && least_bytes > support::kMaxAnswerBytes / times) {
+    throw support::AnswerTooLarge(support::kMaxAnswerBytes);
+  }
+}
 
 // ---- Reference answers -------------------------------------------------------------------------
 
@@ -142,9 +152,11 @@ Answer run_render_draft(const Json& args) {
   QUORVANE_READ(row, optional_integer_argument(args, "row"));
   QUORVANE_READ(seed, argument_seed(args));
   QUORVANE_READ(trailer, argument_trailer(args));
+  refuse_beyond_budget(drafting::draft_min_output_bytes(*draft), 1);
+  support::OutputBudget budget;
   return rendered_result(drafting::render_draft_command(*draft, *context, *parameters,
                                                         row->value_or(0), seed->value_or(1),
-                                                        trailer->value_or(false)));
+                                                        trailer->value_or(false), &budget));
 }
 
 Answer run_batch_draft(const Json& args) {
@@ -155,10 +167,12 @@ Answer run_batch_draft(const Json& args) {
   QUORVANE_READ(prefix, optional_string_argument(args, "prefix"));
   QUORVANE_READ(seed, argument_seed(args));
   QUORVANE_READ(trailer, argument_trailer(args));
-  return batch_result(drafting::batch_draft(*draft, *context, *parameters,
-                                            std::min(*count, kMaxBatchCount),
+  const std::uint64_t messages = std::min(*count, kMaxBatchCount);
+  refuse_beyond_budget(drafting::draft_min_output_bytes(*draft), messages);
+  support::OutputBudget budget;
+  return batch_result(drafting::batch_draft(*draft, *context, *parameters, messages,
                                             prefix->value_or(""), seed->value_or(1),
-                                            trailer->value_or(false)));
+                                            trailer->value_or(false), &budget));
 }
 
 // ---- Histories and generation ------------------------------------------------------------------
@@ -168,7 +182,8 @@ Answer run_render_entry(const Json& args) { return render_entry_command(args); }
 Answer run_generate(const Json& args) {
   QUORVANE_READ(workspace, argument_workspace(args));
   QUORVANE_READ(selection, argument_selection(args));
-  return generated_result(drafting::generate_messages(*workspace, *selection));
+  support::OutputBudget budget;
+  return generated_result(drafting::generate_messages(*workspace, *selection, &budget));
 }
 
 Answer run_balances(const Json& args) {
@@ -288,9 +303,19 @@ std::expected<nlohmann::json, std::string> call_command(std::string_view name,
   // error text.
   try {
     for (const Command& command : kCommands) {
-      if (command.name == name) return command.run(args);
+      if (command.name != name) continue;
+      Answer answer = command.run(args);
+      // The commands whose text grows with more than their input count it as they go; this
+      // holds every command to the same bound, however its answer came to be.
+      if (answer && support::json_text_size(*answer, support::kMaxAnswerBytes) >
+                        support::kMaxAnswerBytes) {
+        throw support::AnswerTooLarge(support::kMaxAnswerBytes);
+      }
+      return answer;
     }
     return std::unexpected(fmt::format("unknown command \"{}\"", name));
+  } catch (const support::AnswerTooLarge& error) {
+    return std::unexpected(fmt::format("command \"{}\" failed: {}", name, error.what()));
   } catch (const std::bad_alloc&) {
     return std::unexpected(fmt::format("command \"{}\" ran out of memory", name));
   } catch (const std::exception& error) {

@@ -20,6 +20,7 @@
 #include "standard/issues.hpp"
 #include "standard/validate.hpp"
 #include "standard/xml.hpp"
+#include "support/budget.hpp"
 #include "support/text.hpp"
 #include "workspace/json_value.hpp"
 #include "workspace/parameters.hpp"
@@ -236,8 +237,10 @@ std::expected<drafting::RenderedMessage, std::string> render_history_entry(
       drafting::compute_statement(history->days, workspace.templates,
                                   workspace.settings.statement_start, target.account.currency);
   drafting::ParameterSet parameters = drafting::parameter_set_new(workspace.parameters);
-  const drafting::HistoryContext context =
+  support::OutputBudget budget;
+  drafting::HistoryContext context =
       drafting::history_context_new(workspace, *history, rows, &parameters);
+  context.budget = &budget;
   // The context's index holds the first entry of each id in stored order.
   const auto found = context.entry_by_id.find(id);
   if (found == context.entry_by_id.end()) {
@@ -437,6 +440,8 @@ nlohmann::json evaluate_answer(std::string_view expression,
     return out;
   }
   drafting::eval_context_set_values(*context, std::move(values));
+  support::OutputBudget budget;
+  context->budget = &budget;
   auto value = drafting::evaluate_expression(*context, expression);
   if (value) {
     out["value"] = std::move(*value);

@@ -41,7 +41,8 @@ std::uint64_t error_count(const RenderedMessage& rendered) {
 
 BatchResult batch_draft(const Draft& draft, const EditorContext& context,
                         std::span<const workspace::Parameter> parameters, std::uint64_t count,
-                        std::string_view prefix, std::uint64_t seed, bool trailer) {
+                        std::string_view prefix, std::uint64_t seed, bool trailer,
+                        support::OutputBudget* budget) {
   BatchResult result;
   ParameterSet set =
       parameter_set_new(std::vector<workspace::Parameter>(parameters.begin(), parameters.end()));
@@ -54,6 +55,7 @@ BatchResult batch_draft(const Draft& draft, const EditorContext& context,
   for (std::uint64_t i = 1; i <= count; ++i) {
     // Unsigned arithmetic: the seed wraps around past 2^64 - 1.
     EvalContext message_context = eval_context_with_seed(&set, seed + (i - 1));
+    message_context.budget = budget;
     eval_context_set_values(message_context, variables);
     message_context.generators = std::move(generators);
     RenderedMessage rendered = render_draft(draft, message_context, trailer);

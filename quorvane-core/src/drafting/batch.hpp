@@ -13,6 +13,7 @@
 
 #include "drafting/builtins.hpp"
 #include "drafting/draft.hpp"
+#include "support/budget.hpp"
 #include "workspace/model.hpp"
 
 namespace quorvane::drafting {
@@ -35,10 +36,12 @@ struct BatchResult {
 // `count` messages of `draft` (the caller caps it). An empty `prefix` names every message
 // "message"; a name has "/", ":", "\" and NUL replaced by "_", and a name already handed out gets
 // "_" and a number (the name's own counter, raised until the result is free), so no two
-// messages of a batch share a file. Never fails.
+// messages of a batch share a file. The text produced is charged to `budget` when there is one
+// (see EvalContext::budget). Never fails.
 BatchResult batch_draft(const Draft& draft, const EditorContext& context,
                         std::span<const workspace::Parameter> parameters, std::uint64_t count,
-                        std::string_view prefix, std::uint64_t seed, bool trailer);
+                        std::string_view prefix, std::uint64_t seed, bool trailer,
+                        support::OutputBudget* budget = nullptr);
 
 // {"messages": [{"errors", "fin", "name"}], "notes": [texts]}.
 nlohmann::json batch_result_to_value(const BatchResult& result);

@@ -92,6 +92,7 @@ std::expected<EntryEvaluation, std::string> evaluate_entry(
 
   EvalContext context = eval_context_with_seed(
       history.parameters, entry_seed(history.workspace->settings.seed, account, entry.id));
+  context.budget = history.budget;
   eval_context_set_values(
       context, entry_variables(account, entry.mt, row->date, row->opening_date, entry.id));
   context.generators = std::move(generators);
@@ -293,6 +294,7 @@ std::expected<RenderedMessage, std::string> render_entry_fields(const HistoryCon
       entry.mt, tmpl->tags, out.values, entry.items.size(), history.workspace->settings.trailer);
   out.issues = standard::validate_message(message);
   out.fin = standard::write_fin(message);
+  if (history.budget != nullptr) history.budget->charge(out.fin.size());
   return out;
 }
 

@@ -19,6 +19,7 @@
 #include "drafting/statement.hpp"
 #include "standard/field_values.hpp"
 #include "standard/types.hpp"
+#include "support/budget.hpp"
 #include "support/decimal.hpp"
 #include "workspace/model.hpp"
 
@@ -41,6 +42,8 @@ struct HistoryContext {
   // depends only on its pattern text, so sharing it changes no value. Null: each render
   // compiles its own.
   decltype(EvalContext::generators)* generators = nullptr;
+  // The command's budget, charged with the text of every render; may be null.
+  support::OutputBudget* budget = nullptr;
 };
 
 HistoryContext history_context_new(const workspace::Workspace& workspace,

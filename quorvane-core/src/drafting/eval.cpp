@@ -121,20 +121,25 @@ void eval_context_set_values(EvalContext& context, CurrentValues values) {
 std::expected<std::string, EvalError> evaluate_expression(EvalContext& context,
                                                           std::string_view expression) {
   std::string out;
+  // Counted as it grows: one short expression can repeat a long sample many times over.
+  auto append = [&](std::string_view piece) {
+    charge_output(context, piece.size());
+    out += piece;
+  };
   for (const Segment& segment : parse_expression(expression)) {
     if (const auto* text = std::get_if<TextSegment>(&segment)) {
-      out += text->text;
+      append(text->text);
     } else if (const auto* regex = std::get_if<RegexSegment>(&segment)) {
       auto value = regex->id ? shared_regex_value(context, *regex->id, regex->pattern)
                              : regex_value(context, regex->pattern);
       if (!value) return value;
-      out += *value;
+      append(*value);
     } else {
       const auto& param = std::get<ParamSegment>(segment);
       auto value = named_value(context, param.name);
       if (!value) return value;
-      out += *value;
-      out += param.text;
+      append(*value);
+      append(param.text);
     }
   }
   return out;

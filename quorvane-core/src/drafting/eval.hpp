@@ -13,6 +13,7 @@
 
 #include "drafting/params.hpp"
 #include "drafting/pattern.hpp"
+#include "support/budget.hpp"
 #include "support/chacha.hpp"
 
 namespace quorvane::drafting {
@@ -31,7 +32,16 @@ struct EvalContext {
   ParameterSet* parameter_set = nullptr;
   CurrentValues current_values;
   support::ChaCha12Rng rng;
+  // Borrowed for the command call, shared by all its contexts; null: nothing is counted. Every
+  // text a field takes is charged to it.
+  support::OutputBudget* budget = nullptr;
 };
+
+// Charges `bytes` of produced text to the context's budget; throws support::AnswerTooLarge once
+// the command has produced more than its bound.
+inline void charge_output(EvalContext& context, std::size_t bytes) {
+  if (context.budget != nullptr) context.budget->charge(bytes);
+}
 
 enum class EvalErrorKind {
   Message,          // `message` as it stands (a pattern error's display text)

@@ -79,9 +79,11 @@ bool is_statement(MessageType mt) { return mt == MessageType::MT940 || mt == Mes
 
 class Run {
  public:
-  Run(const workspace::Workspace& workspace, const Selection& selection)
+  Run(const workspace::Workspace& workspace, const Selection& selection,
+      support::OutputBudget* budget)
       : workspace_(workspace),
         selection_(selection),
+        budget_(budget),
         parameters_(parameter_set_new(workspace.parameters)) {
     for (const AccountHistory& history : workspace.histories) {
       histories_.try_emplace(history.name, &history);
@@ -180,6 +182,7 @@ class Run {
                                     workspace_.settings.statement_start, currency);
       run->context = history_context_new(workspace_, history, run->rows, &parameters_);
       run->context.generators = &generators_;
+      run->context.budget = budget_;
       slot->second = std::move(run);
     }
     return *slot->second;
@@ -187,6 +190,7 @@ class Run {
 
   const workspace::Workspace& workspace_;
   const Selection& selection_;
+  support::OutputBudget* budget_;
   ParameterSet parameters_;
   // Compiled pattern generators shared by every render of the run.
   decltype(EvalContext::generators) generators_;
@@ -202,8 +206,8 @@ class Run {
 }  // namespace
 
 GenerateResult generate_messages(const workspace::Workspace& workspace,
-                                 const Selection& selection) {
-  return Run(workspace, selection).walk();
+                                 const Selection& selection, support::OutputBudget* budget) {
+  return Run(workspace, selection, budget).walk();
 }
 
 std::string safe_file_name(std::string_view text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "standard/types.hpp"
+#include "support/budget.hpp"
 #include "workspace/generated.hpp"
 #include "workspace/model.hpp"
 
@@ -40,8 +41,10 @@ struct GenerateResult {
 // each account's history in row order, with one parameter set for the whole run (advanced after
 // every entry rendered or failed, never after a skipped one). Statement rows are computed once
 // per history and currency. A message whose path an earlier message of the run already has gets
-// "_1", "_2", ... before ".txt", so every message has a file of its own. Never fails.
-GenerateResult generate_messages(const workspace::Workspace& workspace, const Selection& selection);
+// "_1", "_2", ... before ".txt", so every message has a file of its own. The text produced is
+// charged to `budget` when there is one (see EvalContext::budget). Never fails.
+GenerateResult generate_messages(const workspace::Workspace& workspace, const Selection& selection,
+                                 support::OutputBudget* budget = nullptr);
 
 // The text with "/", ":", "\" and every control character (U+0000-U+001F, U+007F-U+009F)
 // replaced by "_"; everything else, spaces and letters beyond ASCII included, unchanged.

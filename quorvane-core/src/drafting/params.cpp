@@ -75,7 +75,7 @@ Column read_column(const std::string& path, const std::string& column) {
   if (support::holds_nul_byte(path)) {
     return std::unexpected(fmt::format("cannot read {}: {}", path, support::kNulInPath));
   }
-  auto file = support::InputFile::open(path, true);
+  auto file = support::InputFile::open(path);
   if (!file) return std::unexpected(fmt::format("cannot read {}: {}", path, file.error()));
   const auto too_large = [&] {
     return std::unexpected(fmt::format("cannot read {}: the file is larger than {} MiB", path,

@@ -265,6 +265,8 @@ FieldEvaluation evaluate_field_values(const standard::FieldMap& fields,
         out.errors.insert_or_assign(key, eval_error_display(value.error()));
       }
     } else if (!field.text.empty()) {
+      // A typed text repeats on every statement line that falls back to it.
+      charge_output(context, field.text.size());
       out.values.insert_or_assign(key, field.text);
     }
   }
@@ -292,18 +294,21 @@ RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trai
       assemble_message_fields(draft.mt, draft.tags, out.values, draft.lines, trailer);
   out.issues = standard::validate_message(message);
   out.fin = standard::write_fin(message);
+  charge_output(context, out.fin.size());
   return out;
 }
 
 RenderedMessage render_draft_command(const Draft& draft, const EditorContext& editor,
                                      std::span<const workspace::Parameter> parameters,
-                                     std::uint64_t row, std::uint64_t seed, bool trailer) {
+                                     std::uint64_t row, std::uint64_t seed, bool trailer,
+                                     support::OutputBudget* budget) {
   ParameterSet set =
       parameter_set_new(std::vector<workspace::Parameter>(parameters.begin(), parameters.end()));
   // A stopping parameter that ran out before `row` is not the render's failure: each field that
   // uses it shows the parameter's own error.
   (void)advance_parameter_rows(set, row);
   EvalContext context = eval_context_with_seed(&set, seed);
+  context.budget = budget;
   eval_context_set_values(context, draft_variables(editor, draft.mt));
   return render_draft(draft, context, trailer);
 }

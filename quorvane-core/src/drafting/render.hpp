@@ -20,6 +20,7 @@
 #include "standard/field_values.hpp"
 #include "standard/issues.hpp"
 #include "standard/types.hpp"
+#include "support/budget.hpp"
 #include "support/decimal.hpp"
 #include "workspace/model.hpp"
 
@@ -78,9 +79,11 @@ RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trai
 
 // The editor's render: a parameter set over `parameters` moved to `row` (a stopping parameter
 // that ran out shows its error in the fields that use it), a context seeded from `seed` with the
-// draft's built-in values from `editor`, then render_draft.
+// draft's built-in values from `editor`, then render_draft. The text produced is charged to
+// `budget` when there is one (see EvalContext::budget).
 RenderedMessage render_draft_command(const Draft& draft, const EditorContext& editor,
                                      std::span<const workspace::Parameter> parameters,
-                                     std::uint64_t row, std::uint64_t seed, bool trailer);
+                                     std::uint64_t row, std::uint64_t seed, bool trailer,
+                                     support::OutputBudget* budget = nullptr);
 
 }  // namespace quorvane::drafting

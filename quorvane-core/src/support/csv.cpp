@@ -303,13 +303,13 @@ std::expected<std::vector<CsvRow>, std::string> read_csv_file_records(const std:
   if (holds_nul_byte(path)) {
     return std::unexpected(fmt::format("cannot read {}: {}", path, kNulInPath));
   }
-  auto file = InputFile::open(path, true);
+  auto file = InputFile::open(path);
   if (!file) return std::unexpected(fmt::format("cannot read {}: {}", path, file.error()));
   RecordReader reader(max_records);
   std::array<char, 65536> chunk;
   for (;;) {
     auto got = file->read(chunk);
-    if (!got) return std::unexpected(got.error());
+    if (!got) return std::unexpected(fmt::format("cannot read {}: {}", path, got.error()));
     if (*got == 0) break;
     if (!reader.feed(std::string_view(chunk.data(), *got))) break;
   }

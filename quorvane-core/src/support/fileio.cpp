@@ -3,13 +3,18 @@
 #include "support/fileio.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace quorvane::support {
 
@@ -19,33 +24,63 @@ std::string system_error_text(int error_number) {
 
 bool holds_nul_byte(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
-std::expected<InputFile, std::string> InputFile::open(const std::filesystem::path& path,
-                                                      bool regular_only) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer; the type is only known once open.
-  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (regular_only ? O_NONBLOCK : 0);
+namespace {
+
+int open_retrying(const char* path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags);
+    fd = ::open(path, flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  InputFile file(fd);
-  if (regular_only) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return std::unexpected(system_error_text(errno));
-    if (S_ISDIR(info.st_mode)) return std::unexpected(system_error_text(EISDIR));
-    if (!S_ISREG(info.st_mode)) return std::unexpected(std::string("not a regular file"));
-    int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  }
-  return file;
+  return fd;
 }
 
-InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+// Opens a file for reading, failing with errno: without O_NONBLOCK, opening a FIFO waits for a
+// writer, and the kind of file is only known once it is open.
+std::expected<int, int> open_regular_for_reading(const std::filesystem::path& path) {
+  int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(errno);
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = -1;
+  }
+  if (error != 0) {
+    ::close(fd);
+    return std::unexpected(error);
+  }
+  int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string open_error_text(int error_number) {
+  return error_number < 0 ? std::string("not a regular file") : system_error_text(error_number);
+}
+
+std::string too_large_text() {
+  return fmt::format("the file is larger than {} MiB", kMaxFileBytes >> 20);
+}
+
+}  // namespace
+
+std::expected<InputFile, std::string> InputFile::open(const std::filesystem::path& path) {
+  auto fd = open_regular_for_reading(path);
+  if (!fd) return std::unexpected(open_error_text(fd.error()));
+  return InputFile(*fd);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), total_(std::exchange(other.total_, 0)) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    total_ = std::exchange(other.total_, 0);
   }
   return *this;
 }
@@ -57,7 +92,11 @@ InputFile::~InputFile() {
 std::expected<std::size_t, std::string> InputFile::read(std::span<char> buffer) {
   for (;;) {
     ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-    if (got >= 0) return static_cast<std::size_t>(got);
+    if (got >= 0) {
+      total_ += static_cast<std::uint64_t>(got);
+      if (total_ > kMaxFileBytes) return std::unexpected(too_large_text());
+      return static_cast<std::size_t>(got);
+    }
     if (errno != EINTR) return std::unexpected(system_error_text(errno));
   }
 }
@@ -65,7 +104,12 @@ std::expected<std::size_t, std::string> InputFile::read(std::span<char> buffer) 
 std::expected<std::string, std::string> InputFile::read_all() {
   std::string text;
   struct stat info {};
-  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (::fstat(fd_, &info) == 0 && info.st_size > 0) {
+    // The size known up front spares reading a huge file only to refuse it; the count in read
+    // is what holds.
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+      return std::unexpected(too_large_text());
+    }
     text.reserve(static_cast<std::size_t>(info.st_size));
   }
   char chunk[65536];
@@ -78,22 +122,19 @@ std::expected<std::string, std::string> InputFile::read_all() {
 }
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  auto file = InputFile::open(path, false);
+  auto file = InputFile::open(path);
   if (!file) return std::unexpected(file.error());
   return file->read_all();
 }
 
 std::expected<std::optional<std::string>, std::string> read_whole_file_if_present(
     const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return std::unexpected(system_error_text(errno));
+  auto fd = open_regular_for_reading(path);
+  if (!fd) {
+    if (fd.error() == ENOENT) return std::optional<std::string>();
+    return std::unexpected(open_error_text(fd.error()));
   }
-  InputFile file(fd);
+  InputFile file(*fd);
   auto text = file.read_all();
   if (!text) return std::unexpected(text.error());
   return std::optional<std::string>(std::move(*text));
@@ -125,6 +166,111 @@ std::expected<void, std::string> write_whole_file(const std::filesystem::path& p
   return {};
 }
 
+std::string outside_folder_reason(std::string_view path) {
+  return fmt::format("the path \"{}\" is not inside the folder", path);
+}
+
+namespace {
+
+// A descriptor that closes itself.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+bool is_link_at(int folder, const char* name) {
+  struct stat info {};
+  return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::expected<void, std::string> write_all(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error_text(errno));
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, BeneathFailure> write_file_beneath(const std::filesystem::path& folder,
+                                                       const std::string& relative,
+                                                       std::string_view text) {
+  auto failure = [](bool creating_folder, std::string reason) {
+    return std::unexpected(BeneathFailure{creating_folder, std::move(reason)});
+  };
+  auto outside = [&] { return failure(false, outside_folder_reason(relative)); };
+  // Only the chosen folder is opened by name (following a link there is the user's choice);
+  // every step below it is taken from the open folder with links refused.
+  Descriptor current(open_retrying(folder.empty() ? "." : folder.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (current.get() < 0) return failure(true, system_error_text(errno));
+
+  std::vector<std::string> parts;
+  for (const std::filesystem::path& part : std::filesystem::path(relative)) {
+    if (part.empty() || part == ".") continue;
+    parts.push_back(part.native());
+  }
+  if (parts.empty()) return failure(false, system_error_text(EISDIR));
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const char* name = parts[i].c_str();
+    if (::mkdirat(current.get(), name, 0777) != 0 && errno != EEXIST) {
+      return failure(true, system_error_text(errno));
+    }
+    int next = ::openat(current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      const int error = errno;
+      if (is_link_at(current.get(), name)) return outside();
+      return failure(true, system_error_text(error));
+    }
+    current.reset(next);
+  }
+
+  const char* name = parts.back().c_str();
+  // Not truncated on opening: only once it is known to be a regular file of the folder's own.
+  Descriptor file(::openat(current.get(), name,
+                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                           0666));
+  if (file.get() < 0) {
+    const int error = errno;
+    if (is_link_at(current.get(), name)) return outside();
+    return failure(false, system_error_text(error));
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return failure(false, system_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return failure(false, "not a regular file");
+  int status = ::fcntl(file.get(), F_GETFL);
+  if (status >= 0) ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK);
+  if (::ftruncate(file.get(), 0) != 0) return failure(false, system_error_text(errno));
+  if (auto written = write_all(file.get(), text); !written) {
+    return failure(false, std::move(written.error()));
+  }
+  // close can report a deferred write error (NFS, full disk): it is a failed write.
+  if (::close(file.release()) != 0 && errno != EINTR) {
+    return failure(false, system_error_text(errno));
+  }
+  return {};
+}
+
 std::expected<void, std::string> create_folders(const std::filesystem::path& folder) {
   if (folder.empty()) return {};
   std::error_code error;
@@ -137,6 +283,103 @@ std::expected<void, std::string> rename_file(const std::filesystem::path& from,
                                              const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(system_error_text(errno));
   return {};
+}
+
+std::expected<void, RenameFailure> rename_file_no_replace(const std::filesystem::path& from,
+                                                          const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS) {
+    // A file system without the flag: a link fails on a taken name just as well.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      if (::unlink(from.c_str()) == 0) return {};
+      error = errno;
+      ::unlink(to.c_str());
+    } else {
+      error = errno;
+    }
+  }
+  return std::unexpected(RenameFailure{error == EEXIST, system_error_text(error)});
+}
+
+namespace {
+
+std::expected<AdvisoryLock, LockFailure> lock_failure(bool busy, int error_number) {
+  return std::unexpected(LockFailure{busy, system_error_text(error_number)});
+}
+
+}  // namespace
+
+std::expected<AdvisoryLock, LockFailure> AdvisoryLock::folder(const std::filesystem::path& folder) {
+  int fd = open_retrying(folder.empty() ? "." : folder.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return lock_failure(false, errno);
+  AdvisoryLock lock(fd);
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return lock_failure(false, errno);
+  return lock;
+}
+
+std::expected<AdvisoryLock, LockFailure> AdvisoryLock::file_now(const std::filesystem::path& file) {
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return lock_failure(false, errno);
+  AdvisoryLock lock(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return lock_failure(errno == EWOULDBLOCK, errno);
+  return lock;
+}
+
+AdvisoryLock::AdvisoryLock(AdvisoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+AdvisoryLock::~AdvisoryLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<void, std::string> AdvisoryLock::sync() const {
+  if (::fsync(fd_) != 0) return std::unexpected(system_error_text(errno));
+  return {};
+}
+
+std::expected<std::filesystem::path, std::string> write_unique_file(
+    const std::filesystem::path& folder, std::string_view prefix, std::string_view text) {
+  // O_EXCL makes the name this save's own; the mode goes through the umask like any new file.
+  std::string name;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    std::uint32_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      // Without the random source, the process and the try still make names apart.
+      random = static_cast<std::uint32_t>(::getpid()) * 2654435761u +
+               static_cast<std::uint32_t>(tries);
+    }
+    name = (folder / fmt::format("{}{:08x}", prefix, random)).native();
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                0666);
+    if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+  }
+  if (fd < 0) return std::unexpected(system_error_text(errno));
+  auto fail = [&](int error_number) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return std::unexpected(system_error_text(error_number));
+  };
+  if (auto written = write_all(fd, text); !written) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return std::unexpected(std::move(written.error()));
+  }
+  if (::fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int error = errno;
+    ::unlink(name.c_str());
+    return std::unexpected(system_error_text(error));
+  }
+  return std::filesystem::path(std::move(name));
 }
 
 }  // namespace quorvane::support

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -21,25 +22,29 @@ bool holds_nul_byte(std::string_view path);
 // The reason given for such a path.
 inline constexpr std::string_view kNulInPath = "path holds a NUL byte";
 
+// No file is read beyond this many bytes: the bound of a request, so that a file can never make
+// the program hold more than a request could.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{256} << 20;
+
 // Reads the whole file like read_whole_file below, but a file that does not exist is no error:
 // it answers none.
 std::expected<std::optional<std::string>, std::string> read_whole_file_if_present(
     const std::filesystem::path& path);
 
-// A file opened for reading; closes itself.
+// A file opened for reading: the one way this program reads a file. Only a regular file is
+// accepted, and it is opened without blocking, so a FIFO, device or folder named by mistake (or
+// by malice) can neither hang a worker nor feed it endless bytes. Closes itself.
 class InputFile {
  public:
-  // regular_only refuses anything but a regular file without blocking on it (a FIFO or device
-  // named by mistake must not hang a worker).
-  static std::expected<InputFile, std::string> open(const std::filesystem::path& path,
-                                                    bool regular_only);
+  static std::expected<InputFile, std::string> open(const std::filesystem::path& path);
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  // Reads up to buffer.size() bytes; 0 at the end of the file.
+  // Reads up to buffer.size() bytes; 0 at the end of the file. Fails once more than
+  // kMaxFileBytes have been read in all (a file may grow while it is read).
   std::expected<std::size_t, std::string> read(std::span<char> buffer);
   // Reads everything that is left.
   std::expected<std::string, std::string> read_all();
@@ -49,15 +54,35 @@ class InputFile {
       const std::filesystem::path& path);
   explicit InputFile(int fd) : fd_(fd) {}
   int fd_ = -1;
+  std::uint64_t total_ = 0;
 };
 
-// Reads the whole file (any kind that can be opened and read).
+// Reads the whole file through InputFile.
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 
 // Creates or truncates the file and writes the text whole. With flush_to_disk the data reach
 // the disk before the call returns, so that a rename that follows never exposes an empty file.
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
                                                   std::string_view text, bool flush_to_disk);
+
+// Why a path is refused where it would leave the folder it is joined to.
+std::string outside_folder_reason(std::string_view path);
+
+// Where writing a file beneath a folder failed: creating one of its folders (the reason alone is
+// reported) or the file itself (the reason goes with the file's path).
+struct BeneathFailure {
+  bool creating_folder = false;
+  std::string reason;
+};
+
+// Writes `text` as the file `relative` beneath `folder` (which must exist), creating missing
+// folders on the way. No symbolic link below `folder` is followed, so a link that stands inside
+// it can neither send the file elsewhere nor let an outside file be overwritten; such a path is
+// refused with outside_folder_reason. `folder` itself may be a link. The caller has refused
+// absolute paths, ".." components and NUL bytes.
+std::expected<void, BeneathFailure> write_file_beneath(const std::filesystem::path& folder,
+                                                       const std::string& relative,
+                                                       std::string_view text);
 
 // Creates the folder with its missing parents (0777 under the process's umask); an existing
 // folder is no error, and neither is the empty path (nothing to create).
@@ -66,5 +91,49 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& fol
 // Renames `from` over `to` in one step, replacing `to`.
 std::expected<void, std::string> rename_file(const std::filesystem::path& from,
                                              const std::filesystem::path& to);
+
+// Why a lock could not be taken: `busy` when another holds it.
+struct LockFailure {
+  bool busy = false;
+  std::string reason;
+};
+
+// An exclusive advisory lock (flock) on a folder or file, released when the object goes or the
+// process ends, however it ends. Such a lock is held by one open description, so it keeps out
+// other threads of this process just as it keeps out other processes.
+class AdvisoryLock {
+ public:
+  // Locks the folder, waiting while another holds it.
+  static std::expected<AdvisoryLock, LockFailure> folder(const std::filesystem::path& folder);
+  // Locks the file (created when missing), failing at once as busy while another holds it.
+  static std::expected<AdvisoryLock, LockFailure> file_now(const std::filesystem::path& file);
+  AdvisoryLock(AdvisoryLock&& other) noexcept;
+  AdvisoryLock& operator=(AdvisoryLock&&) = delete;
+  AdvisoryLock(const AdvisoryLock&) = delete;
+  AdvisoryLock& operator=(const AdvisoryLock&) = delete;
+  ~AdvisoryLock();
+
+  // For a locked folder: flushes its entries (a rename just made) to disk.
+  std::expected<void, std::string> sync() const;
+
+ private:
+  explicit AdvisoryLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Writes `text` to a new file in `folder` whose name is `prefix` and eight characters that no other
+// file there has, flushed to disk; answers its path. A failure leaves no file behind.
+std::expected<std::filesystem::path, std::string> write_unique_file(
+    const std::filesystem::path& folder, std::string_view prefix, std::string_view text);
+
+// A failed rename_file_no_replace: `exists` when the target name is taken.
+struct RenameFailure {
+  bool exists = false;
+  std::string reason;
+};
+
+// Renames `from` to `to` in one step unless `to` exists already.
+std::expected<void, RenameFailure> rename_file_no_replace(const std::filesystem::path& from,
+                                                          const std::filesystem::path& to);
 
 }  // namespace quorvane::support

@@ -1,13 +1,14 @@
 // The host commands. The workspace file is only ever replaced whole: the new text goes to a
-// temporary file, is flushed to disk and renamed over the old one, under a lock so that two
-// saves racing on the one temporary name cannot mix. A file that exists but cannot be parsed is
-// moved aside before the sample takes its place, so the next save never overwrites the user's
-// only copy.
+// temporary file of the save's own, is flushed to disk and renamed over the old one, all under an
+// advisory lock on the data folder, so that saves of two windows or of a window and a script
+// never interleave. A file that exists but cannot be parsed is moved aside under a name of its
+// own before the sample takes its place, so the next save never overwrites the user's only copy.
 #include "workspace/host.hpp"
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include <mutex>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -25,8 +26,11 @@ using Json = nlohmann::json;
 using Answer = std::expected<Json, std::string>;
 
 constexpr std::string_view kWorkspaceFile = "workspace.json";
-constexpr std::string_view kTemporaryFile = "workspace.json.tmp";
-constexpr std::string_view kDamagedFile = "workspace.json.bad";
+// Each save writes a temporary file of its own, "workspace.json.tmp" and a random ending.
+constexpr std::string_view kTemporaryPrefix = "workspace.json.tmp";
+// A damaged copy is "workspace.json.{time}.bad", with "-{n}" after the time when several fall in
+// one second; this many names of one second are tried before the move counts as failed.
+constexpr int kDamagedNameTries = 100;
 
 // A path as answer text; bytes that are not UTF-8 become U+FFFD so the answer stays valid JSON.
 std::string path_text(const fs::path& path) {
@@ -55,8 +59,22 @@ std::optional<std::string> refused_path(std::string_view path) {
   const fs::path relative(path);
   bool escapes = relative.has_root_path();
   for (const fs::path& part : relative) escapes = escapes || part == "..";
-  if (escapes) return fmt::format("the path \"{}\" is not inside the folder", path);
+  if (escapes) return support::outside_folder_reason(path);
   return std::nullopt;
+}
+
+// Removes what saves that were killed midway left behind. Only called under the save lock: no
+// save is then writing, so every temporary file there is a stale one.
+void remove_stale_temporaries(const fs::path& data_dir) {
+  std::error_code error;
+  for (fs::directory_iterator it(data_dir, error), end; !error && it != end; it.increment(error)) {
+    // Saves only ever leave files; anything else of that name is not theirs to remove.
+    std::error_code ignored;
+    if (it->path().filename().native().starts_with(kTemporaryPrefix) &&
+        !it->is_directory(ignored)) {
+      fs::remove(it->path(), ignored);
+    }
+  }
 }
 
 // The member of an object argument, or null when there is none.
@@ -123,12 +141,10 @@ Answer write_files(const Json& args) {
       if (auto refused = refused_path(path)) {
         return std::unexpected(fmt::format("cannot write {}: {}", joined.string(), *refused));
       }
-      if (auto made = support::create_folders(joined.parent_path()); !made) {
-        return std::unexpected(made.error());
-      }
-      if (auto written = support::write_whole_file(joined, text, false); !written) {
+      if (auto written = support::write_file_beneath(folder, path, text); !written) {
+        if (written.error().creating_folder) return std::unexpected(written.error().reason);
         return std::unexpected(
-            fmt::format("cannot write {}: {}", joined.string(), written.error()));
+            fmt::format("cannot write {}: {}", joined.string(), written.error().reason));
       }
       ++count;
     }
@@ -173,12 +189,11 @@ Answer load_workspace(const fs::path& data_dir, const fs::path& output_dir) {
     reason = std::move(workspace.error());
   }
   // Keep the damaged file before the sample takes its place: an automatic save follows soon.
-  if (auto moved = support::rename_file(path, data_dir / kDamagedFile); !moved) {
-    return std::unexpected(moved.error());
-  }
+  auto kept = keep_damaged_workspace(data_dir, std::chrono::system_clock::now());
+  if (!kept) return std::unexpected(std::move(kept.error()));
   return answer(sample_workspace_with_output_folder(output_dir),
                 fmt::format("the saved workspace could not be read ({}); it was kept as {}", reason,
-                            kDamagedFile));
+                            *kept));
 }
 
 Answer save_workspace_command(const fs::path& data_dir, const Json& args) {
@@ -226,17 +241,42 @@ std::expected<std::string, std::string> host_string_argument(const Json& args,
   return value.get<std::string>();
 }
 
+std::expected<std::string, std::string> keep_damaged_workspace(
+    const fs::path& data_dir, std::chrono::system_clock::time_point now) {
+  const std::string stamp =
+      fmt::format("{:%Y%m%dT%H%M%SZ}", std::chrono::floor<std::chrono::seconds>(now));
+  const fs::path path = data_dir / kWorkspaceFile;
+  std::string last_error;
+  for (int n = 1; n <= kDamagedNameTries; ++n) {
+    std::string name = n == 1 ? fmt::format("{}.{}.bad", kWorkspaceFile, stamp)
+                              : fmt::format("{}.{}-{}.bad", kWorkspaceFile, stamp, n);
+    // Never over an earlier copy: each damaged file may be the only trace of some work.
+    auto moved = support::rename_file_no_replace(path, data_dir / name);
+    if (moved) return name;
+    if (!moved.error().exists) return std::unexpected(std::move(moved.error().reason));
+    last_error = std::move(moved.error().reason);
+  }
+  return std::unexpected(last_error);
+}
+
 std::expected<void, std::string> save_workspace(const fs::path& data_dir,
                                                 const Workspace& workspace) {
   if (auto made = support::create_folders(data_dir); !made) return made;
   const std::string text = workspace_to_pretty_json(workspace);
-  const fs::path path = data_dir / kWorkspaceFile;
-  const fs::path temporary = data_dir / kTemporaryFile;
-  // The one piece of process-wide state: every save writes the same temporary name.
-  static std::mutex save_lock;
-  std::lock_guard<std::mutex> hold(save_lock);
-  if (auto written = support::write_whole_file(temporary, text, true); !written) return written;
-  return support::rename_file(temporary, path);
+  // The lock on the data folder keeps out every other save, of this process or another (a
+  // second window, a script through the driver), for as long as this one runs.
+  auto locked = support::AdvisoryLock::folder(data_dir);
+  if (!locked) return std::unexpected(std::move(locked.error().reason));
+  remove_stale_temporaries(data_dir);
+  auto temporary = support::write_unique_file(data_dir, kTemporaryPrefix, text);
+  if (!temporary) return std::unexpected(std::move(temporary.error()));
+  if (auto renamed = support::rename_file(*temporary, data_dir / kWorkspaceFile); !renamed) {
+    std::error_code ignored;
+    fs::remove(*temporary, ignored);
+    return renamed;
+  }
+  // Without this the rename may be lost in a crash that the file's own data survives.
+  return locked->sync();
 }
 
 std::expected<std::vector<fs::path>, std::string> write_generated_files(
@@ -245,14 +285,12 @@ std::expected<std::vector<fs::path>, std::string> write_generated_files(
   written.reserve(messages.size());
   for (const Generated& message : messages) {
     if (auto refused = refused_path(message.path)) return std::unexpected(std::move(*refused));
-    fs::path path = folder / message.path;
-    if (auto made = support::create_folders(path.parent_path()); !made) {
-      return std::unexpected(made.error());
+    // The folder comes into being only as the parent of a file: an empty run creates nothing.
+    if (auto made = support::create_folders(folder); !made) return std::unexpected(made.error());
+    if (auto put = support::write_file_beneath(folder, message.path, message.fin); !put) {
+      return std::unexpected(std::move(put.error().reason));
     }
-    if (auto put = support::write_whole_file(path, message.fin, false); !put) {
-      return std::unexpected(put.error());
-    }
-    written.push_back(std::move(path));
+    written.push_back(folder / message.path);
   }
   return written;
 }

@@ -4,6 +4,7 @@
 // error text for the user.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -30,14 +31,24 @@ std::expected<nlohmann::json, std::string> run_host_command(const std::filesyste
 std::expected<std::string, std::string> host_string_argument(const nlohmann::json& args,
                                                              std::string_view key);
 
-// Writes the workspace file through "workspace.json.tmp", flushed to disk and renamed over
-// "workspace.json". Saves in one process never overlap. Errors are the system's text alone.
+// Writes the workspace file through a temporary file of its own ("workspace.json.tmp" and a
+// random ending), flushed to disk and renamed over "workspace.json", with the data folder flushed
+// after the rename. Saves never overlap, within one process or across processes: each holds an
+// advisory lock on the data folder, under which it also removes the temporary files that a
+// killed save left. Errors are the system's text alone.
 std::expected<void, std::string> save_workspace(const std::filesystem::path& data_dir,
                                                 const Workspace& workspace);
 
+// Moves a damaged workspace.json aside under a name of its own that carries the time
+// ("workspace.json.20261214T225705Z.bad", "-2" and on before ".bad" when the name is taken) and
+// answers that name. Never replaces an earlier copy. Errors are the system's text alone.
+std::expected<std::string, std::string> keep_damaged_workspace(
+    const std::filesystem::path& data_dir, std::chrono::system_clock::time_point now);
+
 // Writes each message's FIN text at its path under `folder`, creating missing folders, and stops
 // at the first failure (the files before it stay). A path that is absolute, holds a ".."
-// component or a NUL byte is refused as a failure. Answers the paths written, or the failure's
+// component or a NUL byte is refused as a failure, and so is one that meets a symbolic link below
+// `folder` (the folder itself may be a link). Answers the paths written, or the failure's
 // text without the folder.
 std::expected<std::vector<std::filesystem::path>, std::string> write_generated_files(
     const std::filesystem::path& folder, std::span<const Generated> messages);

@@ -291,6 +291,40 @@ TEST(Commands, BatchDraftDefaults) {
   EXPECT_NE(named.at("messages")[0].at("name"), batch.at("messages")[0].at("name"));
 }
 
+// Requests of a few kilobytes whose limits multiply: statement lines times a long pattern, and a
+// batch of many messages of many lines. They are refused at once with the budget's text.
+TEST(Commands, AnswersBeyondTheBudgetAreRefused) {
+  json many_lines = call_ok("newDraft", {{"mt", "MT940"},
+                                         {"tags", {"20", "25", "28C", "60F", "61", "61+86", "62F"}}});
+  many_lines["lines"] = 10000;
+  const json context = draft_args().at("context");
+  json long_samples = many_lines;
+  long_samples["fields"]["61_86_Line1"] = {{"expr", "<!RegEx>[A-Z]{100000}"}};
+  json empty_fields = many_lines;
+  empty_fields["fields"] = json::object();
+  struct Case {
+    const char* command;
+    json args;
+  };
+  const Case cases[] = {
+      {"renderDraft", {{"draft", long_samples}, {"context", context}}},
+      {"batchDraft", {{"draft", many_lines}, {"context", context}, {"count", 100000}}},
+      // No field at all: the statement lines are still written, in every message.
+      {"batchDraft", {{"draft", empty_fields}, {"context", context}, {"count", 100000}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_LT(c.args.dump().size(), 5000u);
+    EXPECT_EQ(call_error(c.command, c.args),
+              std::string("command \"") + c.command +
+                  "\" failed: the answer would be larger than 268435456 bytes");
+  }
+  // Fewer messages of the same draft fit.
+  EXPECT_EQ(call_ok("batchDraft", {{"draft", empty_fields}, {"context", context}, {"count", 2}})
+                .at("messages")
+                .size(),
+            2u);
+}
+
 TEST(Commands, GenerateASelection) {
   const json ws = workspace::workspace_to_value(workspace::sample_workspace());
   const json all = call_ok("generate", {{"workspace", ws}, {"selection", json::object()}});

@@ -189,9 +189,12 @@ int main() {
     std::fprintf(stderr, "tsan_stress: the saved workspace is none of the last saves\n");
     ++failures;
   }
-  if (fs::exists(data / "workspace.json.bad") || fs::exists(data / "workspace.json.tmp")) {
-    std::fprintf(stderr, "tsan_stress: a damaged or temporary file was left behind\n");
-    ++failures;
+  // Damaged copies and temporary files have names of their own: only the workspace may remain.
+  for (const auto& entry : fs::directory_iterator(data)) {
+    if (entry.path().filename() != "workspace.json") {
+      std::fprintf(stderr, "tsan_stress: %s was left behind\n", entry.path().c_str());
+      ++failures;
+    }
   }
   fs::remove_all(root);
   std::printf("tsan_stress: %s\n", failures == 0 ? "every answer matched" : "FAILED");

@@ -1,6 +1,8 @@
-// A save must leave workspace.json whole whatever moment the process dies at: a child process
-// saves a changing workspace over and over and is killed with SIGKILL at random moments; after
-// every kill the file must exist, read, and be exactly one of the workspaces that were saved.
+// A save must leave workspace.json whole whatever moment the process dies at, with another process
+// saving into the same data folder at the same time: two child processes save changing
+// workspaces over and over and are killed with SIGKILL at random moments; after every kill the
+// file must exist, read, and be exactly one of the workspaces that were saved, and no save of
+// either child may have failed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,7 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kKills = 200;
-// Versions saved by the child of round r are r * kStride + 1, r * kStride + 2, ...
+// Versions saved by the first child of round r are r * kStride + 1, r * kStride + 2, ..., those of
+// the second r * kStride + kStride / 2 + 1, ...
 constexpr std::uint64_t kStride = 1'000'000;
 
 // Version n of the workspace: its number in the seed, and a size that changes from one version
@@ -55,7 +58,7 @@ std::string read(const fs::path& path) {
   const pid_t parent = ::getppid();
   const char byte = 1;
   if (::write(ready, &byte, 1) != 1) ::_exit(3);
-  for (std::uint64_t n = first; n < first + kStride - 1 && ::getppid() == parent; ++n) {
+  for (std::uint64_t n = first; n < first + kStride / 2 - 1 && ::getppid() == parent; ++n) {
     if (!save_workspace(data, version(base, n))) ::_exit(4);
   }
   ::_exit(0);
@@ -86,26 +89,44 @@ TEST(CrashSafety, WorkspaceFileSurvivesKillsDuringSaves) {
   std::uniform_int_distribution<std::int64_t> delay(0, 3 * save_time);
   int kills_with_temporary = 0;
   std::uint64_t last = 0;
-  for (int round = 1; round <= kKills; ++round) {
+  auto start_child = [&](std::uint64_t first) {
     int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
+    if (::pipe(pipe_ends) != 0) return pid_t{-1};
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(pipe_ends[0]);
-      save_forever(data, base, static_cast<std::uint64_t>(round) * kStride + 1, pipe_ends[1]);
+      save_forever(data, base, first, pipe_ends[1]);
     }
     ::close(pipe_ends[1]);
     char byte = 0;
-    ASSERT_EQ(::read(pipe_ends[0], &byte, 1), 1) << "the child did not start";
+    const bool started = child > 0 && ::read(pipe_ends[0], &byte, 1) == 1;
     ::close(pipe_ends[0]);
-    ::usleep(static_cast<useconds_t>(delay(random)));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    return started ? child : pid_t{-1};
+  };
+  // A child that ended before its kill had a save refused (or the parent vanished).
+  auto kill_child = [](pid_t child) {
+    if (::kill(child, SIGKILL) != 0) return false;
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own in round " << round;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+  };
+  auto temporary_left = [&] {
+    for (const auto& entry : fs::directory_iterator(data)) {
+      if (entry.path().filename().string().starts_with("workspace.json.tmp")) return true;
+    }
+    return false;
+  };
+  for (int round = 1; round <= kKills; ++round) {
+    const std::uint64_t first = static_cast<std::uint64_t>(round) * kStride + 1;
+    const pid_t one = start_child(first);
+    ASSERT_GT(one, 0) << "the first child did not start";
+    const pid_t two = start_child(first + kStride / 2);
+    ASSERT_GT(two, 0) << "the second child did not start";
+    ::usleep(static_cast<useconds_t>(delay(random)));
+    ASSERT_TRUE(kill_child(one)) << "the first child ended on its own in round " << round;
+    ::usleep(static_cast<useconds_t>(delay(random) / 4));
+    ASSERT_TRUE(kill_child(two)) << "the second child ended on its own in round " << round;
 
-    if (fs::exists(data / "workspace.json.tmp")) ++kills_with_temporary;
+    if (temporary_left()) ++kills_with_temporary;
     const fs::path file = data / "workspace.json";
     ASSERT_TRUE(fs::exists(file)) << "round " << round;
     const std::string text = read(file);

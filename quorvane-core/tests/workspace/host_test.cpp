@@ -2,11 +2,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
+#include <set>
+#include <stop_token>
 #include <thread>
 
 #include "workspace/samples.hpp"
@@ -38,7 +46,13 @@ class Host : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
   }
   fs::path workspace_path() const { return data_ / "workspace.json"; }
-  fs::path bad_path() const { return data_ / "workspace.json.bad"; }
+  static std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
 
   test_support::TempFolder folder_{"quorvane-host"};
   const fs::path root_ = folder_.path();
@@ -87,6 +101,59 @@ TEST_F(Host, ReadAndWriteText) {
   auto blocked = run("writeText", Json{{"path", (empty / "sub" / "f").string()}, {"text", "x"}});
   ASSERT_FALSE(blocked.has_value());
   EXPECT_THAT(blocked.error(), ::testing::Not(StartsWith("cannot write")));
+}
+
+// Should a read block on the FIFO after all, this opens the other end after a generous while, so
+// the test fails on the wrong answer instead of hanging.
+class FifoHangGuard {
+ public:
+  explicit FifoHangGuard(fs::path fifo)
+      : thread_([fifo = std::move(fifo)](std::stop_token stop) {
+          std::mutex mutex;
+          std::condition_variable_any wake;
+          std::unique_lock lock(mutex);
+          if (wake.wait_for(lock, stop, std::chrono::seconds(30), [] { return false; })) return;
+          if (stop.stop_requested()) return;
+          const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+          if (fd >= 0) ::close(fd);
+        }) {}
+
+ private:
+  std::jthread thread_;
+};
+
+// Every read goes through the one bounded reader: a FIFO, a device or a folder where a file
+// belongs answers at once with "cannot read", and so does a file beyond the size bound.
+TEST_F(Host, ReadsTakeOnlyRegularFilesWithinTheBound) {
+  fs::create_directories(data_);
+  const fs::path fifo = root_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(workspace_path().c_str(), 0600), 0);
+  const FifoHangGuard guard_fifo(fifo), guard_workspace(workspace_path());
+  const fs::path big = root_ / "big.json";
+  std::ofstream(big).put('{');
+  fs::resize_file(big, (std::uintmax_t{256} << 20) + 1);
+  struct Case {
+    fs::path path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {root_, "Is a directory"},
+      {big, "the file is larger than 256 MiB"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = "cannot read " + c.path.string() + ": " + c.reason;
+    EXPECT_EQ(run("readText", Json{{"path", c.path.string()}}).error(), expected);
+    EXPECT_EQ(run("readWorkspaceFile", Json{{"path", c.path.string()}}).error(), expected);
+  }
+  EXPECT_EQ(run("loadWorkspace").error(),
+            "cannot read " + workspace_path().string() + ": not a regular file");
+  fs::remove(workspace_path());
+  fs::create_directories(workspace_path());
+  EXPECT_EQ(run("loadWorkspace").error(),
+            "cannot read " + workspace_path().string() + ": Is a directory");
 }
 
 TEST_F(Host, PathsWithNulAreRefused) {
@@ -175,20 +242,43 @@ TEST_F(Host, LoadMovesADamagedFileAside) {
       {"{\"environments\": [{\"name\": \"caf\xE9\"}]}",
        "the file is not valid UTF-8 at byte offset 31"},
   };
+  const std::string prefix = "the saved workspace could not be read (";
+  const std::string kept_as = "); it was kept as ";
+  std::set<std::string> kept;
   for (const Case& c : cases) {
-    write(bad_path(), "an older damaged copy");
     write(workspace_path(), c.text);
     auto loaded = run("loadWorkspace");
     ASSERT_TRUE(loaded.has_value()) << loaded.error();
-    EXPECT_EQ(loaded->at("warning"), Json("the saved workspace could not be read (" + c.reason +
-                                          "); it was kept as workspace.json.bad"));
+    const std::string warning = loaded->at("warning").get<std::string>();
+    ASSERT_THAT(warning, StartsWith(prefix + c.reason + kept_as));
+    const std::string name = warning.substr(prefix.size() + c.reason.size() + kept_as.size());
+    EXPECT_THAT(name, ::testing::MatchesRegex(R"(workspace\.json\.[0-9]{8}T[0-9]{6}Z(-[0-9]+)?\.bad)"));
     EXPECT_EQ(loaded->at("workspace"),
               workspace_to_value(sample_workspace_with_output_folder(output_)));
     EXPECT_FALSE(fs::exists(workspace_path()));
-    EXPECT_EQ(read(bad_path()), c.text);
+    EXPECT_EQ(read(data_ / name), c.text);
+    kept.insert(name);
     // The sample is not saved: the next load is a first start again.
     EXPECT_EQ(run("loadWorkspace")->at("warning"), Json(nullptr));
   }
+  // Every damaged load keeps its own copy, even within one second.
+  EXPECT_EQ(kept.size(), std::size(cases));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(data_ / name)) << name;
+}
+
+TEST_F(Host, DamagedCopiesNeverReplaceOneAnother) {
+  fs::create_directories(data_);
+  const auto now = std::chrono::sys_days(std::chrono::year_month_day(
+                       std::chrono::year(2026), std::chrono::month(3), std::chrono::day(4))) +
+                   std::chrono::hours(5) + std::chrono::minutes(6) + std::chrono::seconds(7);
+  const std::string names[] = {"workspace.json.20260304T050607Z.bad",
+                               "workspace.json.20260304T050607Z-2.bad",
+                               "workspace.json.20260304T050607Z-3.bad"};
+  for (const std::string& name : names) {
+    write(workspace_path(), name);
+    EXPECT_EQ(keep_damaged_workspace(data_, now).value(), name);
+  }
+  for (const std::string& name : names) EXPECT_EQ(read(data_ / name), name);
 }
 
 TEST_F(Host, LoadFailsRatherThanLoseAFile) {
@@ -199,13 +289,17 @@ TEST_F(Host, LoadFailsRatherThanLoseAFile) {
   EXPECT_TRUE(fs::is_directory(workspace_path()));
   fs::remove(workspace_path());
 
-  // A damaged file that cannot be moved aside fails the command with the system's text.
+  // A damaged file that cannot be moved aside fails with the system's text and stays.
   write(workspace_path(), "not json");
-  write(bad_path() / "occupied", "x");
-  auto loaded = run("loadWorkspace");
-  ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), "Is a directory");
+  const auto now = std::chrono::system_clock::time_point();
+  for (int n = 1; n <= 100; ++n) {
+    write(data_ / (n == 1 ? std::string("workspace.json.19700101T000000Z.bad")
+                          : "workspace.json.19700101T000000Z-" + std::to_string(n) + ".bad"),
+          "an older copy");
+  }
+  EXPECT_EQ(keep_damaged_workspace(data_, now).error(), "File exists");
   EXPECT_EQ(read(workspace_path()), "not json");
+  EXPECT_EQ(read(data_ / "workspace.json.19700101T000000Z.bad"), "an older copy");
 }
 
 TEST_F(Host, LoadOfAnEmptyObjectIsTheDefaultWorkspace) {
@@ -214,7 +308,8 @@ TEST_F(Host, LoadOfAnEmptyObjectIsTheDefaultWorkspace) {
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(loaded->at("warning"), Json(nullptr));
   EXPECT_EQ(loaded->at("workspace"), workspace_to_value(Workspace{}));
-  EXPECT_FALSE(fs::exists(bad_path()));
+  // Nothing was moved aside.
+  EXPECT_EQ(std::distance(fs::directory_iterator(data_), fs::directory_iterator()), 1);
 }
 
 TEST_F(Host, SaveThenLoadGivesTheSameWorkspace) {
@@ -224,7 +319,7 @@ TEST_F(Host, SaveThenLoadGivesTheSameWorkspace) {
   workspace.settings.trailer = true;
   const Json value = workspace_to_value(workspace);
   EXPECT_EQ(run("saveWorkspace", Json{{"workspace", value}}).value(), Json(nullptr));
-  EXPECT_FALSE(fs::exists(data_ / "workspace.json.tmp"));
+  EXPECT_EQ(names_in(data_), std::set<std::string>{"workspace.json"});
   EXPECT_EQ(read(workspace_path()), workspace_to_pretty_json(workspace));
   auto loaded = run("loadWorkspace");
   ASSERT_TRUE(loaded.has_value());
@@ -268,10 +363,20 @@ TEST_F(Host, ConcurrentSavesLeaveOneWholeWorkspace) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_FALSE(fs::exists(data_ / "workspace.json.tmp"));
+  EXPECT_EQ(names_in(data_), std::set<std::string>{"workspace.json"});
   auto read_back = workspace_from_json(read(workspace_path()));
   ASSERT_TRUE(read_back.has_value()) << read_back.error();
   EXPECT_EQ(*read_back, workspaces.at(read_back->format));
+}
+
+TEST_F(Host, SaveRemovesWhatKilledSavesLeft) {
+  write(data_ / "workspace.json.tmp", "left by a save of an older version");
+  write(data_ / "workspace.json.tmp1a2b3c4d", "left by a killed save");
+  write(data_ / "notes.txt", "the user's own");
+  fs::create_directories(data_ / "workspace.json.tmp.d");  // no save leaves a folder
+  ASSERT_TRUE(run("saveWorkspace", Json{{"workspace", Json::object()}}).has_value());
+  EXPECT_EQ(names_in(data_),
+            (std::set<std::string>{"notes.txt", "workspace.json", "workspace.json.tmp.d"}));
 }
 
 TEST_F(Host, ResetSavesTheSample) {
@@ -393,6 +498,43 @@ TEST_F(Host, WriteGeneratedRefusesPathsLeavingTheFolder) {
   EXPECT_EQ(run("writeGenerated", Json{{"folder", folder.string()}, {"messages", nul}}).error(),
             "cannot write to " + folder.string() + ": path holds a NUL byte");
   EXPECT_FALSE(fs::exists(folder / "a"));
+}
+
+// Links that already stand inside the output folder must not carry a write outside it: neither
+// a link to an outside folder on the way nor a link to an outside file at the end. The chosen
+// folder itself may be a link.
+TEST_F(Host, WritesNeverFollowLinksBelowTheFolder) {
+  const fs::path outside = root_ / "outside";
+  write(outside / "secret.txt", "secret");
+  const fs::path real = root_ / "real";
+  fs::create_directories(real);
+  fs::create_symlink(real, root_ / "chosen");
+  const fs::path folder = root_ / "chosen";
+  fs::create_directory_symlink(outside, real / "dir");
+  fs::create_symlink(outside / "secret.txt", real / "file.txt");
+  fs::create_symlink(outside / "absent.txt", real / "dangling.txt");
+  for (const std::string path : {"dir/secret.txt", "dir/new.txt", "file.txt", "dangling.txt",
+                                 "dir/sub/new.txt"}) {
+    SCOPED_TRACE(path);
+    const std::string refused = ": the path \"" + path + "\" is not inside the folder";
+    Json files = Json::array({Json{{"path", path}, {"text", "overwritten"}}});
+    EXPECT_EQ(run("writeFiles", Json{{"folder", folder.string()}, {"files", files}}).error(),
+              "cannot write " + (folder / path).string() + refused);
+    Json messages = Json::array({generated(path, "overwritten")});
+    EXPECT_EQ(
+        run("writeGenerated", Json{{"folder", folder.string()}, {"messages", messages}}).error(),
+        "cannot write to " + folder.string() + refused);
+  }
+  EXPECT_EQ(read(outside / "secret.txt"), "secret");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+
+  // Through the linked folder itself, and into real folders beneath it, writing works.
+  Json messages = Json::array({generated("a/b/m.fin", "m"), generated("n.fin", "n")});
+  EXPECT_EQ(run("writeGenerated", Json{{"folder", folder.string()}, {"messages", messages}})
+                ->at("count"),
+            2);
+  EXPECT_EQ(read(real / "a" / "b" / "m.fin"), "m");
+  EXPECT_EQ(read(real / "n.fin"), "n");
 }
 
 TEST_F(Host, WriteGeneratedFilesAnswersThePathsWritten) {
