@@ -94,6 +94,8 @@ function timeInPage(page, act, done, limitMs = 180_000) {
       const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
       const t0 = performance.now();
       actFn(store);
+      // The interface updates the page in a microtask after an event: let it, before looking.
+      for (let i = 0; i < 3; i++) await Promise.resolve();
       while (!doneFn(store)) {
         if (performance.now() - t0 > limitMs) throw new Error('timed out waiting for the page');
         await frame();
