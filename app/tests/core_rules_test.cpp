@@ -115,6 +115,8 @@ TEST(Navigation, KeepsThePageHomeAndOpensOnlyAllowedLinksOutside) {
       {{.url = "https://x/", .new_window = true}, NavigationVerdict::refuse},
       {{.url = "file:///etc/passwd", .new_window = true, .link_click = true, .button = 1},
        NavigationVerdict::refuse},
+      // A file dropped on the window asks the web view to show it in the page's place.
+      {{.url = "file:///home/ann/statement.txt"}, NavigationVerdict::refuse},
       {{.url = "javascript:alert(1)", .link_click = true, .button = 1, .ctrl = true},
        NavigationVerdict::refuse},
       {{.url = "ftp://x/", .link_click = true, .button = 1, .ctrl = true}, NavigationVerdict::refuse},
