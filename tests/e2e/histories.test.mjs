@@ -280,13 +280,12 @@ describe('Account Histories', () => {
       const entry = await storeValue(page, () => ({ view: window.__quorvaneTest.store.view, entry: window.__quorvaneTest.store.entry }));
       assert.equal(entry.view, 'editor');
       assert.equal(entry.entry.id, id);
-      // What "Save to history" in the editor does: the changed fields go back into the entry.
+      // The editor opens in entry mode; a changed field goes back into the entry with "Save to history".
+      await page.getByRole('button', { name: 'Save to history' }).waitFor();
       await storeValue(page, () => {
-        const store = window.__quorvaneTest.store;
-        store.draft.fields['20_Component1'] = { text: 'EDITED' };
-        store.saveEntry();
-        store.go('histories');
+        window.__quorvaneTest.store.draft.fields['20_Component1'] = { text: 'EDITED' };
       });
+      await page.getByRole('button', { name: 'Save to history' }).click();
       await page.getByRole('heading', { name: 'Editing Account History for' }).waitFor();
       const history = await currentHistory(page);
       const saved = history.days.flatMap((d) => d.transactions).find((e) => e.id === id);
