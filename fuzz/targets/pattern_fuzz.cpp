@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "drafting/expr.hpp"
-#include "drafting/pattern.hpp"
+#include "pattern/pattern.hpp"
 #include "fuzz_common.hpp"
 #include "support/chacha.hpp"
 #include "support/text.hpp"
@@ -19,8 +19,8 @@
 namespace {
 
 using namespace quorvane;
-using drafting::RegexNode;
-using drafting::RegexNodeKind;
+using pattern::RegexNode;
+using pattern::RegexNodeKind;
 
 bool has_assertion(const RegexNode& node) {
   if (node.kind == RegexNodeKind::Assertion) return true;
@@ -35,16 +35,16 @@ bool has_assertion(const RegexNode& node) {
 // disagree for a reason that is no fault.
 bool assertions_only_at_ends(const RegexNode& node) {
   if (node.kind == RegexNodeKind::Assertion) {
-    return node.assertion == drafting::RegexAssertion::StartText ||
-           node.assertion == drafting::RegexAssertion::EndText;
+    return node.assertion == pattern::RegexAssertion::StartText ||
+           node.assertion == pattern::RegexAssertion::EndText;
   }
   if (node.kind != RegexNodeKind::Concat) return !has_assertion(node);
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     const RegexNode& child = node.children[i];
     if (child.kind == RegexNodeKind::Assertion) {
-      const bool start = i == 0 && child.assertion == drafting::RegexAssertion::StartText;
+      const bool start = i == 0 && child.assertion == pattern::RegexAssertion::StartText;
       const bool end =
-          i + 1 == node.children.size() && child.assertion == drafting::RegexAssertion::EndText;
+          i + 1 == node.children.size() && child.assertion == pattern::RegexAssertion::EndText;
       if (!start && !end) return false;
     } else if (has_assertion(child)) {
       return false;
@@ -147,12 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pattern = fuzz::as_text(data, size);
   const bool utf8 = fuzz::is_valid_utf8(pattern);
 
-  const auto parsed = drafting::parse_regex(pattern);
-  if (parsed) (void)drafting::printable_regex(*parsed);
+  const auto parsed = pattern::parse_regex(pattern);
+  if (parsed) (void)pattern::printable_regex(*parsed);
 
-  const auto generator = drafting::compile_regex_generator(pattern);
+  const auto generator = pattern::compile_regex_generator(pattern);
   if (!generator) {
-    const std::string text = drafting::expr_error_text(generator.error());
+    const std::string text = pattern::expr_error_text(generator.error());
     fuzz::check_error_text(text, utf8);
     QV_CHECK(text.starts_with("invalid regular expression: ") ||
                  text.starts_with("cannot generate from this expression: "),
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   QV_CHECK(parsed.has_value(), std::string(pattern));
-  QV_CHECK(generator->max_chars <= drafting::kRegexMaxSampleChars, std::string(pattern));
+  QV_CHECK(generator->max_chars <= pattern::kRegexMaxSampleChars, std::string(pattern));
 
   std::unique_ptr<RE2> re2;
   // Unicode property classes are left out too: the two engines follow different Unicode
@@ -179,16 +179,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto rng = support::chacha12_from_seed(size);
   auto rng_again = support::chacha12_from_seed(size);
   for (int i = 0; i < 4; ++i) {
-    const std::string sample = drafting::regex_generate(*generator, rng);
+    const std::string sample = pattern::regex_generate(*generator, rng);
     QV_CHECK(fuzz::is_valid_utf8(sample), sample);
     QV_CHECK(support::count_code_points(sample) <= generator->max_chars, sample);
-    QV_CHECK(drafting::regex_generate(*generator, rng_again) == sample, sample);
+    QV_CHECK(pattern::regex_generate(*generator, rng_again) == sample, sample);
     if (re2 && (!perl_classes || printable_ascii(sample))) {
       QV_CHECK(RE2::FullMatch(sample, *re2),
                "pattern: " + std::string(pattern) + "\nsample: " + sample);
     }
   }
-  const auto samples = drafting::regex_samples(*generator, rng, 3);
+  const auto samples = pattern::regex_samples(*generator, rng, 3);
   QV_CHECK(samples.size() <= 3, std::string(pattern));
   return 0;
 }

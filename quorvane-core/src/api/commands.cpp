@@ -20,7 +20,7 @@
 #include "drafting/expr.hpp"
 #include "drafting/generate.hpp"
 #include "drafting/output_bound.hpp"
-#include "drafting/pattern.hpp"
+#include "pattern/pattern.hpp"
 #include "drafting/render.hpp"
 #include "drafting/statement.hpp"
 #include "standard/defaults.hpp"
@@ -92,13 +92,13 @@ Answer run_regex_samples(const Json& args) {
   QUORVANE_READ(pattern, string_argument(args, "pattern"));
   QUORVANE_READ(count, optional_integer_argument(args, "count"));
   const std::uint64_t wanted = std::min(count->value_or(kDefaultSampleCount), kMaxSampleCount);
-  auto generator = drafting::compile_regex_generator(*pattern);
-  if (!generator) return std::unexpected(drafting::expr_error_text(generator.error()));
+  auto generator = pattern::compile_regex_generator(*pattern);
+  if (!generator) return std::unexpected(pattern::expr_error_text(generator.error()));
   // The test bed shows fresh samples on every call, so this draw is never reproducible.
   auto rng = support::chacha12_from_os();
   if (!rng) return std::unexpected(std::move(rng.error()));
   const std::vector<std::string> samples =
-      drafting::regex_samples(*generator, *rng, static_cast<std::size_t>(wanted));
+      pattern::regex_samples(*generator, *rng, static_cast<std::size_t>(wanted));
   return strings_result(samples);
 }
 

@@ -148,13 +148,13 @@ std::expected<std::string, EvalError> evaluate_expression(EvalContext& context,
 std::expected<std::string, EvalError> regex_value(EvalContext& context, std::string_view pattern) {
   auto found = context.generators.find(pattern);
   if (found == context.generators.end()) {
-    auto compiled = compile_regex_generator(pattern);
+    auto compiled = pattern::compile_regex_generator(pattern);
     if (!compiled) {
-      return std::unexpected(EvalError{EvalErrorKind::Message, {}, expr_error_text(compiled.error())});
+      return std::unexpected(EvalError{EvalErrorKind::Message, {}, pattern::expr_error_text(compiled.error())});
     }
     found = context.generators.emplace(std::string(pattern), std::move(*compiled)).first;
   }
-  return regex_generate(found->second, context.rng);
+  return pattern::regex_generate(found->second, context.rng);
 }
 
 }  // namespace quorvane::drafting

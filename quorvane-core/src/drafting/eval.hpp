@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "drafting/params.hpp"
-#include "drafting/pattern.hpp"
+#include "pattern/pattern.hpp"
 #include "support/budget.hpp"
 #include "support/chacha.hpp"
 
@@ -26,7 +26,7 @@ struct EvalContext {
   // Key: regex id, NUL, pattern. At most one value per id.
   std::unordered_map<std::string, std::string, TransparentStringHash, std::equal_to<>> id_values;
   // Compiled once per pattern text; a pattern that failed to compile is not kept.
-  std::unordered_map<std::string, RegexGenerator, TransparentStringHash, std::equal_to<>>
+  std::unordered_map<std::string, pattern::RegexGenerator, TransparentStringHash, std::equal_to<>>
       generators;
   // Borrowed for the command call; null: no parameter is ever found.
   ParameterSet* parameter_set = nullptr;

@@ -17,7 +17,7 @@
 namespace quorvane::drafting {
 namespace {
 
-using Node = RegexGenerator::Node;
+using Node = pattern::RegexGenerator::Node;
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t add(std::uint64_t a, std::uint64_t b) { return a > kSaturated - b ? kSaturated : a + b; }
@@ -63,7 +63,7 @@ std::uint64_t expression_min_bytes(std::string_view expression) {
     const auto* regex = std::get_if<RegexSegment>(&segment);
     // A parameter may fail, and a shared id may take a shorter value drawn elsewhere.
     if (regex == nullptr || regex->id) break;
-    auto generator = compile_regex_generator(regex->pattern);
+    auto generator = pattern::compile_regex_generator(regex->pattern);
     if (!generator) break;
     total = add(total, regex_min_bytes(*generator));
   }
@@ -72,7 +72,7 @@ std::uint64_t expression_min_bytes(std::string_view expression) {
 
 }  // namespace
 
-std::uint64_t regex_min_bytes(const RegexGenerator& generator) { return min_bytes(generator.root); }
+std::uint64_t regex_min_bytes(const pattern::RegexGenerator& generator) { return min_bytes(generator.root); }
 
 std::uint64_t draft_min_output_bytes(const Draft& draft) {
   const std::vector<std::string> keys = list_tag_subfields(draft.mt, draft.tags, draft.lines);

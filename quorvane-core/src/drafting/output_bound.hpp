@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "drafting/draft.hpp"
-#include "drafting/pattern.hpp"
+#include "pattern/pattern.hpp"
 
 namespace quorvane::drafting {
 
 // The fewest UTF-8 bytes a sample of the generator can have.
-std::uint64_t regex_min_bytes(const RegexGenerator& generator);
+std::uint64_t regex_min_bytes(const pattern::RegexGenerator& generator);
 
 // The fewest bytes that one render of `draft` charges to its budget. Of the field values: typed
 // texts in full, and of each expression the literal text and the shortest samples of its

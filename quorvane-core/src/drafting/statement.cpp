@@ -1,6 +1,9 @@
-// Statement computation: one walk over the history in booking order. The entry index and the id
-// sets are built once and hashed, so every entry and every listed item costs constant time and a
-// history of any length is computed in time linear in its entries plus its listed items.
+// Statement computation: one walk over the history in booking order, in three steps. The index
+// step builds the entry index and the id sets once, hashed, so every entry and every listed item
+// costs constant time and a history of any length is computed in time linear in its entries plus
+// its listed items. For each entry the row step fills what the row shows before booking (its
+// fields, template problems, the balances as they stand), and the booking steps move the ledger:
+// a debit or credit becomes pending, a statement books what it lists and sets the new balances.
 #include "drafting/statement.hpp"
 
 #include <algorithm>
@@ -89,6 +92,185 @@ struct IdState {
   bool booked = false;
 };
 
+// ---- Index step: built once, before the walk -------------------------------------------------
+
+// The days in booking order, the entry index (a later entry of an id replaces an earlier one,
+// listed ids without an entry included among the reported ones) and the first template of a name.
+struct StatementIndex {
+  std::vector<const HistoryDay*> order;
+  std::size_t entry_count = 0;
+  std::unordered_map<std::uint64_t, IdState> ids;
+  std::unordered_map<std::string_view, const MessageTemplate*> template_by_name;
+
+  // The entry an id resolves to, or null.
+  IdState* entry_of(std::uint64_t id) {
+    const auto found = ids.find(id);
+    return found == ids.end() || found->second.entry == nullptr ? nullptr : &found->second;
+  }
+};
+
+StatementIndex index_history(std::span<const HistoryDay> days,
+                             std::span<const MessageTemplate> templates) {
+  StatementIndex index;
+  index.order.reserve(days.size());
+  for (const HistoryDay& day : days) {
+    index.order.push_back(&day);
+    index.entry_count += day.transactions.size();
+  }
+  workspace::sort_days_by_date_for_statement(index.order);
+
+  index.ids.reserve(index.entry_count);
+  for (const HistoryDay* day : index.order) {
+    for (const Transaction& entry : day->transactions) {
+      IdState& state = index.ids[entry.id];
+      state.entry = &entry;
+      ++state.count;
+      if (books(entry.mt)) {
+        for (const std::uint64_t item : entry.items) index.ids[item].reported = true;
+      }
+    }
+  }
+  index.template_by_name.reserve(templates.size());
+  for (const MessageTemplate& tmpl : templates) index.template_by_name.emplace(tmpl.name, &tmpl);
+  return index;
+}
+
+// ---- The running state of the walk --------------------------------------------------------------
+
+struct Ledger {
+  Decimal closing;
+  Decimal uncleared;
+  Decimal closing_available;  // closing - uncleared, which changes only at a statement
+  Decimal pending;  // debits and credits met so far that no statement met so far has booked
+  bool closing_available_out_of_range = false;
+  std::optional<std::chrono::year_month_day> last_statement_date;
+  std::uint32_t statement_number = 1;
+  std::uint32_t sequence_number = 1;
+};
+
+// ---- Row step: what a row shows before its entry is booked --------------------------------------
+
+// The entry's template, or null; a missing template or one of another message type is a problem.
+const MessageTemplate* template_of(const StatementIndex& index, const Transaction& entry,
+                                   StatementRow& row) {
+  const auto found = index.template_by_name.find(entry.template_name);
+  if (found == index.template_by_name.end()) {
+    row.problems.push_back(fmt::format("template \"{}\" does not exist", entry.template_name));
+    return nullptr;
+  }
+  const MessageTemplate* tmpl = found->second;
+  if (tmpl->mt != entry.mt) {
+    row.problems.push_back(fmt::format("template \"{}\" is an {}, not an {}", tmpl->name,
+                                       standard::message_type_name(tmpl->mt),
+                                       standard::message_type_name(entry.mt)));
+  }
+  return tmpl;
+}
+
+// The entry's own fields and the ledger as it stands; a statement row's balances are replaced
+// when it books.
+void start_row(const HistoryDay& day, const Transaction& entry, const IdState& own,
+               const Ledger& ledger, unsigned places, StatementRow& row) {
+  row.id = entry.id;
+  row.date = day.date;
+  row.mt = entry.mt;
+  row.template_name = entry.template_name;
+  row.initial = entry.initial;
+  // Statement items resolve an id to its latest entry while a render picks its first one; with
+  // the id taken twice the two would disagree, so such an entry is not rendered at all.
+  if (own.count > 1) {
+    row.problems.push_back(fmt::format("entry {} appears more than once in the history", entry.id));
+  }
+  row.amount = signed_amount(entry, places);
+  row.opening_ledger = ledger.closing;
+  row.closing_ledger = ledger.closing;
+  row.uncleared = ledger.uncleared;
+  row.closing_available = ledger.closing_available;
+  row.opening_date = ledger.last_statement_date.value_or(day.date);
+  row.statement_number = ledger.statement_number;
+  row.sequence_number = ledger.sequence_number;
+  row.items = entry.items;
+}
+
+// ---- Booking steps ------------------------------------------------------------------------------
+
+// A debit or credit: pending until a statement books it.
+void book_movement(IdState& own, Ledger& ledger, RowArithmetic& arithmetic, StatementRow& row) {
+  own.seen = true;
+  // A statement that listed this entry ahead of its date has booked it already.
+  if (!own.booked) ledger.pending = arithmetic.add(ledger.pending, row.amount);
+  row.unreported = !own.reported;
+}
+
+// The sum of the entries a statement lists; a listed id without an entry, or naming another
+// statement, is a problem and adds nothing.
+Decimal listed_sum(StatementIndex& index, const Transaction& entry, unsigned places,
+                   RowArithmetic& arithmetic, StatementRow& row) {
+  Decimal item_sum;
+  for (const std::uint64_t item : entry.items) {
+    const IdState* listed = index.entry_of(item);
+    if (listed == nullptr) {
+      row.problems.push_back(fmt::format("reported entry {} is not in the history", item));
+    } else if (is_statement(listed->entry->mt)) {
+      row.problems.push_back(
+          fmt::format("entry {} is an {}, a statement can only report MT900 / MT910", item,
+                      standard::message_type_name(listed->entry->mt)));
+    } else {
+      item_sum = arithmetic.add(item_sum, signed_amount(*listed->entry, places));
+    }
+  }
+  return item_sum;
+}
+
+// An MT940 or MT950: books its listed entries, moves the closing balance by their sum and its
+// adjustment, and sets the uncleared amount and the forward balances.
+void book_statement(StatementIndex& index, const HistoryDay& day, const Transaction& entry,
+                    const Decimal& item_sum, unsigned places, Ledger& ledger,
+                    RowArithmetic& arithmetic, StatementRow& row) {
+  for (const std::uint64_t item : entry.items) {
+    IdState* listed = index.entry_of(item);
+    if (listed == nullptr || listed->booked) continue;
+    listed->booked = true;
+    // An entry listed before its own date is not pending yet; its own row then finds it booked
+    // and leaves the pending total alone.
+    if (listed->seen) {
+      ledger.pending = arithmetic.sub(ledger.pending, signed_amount(*listed->entry, places));
+    }
+  }
+  const Decimal opening = ledger.closing;
+  auto moved = ledger.closing.add(item_sum);
+  if (moved) moved = moved->add(rounded(entry.ledger_adjustment, places));
+  ledger.closing = arithmetic.keep(std::move(moved), ledger.closing);
+  ledger.uncleared = rounded(entry.uncleared, places);
+  RowArithmetic available;
+  ledger.closing_available = available.sub(ledger.closing, ledger.uncleared);
+  ledger.closing_available_out_of_range = available.out_of_range;
+  arithmetic.out_of_range = arithmetic.out_of_range || available.out_of_range;
+
+  row.opening_ledger = opening;
+  row.closing_ledger = ledger.closing;
+  row.uncleared = ledger.uncleared;
+  row.closing_available = ledger.closing_available;
+  row.forward.reserve(entry.forward.size());
+  for (const Decimal& offset : entry.forward) {
+    row.forward.push_back(arithmetic.add(ledger.closing, rounded(offset, places)));
+  }
+  ledger.last_statement_date = day.date;
+}
+
+// After a booking statement: a template with a continuation (:62M:) goes on to the next sequence
+// number of the same statement, any other starts the next statement.
+void advance_numbers(const MessageTemplate* tmpl, Ledger& ledger) {
+  const bool continues =
+      tmpl != nullptr && std::ranges::find(tmpl->tags, Tag::T62M) != tmpl->tags.end();
+  if (continues) {
+    ledger.sequence_number = next_number(ledger.sequence_number);
+  } else {
+    ledger.statement_number = next_number(ledger.statement_number);
+    ledger.sequence_number = 1;
+  }
+}
+
 }  // namespace
 
 std::vector<StatementRow> compute_statement(std::span<const HistoryDay> days,
@@ -96,160 +278,32 @@ std::vector<StatementRow> compute_statement(std::span<const HistoryDay> days,
                                             std::uint32_t statement_start,
                                             std::string_view currency) {
   const unsigned places = standard::minor_units(currency);
-
-  std::vector<const HistoryDay*> order;
-  order.reserve(days.size());
-  std::size_t entry_count = 0;
-  for (const HistoryDay& day : days) {
-    order.push_back(&day);
-    entry_count += day.transactions.size();
-  }
-  workspace::sort_days_by_date_for_statement(order);
-
-  // Built once, before the walk: the entry index (a later entry of an id replaces an earlier
-  // one), the reported ids (listed ids without an entry included), the first template of a name.
-  std::unordered_map<std::uint64_t, IdState> ids;
-  ids.reserve(entry_count);
-  for (const HistoryDay* day : order) {
-    for (const Transaction& entry : day->transactions) {
-      IdState& state = ids[entry.id];
-      state.entry = &entry;
-      ++state.count;
-      if (books(entry.mt)) {
-        for (const std::uint64_t item : entry.items) ids[item].reported = true;
-      }
-    }
-  }
-  std::unordered_map<std::string_view, const MessageTemplate*> template_by_name;
-  template_by_name.reserve(templates.size());
-  for (const MessageTemplate& tmpl : templates) template_by_name.emplace(tmpl.name, &tmpl);
-
-  // The entry an id resolves to, or null.
-  const auto entry_of = [&ids](std::uint64_t id) -> IdState* {
-    const auto found = ids.find(id);
-    return found == ids.end() || found->second.entry == nullptr ? nullptr : &found->second;
-  };
-
-  Decimal closing;
-  Decimal uncleared;
-  Decimal closing_available;  // closing - uncleared, which changes only at a statement
-  Decimal pending;  // debits and credits met so far that no statement met so far has booked
-  std::optional<std::chrono::year_month_day> last_statement_date;
-  std::uint32_t statement_number = std::max<std::uint32_t>(statement_start, 1);
-  std::uint32_t sequence_number = 1;
-  bool closing_available_out_of_range = false;
+  StatementIndex index = index_history(days, templates);
+  Ledger ledger;
+  ledger.statement_number = std::max<std::uint32_t>(statement_start, 1);
 
   std::vector<StatementRow> rows;
-  rows.reserve(entry_count);
-  for (const HistoryDay* day : order) {
+  rows.reserve(index.entry_count);
+  for (const HistoryDay* day : index.order) {
     for (const Transaction& entry : day->transactions) {
       StatementRow& row = rows.emplace_back();
-      RowArithmetic arithmetic;
-      IdState& own = ids.find(entry.id)->second;
-      row.id = entry.id;
-      row.date = day->date;
-      row.mt = entry.mt;
-      row.template_name = entry.template_name;
-      row.initial = entry.initial;
-
-      const MessageTemplate* tmpl = nullptr;
-      if (auto found = template_by_name.find(entry.template_name);
-          found != template_by_name.end()) {
-        tmpl = found->second;
-        if (tmpl->mt != entry.mt) {
-          row.problems.push_back(fmt::format("template \"{}\" is an {}, not an {}", tmpl->name,
-                                             standard::message_type_name(tmpl->mt),
-                                             standard::message_type_name(entry.mt)));
-        }
-      } else {
-        row.problems.push_back(fmt::format("template \"{}\" does not exist", entry.template_name));
-      }
-      // Statement items resolve an id to its latest entry while a render picks its first one;
-      // with the id taken twice the two would disagree, so such an entry is not rendered at all.
-      if (own.count > 1) {
-        row.problems.push_back(
-            fmt::format("entry {} appears more than once in the history", entry.id));
-      }
-
-      row.amount = signed_amount(entry, places);
-      row.opening_ledger = closing;
-      row.closing_ledger = closing;
-      row.uncleared = uncleared;
-      row.closing_available = closing_available;
-      arithmetic.out_of_range = closing_available_out_of_range;
-      row.opening_date = last_statement_date.value_or(day->date);
-      row.statement_number = statement_number;
-      row.sequence_number = sequence_number;
-      row.items = entry.items;
+      IdState& own = index.ids.find(entry.id)->second;
+      RowArithmetic arithmetic{.out_of_range = ledger.closing_available_out_of_range};
+      const MessageTemplate* tmpl = template_of(index, entry, row);
+      start_row(*day, entry, own, ledger, places, row);
 
       if (!is_statement(entry.mt)) {
-        own.seen = true;
-        // A statement that listed this entry ahead of its date has booked it already.
-        if (!own.booked) pending = arithmetic.add(pending, row.amount);
-        row.unreported = !own.reported;
+        book_movement(own, ledger, arithmetic, row);
       } else {
-        Decimal item_sum;
-        for (const std::uint64_t item : entry.items) {
-          const IdState* listed = entry_of(item);
-          if (listed == nullptr) {
-            row.problems.push_back(fmt::format("reported entry {} is not in the history", item));
-          } else if (is_statement(listed->entry->mt)) {
-            row.problems.push_back(
-                fmt::format("entry {} is an {}, a statement can only report MT900 / MT910", item,
-                            standard::message_type_name(listed->entry->mt)));
-          } else {
-            item_sum = arithmetic.add(item_sum, signed_amount(*listed->entry, places));
-          }
-        }
-        row.amount = item_sum;
-
+        row.amount = listed_sum(index, entry, places, arithmetic, row);
         if (books(entry.mt)) {
-          for (const std::uint64_t item : entry.items) {
-            IdState* listed = entry_of(item);
-            if (listed == nullptr || listed->booked) continue;
-            listed->booked = true;
-            // An entry listed before its own date is not pending yet; its own row then finds it
-            // booked and leaves the pending total alone.
-            if (listed->seen) {
-              pending = arithmetic.sub(pending, signed_amount(*listed->entry, places));
-            }
-          }
-          const Decimal opening = closing;
-          auto moved = closing.add(item_sum);
-          if (moved) moved = moved->add(rounded(entry.ledger_adjustment, places));
-          closing = arithmetic.keep(std::move(moved), closing);
-          uncleared = rounded(entry.uncleared, places);
-          RowArithmetic available;
-          closing_available = available.sub(closing, uncleared);
-          closing_available_out_of_range = available.out_of_range;
-          arithmetic.out_of_range = arithmetic.out_of_range || available.out_of_range;
-
-          row.opening_ledger = opening;
-          row.closing_ledger = closing;
-          row.uncleared = uncleared;
-          row.closing_available = closing_available;
-          row.forward.reserve(entry.forward.size());
-          for (const Decimal& offset : entry.forward) {
-            row.forward.push_back(arithmetic.add(closing, rounded(offset, places)));
-          }
-          last_statement_date = day->date;
+          book_statement(index, *day, entry, row.amount, places, ledger, arithmetic, row);
         }
       }
-      row.latest_ledger = arithmetic.add(closing, pending);
-      row.latest_available = arithmetic.sub(row.latest_ledger, uncleared);
-
+      row.latest_ledger = arithmetic.add(ledger.closing, ledger.pending);
+      row.latest_available = arithmetic.sub(row.latest_ledger, ledger.uncleared);
       if (arithmetic.out_of_range) row.problems.emplace_back(kOutOfRange);
-
-      if (books(entry.mt)) {
-        const bool continues =
-            tmpl != nullptr && std::ranges::find(tmpl->tags, Tag::T62M) != tmpl->tags.end();
-        if (continues) {
-          sequence_number = next_number(sequence_number);
-        } else {
-          statement_number = next_number(statement_number);
-          sequence_number = 1;
-        }
-      }
+      if (books(entry.mt)) advance_numbers(tmpl, ledger);
     }
   }
   return rows;

@@ -100,35 +100,34 @@ bool JsonTextReader::parse_ident(std::string_view rest) {
   return true;
 }
 
-bool JsonTextReader::parse_string(std::string_view& out) {
+Read<std::string_view> JsonTextReader::parse_string() {
   const char* start = pos_;
   while (pos_ < end_) {
     const auto c = static_cast<unsigned char>(*pos_);
     if (c == '"') {
-      out = std::string_view(start, static_cast<std::size_t>(pos_ - start));
+      const std::string_view text(start, static_cast<std::size_t>(pos_ - start));
       ++pos_;
-      return true;
+      return text;
     }
     if (c == '\\' || c < 0x20) break;
     ++pos_;
   }
   scratch_.assign(start, pos_);
   for (;;) {
-    if (pos_ == end_) return fail_here(std::string(kEofString));
+    if (pos_ == end_) return stopped(fail_here(std::string(kEofString)));
     const auto c = static_cast<unsigned char>(*pos_);
     if (c == '"') {
       ++pos_;
-      out = scratch_;
-      return true;
+      return std::string_view(scratch_);
     }
     if (c == '\\') {
       ++pos_;
-      if (!parse_escape(true)) return false;
+      if (!parse_escape(true)) return std::unexpected(Recorded{});
       continue;
     }
     if (c < 0x20) {
       ++pos_;
-      return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+      return stopped(fail_here("control character (\\u0000-\\u001F) found while parsing a string"));
     }
     const char* run = pos_;
     while (pos_ < end_) {
@@ -306,9 +305,9 @@ bool JsonTextReader::peek_invalid_type(std::string_view expected) {
     }
     case '"': {
       eat();
-      std::string_view text;
-      if (!parse_string(text)) return false;
-      return fail_here(invalid_type(describe_string(text), expected));
+      const auto text = parse_string();
+      if (!text) return false;
+      return fail_here(invalid_type(describe_string(*text), expected));
     }
     case '[':
       return fail_here(invalid_type("sequence", expected));
@@ -322,59 +321,44 @@ bool JsonTextReader::peek_invalid_type(std::string_view expected) {
 // ---------------------------------------------------------------------------------------------
 // Arrays and objects.
 
-int JsonTextReader::next_element(bool& first) {
+Read<bool> JsonTextReader::next_element(bool& first) {
   int c = peek_ws();
-  if (c == ']') return 0;
+  if (c == ']') return false;
   if (c == ',' && !first) {
     eat();
     c = peek_ws();
   } else if (c < 0) {
-    fail_peek(kEofList);
-    return -1;
+    return stopped(fail_peek(kEofList));
   } else if (first) {
     first = false;
   } else {
-    fail_peek("expected `,` or `]`");
-    return -1;
+    return stopped(fail_peek("expected `,` or `]`"));
   }
-  if (c == ']') {
-    fail_peek("trailing comma");
-    return -1;
-  }
-  if (c < 0) {
-    fail_peek(kEofValue);
-    return -1;
-  }
-  return 1;
+  if (c == ']') return stopped(fail_peek("trailing comma"));
+  if (c < 0) return stopped(fail_peek(kEofValue));
+  return true;
 }
 
-int JsonTextReader::next_key(bool& first, std::string_view& key) {
+Read<std::optional<std::string_view>> JsonTextReader::next_key(bool& first) {
   int c = peek_ws();
-  if (c == '}') return 0;
+  if (c == '}') return std::nullopt;
   if (c == ',' && !first) {
     eat();
     c = peek_ws();
   } else if (c < 0) {
-    fail_peek(kEofObject);
-    return -1;
+    return stopped(fail_peek(kEofObject));
   } else if (first) {
     first = false;
   } else {
-    fail_peek("expected `,` or `}`");
-    return -1;
+    return stopped(fail_peek("expected `,` or `}`"));
   }
   if (c == '"') {
     eat();
-    return parse_string(key) ? 1 : -1;
+    return parse_string();
   }
-  if (c == '}') {
-    fail_peek("trailing comma");
-  } else if (c < 0) {
-    fail_peek(kEofValue);
-  } else {
-    fail_peek("key must be a string");
-  }
-  return -1;
+  if (c == '}') return stopped(fail_peek("trailing comma"));
+  if (c < 0) return stopped(fail_peek(kEofValue));
+  return stopped(fail_peek("key must be a string"));
 }
 
 bool JsonTextReader::parse_colon() {
@@ -434,17 +418,16 @@ bool JsonTextReader::skip_value() {
       return parse_ident("alse");
     case '"': {
       eat();
-      std::string_view text;
-      return parse_string(text);
+      return parse_string().has_value();
     }
     case '[': {
       if (!enter()) return false;
       eat();
       bool first = true;
       for (;;) {
-        const int next = next_element(first);
-        if (next < 0) return false;
-        if (next == 0) break;
+        const auto more = next_element(first);
+        if (!more) return false;
+        if (!*more) break;
         if (!skip_value()) return false;
       }
       leave();
@@ -455,10 +438,9 @@ bool JsonTextReader::skip_value() {
       eat();
       bool first = true;
       for (;;) {
-        std::string_view key;
-        const int next = next_key(first, key);
-        if (next < 0) return false;
-        if (next == 0) break;
+        const auto key = next_key(first);
+        if (!key) return false;
+        if (!*key) break;
         if (!parse_colon() || !skip_value()) return false;
       }
       leave();
@@ -492,9 +474,9 @@ bool JsonTextReader::parse_value(Json& out) {
       return parse_ident("alse");
     case '"': {
       eat();
-      std::string_view text;
-      if (!parse_string(text)) return false;
-      out = std::string(text);
+      const auto text = parse_string();
+      if (!text) return false;
+      out = std::string(*text);
       return true;
     }
     case '[': {
@@ -503,9 +485,9 @@ bool JsonTextReader::parse_value(Json& out) {
       out = Json::array();
       bool first = true;
       for (;;) {
-        const int next = next_element(first);
-        if (next < 0) return false;
-        if (next == 0) break;
+        const auto more = next_element(first);
+        if (!more) return false;
+        if (!*more) break;
         Json element;
         if (!parse_value(element)) return false;
         out.push_back(std::move(element));
@@ -519,11 +501,10 @@ bool JsonTextReader::parse_value(Json& out) {
       out = Json::object();
       bool first = true;
       for (;;) {
-        std::string_view key_view;
-        const int next = next_key(first, key_view);
-        if (next < 0) return false;
-        if (next == 0) break;
-        std::string key(key_view);
+        const auto key_view = next_key(first);
+        if (!key_view) return false;
+        if (!*key_view) break;
+        std::string key(**key_view);
         Json member;
         if (!parse_colon() || !parse_value(member)) return false;
         out[key] = std::move(member);
@@ -587,9 +568,9 @@ bool read_unsigned_text(JsonTextReader& in, std::uint64_t max, std::string_view 
 
 bool read_text(JsonTextReader& in, std::string& out) {
   if (!open_string(in, kExpectString)) return false;
-  std::string_view text;
-  if (!in.parse_string(text)) return false;
-  out.assign(text);
+  const auto text = in.parse_string();
+  if (!text) return false;
+  out.assign(*text);
   return true;
 }
 
@@ -655,19 +636,19 @@ bool read_text(JsonTextReader& in, std::int64_t& out) {
 
 bool read_text(JsonTextReader& in, Decimal& out) {
   if (!open_string(in, kExpectDecimal)) return false;
-  std::string_view text;
-  if (!in.parse_string(text)) return false;
-  auto decimal = parse_decimal_text(text);
-  if (!decimal) return in.fail_here(invalid_value(describe_string(text), kExpectDecimal));
+  const auto text = in.parse_string();
+  if (!text) return false;
+  auto decimal = parse_decimal_text(*text);
+  if (!decimal) return in.fail_here(invalid_value(describe_string(*text), kExpectDecimal));
   out = *decimal;
   return true;
 }
 
 bool read_text(JsonTextReader& in, std::chrono::year_month_day& out) {
   if (!open_string(in, kExpectDate)) return false;
-  std::string_view text;
-  if (!in.parse_string(text)) return false;
-  auto date = parse_date_text(text);
+  const auto text = in.parse_string();
+  if (!text) return false;
+  auto date = parse_date_text(*text);
   if (!date) return in.fail_here(std::move(date.error()));
   out = *date;
   return true;
@@ -677,15 +658,15 @@ bool read_text_variant(JsonTextReader& in, std::span<const std::string_view> nam
                        std::size_t& index) {
   auto name_at_quote = [&]() {
     in.eat();
-    std::string_view name;
-    if (!in.parse_string(name)) return false;
+    const auto name = in.parse_string();
+    if (!name) return false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == name) {
+      if (names[i] == *name) {
         index = i;
         return true;
       }
     }
-    return in.fail_here(unknown_variant(name, names));
+    return in.fail_here(unknown_variant(*name, names));
   };
   const int c = in.peek_ws();
   if (c == '"') return name_at_quote();
@@ -735,11 +716,10 @@ bool read_text(JsonTextReader& in, FieldMap& out) {
   bool first = true;
   std::string key;
   for (;;) {
-    std::string_view key_view;
-    const int next = in.next_key(first, key_view);
-    if (next < 0) return false;
-    if (next == 0) break;
-    key.assign(key_view);
+    const auto key_view = in.next_key(first);
+    if (!key_view) return false;
+    if (!*key_view) break;
+    key.assign(**key_view);
     DataField field;
     if (!in.parse_colon() || !read_text(in, field)) return false;
     // A key given twice keeps its later value.

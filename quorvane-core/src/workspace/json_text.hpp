@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,8 +23,14 @@ namespace quorvane::workspace {
 // Objects and arrays nested deeper than this are refused ("recursion limit exceeded").
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
-// A cursor over JSON text. Reading functions answer false after recording the first error; the
-// error's position follows one rule: a syntax error stops at the byte that could not be
+// What a reading step that yields a value answers once it has stopped: the reader holds the first
+// error, positioned (error_text()), so the answer only says that reading stopped.
+struct Recorded {};
+template <class T>
+using Read = std::expected<T, Recorded>;
+
+// A cursor over JSON text. Reading functions answer false, or Recorded, after recording the first
+// error; the error's position follows one rule: a syntax error stops at the byte that could not be
 // accepted, every other error at the last byte read.
 class JsonTextReader {
  public:
@@ -57,7 +65,7 @@ class JsonTextReader {
   void leave() { --depth_; }
 
   // After the opening quote: the string's text (valid until the next string is read).
-  bool parse_string(std::string_view& out);
+  Read<std::string_view> parse_string();
   // After the first letter of null, true or false: the rest of the word.
   bool parse_ident(std::string_view rest);
 
@@ -80,10 +88,11 @@ class JsonTextReader {
   // error stops at its last byte); an array or object is not read.
   bool peek_invalid_type(std::string_view expected);
 
-  // Array and object members. next_element/next_key answer 1 when a member follows, 0 at the
-  // closing bracket (not eaten) and -1 on error; `first` tracks the first member.
-  int next_element(bool& first);
-  int next_key(bool& first, std::string_view& key);
+  // Array and object members; `first` tracks the first member. next_element: true when a member
+  // follows, false at the closing bracket (not eaten). next_key: the member's key (valid until
+  // the next string is read), nothing at the closing bracket (not eaten).
+  Read<bool> next_element(bool& first);
+  Read<std::optional<std::string_view>> next_key(bool& first);
   bool parse_colon();
   bool end_seq();
   bool end_map();
@@ -95,6 +104,8 @@ class JsonTextReader {
 
  private:
   bool fail_at(std::size_t index, std::string message);
+  // The answer of a step that has just recorded its error (the fail_ functions' false).
+  static std::unexpected<Recorded> stopped(bool) { return std::unexpected(Recorded{}); }
   bool parse_escape(bool validate);
   bool parse_number_tail(bool positive, bool convert, Number& out);
   bool skip_string();
@@ -217,9 +228,9 @@ bool read_text(JsonTextReader& in, std::vector<T>& out) {
   out.clear();
   bool first = true;
   for (;;) {
-    const int next = in.next_element(first);
-    if (next < 0) return false;
-    if (next == 0) break;
+    const auto more = in.next_element(first);
+    if (!more) return false;
+    if (!*more) break;
     out.emplace_back();
     if (!read_text(in, out.back())) return false;
   }
@@ -246,10 +257,10 @@ bool read_text(JsonTextReader& in, R& out) {
     bool first = true;
     bool ok = true;
     for (;;) {
-      std::string_view key;
-      const int next = in.next_key(first, key);
-      if (next < 0) return false;
-      if (next == 0) break;
+      const auto next = in.next_key(first);
+      if (!next) return false;
+      if (!*next) break;
+      const std::string_view key = **next;
       const std::size_t index = field_index<R>(key);
       if (index == count) {
         if (!in.parse_colon() || !in.skip_value()) return false;
@@ -282,9 +293,9 @@ bool read_text(JsonTextReader& in, R& out) {
     bool ok = true;
     for (std::size_t i = 0; i < count; ++i) {
       if (!ended) {
-        const int next = in.next_element(first);
-        if (next < 0) return false;
-        ended = next == 0;
+        const auto more = in.next_element(first);
+        if (!more) return false;
+        ended = !*more;
       }
       if (!ended) {
         if (!read_field(i)) return false;

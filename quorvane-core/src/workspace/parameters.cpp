@@ -107,10 +107,10 @@ bool read_text(JsonTextReader& in, Parameter& out) {
   bool ok = true;
   bool first = true;
   for (;;) {
-    std::string_view key;
-    const int next = in.next_key(first, key);
-    if (next < 0) return false;
-    if (next == 0) break;
+    const auto next = in.next_key(first);
+    if (!next) return false;
+    if (!*next) break;
+    const std::string_view key = **next;
     if (key == kNameKey) {
       if (has_name) {
         ok = in.fail_custom(duplicate_field(kNameKey));

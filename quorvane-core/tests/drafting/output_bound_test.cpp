@@ -32,7 +32,7 @@ TEST(OutputBound, ShortestSampleOfAPattern) {
       {"\u00e9{2}", 4}, {"[\u00e9-\u00fc]", 2}, {"[a\u00e9]", 1}, {"(a|bc){3}", 3}, {"", 0},
   };
   for (const Case& c : cases) {
-    auto generator = compile_regex_generator(c.pattern);
+    auto generator = pattern::compile_regex_generator(c.pattern);
     ASSERT_TRUE(generator.has_value()) << c.pattern;
     EXPECT_EQ(regex_min_bytes(*generator), c.bytes) << c.pattern;
   }

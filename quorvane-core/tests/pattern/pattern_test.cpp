@@ -1,7 +1,7 @@
 // Random strings from patterns: every sample matches its pattern (checked with RE2, an
 // independent engine), the printable rewrite and repetition limits hold, malformed patterns give
 // the parser's reasons, refusals and size limits give their texts, and a seed reproduces samples.
-#include "drafting/pattern.hpp"
+#include "pattern/pattern.hpp"
 
 #include <gtest/gtest.h>
 #include <re2/re2.h>
@@ -13,11 +13,11 @@
 
 namespace {
 
-using quorvane::drafting::compile_regex_generator;
-using quorvane::drafting::expr_error_text;
-using quorvane::drafting::RegexGenerator;
-using quorvane::drafting::regex_generate;
-using quorvane::drafting::regex_samples;
+using quorvane::pattern::compile_regex_generator;
+using quorvane::pattern::expr_error_text;
+using quorvane::pattern::RegexGenerator;
+using quorvane::pattern::regex_generate;
+using quorvane::pattern::regex_samples;
 using quorvane::support::chacha12_from_seed;
 
 RegexGenerator compiled(const std::string& pattern) {
@@ -147,10 +147,10 @@ TEST(PatternSamples, PrintableRewriteNarrowsTheUsualClasses) {
     }
   }
   // The rewrite leaves everything but classes and assertions as it was.
-  auto parsed = quorvane::drafting::parse_regex("^(?<n>[\\t\\x{80}a-c]{2,3}?)$");
+  auto parsed = quorvane::pattern::parse_regex("^(?<n>[\\t\\x{80}a-c]{2,3}?)$");
   ASSERT_TRUE(parsed.has_value());
-  const auto printable = quorvane::drafting::printable_regex(*parsed);
-  using Kind = quorvane::drafting::RegexNodeKind;
+  const auto printable = quorvane::pattern::printable_regex(*parsed);
+  using Kind = quorvane::pattern::RegexNodeKind;
   ASSERT_EQ(printable.kind, Kind::Concat);
   ASSERT_EQ(printable.children.size(), 3u);
   EXPECT_EQ(printable.children[0].kind, Kind::Empty);
@@ -163,7 +163,7 @@ TEST(PatternSamples, PrintableRewriteNarrowsTheUsualClasses) {
   EXPECT_EQ(rep.min, 2u);
   EXPECT_EQ(rep.max, 3u);
   EXPECT_FALSE(rep.greedy);
-  const std::vector<quorvane::drafting::CodePointRange> abc{{'a', 'c'}};
+  const std::vector<quorvane::pattern::CodePointRange> abc{{'a', 'c'}};
   EXPECT_EQ(rep.children.at(0).ranges, abc);
 }
 
@@ -292,7 +292,7 @@ TEST(PatternErrors, NestingIsLimitedTo250Levels) {
 TEST(PatternErrors, GeneratorRefusals) {
   const std::string unsatisfiable = "cannot generate from this expression: regex is unsatisfiable";
   EXPECT_EQ(refusal("[^\\x00-\\x{10FFFF}]"), unsatisfiable);
-  using quorvane::drafting::RegexErrorKind;
+  using quorvane::pattern::RegexErrorKind;
   EXPECT_EQ(compile_regex_generator("[^\\x00-\\x{10FFFF}]").error().kind,
             RegexErrorKind::RegexGenerate);
   EXPECT_EQ(compile_regex_generator("[").error().kind, RegexErrorKind::RegexSyntax);

@@ -2,7 +2,10 @@
 // and the pattern test bed. A pattern is parsed into a tree of our own (the syntax and error
 // texts of the Rust regex family, which users' patterns are written in), rewritten so that it
 // yields printable ASCII wherever the pattern allows and no anchors, and compiled into an
-// immutable generator that draws from a seeded ChaCha12 stream.
+// immutable generator that draws from a seeded ChaCha12 stream. The one header of src/pattern/
+// that the rest of the engine includes; the stages live one per file beside it: parse.cpp (text
+// to syntax tree), translate.cpp (syntax tree to RegexNode), compile.cpp (RegexNode to generator,
+// with the size analysis) and generate.cpp (draws).
 #pragma once
 
 #include <cstddef>
@@ -15,7 +18,7 @@
 
 #include "support/chacha.hpp"
 
-namespace quorvane::drafting {
+namespace quorvane::pattern {
 
 // Repetitions without an upper bound (*, +, {n,}) repeat at most this many times more than
 // their minimum.
@@ -84,6 +87,14 @@ struct RegexNode {
 // invalid UTF-8 refused, nesting limit 250.
 std::expected<RegexNode, RegexError> parse_regex(std::string_view pattern);
 
+// The tree as one line of text, for tests of the parser and for reading a tree in a debugger:
+// each node is a name and its contents in braces, children written one after another:
+//   emp{}  lit{ab\x{e9}}  cc{0x61-0x63 0x78}  bc{..}  bot{} eot{} bol{} eol{} wb{} nwb{}
+//   wbstart{} wbend{} wbstarthalf{} wbendhalf{}  rep{1,3 x} (rep{1, x} unbounded, nrep lazy)
+//   cap{1 x} cap{1:name x}  cat{x y}  alt{x y}
+// Literal characters outside space..tilde, and the braces and backslash, are written \x{hex}.
+std::string regex_tree_text(const RegexNode& node);
+
 // Unicode classes narrowed to space..tilde where they hold such a character, assertions
 // replaced by the empty expression, everything else rebuilt unchanged.
 RegexNode printable_regex(const RegexNode& node);
@@ -115,4 +126,4 @@ std::string regex_generate(const RegexGenerator& generator, support::ChaCha12Rng
 std::vector<std::string> regex_samples(const RegexGenerator& generator,
                                        support::ChaCha12Rng& rng, std::size_t count);
 
-}  // namespace quorvane::drafting
+}  // namespace quorvane::pattern
