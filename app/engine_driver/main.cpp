@@ -4,12 +4,12 @@
 #include <iostream>
 #include <string>
 
-#include "api/folders.hpp"
+#include "folders.hpp"
 #include "engine_driver.hpp"
 
 int main() {
   std::ios::sync_with_stdio(false);
-  const auto folders = quorvane::api::resolve_driver_folders(quorvane::api::folder_inputs_from_process());
+  const auto folders = quorvane::app::resolve_driver_folders(quorvane::app::folder_inputs_from_process());
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -48,16 +48,9 @@ struct Delivery {
   ShellAnswer answer;
 };
 
-std::string envelope_of(const ShellAnswer& answer) {
-  if (answer.ok) return "{\"ok\":" + answer.text + "}";
-  return "{\"error\":" +
-         nlohmann::json(answer.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-         "}";
-}
-
 gboolean deliver(gpointer data) {
   auto* delivery = static_cast<Delivery*>(data);
-  const std::string text = envelope_of(delivery->answer);
+  const std::string text = envelope_text(delivery->answer);
   JSCValue* value = jsc_value_new_string(delivery->pending->context, text.c_str());
   webkit_script_message_reply_return_value(delivery->pending->reply, value);
   g_object_unref(value);
@@ -386,7 +379,10 @@ void MainWindow::register_state(AppState state) {
 
 void MainWindow::dispatch(const std::string& command, const nlohmann::json& payload,
                           Respond respond) {
-  if (serve_shell_service(*this, command, payload, respond)) return;
+  const ServiceTarget target{window(), [this](std::optional<std::string> theme) {
+                               set_theme(std::move(theme));
+                             }};
+  if (serve_shell_service(target, command, payload, respond)) return;
   if (!state_) {
     // Set-up runs before the loop delivers any request; this only guards the impossible case.
     if (command == "engine" || command == "host" || command == "app_info") {

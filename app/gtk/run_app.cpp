@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "api/folders.hpp"
+#include "folders.hpp"
 #include "assets.hpp"
 #include "main_window.hpp"
 
@@ -90,7 +90,7 @@ std::expected<AppState, std::string> setup_app_folders(std::optional<DataFolderC
     return std::unexpected(
         fmt::format("Failed to setup app: error encountered during setup hook: {}", error));
   };
-  auto state = prepare_app_state(api::folder_inputs_from_process());
+  auto state = prepare_app_state(folder_inputs_from_process());
   if (!state) return failed(state.error());
   // Before the start-up line: a second window on the folder says only that it is in use.
   auto claimed = claim_data_folder(state->data_dir);
@@ -99,7 +99,7 @@ std::expected<AppState, std::string> setup_app_folders(std::optional<DataFolderC
     return failed(claimed.error().text);
   }
   claim.emplace(std::move(*claimed));
-  std::fputs((api::startup_line(state->data_dir) + "\n").c_str(), stdout);
+  std::fputs((startup_line(state->data_dir) + "\n").c_str(), stdout);
   std::fflush(stdout);
   return state;
 }

@@ -95,14 +95,14 @@ void on_file_dialog_response(GtkNativeDialog* dialog, gint response, gpointer da
   delete pending;
 }
 
-void show_file_dialog(MainWindow& window, const json& payload, const Respond& respond, bool save) {
+void show_file_dialog(GtkWindow* window, const json& payload, const Respond& respond, bool save) {
   const bool folder = !save && flag(payload, "directory");
   const bool multiple = !save && !folder && flag(payload, "multiple");
   GtkFileChooserAction action = save     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* native =
-      gtk_file_chooser_native_new(text_or(payload, "title").c_str(), window.window(), action,
+      gtk_file_chooser_native_new(text_or(payload, "title").c_str(), window, action,
                                   save ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
@@ -143,7 +143,7 @@ void on_message_response(GtkDialog* box, gint response, gpointer data) {
 }
 
 // {"message", "title", "kind": "info" | "warning" | "error", "buttons": "ok" | "okCancel" | "yesNo"}
-void show_message(MainWindow& window, const json& payload, const Respond& respond) {
+void show_message(GtkWindow* window, const json& payload, const Respond& respond) {
   const std::string kind = text_or(payload, "kind", "info");
   const std::string buttons = text_or(payload, "buttons", "ok");
   GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
@@ -153,7 +153,7 @@ void show_message(MainWindow& window, const json& payload, const Respond& respon
                        : buttons == "okCancel" ? GTK_BUTTONS_OK_CANCEL
                                                : GTK_BUTTONS_OK;
   GtkWidget* box = gtk_message_dialog_new(
-      window.window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       type, set, "%s", text_or(payload, "message").c_str());
   gtk_window_set_title(GTK_WINDOW(box), text_or(payload, "title", "Quorvane").c_str());
   g_signal_connect(box, "response", G_CALLBACK(on_message_response), new MessageBox{respond});
@@ -215,16 +215,12 @@ bool open_with_system_handler(const std::string& url) {
   return true;
 }
 
-void set_window_theme(MainWindow& window, const std::optional<std::string>& theme) {
-  window.set_theme(theme);
-}
-
-bool serve_shell_service(MainWindow& window, const std::string& command, const json& payload,
+bool serve_shell_service(const ServiceTarget& target, const std::string& command, const json& payload,
                          const Respond& respond) {
   if (command == "dialog.open" || command == "dialog.save") {
-    show_file_dialog(window, payload, respond, command == "dialog.save");
+    show_file_dialog(target.window, payload, respond, command == "dialog.save");
   } else if (command == "dialog.message") {
-    show_message(window, payload, respond);
+    show_message(target.window, payload, respond);
   } else if (command == "opener.openUrl") {
     const std::string url = text_or(payload, "url");
     if (is_attaching_mailto(url)) {
@@ -241,21 +237,20 @@ bool serve_shell_service(MainWindow& window, const std::string& command, const j
     respond(ok_value(nullptr));
   } else if (command == "window.setTheme") {
     const std::string theme = text_or(payload, "theme");
-    set_window_theme(window, theme == "light" || theme == "dark" ? std::optional(theme)
-                                                                  : std::nullopt);
+    target.set_theme(theme == "light" || theme == "dark" ? std::optional(theme) : std::nullopt);
     respond(ok_value(nullptr));
   } else if (command == "window.startDragging") {
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     gint x = 0;
     gint y = 0;
     gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-    gtk_window_begin_move_drag(window.window(), 1, x, y, GDK_CURRENT_TIME);
+    gtk_window_begin_move_drag(target.window, 1, x, y, GDK_CURRENT_TIME);
     respond(ok_value(nullptr));
   } else if (command == "window.toggleMaximize") {
-    if (gtk_window_is_maximized(window.window())) {
-      gtk_window_unmaximize(window.window());
+    if (gtk_window_is_maximized(target.window)) {
+      gtk_window_unmaximize(target.window);
     } else {
-      gtk_window_maximize(window.window());
+      gtk_window_maximize(target.window);
     }
     respond(ok_value(nullptr));
   } else {

@@ -3,23 +3,31 @@
 // manager, the window theme, and moving or maximising the window from a drag region.
 #pragma once
 
+#include <gtk/gtk.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "main_window.hpp"
+#include "shell_commands.hpp"
 
 namespace quorvane::app {
+
+// What the services act on: the application window, the parent of their dialogs, and the way to
+// set its theme ("light", "dark", or none to follow the system again). The window hands these
+// over rather than itself, so the services need not know the window's class.
+struct ServiceTarget {
+  GtkWindow* window = nullptr;
+  std::function<void(std::optional<std::string>)> set_theme;
+};
 
 // Serves `dialog.open`, `dialog.save`, `dialog.message`, `opener.openUrl`, `opener.revealPath`,
 // `window.setTheme`, `window.startDragging` and `window.toggleMaximize`; answers false for any
 // other name without calling `respond`.
-bool serve_shell_service(MainWindow& window, const std::string& command,
+bool serve_shell_service(const ServiceTarget& target, const std::string& command,
                          const nlohmann::json& payload, const Respond& respond);
-
-// "light", "dark", or none to follow the system again.
-void set_window_theme(MainWindow& window, const std::optional<std::string>& theme);
 
 // Opens an http, https, mailto or tel URL with the system handler; other schemes are refused.
 bool open_with_system_handler(const std::string& url);

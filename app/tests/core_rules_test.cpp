@@ -75,17 +75,6 @@ TEST(BoundedJson, RefusesDeepNestingButNotBracketsInStrings) {
   EXPECT_TRUE(broken.error().starts_with("the request is not JSON: ")) << broken.error();
 }
 
-TEST(BoundedJson, DescribesFoundValuesLikeTheChannel) {
-  EXPECT_EQ(describe_json_value(json()), "null");
-  EXPECT_EQ(describe_json_value(json(true)), "boolean `true`");
-  EXPECT_EQ(describe_json_value(json(-3)), "integer `-3`");
-  EXPECT_EQ(describe_json_value(json(18446744073709551615ull)), "integer `18446744073709551615`");
-  EXPECT_EQ(describe_json_value(json(1.5)), "floating point `1.5`");
-  EXPECT_EQ(describe_json_value(json("x")), "string \"x\"");
-  EXPECT_EQ(describe_json_value(json::array()), "sequence");
-  EXPECT_EQ(describe_json_value(json::object()), "map");
-}
-
 TEST(Navigation, KeepsThePageHomeAndOpensOnlyAllowedLinksOutside) {
   struct Case {
     NavigationRequest request;
@@ -174,8 +163,8 @@ TEST(Navigation, OnlyTheInterfaceFrameSignsItsMessages) {
 TEST(EngineDriver, AnswersOneLinePerRequest) {
   const fs::path data = fs::temp_directory_path() / ("quorvane-driver-lines-" + std::to_string(getpid()));
   fs::remove_all(data);
-  const std::expected<api::AppFolders, std::string> folders = api::AppFolders{data, data / "out"};
-  const std::expected<api::AppFolders, std::string> no_folders =
+  const std::expected<AppFolders, std::string> folders = AppFolders{data, data / "out"};
+  const std::expected<AppFolders, std::string> no_folders =
       std::unexpected(std::string("QUORVANE_DATA_DIR is not set: host requests need a data folder"));
 
   struct Case {

@@ -97,6 +97,19 @@ TEST_F(ShellCommands, ArgumentErrorsUseTheChannelTexts) {
        "invalid args `cmd` for command `engine`: invalid type: integer `5`, expected a string"},
       {"host", {{"cmd", nullptr}, {"args", nullptr}},
        "invalid args `cmd` for command `host`: invalid type: null, expected a string"},
+      // The found value is named as the engine's own reading errors name it.
+      {"engine", {{"cmd", true}, {"args", nullptr}},
+       "invalid args `cmd` for command `engine`: invalid type: boolean `true`, expected a string"},
+      {"engine", {{"cmd", 18446744073709551615ull}, {"args", nullptr}},
+       "invalid args `cmd` for command `engine`: invalid type: integer `18446744073709551615`, "
+       "expected a string"},
+      {"engine", {{"cmd", 2.0}, {"args", nullptr}},
+       "invalid args `cmd` for command `engine`: invalid type: floating point `2.0`, expected a "
+       "string"},
+      {"engine", {{"cmd", json::array()}, {"args", nullptr}},
+       "invalid args `cmd` for command `engine`: invalid type: sequence, expected a string"},
+      {"host", {{"cmd", json::object()}, {"args", nullptr}},
+       "invalid args `cmd` for command `host`: invalid type: map, expected a string"},
   };
   for (const auto& c : cases) {
     auto answer = invoke_one(c.command, c.payload);
@@ -181,6 +194,12 @@ TEST(AppInfo, FolderThatIsNotUtf8StillAnswers) {
 TEST(Answers, ValueThatCannotBeWrittenIsRejectedWithTheWritersText) {
   // A host answer never holds broken UTF-8 today; the writer's refusal is still an answer.
   EXPECT_FALSE(write_json_text(json("\xff")).has_value());
+}
+
+TEST(Answers, EnvelopeKeepsTheValueTextAndMakesAnyErrorValidJson) {
+  // The value text goes in unparsed: an integer beyond 64 bits reaches the page as written.
+  EXPECT_EQ(envelope_text({true, "18446744073709551616"}), R"({"ok":18446744073709551616})");
+  EXPECT_EQ(envelope_text({false, "bad \"x\" \xff"}), "{\"error\":\"bad \\\"x\\\" \xef\xbf\xbd\"}");
 }
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "standard/message_types.hpp"
+#include "standard/spec.hpp"
 #include "support/text.hpp"
 
 namespace quorvane::standard {
@@ -186,70 +188,14 @@ constexpr std::array<std::string_view, 18> kClearingCodes = {"AT", "AU", "BL", "
 
 constexpr std::size_t kMaxSlots = kMaxFieldComponents;
 
+// A tag's slots are its components in the field specification, in field order: the editor, the
+// validation and the split all name the same keys because they read them from the same rows.
 const std::vector<std::string>& slot_keys(Tag tag) {
   static const std::array<std::vector<std::string>, kTagCount> keys = [] {
     std::array<std::vector<std::string>, kTagCount> table;
     for (std::size_t i = 0; i < kTagCount; ++i) {
-      const Tag tag = static_cast<Tag>(i);
-      const std::string name(tag_name(tag));
-      std::vector<std::string>& list = table[i];
-      const auto numbered = [&](std::string_view prefix, int first, int last) {
-        for (int n = first; n <= last; ++n) list.push_back(std::string(prefix) + std::to_string(n));
-      };
-      const std::string component = name + "_Component";
-      switch (tag) {
-        case Tag::T20:
-        case Tag::T21:
-        case Tag::T25:
-          numbered(component, 1, 1);
-          break;
-        case Tag::T28C:
-        case Tag::T50A:
-          numbered(component, 1, 2);
-          break;
-        case Tag::T34F:
-        case Tag::T32A:
-        case Tag::T90D:
-        case Tag::T90C:
-          numbered(component, 1, 3);
-          break;
-        case Tag::T13D:
-        case Tag::T60F:
-        case Tag::T60M:
-        case Tag::T62F:
-        case Tag::T62M:
-        case Tag::T64:
-        case Tag::T65:
-          numbered(component, 1, 4);
-          break;
-        case Tag::T50K:
-          numbered(component, 1, 5);
-          break;
-        case Tag::T52A:
-        case Tag::T52D:
-          numbered(component, 1, 1);
-          list.push_back(component + "2P");
-          list.push_back(component + "2S");
-          numbered(component, 3, tag == Tag::T52A ? 3 : 6);
-          break;
-        case Tag::T56A:
-          numbered(component, 1, 3);
-          break;
-        case Tag::T56D:
-          numbered(component, 1, 6);
-          break;
-        case Tag::T61:
-          list = {"61_ValueDate", "61_EntryDate", "61_CreditIndicator",
-                  "61_FundsCode", "61_Amount",    "61_TransactionType",
-                  "61_OwnersRef", "61_BanksRef",  "61_SupplementaryDetails"};
-          break;
-        case Tag::T61_86:
-          numbered("61_86_Line", 1, 6);
-          break;
-        case Tag::T72:
-        case Tag::T86:
-          numbered(component, 1, 6);
-          break;
+      for (ComponentSpec& component : tag_spec(static_cast<Tag>(i)).components) {
+        table[i].push_back(std::move(component.key));
       }
     }
     return table;

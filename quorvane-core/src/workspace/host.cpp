@@ -1,4 +1,4 @@
-// The host commands. The workspace file is only ever replaced whole: the new text goes to a
+// The host operations. The workspace file is only ever replaced whole: the new text goes to a
 // temporary file of the save's own, is flushed to disk and renamed over the old one, all under an
 // advisory lock on the data folder, so that saves of two windows or of a window and a script
 // never interleave. A file that exists but cannot be parsed is moved aside under a name of its
@@ -22,8 +22,6 @@ namespace quorvane::workspace {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
-using Answer = std::expected<Json, std::string>;
 
 constexpr std::string_view kWorkspaceFile = "workspace.json";
 // Each save writes a temporary file of its own, "workspace.json.tmp" and a random ending.
@@ -32,25 +30,8 @@ constexpr std::string_view kTemporaryPrefix = "workspace.json.tmp";
 // one second; this many names of one second are tried before the move counts as failed.
 constexpr int kDamagedNameTries = 100;
 
-// A path as answer text; bytes that are not UTF-8 become U+FFFD so the answer stays valid JSON.
-std::string path_text(const fs::path& path) {
-  return support::encode_utf8(support::decode_utf8_lossy(path.native()));
-}
-
 std::string not_utf8_reason(std::size_t offset) {
   return fmt::format("the file is not valid UTF-8 at byte offset {}", offset);
-}
-
-// The whole file as UTF-8 text, or "cannot read {}: {}" with the path as passed.
-std::expected<std::string, std::string> read_utf8_file(const std::string& path) {
-  auto fail = [&](std::string_view reason) {
-    return std::unexpected(fmt::format("cannot read {}: {}", path, reason));
-  };
-  if (support::holds_nul_byte(path)) return fail(support::kNulInPath);
-  auto text = support::read_whole_file(path);
-  if (!text) return fail(text.error());
-  if (auto bad = support::first_invalid_utf8(*text)) return fail(not_utf8_reason(*bad));
-  return std::move(*text);
 }
 
 // Why a relative path from data may not be joined to a folder; none when it may.
@@ -77,168 +58,125 @@ void remove_stale_temporaries(const fs::path& data_dir) {
   }
 }
 
-// The member of an object argument, or null when there is none.
-const Json& member_or_null(const Json& args, std::string_view key) {
-  static const Json null_value;
-  if (!args.is_object()) return null_value;
-  auto it = args.find(key);
-  return it == args.end() ? null_value : *it;
+}  // namespace
+
+std::string path_text(const fs::path& path) {
+  return support::encode_utf8(support::decode_utf8_lossy(path.native()));
 }
 
-Json write_answer(std::size_t count, const std::string& folder) {
-  return Json{{"count", count}, {"folder", folder}};
+std::expected<std::string, std::string> read_text_file(const std::string& path) {
+  auto fail = [&](std::string_view reason) {
+    return std::unexpected(fmt::format("cannot read {}: {}", path, reason));
+  };
+  if (support::holds_nul_byte(path)) return fail(support::kNulInPath);
+  auto text = support::read_whole_file(path);
+  if (!text) return fail(text.error());
+  if (auto bad = support::first_invalid_utf8(*text)) return fail(not_utf8_reason(*bad));
+  return std::move(*text);
 }
 
-Answer read_text(const Json& args) {
-  auto path = host_string_argument(args, "path");
-  if (!path) return std::unexpected(path.error());
-  auto text = read_utf8_file(*path);
-  if (!text) return std::unexpected(text.error());
-  return Json(std::move(*text));
-}
-
-Answer write_text(const Json& args) {
-  auto path = host_string_argument(args, "path");
-  if (!path) return std::unexpected(path.error());
-  auto text = host_string_argument(args, "text");
-  if (!text) return std::unexpected(text.error());
-  if (support::holds_nul_byte(*path)) {
-    return std::unexpected(fmt::format("cannot write {}: {}", *path, support::kNulInPath));
+std::expected<void, std::string> write_text_file(const std::string& path,
+                                                 const std::string& text) {
+  if (support::holds_nul_byte(path)) {
+    return std::unexpected(fmt::format("cannot write {}: {}", path, support::kNulInPath));
   }
-  const fs::path file(*path);
+  const fs::path file(path);
   if (auto made = support::create_folders(file.parent_path()); !made) {
     return std::unexpected(made.error());
   }
-  if (auto written = support::write_whole_file(file, *text, false); !written) {
-    return std::unexpected(fmt::format("cannot write {}: {}", *path, written.error()));
+  if (auto written = support::write_whole_file(file, text, false); !written) {
+    return std::unexpected(fmt::format("cannot write {}: {}", path, written.error()));
   }
-  return Json(nullptr);
+  return {};
 }
 
-Answer write_files(const Json& args) {
-  auto folder_text = host_string_argument(args, "folder");
-  if (!folder_text) return std::unexpected(folder_text.error());
-  if (support::holds_nul_byte(*folder_text)) {
-    return std::unexpected(fmt::format("cannot write {}: {}", *folder_text, support::kNulInPath));
+std::expected<std::size_t, std::string> write_text_files(const std::string& folder_text,
+                                                         std::span<const FileText> files) {
+  if (support::holds_nul_byte(folder_text)) {
+    return std::unexpected(fmt::format("cannot write {}: {}", folder_text, support::kNulInPath));
   }
-  const fs::path folder(*folder_text);
-  const Json& files = member_or_null(args, "files");
+  const fs::path folder(folder_text);
   if (auto made = support::create_folders(folder); !made) return std::unexpected(made.error());
   std::size_t count = 0;
-  if (files.is_array()) {
-    for (const Json& file : files) {
-      std::string path = "message.txt";
-      std::string text;
-      if (file.is_object()) {
-        if (auto it = file.find("path"); it != file.end() && it->is_string()) {
-          path = it->get<std::string>();
-        }
-        if (auto it = file.find("text"); it != file.end() && it->is_string()) {
-          text = it->get<std::string>();
-        }
-      }
-      const fs::path joined = folder / path;
-      if (auto refused = refused_path(path)) {
-        return std::unexpected(fmt::format("cannot write {}: {}", joined.string(), *refused));
-      }
-      if (auto written = support::write_file_beneath(folder, path, text); !written) {
-        if (written.error().creating_folder) return std::unexpected(written.error().reason);
-        return std::unexpected(
-            fmt::format("cannot write {}: {}", joined.string(), written.error().reason));
-      }
-      ++count;
+  for (const FileText& file : files) {
+    const fs::path joined = folder / file.path;
+    if (auto refused = refused_path(file.path)) {
+      return std::unexpected(fmt::format("cannot write {}: {}", joined.string(), *refused));
     }
+    if (auto written = support::write_file_beneath(folder, file.path, file.text); !written) {
+      if (written.error().creating_folder) return std::unexpected(written.error().reason);
+      return std::unexpected(
+          fmt::format("cannot write {}: {}", joined.string(), written.error().reason));
+    }
+    ++count;
   }
-  return write_answer(count, *folder_text);
+  return count;
 }
 
-Answer read_workspace_file(const Json& args) {
-  auto path = host_string_argument(args, "path");
-  if (!path) return std::unexpected(path.error());
-  auto text = read_utf8_file(*path);
+std::expected<Workspace, std::string> read_workspace_file(const std::string& path) {
+  auto text = read_text_file(path);
   if (!text) return std::unexpected(text.error());
   auto workspace = workspace_from_json(*text);
   if (!workspace) {
     return std::unexpected(
-        fmt::format("{} is not a Quorvane workspace: {}", *path, workspace.error()));
+        fmt::format("{} is not a Quorvane workspace: {}", path, workspace.error()));
   }
-  return workspace_to_value(*workspace);
+  return std::move(*workspace);
 }
 
-Answer load_workspace(const fs::path& data_dir, const fs::path& output_dir) {
+std::expected<LoadedWorkspace, std::string> load_workspace(const fs::path& data_dir,
+                                                           const fs::path& output_dir) {
   const fs::path path = data_dir / kWorkspaceFile;
-  auto answer = [&](const Workspace& workspace, std::optional<std::string> warning) {
-    return Json{{"path", path_text(path)},
-                {"warning", warning ? Json(std::move(*warning)) : Json(nullptr)},
-                {"workspace", workspace_to_value(workspace)}};
-  };
   auto text = support::read_whole_file_if_present(path);
   if (!text) {
     return std::unexpected(fmt::format("cannot read {}: {}", path_text(path), text.error()));
   }
   if (!text->has_value()) {
     // A first start: the sample, and nothing written until the first save.
-    return answer(sample_workspace_with_output_folder(output_dir), std::nullopt);
+    return LoadedWorkspace{path_text(path), std::nullopt,
+                           sample_workspace_with_output_folder(output_dir)};
   }
   std::string reason;
   if (auto bad = support::first_invalid_utf8(**text)) {
     reason = not_utf8_reason(*bad);
   } else {
     auto workspace = workspace_from_json(**text);
-    if (workspace) return answer(*workspace, std::nullopt);
+    if (workspace) return LoadedWorkspace{path_text(path), std::nullopt, std::move(*workspace)};
     reason = std::move(workspace.error());
   }
   // Keep the damaged file before the sample takes its place: an automatic save follows soon.
   auto kept = keep_damaged_workspace(data_dir, std::chrono::system_clock::now());
   if (!kept) return std::unexpected(std::move(kept.error()));
-  return answer(sample_workspace_with_output_folder(output_dir),
-                fmt::format("the saved workspace could not be read ({}); it was kept as {}", reason,
-                            *kept));
+  return LoadedWorkspace{
+      path_text(path),
+      fmt::format("the saved workspace could not be read ({}); it was kept as {}", reason, *kept),
+      sample_workspace_with_output_folder(output_dir)};
 }
 
-Answer save_workspace_command(const fs::path& data_dir, const Json& args) {
-  auto workspace = workspace_from_value(member_or_null(args, "workspace"));
-  if (!workspace) return std::unexpected(workspace.error());
-  if (auto saved = save_workspace(data_dir, *workspace); !saved) {
-    return std::unexpected(saved.error());
-  }
-  return Json(nullptr);
-}
-
-Answer reset_workspace(const fs::path& data_dir, const fs::path& output_dir) {
-  const Workspace sample = sample_workspace_with_output_folder(output_dir);
+std::expected<Workspace, std::string> reset_workspace(const fs::path& data_dir,
+                                                      const fs::path& output_dir) {
+  Workspace sample = sample_workspace_with_output_folder(output_dir);
   if (auto saved = save_workspace(data_dir, sample); !saved) return std::unexpected(saved.error());
-  return workspace_to_value(sample);
+  return sample;
 }
 
-Answer write_generated(const fs::path& output_dir, const Json& args) {
-  auto folder_text = host_string_argument(args, "folder");
-  if (!folder_text) return std::unexpected(folder_text.error());
-  fs::path folder(*folder_text);
-  std::string used_text = *folder_text;
-  if (support::trim(*folder_text).empty()) {
-    folder = output_dir;
-    used_text = path_text(output_dir);
-  } else if (support::holds_nul_byte(*folder_text)) {
+std::expected<OutputFolder, std::string> generated_output_folder(const fs::path& output_dir,
+                                                                 const std::string& folder_text) {
+  if (support::trim(folder_text).empty()) return OutputFolder{output_dir, path_text(output_dir)};
+  if (support::holds_nul_byte(folder_text)) {
     return std::unexpected(
-        fmt::format("cannot write to {}: {}", *folder_text, support::kNulInPath));
+        fmt::format("cannot write to {}: {}", folder_text, support::kNulInPath));
   }
-  auto messages = generated_list_from_value(member_or_null(args, "messages"));
-  if (!messages) return std::unexpected(messages.error());
-  auto written = write_generated_files(folder, *messages);
-  if (!written) {
-    return std::unexpected(fmt::format("cannot write to {}: {}", used_text, written.error()));
-  }
-  return write_answer(written->size(), used_text);
+  return OutputFolder{fs::path(folder_text), folder_text};
 }
 
-}  // namespace
-
-std::expected<std::string, std::string> host_string_argument(const Json& args,
-                                                             std::string_view key) {
-  const Json& value = member_or_null(args, key);
-  if (!value.is_string()) return std::unexpected(fmt::format("argument \"{}\" is missing", key));
-  return value.get<std::string>();
+std::expected<std::size_t, std::string> write_generated(const OutputFolder& folder,
+                                                        std::span<const Generated> messages) {
+  auto written = write_generated_files(folder.path, messages);
+  if (!written) {
+    return std::unexpected(fmt::format("cannot write to {}: {}", folder.text, written.error()));
+  }
+  return written->size();
 }
 
 std::expected<std::string, std::string> keep_damaged_workspace(
@@ -293,21 +231,6 @@ std::expected<std::vector<fs::path>, std::string> write_generated_files(
     written.push_back(folder / message.path);
   }
   return written;
-}
-
-std::expected<Json, std::string> run_host_command(const fs::path& data_dir,
-                                                  const fs::path& output_dir, std::string_view name,
-                                                  const Json& args) {
-  if (name == "readText") return read_text(args);
-  if (name == "writeText") return write_text(args);
-  if (name == "writeFiles") return write_files(args);
-  if (name == "defaultOutputFolder") return Json(path_text(output_dir));
-  if (name == "readWorkspaceFile") return read_workspace_file(args);
-  if (name == "loadWorkspace") return load_workspace(data_dir, output_dir);
-  if (name == "saveWorkspace") return save_workspace_command(data_dir, args);
-  if (name == "resetWorkspace") return reset_workspace(data_dir, output_dir);
-  if (name == "writeGenerated") return write_generated(output_dir, args);
-  return std::unexpected(fmt::format("unknown host command \"{}\"", name));
 }
 
 }  // namespace quorvane::workspace

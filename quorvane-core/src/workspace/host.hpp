@@ -1,16 +1,16 @@
-// The host commands: the file and workspace layer that the interface reaches through the shell.
-// run_host_command dispatches the nine commands by name; each works only on its JSON arguments,
-// the two folders the shell hands over and the file system, and answers a JSON value or an
-// error text for the user.
+// The host operations: the file and workspace work behind the host commands that the interface
+// reaches through the shell (their table and the reading of their arguments are api/host_commands).
+// Each works only on the values handed in, the two folders the shell hands over and the file
+// system, and fails with an error text for the user.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "workspace/generated.hpp"
@@ -18,18 +18,62 @@
 
 namespace quorvane::workspace {
 
-// readText, writeText, writeFiles, defaultOutputFolder, readWorkspaceFile, loadWorkspace,
-// saveWorkspace, resetWorkspace, writeGenerated. `data_dir` holds workspace.json; `output_dir`
-// is the default output folder. Any other name fails with "unknown host command \"{}\"".
-std::expected<nlohmann::json, std::string> run_host_command(const std::filesystem::path& data_dir,
-                                                            const std::filesystem::path& output_dir,
-                                                            std::string_view name,
-                                                            const nlohmann::json& args);
+// A path as answer text; bytes that are not UTF-8 become U+FFFD so an answer stays valid JSON.
+std::string path_text(const std::filesystem::path& path);
 
-// The text argument `key`, or "argument \"{key}\" is missing" when the arguments are no object,
-// lack the key or hold another type under it.
-std::expected<std::string, std::string> host_string_argument(const nlohmann::json& args,
-                                                             std::string_view key);
+// The whole file as UTF-8 text, or "cannot read {path}: {reason}" with the path as passed.
+std::expected<std::string, std::string> read_text_file(const std::string& path);
+
+// Writes the text over the file, creating missing folders; "cannot write {path}: {reason}".
+std::expected<void, std::string> write_text_file(const std::string& path, const std::string& text);
+
+// One file of write_text_files, its path relative to the folder.
+struct FileText {
+  std::string path;
+  std::string text;
+};
+
+// Writes each file under `folder` (created first, also for no files) and stops at the first
+// failure, the files before it staying; a path that would leave the folder is refused. Answers
+// the number written.
+std::expected<std::size_t, std::string> write_text_files(const std::string& folder,
+                                                         std::span<const FileText> files);
+
+// The workspace in a file the user picked; "{path} is not a Quorvane workspace: {reason}" when
+// the file reads but holds no workspace.
+std::expected<Workspace, std::string> read_workspace_file(const std::string& path);
+
+// The saved workspace of the data folder, as the application starts with it.
+struct LoadedWorkspace {
+  std::string path;                    // of workspace.json, as path_text writes it
+  std::optional<std::string> warning;  // why a damaged file was replaced by the sample
+  Workspace workspace;
+};
+
+// The sample when there is no workspace.json yet (nothing is written then). A file that cannot
+// be read as a workspace is moved aside (see keep_damaged_workspace) and the sample answered
+// with a warning that names the kept copy.
+std::expected<LoadedWorkspace, std::string> load_workspace(const std::filesystem::path& data_dir,
+                                                           const std::filesystem::path& output_dir);
+
+// Saves the sample with the default output folder over the workspace and answers it.
+std::expected<Workspace, std::string> reset_workspace(const std::filesystem::path& data_dir,
+                                                      const std::filesystem::path& output_dir);
+
+// The folder generated messages go to, and its text as the answers and errors show it.
+struct OutputFolder {
+  std::filesystem::path path;
+  std::string text;
+};
+
+// The folder the user typed, or the default output folder when the text is blank.
+std::expected<OutputFolder, std::string> generated_output_folder(
+    const std::filesystem::path& output_dir, const std::string& folder_text);
+
+// write_generated_files into the folder, answering how many were written; its failure reads
+// "cannot write to {folder}: {reason}".
+std::expected<std::size_t, std::string> write_generated(const OutputFolder& folder,
+                                                        std::span<const Generated> messages);
 
 // Writes the workspace file through a temporary file of its own ("workspace.json.tmp" and a
 // random ending), flushed to disk and renamed over "workspace.json", with the data folder flushed

@@ -17,7 +17,7 @@
 
 #include "api/commands.hpp"
 #include "api/library.hpp"
-#include "workspace/host.hpp"
+#include "api/host_commands.hpp"
 #include "workspace/model.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_value.hpp"
@@ -153,7 +153,7 @@ int main() {
       for (int n = 0; n < kSavesPerThread; ++n) {
         const Json args = {
             {"workspace", workspace::workspace_to_value(saved_version(sample, t, n))}};
-        const auto saved = workspace::run_host_command(data, output, "saveWorkspace", args);
+        const auto saved = api::call_host_command(data, output, "saveWorkspace", args);
         if (!saved) {
           std::fprintf(stderr, "tsan_stress: save failed: %s\n", saved.error().c_str());
           ++failures;
@@ -163,7 +163,7 @@ int main() {
   }
   std::thread loader([&] {
     while (saving) {
-      const auto loaded = workspace::run_host_command(data, output, "loadWorkspace", nullptr);
+      const auto loaded = api::call_host_command(data, output, "loadWorkspace", nullptr);
       if (!loaded || !(*loaded)["warning"].is_null()) {
         std::fprintf(stderr, "tsan_stress: a load during saves failed: %s\n",
                      loaded ? (*loaded)["warning"].dump().c_str() : loaded.error().c_str());
@@ -177,7 +177,7 @@ int main() {
   for (std::thread& thread : threads) thread.join();
 
   // The file left is one thread's last save.
-  const auto loaded = workspace::run_host_command(data, output, "loadWorkspace", nullptr);
+  const auto loaded = api::call_host_command(data, output, "loadWorkspace", nullptr);
   bool found = false;
   if (loaded) {
     const auto workspace = workspace::workspace_from_value((*loaded)["workspace"]);

@@ -15,7 +15,7 @@
 #include "standard/issues.hpp"
 #include "standard/types.hpp"
 #include "temp_folder.hpp"
-#include "workspace/host.hpp"
+#include "api/host_commands.hpp"
 #include "workspace/samples.hpp"
 
 namespace quorvane::drafting {
@@ -419,7 +419,7 @@ TEST(Generate, MessagesWhosePathsMeetEachGetAFileOfTheirOwn) {
   EXPECT_EQ(paths, expected);
 
   const test_support::TempFolder folder;
-  const auto answer = workspace::run_host_command(
+  const auto answer = api::call_host_command(
       folder.path() / "data", folder.path() / "output", "writeGenerated",
       nlohmann::json{{"folder", (folder.path() / "out").string()},
                      {"messages", generate_result_to_value(result)["messages"]}});

@@ -17,6 +17,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "api/host_commands.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_file.hpp"
 #include "workspace/workspace_value.hpp"
@@ -33,7 +34,7 @@ class Host : public ::testing::Test {
  protected:
 
   std::expected<Json, std::string> run(std::string_view name, const Json& args = nullptr) {
-    return run_host_command(data_, output_, name, args);
+    return api::call_host_command(data_, output_, name, args);
   }
   static std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

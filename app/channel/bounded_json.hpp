@@ -18,10 +18,6 @@ inline constexpr std::size_t kMaxRequestDepth = 512;
 // Parses one JSON text within the bounds above. Errors are sentences for the user.
 std::expected<nlohmann::json, std::string> parse_bounded_json(std::string_view text);
 
-// How a JSON value is named in an argument error: null, boolean `true`, integer `5`,
-// floating point `1.5`, string "x", sequence, map.
-std::string describe_json_value(const nlohmann::json& value);
-
 // Writes a value as compact JSON text; invalid UTF-8 inside a string fails with the writer's
 // text instead of being passed on.
 std::expected<std::string, std::string> write_json_text(const nlohmann::json& value);

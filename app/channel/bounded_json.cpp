@@ -3,7 +3,6 @@
 #include "bounded_json.hpp"
 
 #include <algorithm>
-#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -59,27 +58,6 @@ std::expected<nlohmann::json, std::string> parse_bounded_json(std::string_view t
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& error) {
     return std::unexpected(fmt::format("the request is not JSON: {}", error.what()));
-  }
-}
-
-std::string describe_json_value(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float:
-      return fmt::format("floating point `{}`", value.get<double>());
-    case nlohmann::json::value_t::string:
-      return fmt::format("string \"{}\"", value.get_ref<const std::string&>());
-    case nlohmann::json::value_t::array:
-      return "sequence";
-    default:
-      return "map";
   }
 }
 

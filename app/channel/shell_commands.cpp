@@ -11,7 +11,8 @@
 
 #include "api/commands.hpp"
 #include "bounded_json.hpp"
-#include "workspace/host.hpp"
+#include "support/json_describe.hpp"
+#include "api/host_commands.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -31,7 +32,7 @@ std::expected<WorkArguments, std::string> read_work_arguments(std::string_view c
   if (!cmd->is_string()) {
     return std::unexpected(fmt::format("invalid args `cmd` for command `{}`: invalid type: {}, "
                                        "expected a string",
-                                       command, describe_json_value(*cmd)));
+                                       command, support::describe_value(*cmd)));
   }
   auto args = payload.find("args");
   if (args == payload.end()) {
@@ -67,7 +68,7 @@ ShellAnswer engine_command(const std::string& cmd, const nlohmann::json& args) {
 ShellAnswer host_command(const AppState& state, const std::string& cmd,
                          const nlohmann::json& args) {
   return guarded([&] {
-    return answer_of(workspace::run_host_command(state.data_dir, state.output_dir, cmd, args));
+    return answer_of(api::call_host_command(state.data_dir, state.output_dir, cmd, args));
   });
 }
 
@@ -82,6 +83,14 @@ nlohmann::json app_info_value(const AppState& state) {
   answer["outputDir"] = nlohmann::json::parse(as_text(state.output_dir));
   answer["version"] = std::string(kVersion);
   return answer;
+}
+
+std::string envelope_text(const ShellAnswer& answer) {
+  if (answer.ok) return "{\"ok\":" + answer.text + "}";
+  // An error text that is not UTF-8 still makes a valid envelope, its bad bytes replaced.
+  return "{\"error\":" +
+         nlohmann::json(answer.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+         "}";
 }
 
 std::string declined_command_text(std::string_view command) {

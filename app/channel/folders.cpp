@@ -1,7 +1,7 @@
 // Folder rules of the shell and the driver. The environment is read once, in
 // folder_inputs_from_process; everything else works on the values handed in, so the rules are
 // tested without touching the process's environment.
-#include "api/folders.hpp"
+#include "folders.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-namespace quorvane::api {
+namespace quorvane::app {
 namespace {
 
 std::optional<std::string> environment_value(const char* name) {
@@ -105,4 +105,4 @@ std::string startup_line(const std::filesystem::path& data_dir) {
   return fmt::format("workspace: {}", workspace_file_path(data_dir).native());
 }
 
-}  // namespace quorvane::api
+}  // namespace quorvane::app

@@ -2,6 +2,7 @@
 #include "engine_driver.hpp"
 
 #include <exception>
+#include <utility>
 
 #include "api/commands.hpp"
 #include "bounded_json.hpp"
@@ -11,19 +12,11 @@ namespace quorvane::app {
 namespace {
 
 std::string error_line(std::string_view text) {
-  nlohmann::json answer = nlohmann::json::object();
-  answer["error"] = std::string(text);
-  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string ok_line(const std::string& value_text) { return "{\"ok\":" + value_text + "}"; }
-
-std::string line_of(const ShellAnswer& answer) {
-  return answer.ok ? ok_line(answer.text) : error_line(answer.text);
+  return envelope_text({false, std::string(text)});
 }
 
 std::string answer_request(const nlohmann::json& request,
-                           const std::expected<api::AppFolders, std::string>& folders) {
+                           const std::expected<AppFolders, std::string>& folders) {
   if (!request.is_object()) {
     return error_line("a request is an object with \"engine\", \"host\" or \"app_info\"");
   }
@@ -37,22 +30,22 @@ std::string answer_request(const nlohmann::json& request,
   if (wants_info) {
     if (!folders) return error_line(folders.error());
     auto text = write_json_text(app_info_value({folders->data_dir, folders->output_dir}));
-    return text ? ok_line(*text) : error_line(text.error());
+    return text ? envelope_text({true, std::move(*text)}) : error_line(text.error());
   }
   if (engine != request.end()) {
     if (!engine->is_string()) return error_line("\"engine\" names the command as a string");
-    return line_of(engine_command(engine->get<std::string>(), args));
+    return envelope_text(engine_command(engine->get<std::string>(), args));
   }
   if (!host->is_string()) return error_line("\"host\" names the command as a string");
   if (!folders) return error_line(folders.error());
-  return line_of(
+  return envelope_text(
       host_command({folders->data_dir, folders->output_dir}, host->get<std::string>(), args));
 }
 
 }  // namespace
 
 std::string answer_driver_line(std::string_view line,
-                               const std::expected<api::AppFolders, std::string>& folders) {
+                               const std::expected<AppFolders, std::string>& folders) {
   auto request = parse_bounded_json(line);
   if (!request) return error_line(request.error());
   try {

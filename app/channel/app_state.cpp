@@ -3,10 +3,10 @@
 
 namespace quorvane::app {
 
-std::expected<AppState, std::string> prepare_app_state(const api::FolderInputs& inputs) {
-  auto folders = api::resolve_app_folders(inputs);
+std::expected<AppState, std::string> prepare_app_state(const FolderInputs& inputs) {
+  auto folders = resolve_app_folders(inputs);
   if (!folders) return std::unexpected(folders.error());
-  if (auto created = api::create_data_folder(folders->data_dir); !created) {
+  if (auto created = create_data_folder(folders->data_dir); !created) {
     return std::unexpected(created.error());
   }
   return AppState{folders->data_dir, folders->output_dir};

@@ -1,4 +1,4 @@
-#include "api/folders.hpp"
+#include "folders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "temp_folder.hpp"
 
-namespace quorvane::api {
+namespace quorvane::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,4 +100,4 @@ TEST_F(CreateDataFolder, ReportsTheSystemErrorWhenAFileIsInTheWay) {
 }
 
 }  // namespace
-}  // namespace quorvane::api
+}  // namespace quorvane::app

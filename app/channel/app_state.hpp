@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/folders.hpp"
+#include "folders.hpp"
 
 namespace quorvane::app {
 
@@ -28,6 +28,6 @@ inline constexpr int kWindowMinHeight = 620;
 
 // The folder part of the set-up hook: resolve both folders and create the data folder. Errors
 // are the rules' or the system's text.
-std::expected<AppState, std::string> prepare_app_state(const api::FolderInputs& inputs);
+std::expected<AppState, std::string> prepare_app_state(const FolderInputs& inputs);
 
 }  // namespace quorvane::app

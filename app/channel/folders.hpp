@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::api {
+namespace quorvane::app {
 
 // The reverse-domain name of maker and product; it names the application-data folder.
 inline constexpr std::string_view kApplicationId = "app.quorvane.desktop";
@@ -61,4 +61,4 @@ std::filesystem::path workspace_file_path(const std::filesystem::path& data_dir)
 // The start-up line without its line feed: "workspace: " and the workspace file's path.
 std::string startup_line(const std::filesystem::path& data_dir);
 
-}  // namespace quorvane::api
+}  // namespace quorvane::app

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "api/folders.hpp"
+#include "folders.hpp"
 
 namespace quorvane::app {
 
 // `folders` is the driver's folder rule applied once at start; its error is the answer of every
 // request that needs the folders (host and app_info).
 std::string answer_driver_line(std::string_view line,
-                               const std::expected<api::AppFolders, std::string>& folders);
+                               const std::expected<AppFolders, std::string>& folders);
 
 }  // namespace quorvane::app

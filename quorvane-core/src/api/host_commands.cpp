@@ -1,0 +1,154 @@
+// The host command table and the reading of each command's arguments. A missing or mistyped text
+// argument reads "argument \"{key}\" is missing"; the other arguments are read leniently or by the
+// workspace's own readers, whose texts name what was found.
+#include "api/host_commands.hpp"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "api/arguments.hpp"
+#include "workspace/generated.hpp"
+#include "workspace/host.hpp"
+#include "workspace/workspace_value.hpp"
+
+namespace quorvane::api {
+namespace {
+
+namespace fs = std::filesystem;
+using Answer = std::expected<Json, std::string>;
+
+// What every host command may use besides its arguments.
+struct HostFolders {
+  const fs::path& data_dir;
+  const fs::path& output_dir;
+};
+
+// The text argument `key`, or "argument \"{key}\" is missing" when the arguments are no object,
+// lack the key or hold another type under it.
+Result<std::string> host_string_argument(const Json& args, std::string_view key) {
+  const Json& value = argument_value(args, key);
+  if (!value.is_string()) return std::unexpected(fmt::format("argument \"{}\" is missing", key));
+  return value.get<std::string>();
+}
+
+// The files of writeFiles: an entry without a text path is "message.txt", without a text an
+// empty file; anything that is not a list writes no file.
+std::vector<workspace::FileText> argument_files(const Json& args) {
+  std::vector<workspace::FileText> files;
+  const Json& list = argument_value(args, "files");
+  if (!list.is_array()) return files;
+  for (const Json& file : list) {
+    workspace::FileText& out = files.emplace_back(workspace::FileText{"message.txt", ""});
+    if (!file.is_object()) continue;
+    if (auto it = file.find("path"); it != file.end() && it->is_string()) {
+      out.path = it->get<std::string>();
+    }
+    if (auto it = file.find("text"); it != file.end() && it->is_string()) {
+      out.text = it->get<std::string>();
+    }
+  }
+  return files;
+}
+
+Json write_answer(std::size_t count, const std::string& folder) {
+  return Json{{"count", count}, {"folder", folder}};
+}
+
+// Reads one argument into `name`, or returns its error from the command.
+#define QUORVANE_READ(name, expression)                        \
+  auto name = (expression);                                    \
+  if (!name) return std::unexpected(std::move(name.error()))
+
+Answer run_read_text(const HostFolders&, const Json& args) {
+  QUORVANE_READ(path, host_string_argument(args, "path"));
+  QUORVANE_READ(text, workspace::read_text_file(*path));
+  return Json(std::move(*text));
+}
+
+Answer run_write_text(const HostFolders&, const Json& args) {
+  QUORVANE_READ(path, host_string_argument(args, "path"));
+  QUORVANE_READ(text, host_string_argument(args, "text"));
+  QUORVANE_READ(written, workspace::write_text_file(*path, *text));
+  return Json(nullptr);
+}
+
+Answer run_write_files(const HostFolders&, const Json& args) {
+  QUORVANE_READ(folder, host_string_argument(args, "folder"));
+  const std::vector<workspace::FileText> files = argument_files(args);
+  QUORVANE_READ(count, workspace::write_text_files(*folder, files));
+  return write_answer(*count, *folder);
+}
+
+Answer run_default_output_folder(const HostFolders& folders, const Json&) {
+  return Json(workspace::path_text(folders.output_dir));
+}
+
+Answer run_read_workspace_file(const HostFolders&, const Json& args) {
+  QUORVANE_READ(path, host_string_argument(args, "path"));
+  QUORVANE_READ(workspace, workspace::read_workspace_file(*path));
+  return workspace::workspace_to_value(*workspace);
+}
+
+Answer run_load_workspace(const HostFolders& folders, const Json&) {
+  QUORVANE_READ(loaded, workspace::load_workspace(folders.data_dir, folders.output_dir));
+  return Json{{"path", std::move(loaded->path)},
+              {"warning", loaded->warning ? Json(std::move(*loaded->warning)) : Json(nullptr)},
+              {"workspace", workspace::workspace_to_value(loaded->workspace)}};
+}
+
+Answer run_save_workspace(const HostFolders& folders, const Json& args) {
+  QUORVANE_READ(workspace, workspace::workspace_from_value(argument_value(args, "workspace")));
+  QUORVANE_READ(saved, workspace::save_workspace(folders.data_dir, *workspace));
+  return Json(nullptr);
+}
+
+Answer run_reset_workspace(const HostFolders& folders, const Json&) {
+  QUORVANE_READ(sample, workspace::reset_workspace(folders.data_dir, folders.output_dir));
+  return workspace::workspace_to_value(*sample);
+}
+
+Answer run_write_generated(const HostFolders& folders, const Json& args) {
+  QUORVANE_READ(folder_text, host_string_argument(args, "folder"));
+  QUORVANE_READ(folder, workspace::generated_output_folder(folders.output_dir, *folder_text));
+  QUORVANE_READ(messages, workspace::generated_list_from_value(argument_value(args, "messages")));
+  QUORVANE_READ(count, workspace::write_generated(*folder, *messages));
+  return write_answer(*count, folder->text);
+}
+
+#undef QUORVANE_READ
+
+// ---- The table ---------------------------------------------------------------------------------
+
+struct HostCommand {
+  std::string_view name;
+  Answer (*run)(const HostFolders& folders, const Json& args);
+};
+
+constexpr std::array<HostCommand, 9> kHostCommands = {{
+    {"readText", run_read_text},
+    {"writeText", run_write_text},
+    {"writeFiles", run_write_files},
+    {"defaultOutputFolder", run_default_output_folder},
+    {"readWorkspaceFile", run_read_workspace_file},
+    {"loadWorkspace", run_load_workspace},
+    {"saveWorkspace", run_save_workspace},
+    {"resetWorkspace", run_reset_workspace},
+    {"writeGenerated", run_write_generated},
+}};
+
+}  // namespace
+
+std::expected<nlohmann::json, std::string> call_host_command(const fs::path& data_dir,
+                                                             const fs::path& output_dir,
+                                                             std::string_view name,
+                                                             const nlohmann::json& args) {
+  for (const HostCommand& command : kHostCommands) {
+    if (command.name == name) return command.run({data_dir, output_dir}, args);
+  }
+  return std::unexpected(fmt::format("unknown host command \"{}\"", name));
+}
+
+}  // namespace quorvane::api
