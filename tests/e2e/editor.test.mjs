@@ -339,7 +339,7 @@ describe('Message Editor', () => {
       await page.getByRole('button', { name: 'Save as…' }).click();
       await page.getByText(`Saved ${target}`, { exact: true }).waitFor();
       await page.getByRole('toolbar', { name: 'Context' }).getByLabel('Date').fill('');
-      await page.getByTestId('render-error').waitFor();
+      await page.getByTestId('editor-error').waitFor();
       assert.equal(await fin(page).textContent(), good);
       await page.getByRole('button', { name: 'Save', exact: true }).click();
       const status = page.getByText(/^Saved .* \(the last message that rendered; the current draft does not render: .+\)$/);

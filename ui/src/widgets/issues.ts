@@ -17,3 +17,17 @@ export function tagLabel(issue: Pick<Issue, 'tag'>): string {
 export function counted(count: number, noun: string): string {
   return `${count} ${noun}${count === 1 ? '' : 's'}`;
 }
+
+export interface PreviewBadge {
+  kind: 'err' | 'warn' | 'ok';
+  text: string;
+}
+
+/** The badges of a preview: its errors (or "valid"), then its warnings when it has any. */
+export function previewBadges(issues: readonly Issue[]): PreviewBadge[] {
+  const errors = issues.filter((issue) => issue.severity === 'error').length;
+  const warnings = issues.length - errors;
+  const badges: PreviewBadge[] = [errors > 0 ? { kind: 'err', text: counted(errors, 'error') } : { kind: 'ok', text: 'valid' }];
+  if (warnings > 0) badges.push({ kind: 'warn', text: counted(warnings, 'warning') });
+  return badges;
+}

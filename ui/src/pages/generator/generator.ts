@@ -3,7 +3,7 @@
 // table and preview.
 import { accountKey } from '../../lib/generation';
 import type { Account, AccountRef, Integer, Issue, Selection, StatementRow, Workspace } from '../../lib/types';
-import { counted } from '../../widgets/issues';
+export { previewBadges } from '../../widgets/issues';
 
 /** Every account of the workspace, environments, users and accounts in stored order. */
 export function allAccounts(ws: Workspace): AccountRef[] {
@@ -86,20 +86,6 @@ export function transactionLabel(row: Pick<StatementRow, 'id' | 'mt'>): string {
 /** What the table says when it has no rows. */
 export function emptyTableText(historyExists: boolean, historyName: string): string {
   return historyExists ? 'The account history is empty.' : `Account history "${historyName}" does not exist.`;
-}
-
-export interface PreviewBadge {
-  kind: 'err' | 'warn' | 'ok';
-  text: string;
-}
-
-/** The badges of a preview: its errors (or "valid"), then its warnings when it has any. */
-export function previewBadges(issues: readonly Issue[]): PreviewBadge[] {
-  const errors = issues.filter((issue) => issue.severity === 'error').length;
-  const warnings = issues.length - errors;
-  const badges: PreviewBadge[] = [errors > 0 ? { kind: 'err', text: counted(errors, 'error') } : { kind: 'ok', text: 'valid' }];
-  if (warnings > 0) badges.push({ kind: 'warn', text: counted(warnings, 'warning') });
-  return badges;
 }
 
 export function isUsed(account: Account | undefined, id: Integer): boolean {
