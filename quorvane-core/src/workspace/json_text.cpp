@@ -26,7 +26,7 @@ constexpr std::string_view kExpectedValue = "expected value";
 constexpr std::string_view kInvalidNumber = "invalid number";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_digit(std::optional<char> c) { return c && is_digit(*c); }
+bool is_digit(NextByte c) { return c && is_digit(*c); }
 
 // Where a number may start: a peeked "-" or digit.
 bool starts_number(char c) { return c == '-' || is_digit(c); }
@@ -369,36 +369,27 @@ Read<std::optional<std::string_view>> JsonTextReader::next_key(bool& first) {
   return fail_peek("key must be a string");
 }
 
-Read<void> JsonTextReader::parse_colon() {
-  const auto c = peek_ws();
-  if (c == ':') {
-    eat();
-    return {};
-  }
-  return fail_peek(c ? "expected `:`" : kEofObject);
+std::unexpected<Recorded> JsonTextReader::fail_colon(NextByte found) {
+  return fail_peek(found ? "expected `:`" : kEofObject);
 }
 
 Read<void> JsonTextReader::end_seq() {
   const auto c = peek_ws();
-  if (c == ']') {
+  if (!c) return fail_peek(kEofList);
+  if (*c == ']') {
     eat();
     return {};
   }
-  if (c == ',') {
+  if (*c == ',') {
     eat();
     return fail_peek(peek_ws() == ']' ? "trailing comma" : "trailing characters");
   }
-  return fail_peek(c ? "trailing characters" : kEofList);
+  return fail_peek("trailing characters");
 }
 
-Read<void> JsonTextReader::end_map() {
-  const auto c = peek_ws();
-  if (c == '}') {
-    eat();
-    return {};
-  }
-  if (c == ',') return fail_peek("trailing comma");
-  return fail_peek(c ? "trailing characters" : kEofObject);
+std::unexpected<Recorded> JsonTextReader::fail_map_end(NextByte found) {
+  if (!found) return fail_peek(kEofObject);
+  return fail_peek(found == ',' ? "trailing comma" : "trailing characters");
 }
 
 void JsonTextReader::close_after_error(char closer) {

@@ -33,6 +33,26 @@ using Read = std::expected<T, Recorded>;
 // The answer of a step that stops because a step it called has stopped.
 inline std::unexpected<Recorded> stopped() { return std::unexpected(Recorded{}); }
 
+// What the reader finds next: a byte, or the end of the text. It tests false at the end and
+// compares with bytes like an optional byte; the end equals no byte. One int inside rather than
+// an optional<char>, whose flag GCC keeps testing after the white-space loop on every value.
+class NextByte {
+ public:
+  static constexpr NextByte end() { return NextByte(-1); }
+  constexpr explicit NextByte(char byte) : value_(static_cast<unsigned char>(byte)) {}
+
+  constexpr explicit operator bool() const { return value_ >= 0; }
+  // The byte; only when one is there.
+  constexpr char operator*() const { return static_cast<char>(value_); }
+  friend constexpr bool operator==(NextByte next, char byte) {
+    return next.value_ == static_cast<unsigned char>(byte);
+  }
+
+ private:
+  constexpr explicit NextByte(int value) : value_(value) {}
+  int value_;  // 0 to 255, or -1 at the end
+};
+
 // A cursor over JSON text. Reading functions answer Recorded after recording the first error; the
 // error's position follows one rule: a syntax error stops at the byte that could not be accepted,
 // every other error at the last byte read.
@@ -41,18 +61,16 @@ class JsonTextReader {
   explicit JsonTextReader(std::string_view text) : begin_(text.data()), pos_(text.data()),
                                                    end_(text.data() + text.size()) {}
 
-  // Skips white space (space, tab, line feed, carriage return); the next byte, nothing at the end.
-  std::optional<char> peek_ws() {
+  // Skips white space (space, tab, line feed, carriage return); the next byte, or the end.
+  NextByte peek_ws() {
     while (pos_ < end_) {
       const char c = *pos_;
-      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return NextByte(c);
       ++pos_;
     }
-    return std::nullopt;
+    return NextByte::end();
   }
-  std::optional<char> peek() const {
-    return pos_ < end_ ? std::optional<char>(*pos_) : std::nullopt;
-  }
+  NextByte peek() const { return pos_ < end_ ? NextByte(*pos_) : NextByte::end(); }
   void eat() { ++pos_; }
 
   // The first error, positioned: at the next byte (a byte that cannot be accepted), at the last
@@ -100,9 +118,24 @@ class JsonTextReader {
   // the next string is read), nothing at the closing bracket (not eaten).
   Read<bool> next_element(bool& first);
   Read<std::optional<std::string_view>> next_key(bool& first);
-  Read<void> parse_colon();
+  // parse_colon and end_map run once per member and object: their accepting path stays inline.
+  Read<void> parse_colon() {
+    const NextByte c = peek_ws();
+    if (c == ':') {
+      eat();
+      return {};
+    }
+    return fail_colon(c);
+  }
   Read<void> end_seq();
-  Read<void> end_map();
+  Read<void> end_map() {
+    const NextByte c = peek_ws();
+    if (c == '}') {
+      eat();
+      return {};
+    }
+    return fail_map_end(c);
+  }
   // After an error that a record found itself (missing or repeated key, short array): reads on to
   // the record's closing bracket when it follows, as the error's position is taken there.
   void close_after_error(char closer);
@@ -111,6 +144,8 @@ class JsonTextReader {
 
  private:
   std::unexpected<Recorded> fail_at(std::size_t index, std::string message);
+  std::unexpected<Recorded> fail_colon(NextByte found);
+  std::unexpected<Recorded> fail_map_end(NextByte found);
   Read<void> parse_escape(bool validate);
   Read<Number> parse_number_tail(bool positive, bool convert);
   std::size_t index() const { return static_cast<std::size_t>(pos_ - begin_); }
@@ -249,8 +284,11 @@ template <DeclaredRecord R>
 Read<void> read_text(JsonTextReader& in, R& out) {
   using namespace record_detail;
   constexpr std::size_t count = kFieldCount<R>;
+  // The field dispatch answers a plain bool: it stays inlined where an expected would not.
   auto read_field = [&](std::size_t index) {
-    return with_field<R>(index, [&](const auto& field) { return read_text(in, out.*(field.member)); });
+    return with_field<R>(index, [&](const auto& field) {
+      return read_text(in, out.*(field.member)).has_value();
+    });
   };
   const auto c = in.peek_ws();
   if (!c) return in.fail_peek("EOF while parsing a value");
