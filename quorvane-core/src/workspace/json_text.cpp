@@ -25,7 +25,11 @@ constexpr std::string_view kEofString = "EOF while parsing a string";
 constexpr std::string_view kExpectedValue = "expected value";
 constexpr std::string_view kInvalidNumber = "invalid number";
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(NextByte c) { return c && is_digit(*c); }
+
+// Where a number may start: a peeked "-" or digit.
+bool starts_number(char c) { return c == '-' || is_digit(c); }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -39,28 +43,30 @@ int hex_value(char c) {
 // ---------------------------------------------------------------------------------------------
 // Errors and positions.
 
-bool JsonTextReader::fail_at(std::size_t index, std::string message) {
-  if (failed_) return false;
+std::unexpected<Recorded> JsonTextReader::fail_at(std::size_t index, std::string message) {
+  if (failed_) return stopped();
   failed_ = true;
   positioned_ = true;
   error_index_ = index;
   error_ = std::move(message);
-  return false;
+  return stopped();
 }
 
-bool JsonTextReader::fail_peek(std::string_view message) {
+std::unexpected<Recorded> JsonTextReader::fail_peek(std::string_view message) {
   const std::size_t size = static_cast<std::size_t>(end_ - begin_);
   return fail_at(std::min(size, index() + 1), std::string(message));
 }
 
-bool JsonTextReader::fail_here(std::string message) { return fail_at(index(), std::move(message)); }
+std::unexpected<Recorded> JsonTextReader::fail_here(std::string message) {
+  return fail_at(index(), std::move(message));
+}
 
-bool JsonTextReader::fail_custom(std::string message) {
-  if (failed_) return false;
+std::unexpected<Recorded> JsonTextReader::fail_custom(std::string message) {
+  if (failed_) return stopped();
   failed_ = true;
   positioned_ = false;
   error_ = std::move(message);
-  return false;
+  return stopped();
 }
 
 void JsonTextReader::fix_position() {
@@ -83,21 +89,21 @@ std::string JsonTextReader::error_text() const {
   return fmt::format("{} at line {} column {}", error_, line, error_index_ - line_start);
 }
 
-bool JsonTextReader::enter() {
+Read<void> JsonTextReader::enter() {
   if (depth_ >= kMaxJsonDepth) return fail_peek("recursion limit exceeded");
   ++depth_;
-  return true;
+  return {};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Scalars.
 
-bool JsonTextReader::parse_ident(std::string_view rest) {
+Read<void> JsonTextReader::parse_ident(std::string_view rest) {
   for (const char expected : rest) {
     if (pos_ == end_) return fail_here(std::string(kEofValue));
     if (*pos_++ != expected) return fail_here("expected ident");
   }
-  return true;
+  return {};
 }
 
 Read<std::string_view> JsonTextReader::parse_string() {
@@ -114,7 +120,7 @@ Read<std::string_view> JsonTextReader::parse_string() {
   }
   scratch_.assign(start, pos_);
   for (;;) {
-    if (pos_ == end_) return stopped(fail_here(std::string(kEofString)));
+    if (pos_ == end_) return fail_here(std::string(kEofString));
     const auto c = static_cast<unsigned char>(*pos_);
     if (c == '"') {
       ++pos_;
@@ -122,12 +128,12 @@ Read<std::string_view> JsonTextReader::parse_string() {
     }
     if (c == '\\') {
       ++pos_;
-      if (!parse_escape(true)) return std::unexpected(Recorded{});
+      if (!parse_escape(true)) return stopped();
       continue;
     }
     if (c < 0x20) {
       ++pos_;
-      return stopped(fail_here("control character (\\u0000-\\u001F) found while parsing a string"));
+      return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
     }
     const char* run = pos_;
     while (pos_ < end_) {
@@ -139,22 +145,22 @@ Read<std::string_view> JsonTextReader::parse_string() {
   }
 }
 
-bool JsonTextReader::parse_escape(bool validate) {
+Read<void> JsonTextReader::parse_escape(bool validate) {
   if (pos_ == end_) return fail_here(std::string(kEofString));
   const char c = *pos_++;
   switch (c) {
-    case '"': scratch_ += '"'; return true;
-    case '\\': scratch_ += '\\'; return true;
-    case '/': scratch_ += '/'; return true;
-    case 'b': scratch_ += '\b'; return true;
-    case 'f': scratch_ += '\f'; return true;
-    case 'n': scratch_ += '\n'; return true;
-    case 'r': scratch_ += '\r'; return true;
-    case 't': scratch_ += '\t'; return true;
+    case '"': scratch_ += '"'; return {};
+    case '\\': scratch_ += '\\'; return {};
+    case '/': scratch_ += '/'; return {};
+    case 'b': scratch_ += '\b'; return {};
+    case 'f': scratch_ += '\f'; return {};
+    case 'n': scratch_ += '\n'; return {};
+    case 'r': scratch_ += '\r'; return {};
+    case 't': scratch_ += '\t'; return {};
     case 'u': break;
     default: return fail_here("invalid escape");
   }
-  auto hex4 = [&](std::uint32_t& out) {
+  auto hex4 = [&]() -> Read<std::uint32_t> {
     if (end_ - pos_ < 4) {
       pos_ = end_;
       return fail_here(std::string(kEofString));
@@ -168,39 +174,38 @@ bool JsonTextReader::parse_escape(bool validate) {
     }
     pos_ += 4;
     if (!ok) return fail_here("invalid escape");
-    out = value;
-    return true;
+    return value;
   };
-  std::uint32_t unit = 0;
-  if (!hex4(unit)) return false;
-  if (!validate) return true;
-  if (unit >= 0xDC00 && unit <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
-  if (unit < 0xD800 || unit > 0xDBFF) {
-    support::append_utf8(scratch_, unit);
-    return true;
+  const auto unit = hex4();
+  if (!unit) return stopped();
+  if (!validate) return {};
+  if (*unit >= 0xDC00 && *unit <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+  if (*unit < 0xD800 || *unit > 0xDBFF) {
+    support::append_utf8(scratch_, *unit);
+    return {};
   }
   for (const char expected : {'\\', 'u'}) {
     if (pos_ == end_) return fail_here(std::string(kEofString));
     if (*pos_++ != expected) return fail_here("unexpected end of hex escape");
   }
-  std::uint32_t trailing = 0;
-  if (!hex4(trailing)) return false;
-  if (trailing < 0xDC00 || trailing > 0xDFFF) {
+  const auto trailing = hex4();
+  if (!trailing) return stopped();
+  if (*trailing < 0xDC00 || *trailing > 0xDFFF) {
     return fail_here("lone leading surrogate in hex escape");
   }
-  support::append_utf8(scratch_, 0x10000 + ((unit - 0xD800) << 10) + (trailing - 0xDC00));
-  return true;
+  support::append_utf8(scratch_, 0x10000 + ((*unit - 0xD800) << 10) + (*trailing - 0xDC00));
+  return {};
 }
 
-bool JsonTextReader::parse_number(Number& out, bool convert) {
+Read<JsonTextReader::Number> JsonTextReader::parse_number(bool convert) {
   if (peek() == '-') {
     eat();
-    return parse_number_tail(false, convert, out);
+    return parse_number_tail(false, convert);
   }
-  return parse_number_tail(true, convert, out);
+  return parse_number_tail(true, convert);
 }
 
-bool JsonTextReader::parse_number_tail(bool positive, bool convert, Number& out) {
+Read<JsonTextReader::Number> JsonTextReader::parse_number_tail(bool positive, bool convert) {
   const char* start = positive ? pos_ : pos_ - 1;
   if (pos_ == end_) return fail_here(std::string(kEofValue));
   const char first = *pos_++;
@@ -240,7 +245,8 @@ bool JsonTextReader::parse_number_tail(bool positive, bool convert, Number& out)
     if (!is_digit(*pos_++)) return fail_here(std::string(kInvalidNumber));
     while (is_digit(peek())) ++pos_;
   }
-  if (!convert) return true;
+  Number out;
+  if (!convert) return out;
   if (is_float) {
     double value = 0;
     const auto [end, error] = std::from_chars(start, pos_, value);
@@ -255,7 +261,7 @@ bool JsonTextReader::parse_number_tail(bool positive, bool convert, Number& out)
     }
     out.kind = Number::Kind::Float;
     out.float_value = value;
-    return true;
+    return out;
   }
   if (positive) {
     out.kind = Number::Kind::Unsigned;
@@ -270,7 +276,7 @@ bool JsonTextReader::parse_number_tail(bool positive, bool convert, Number& out)
     out.kind = Number::Kind::Float;
     out.float_value = -static_cast<double>(significand);
   }
-  return true;
+  return out;
 }
 
 std::string JsonTextReader::describe_number(const Number& number) const {
@@ -282,31 +288,33 @@ std::string JsonTextReader::describe_number(const Number& number) const {
   return {};
 }
 
-bool JsonTextReader::peek_invalid_type(std::string_view expected) {
-  switch (peek()) {
+std::unexpected<Recorded> JsonTextReader::peek_invalid_type(std::string_view expected) {
+  const auto c = peek();
+  if (!c) return fail_peek(kExpectedValue);
+  switch (*c) {
     case 'n':
       eat();
-      if (!parse_ident("ull")) return false;
+      if (!parse_ident("ull")) return stopped();
       return fail_here(invalid_type("null", expected));
     case 't':
       eat();
-      if (!parse_ident("rue")) return false;
+      if (!parse_ident("rue")) return stopped();
       return fail_here(invalid_type("boolean `true`", expected));
     case 'f':
       eat();
-      if (!parse_ident("alse")) return false;
+      if (!parse_ident("alse")) return stopped();
       return fail_here(invalid_type("boolean `false`", expected));
     case '-':
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9': {
-      Number number;
-      if (!parse_number(number)) return false;
-      return fail_here(invalid_type(describe_number(number), expected));
+      const auto number = parse_number();
+      if (!number) return stopped();
+      return fail_here(invalid_type(describe_number(*number), expected));
     }
     case '"': {
       eat();
       const auto text = parse_string();
-      if (!text) return false;
+      if (!text) return stopped();
       return fail_here(invalid_type(describe_string(*text), expected));
     }
     case '[':
@@ -322,91 +330,81 @@ bool JsonTextReader::peek_invalid_type(std::string_view expected) {
 // Arrays and objects.
 
 Read<bool> JsonTextReader::next_element(bool& first) {
-  int c = peek_ws();
+  auto c = peek_ws();
   if (c == ']') return false;
   if (c == ',' && !first) {
     eat();
     c = peek_ws();
-  } else if (c < 0) {
-    return stopped(fail_peek(kEofList));
+  } else if (!c) {
+    return fail_peek(kEofList);
   } else if (first) {
     first = false;
   } else {
-    return stopped(fail_peek("expected `,` or `]`"));
+    return fail_peek("expected `,` or `]`");
   }
-  if (c == ']') return stopped(fail_peek("trailing comma"));
-  if (c < 0) return stopped(fail_peek(kEofValue));
+  if (c == ']') return fail_peek("trailing comma");
+  if (!c) return fail_peek(kEofValue);
   return true;
 }
 
 Read<std::optional<std::string_view>> JsonTextReader::next_key(bool& first) {
-  int c = peek_ws();
+  auto c = peek_ws();
   if (c == '}') return std::nullopt;
   if (c == ',' && !first) {
     eat();
     c = peek_ws();
-  } else if (c < 0) {
-    return stopped(fail_peek(kEofObject));
+  } else if (!c) {
+    return fail_peek(kEofObject);
   } else if (first) {
     first = false;
   } else {
-    return stopped(fail_peek("expected `,` or `}`"));
+    return fail_peek("expected `,` or `}`");
   }
   if (c == '"') {
     eat();
     return parse_string();
   }
-  if (c == '}') return stopped(fail_peek("trailing comma"));
-  if (c < 0) return stopped(fail_peek(kEofValue));
-  return stopped(fail_peek("key must be a string"));
+  if (c == '}') return fail_peek("trailing comma");
+  if (!c) return fail_peek(kEofValue);
+  return fail_peek("key must be a string");
 }
 
-bool JsonTextReader::parse_colon() {
-  const int c = peek_ws();
-  if (c == ':') {
-    eat();
-    return true;
-  }
-  return fail_peek(c < 0 ? kEofObject : "expected `:`");
+std::unexpected<Recorded> JsonTextReader::fail_colon(NextByte found) {
+  return fail_peek(found ? "expected `:`" : kEofObject);
 }
 
-bool JsonTextReader::end_seq() {
-  const int c = peek_ws();
-  if (c == ']') {
+Read<void> JsonTextReader::end_seq() {
+  const auto c = peek_ws();
+  if (!c) return fail_peek(kEofList);
+  if (*c == ']') {
     eat();
-    return true;
+    return {};
   }
-  if (c == ',') {
+  if (*c == ',') {
     eat();
     return fail_peek(peek_ws() == ']' ? "trailing comma" : "trailing characters");
   }
-  return fail_peek(c < 0 ? kEofList : "trailing characters");
-}
-
-bool JsonTextReader::end_map() {
-  const int c = peek_ws();
-  if (c == '}') {
-    eat();
-    return true;
-  }
-  if (c == ',') return fail_peek("trailing comma");
-  return fail_peek(c < 0 ? kEofObject : "trailing characters");
-}
-
-void JsonTextReader::close_after_error(char closer) {
-  if (peek_ws() == static_cast<unsigned char>(closer)) eat();
-}
-
-bool JsonTextReader::end() {
-  if (peek_ws() < 0) return true;
   return fail_peek("trailing characters");
 }
 
-bool JsonTextReader::skip_value() {
-  const int c = peek_ws();
-  switch (c) {
-    case -1:
-      return fail_peek(kEofValue);
+std::unexpected<Recorded> JsonTextReader::fail_map_end(NextByte found) {
+  if (!found) return fail_peek(kEofObject);
+  return fail_peek(found == ',' ? "trailing comma" : "trailing characters");
+}
+
+void JsonTextReader::close_after_error(char closer) {
+  if (peek_ws() == closer) eat();
+}
+
+Read<void> JsonTextReader::end() {
+  if (!peek_ws()) return {};
+  return fail_peek("trailing characters");
+}
+
+Read<void> JsonTextReader::skip_value() {
+  const auto c = peek_ws();
+  if (!c) return fail_peek(kEofValue);
+  switch (*c) {
     case 'n':
       eat();
       return parse_ident("ull");
@@ -418,110 +416,112 @@ bool JsonTextReader::skip_value() {
       return parse_ident("alse");
     case '"': {
       eat();
-      return parse_string().has_value();
+      if (!parse_string()) return stopped();
+      return {};
     }
     case '[': {
-      if (!enter()) return false;
+      if (!enter()) return stopped();
       eat();
       bool first = true;
       for (;;) {
         const auto more = next_element(first);
-        if (!more) return false;
+        if (!more) return stopped();
         if (!*more) break;
-        if (!skip_value()) return false;
+        if (!skip_value()) return stopped();
       }
       leave();
       return end_seq();
     }
     case '{': {
-      if (!enter()) return false;
+      if (!enter()) return stopped();
       eat();
       bool first = true;
       for (;;) {
         const auto key = next_key(first);
-        if (!key) return false;
+        if (!key) return stopped();
         if (!*key) break;
-        if (!parse_colon() || !skip_value()) return false;
+        if (!parse_colon() || !skip_value()) return stopped();
       }
       leave();
       return end_map();
     }
     default:
-      if (c == '-' || is_digit(c)) {
-        Number number;
-        return parse_number(number, false);
+      if (starts_number(*c)) {
+        if (!parse_number(false)) return stopped();
+        return {};
       }
       return fail_peek(kExpectedValue);
   }
 }
 
-bool JsonTextReader::parse_value(Json& out) {
-  const int c = peek_ws();
-  switch (c) {
-    case -1:
-      return fail_peek(kEofValue);
+Read<Json> JsonTextReader::parse_value() {
+  const auto c = peek_ws();
+  if (!c) return fail_peek(kEofValue);
+  switch (*c) {
     case 'n':
       eat();
-      out = nullptr;
-      return parse_ident("ull");
+      if (!parse_ident("ull")) return stopped();
+      return Json(nullptr);
     case 't':
       eat();
-      out = true;
-      return parse_ident("rue");
+      if (!parse_ident("rue")) return stopped();
+      return Json(true);
     case 'f':
       eat();
-      out = false;
-      return parse_ident("alse");
+      if (!parse_ident("alse")) return stopped();
+      return Json(false);
     case '"': {
       eat();
       const auto text = parse_string();
-      if (!text) return false;
-      out = std::string(*text);
-      return true;
+      if (!text) return stopped();
+      return Json(std::string(*text));
     }
     case '[': {
-      if (!enter()) return false;
+      if (!enter()) return stopped();
       eat();
-      out = Json::array();
+      Json out = Json::array();
       bool first = true;
       for (;;) {
         const auto more = next_element(first);
-        if (!more) return false;
+        if (!more) return stopped();
         if (!*more) break;
-        Json element;
-        if (!parse_value(element)) return false;
-        out.push_back(std::move(element));
+        auto element = parse_value();
+        if (!element) return stopped();
+        out.push_back(std::move(*element));
       }
       leave();
-      return end_seq();
+      if (!end_seq()) return stopped();
+      return out;
     }
     case '{': {
-      if (!enter()) return false;
+      if (!enter()) return stopped();
       eat();
-      out = Json::object();
+      Json out = Json::object();
       bool first = true;
       for (;;) {
         const auto key_view = next_key(first);
-        if (!key_view) return false;
+        if (!key_view) return stopped();
         if (!*key_view) break;
+        // The key's text is only valid until the member's value reads a string.
         std::string key(**key_view);
-        Json member;
-        if (!parse_colon() || !parse_value(member)) return false;
-        out[key] = std::move(member);
+        if (!parse_colon()) return stopped();
+        auto member = parse_value();
+        if (!member) return stopped();
+        out[key] = std::move(*member);
       }
       leave();
-      return end_map();
+      if (!end_map()) return stopped();
+      return out;
     }
     default:
-      if (c == '-' || is_digit(c)) {
-        Number number;
-        if (!parse_number(number)) return false;
-        switch (number.kind) {
-          case Number::Kind::Unsigned: out = number.unsigned_value; break;
-          case Number::Kind::Signed: out = number.signed_value; break;
-          case Number::Kind::Float: out = number.float_value; break;
+      if (starts_number(*c)) {
+        const auto number = parse_number();
+        if (!number) return stopped();
+        switch (number->kind) {
+          case Number::Kind::Unsigned: return Json(number->unsigned_value);
+          case Number::Kind::Signed: return Json(number->signed_value);
+          case Number::Kind::Float: return Json(number->float_value);
         }
-        return true;
       }
       return fail_peek(kExpectedValue);
   }
@@ -532,57 +532,56 @@ bool JsonTextReader::parse_value(Json& out) {
 
 namespace {
 
-// Opens a string value: true after its opening quote; false with the error recorded when the
-// text ends or another value stands there.
-bool open_string(JsonTextReader& in, std::string_view expected) {
-  const int c = in.peek_ws();
-  if (c < 0) return in.fail_peek(kEofValue);
-  if (c != '"') return in.peek_invalid_type(expected);
+// Opens a string value: reads its opening quote; Recorded when the text ends or another value
+// stands there.
+Read<void> open_string(JsonTextReader& in, std::string_view expected) {
+  const auto c = in.peek_ws();
+  if (!c) return in.fail_peek(kEofValue);
+  if (*c != '"') return in.peek_invalid_type(expected);
   in.eat();
-  return true;
+  return {};
 }
 
-bool read_unsigned_text(JsonTextReader& in, std::uint64_t max, std::string_view expected,
-                        std::uint64_t& out) {
-  const int c = in.peek_ws();
-  if (c < 0) return in.fail_peek(kEofValue);
-  if (c != '-' && !is_digit(c)) return in.peek_invalid_type(expected);
-  JsonTextReader::Number number;
-  if (!in.parse_number(number)) return false;
-  switch (number.kind) {
+Read<std::uint64_t> read_unsigned_text(JsonTextReader& in, std::uint64_t max,
+                                       std::string_view expected) {
+  const auto c = in.peek_ws();
+  if (!c) return in.fail_peek(kEofValue);
+  if (!starts_number(*c)) return in.peek_invalid_type(expected);
+  const auto number = in.parse_number();
+  if (!number) return stopped();
+  switch (number->kind) {
     case JsonTextReader::Number::Kind::Unsigned:
-      if (number.unsigned_value > max) {
-        return in.fail_here(invalid_value(describe_unsigned(number.unsigned_value), expected));
+      if (number->unsigned_value > max) {
+        return in.fail_here(invalid_value(describe_unsigned(number->unsigned_value), expected));
       }
-      out = number.unsigned_value;
-      return true;
+      return number->unsigned_value;
     case JsonTextReader::Number::Kind::Signed:
-      return in.fail_here(invalid_value(describe_signed(number.signed_value), expected));
+      return in.fail_here(invalid_value(describe_signed(number->signed_value), expected));
     case JsonTextReader::Number::Kind::Float:
       break;
   }
-  return in.fail_here(invalid_type(describe_float(number.float_value), expected));
+  return in.fail_here(invalid_type(describe_float(number->float_value), expected));
 }
 
 }  // namespace
 
-bool read_text(JsonTextReader& in, std::string& out) {
-  if (!open_string(in, kExpectString)) return false;
+Read<void> read_text(JsonTextReader& in, std::string& out) {
+  if (!open_string(in, kExpectString)) return stopped();
   const auto text = in.parse_string();
-  if (!text) return false;
+  if (!text) return stopped();
   out.assign(*text);
-  return true;
+  return {};
 }
 
-bool read_text(JsonTextReader& in, bool& out) {
-  const int c = in.peek_ws();
-  if (c < 0) return in.fail_peek(kEofValue);
-  if (c == 't') {
+Read<void> read_text(JsonTextReader& in, bool& out) {
+  const auto c = in.peek_ws();
+  if (!c) return in.fail_peek(kEofValue);
+  if (*c == 't') {
     in.eat();
     out = true;
     return in.parse_ident("rue");
   }
-  if (c == 'f') {
+  if (*c == 'f') {
     in.eat();
     out = false;
     return in.parse_ident("alse");
@@ -590,138 +589,134 @@ bool read_text(JsonTextReader& in, bool& out) {
   return in.peek_invalid_type(kExpectBoolean);
 }
 
-bool read_text(JsonTextReader& in, std::uint8_t& out) {
-  std::uint64_t value = 0;
-  if (!read_unsigned_text(in, std::numeric_limits<std::uint8_t>::max(), kExpectU8, value)) {
-    return false;
-  }
-  out = static_cast<std::uint8_t>(value);
-  return true;
+Read<void> read_text(JsonTextReader& in, std::uint8_t& out) {
+  const auto value = read_unsigned_text(in, std::numeric_limits<std::uint8_t>::max(), kExpectU8);
+  if (!value) return stopped();
+  out = static_cast<std::uint8_t>(*value);
+  return {};
 }
 
-bool read_text(JsonTextReader& in, std::uint32_t& out) {
-  std::uint64_t value = 0;
-  if (!read_unsigned_text(in, std::numeric_limits<std::uint32_t>::max(), kExpectU32, value)) {
-    return false;
-  }
-  out = static_cast<std::uint32_t>(value);
-  return true;
+Read<void> read_text(JsonTextReader& in, std::uint32_t& out) {
+  const auto value = read_unsigned_text(in, std::numeric_limits<std::uint32_t>::max(), kExpectU32);
+  if (!value) return stopped();
+  out = static_cast<std::uint32_t>(*value);
+  return {};
 }
 
-bool read_text(JsonTextReader& in, std::uint64_t& out) {
-  return read_unsigned_text(in, std::numeric_limits<std::uint64_t>::max(), kExpectU64, out);
+Read<void> read_text(JsonTextReader& in, std::uint64_t& out) {
+  const auto value = read_unsigned_text(in, std::numeric_limits<std::uint64_t>::max(), kExpectU64);
+  if (!value) return stopped();
+  out = *value;
+  return {};
 }
 
-bool read_text(JsonTextReader& in, std::int64_t& out) {
-  const int c = in.peek_ws();
-  if (c < 0) return in.fail_peek(kEofValue);
-  if (c != '-' && !is_digit(c)) return in.peek_invalid_type(kExpectI64);
-  JsonTextReader::Number number;
-  if (!in.parse_number(number)) return false;
-  switch (number.kind) {
+Read<void> read_text(JsonTextReader& in, std::int64_t& out) {
+  const auto c = in.peek_ws();
+  if (!c) return in.fail_peek(kEofValue);
+  if (!starts_number(*c)) return in.peek_invalid_type(kExpectI64);
+  const auto number = in.parse_number();
+  if (!number) return stopped();
+  switch (number->kind) {
     case JsonTextReader::Number::Kind::Unsigned:
-      if (number.unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return in.fail_here(invalid_value(describe_unsigned(number.unsigned_value), kExpectI64));
+      if (number->unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return in.fail_here(invalid_value(describe_unsigned(number->unsigned_value), kExpectI64));
       }
-      out = static_cast<std::int64_t>(number.unsigned_value);
-      return true;
+      out = static_cast<std::int64_t>(number->unsigned_value);
+      return {};
     case JsonTextReader::Number::Kind::Signed:
-      out = number.signed_value;
-      return true;
+      out = number->signed_value;
+      return {};
     case JsonTextReader::Number::Kind::Float:
       break;
   }
-  return in.fail_here(invalid_type(describe_float(number.float_value), kExpectI64));
+  return in.fail_here(invalid_type(describe_float(number->float_value), kExpectI64));
 }
 
-bool read_text(JsonTextReader& in, Decimal& out) {
-  if (!open_string(in, kExpectDecimal)) return false;
+Read<void> read_text(JsonTextReader& in, Decimal& out) {
+  if (!open_string(in, kExpectDecimal)) return stopped();
   const auto text = in.parse_string();
-  if (!text) return false;
+  if (!text) return stopped();
   auto decimal = parse_decimal_text(*text);
   if (!decimal) return in.fail_here(invalid_value(describe_string(*text), kExpectDecimal));
   out = *decimal;
-  return true;
+  return {};
 }
 
-bool read_text(JsonTextReader& in, std::chrono::year_month_day& out) {
-  if (!open_string(in, kExpectDate)) return false;
+Read<void> read_text(JsonTextReader& in, std::chrono::year_month_day& out) {
+  if (!open_string(in, kExpectDate)) return stopped();
   const auto text = in.parse_string();
-  if (!text) return false;
+  if (!text) return stopped();
   auto date = parse_date_text(*text);
   if (!date) return in.fail_here(std::move(date.error()));
   out = *date;
-  return true;
+  return {};
 }
 
-bool read_text_variant(JsonTextReader& in, std::span<const std::string_view> names,
-                       std::size_t& index) {
-  auto name_at_quote = [&]() {
+Read<std::size_t> read_text_variant(JsonTextReader& in, std::span<const std::string_view> names) {
+  auto name_at_quote = [&]() -> Read<std::size_t> {
     in.eat();
     const auto name = in.parse_string();
-    if (!name) return false;
+    if (!name) return stopped();
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == *name) {
-        index = i;
-        return true;
-      }
+      if (names[i] == *name) return i;
     }
     return in.fail_here(unknown_variant(*name, names));
   };
-  const int c = in.peek_ws();
+  const auto c = in.peek_ws();
   if (c == '"') return name_at_quote();
-  if (c != '{') return in.fail_peek(c < 0 ? kEofValue : kExpectedValue);
+  if (c != '{') return in.fail_peek(c ? kExpectedValue : kEofValue);
   // {"MT940": null}: the one key names the variant, and its value must be null.
-  if (!in.enter()) return false;
+  if (!in.enter()) return stopped();
   in.eat();
-  const int key = in.peek_ws();
-  if (key < 0) return in.fail_peek(kEofValue);
-  if (key != '"') return in.peek_invalid_type(kExpectVariantIdentifier);
-  if (!name_at_quote() || !in.parse_colon()) return false;
-  const int unit = in.peek_ws();
-  if (unit < 0) return in.fail_peek(kEofValue);
-  if (unit != 'n') return in.peek_invalid_type(kExpectUnit);
+  const auto key = in.peek_ws();
+  if (!key) return in.fail_peek(kEofValue);
+  if (*key != '"') return in.peek_invalid_type(kExpectVariantIdentifier);
+  const auto index = name_at_quote();
+  if (!index || !in.parse_colon()) return stopped();
+  const auto unit = in.peek_ws();
+  if (!unit) return in.fail_peek(kEofValue);
+  if (*unit != 'n') return in.peek_invalid_type(kExpectUnit);
   in.eat();
-  if (!in.parse_ident("ull")) return false;
+  if (!in.parse_ident("ull")) return stopped();
   in.leave();
-  const int close = in.peek_ws();
+  const auto close = in.peek_ws();
   if (close == '}') {
     in.eat();
-    return true;
+    return index;
   }
-  return in.fail_here(std::string(close < 0 ? kEofObject : kExpectedValue));
+  return in.fail_here(std::string(close ? kExpectedValue : kEofObject));
 }
 
-bool read_text(JsonTextReader& in, MessageType& out) {
-  std::size_t index = 0;
-  if (!read_text_variant(in, message_type_names(), index)) return false;
-  out = static_cast<MessageType>(index);
-  return true;
+Read<void> read_text(JsonTextReader& in, MessageType& out) {
+  const auto index = read_text_variant(in, message_type_names());
+  if (!index) return stopped();
+  out = static_cast<MessageType>(*index);
+  return {};
 }
 
-bool read_text(JsonTextReader& in, Tag& out) {
-  std::size_t index = 0;
-  if (!read_text_variant(in, tag_names(), index)) return false;
-  out = static_cast<Tag>(index);
-  return true;
+Read<void> read_text(JsonTextReader& in, Tag& out) {
+  const auto index = read_text_variant(in, tag_names());
+  if (!index) return stopped();
+  out = static_cast<Tag>(*index);
+  return {};
 }
 
-bool read_text(JsonTextReader& in, FieldMap& out) {
-  const int c = in.peek_ws();
-  if (c < 0) return in.fail_peek(kEofValue);
-  if (c != '{') return in.peek_invalid_type(kExpectMap);
-  if (!in.enter()) return false;
+Read<void> read_text(JsonTextReader& in, FieldMap& out) {
+  const auto c = in.peek_ws();
+  if (!c) return in.fail_peek(kEofValue);
+  if (*c != '{') return in.peek_invalid_type(kExpectMap);
+  if (!in.enter()) return stopped();
   in.eat();
   out.clear();
   bool first = true;
   std::string key;
   for (;;) {
     const auto key_view = in.next_key(first);
-    if (!key_view) return false;
+    if (!key_view) return stopped();
     if (!*key_view) break;
     key.assign(**key_view);
     DataField field;
-    if (!in.parse_colon() || !read_text(in, field)) return false;
+    if (!in.parse_colon() || !read_text(in, field)) return stopped();
     // A key given twice keeps its later value.
     out.insert_or_assign(std::move(key), std::move(field));
   }

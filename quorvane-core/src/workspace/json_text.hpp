@@ -23,37 +23,62 @@ namespace quorvane::workspace {
 // Objects and arrays nested deeper than this are refused ("recursion limit exceeded").
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
-// What a reading step that yields a value answers once it has stopped: the reader holds the first
-// error, positioned (error_text()), so the answer only says that reading stopped.
+// What a reading step answers once it has stopped: the reader holds the first error, positioned
+// (error_text()), so the answer only says that reading stopped. Steps that yield nothing answer
+// Read<void>.
 struct Recorded {};
 template <class T>
 using Read = std::expected<T, Recorded>;
 
-// A cursor over JSON text. Reading functions answer false, or Recorded, after recording the first
-// error; the error's position follows one rule: a syntax error stops at the byte that could not be
-// accepted, every other error at the last byte read.
+// The answer of a step that stops because a step it called has stopped.
+inline std::unexpected<Recorded> stopped() { return std::unexpected(Recorded{}); }
+
+// What the reader finds next: a byte, or the end of the text. It tests false at the end and
+// compares with bytes like an optional byte; the end equals no byte. One int inside rather than
+// an optional<char>, whose flag GCC keeps testing after the white-space loop on every value.
+class NextByte {
+ public:
+  static constexpr NextByte end() { return NextByte(-1); }
+  constexpr explicit NextByte(char byte) : value_(static_cast<unsigned char>(byte)) {}
+
+  constexpr explicit operator bool() const { return value_ >= 0; }
+  // The byte; only when one is there.
+  constexpr char operator*() const { return static_cast<char>(value_); }
+  friend constexpr bool operator==(NextByte next, char byte) {
+    return next.value_ == static_cast<unsigned char>(byte);
+  }
+
+ private:
+  constexpr explicit NextByte(int value) : value_(value) {}
+  int value_;  // 0 to 255, or -1 at the end
+};
+
+// A cursor over JSON text. Reading functions answer Recorded after recording the first error; the
+// error's position follows one rule: a syntax error stops at the byte that could not be accepted,
+// every other error at the last byte read.
 class JsonTextReader {
  public:
   explicit JsonTextReader(std::string_view text) : begin_(text.data()), pos_(text.data()),
                                                    end_(text.data() + text.size()) {}
 
-  // Skips white space (space, tab, line feed, carriage return); the next byte, or -1 at the end.
-  int peek_ws() {
+  // Skips white space (space, tab, line feed, carriage return); the next byte, or the end.
+  NextByte peek_ws() {
     while (pos_ < end_) {
       const char c = *pos_;
-      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return NextByte(c);
       ++pos_;
     }
-    return -1;
+    return NextByte::end();
   }
-  int peek() const { return pos_ < end_ ? static_cast<unsigned char>(*pos_) : -1; }
+  NextByte peek() const { return pos_ < end_ ? NextByte(*pos_) : NextByte::end(); }
   void eat() { ++pos_; }
 
   // The first error, positioned: at the next byte (a byte that cannot be accepted), at the last
-  // byte read, or later by fix_position (an error that a record finds after its values).
-  bool fail_peek(std::string_view message);
-  bool fail_here(std::string message);
-  bool fail_custom(std::string message);
+  // byte read, or later by fix_position (an error that a record finds after its values). Each
+  // answers Recorded, which every Read<T> takes.
+  std::unexpected<Recorded> fail_peek(std::string_view message);
+  std::unexpected<Recorded> fail_here(std::string message);
+  std::unexpected<Recorded> fail_custom(std::string message);
   void fix_position();
   bool failed() const { return failed_; }
   // "{} at line {} column {}".
@@ -61,13 +86,13 @@ class JsonTextReader {
 
   // Before an opening bracket is eaten: counts the level and refuses one deeper than
   // kMaxJsonDepth.
-  bool enter();
+  Read<void> enter();
   void leave() { --depth_; }
 
   // After the opening quote: the string's text (valid until the next string is read).
   Read<std::string_view> parse_string();
   // After the first letter of null, true or false: the rest of the word.
-  bool parse_ident(std::string_view rest);
+  Read<void> parse_ident(std::string_view rest);
 
   struct Number {
     enum class Kind : std::uint8_t { Unsigned, Signed, Float } kind = Kind::Unsigned;
@@ -76,39 +101,53 @@ class JsonTextReader {
     double float_value = 0;
   };
   // At a peeked "-" or digit. Without `convert` only the syntax is checked, as for a skipped
-  // value, whose magnitude never matters.
-  bool parse_number(Number& out, bool convert = true);
+  // value, whose magnitude never matters (the answer is then a zero).
+  Read<Number> parse_number(bool convert = true);
   std::string describe_number(const Number& number) const;
 
   // Reads past any well-formed value.
-  bool skip_value();
+  Read<void> skip_value();
   // Reads any value as a JSON value (a key repeated in an object keeps its later value).
-  bool parse_value(Json& out);
+  Read<Json> parse_value();
   // A value of the wrong type where `expected` belongs: a scalar is read and described (its
-  // error stops at its last byte); an array or object is not read.
-  bool peek_invalid_type(std::string_view expected);
+  // error stops at its last byte); an array or object is not read. Always answers Recorded.
+  std::unexpected<Recorded> peek_invalid_type(std::string_view expected);
 
   // Array and object members; `first` tracks the first member. next_element: true when a member
   // follows, false at the closing bracket (not eaten). next_key: the member's key (valid until
   // the next string is read), nothing at the closing bracket (not eaten).
   Read<bool> next_element(bool& first);
   Read<std::optional<std::string_view>> next_key(bool& first);
-  bool parse_colon();
-  bool end_seq();
-  bool end_map();
+  // parse_colon and end_map run once per member and object: their accepting path stays inline.
+  Read<void> parse_colon() {
+    const NextByte c = peek_ws();
+    if (c == ':') {
+      eat();
+      return {};
+    }
+    return fail_colon(c);
+  }
+  Read<void> end_seq();
+  Read<void> end_map() {
+    const NextByte c = peek_ws();
+    if (c == '}') {
+      eat();
+      return {};
+    }
+    return fail_map_end(c);
+  }
   // After an error that a record found itself (missing or repeated key, short array): reads on to
   // the record's closing bracket when it follows, as the error's position is taken there.
   void close_after_error(char closer);
   // After the top value: only white space may follow.
-  bool end();
+  Read<void> end();
 
  private:
-  bool fail_at(std::size_t index, std::string message);
-  // The answer of a step that has just recorded its error (the fail_ functions' false).
-  static std::unexpected<Recorded> stopped(bool) { return std::unexpected(Recorded{}); }
-  bool parse_escape(bool validate);
-  bool parse_number_tail(bool positive, bool convert, Number& out);
-  bool skip_string();
+  std::unexpected<Recorded> fail_at(std::size_t index, std::string message);
+  std::unexpected<Recorded> fail_colon(NextByte found);
+  std::unexpected<Recorded> fail_map_end(NextByte found);
+  Read<void> parse_escape(bool validate);
+  Read<Number> parse_number_tail(bool positive, bool convert);
   std::size_t index() const { return static_cast<std::size_t>(pos_ - begin_); }
 
   const char* begin_;
@@ -125,26 +164,26 @@ class JsonTextReader {
 // ---------------------------------------------------------------------------------------------
 // Field-type rules on text, the same rules and texts as the value form, plus the positions.
 
-bool read_text(JsonTextReader& in, std::string& out);
-bool read_text(JsonTextReader& in, bool& out);
-bool read_text(JsonTextReader& in, std::uint8_t& out);
-bool read_text(JsonTextReader& in, std::uint32_t& out);
-bool read_text(JsonTextReader& in, std::uint64_t& out);
-bool read_text(JsonTextReader& in, std::int64_t& out);
-bool read_text(JsonTextReader& in, Decimal& out);
-bool read_text(JsonTextReader& in, std::chrono::year_month_day& out);
-bool read_text(JsonTextReader& in, MessageType& out);
-bool read_text(JsonTextReader& in, Tag& out);
-bool read_text(JsonTextReader& in, FieldMap& out);
+Read<void> read_text(JsonTextReader& in, std::string& out);
+Read<void> read_text(JsonTextReader& in, bool& out);
+Read<void> read_text(JsonTextReader& in, std::uint8_t& out);
+Read<void> read_text(JsonTextReader& in, std::uint32_t& out);
+Read<void> read_text(JsonTextReader& in, std::uint64_t& out);
+Read<void> read_text(JsonTextReader& in, std::int64_t& out);
+Read<void> read_text(JsonTextReader& in, Decimal& out);
+Read<void> read_text(JsonTextReader& in, std::chrono::year_month_day& out);
+Read<void> read_text(JsonTextReader& in, MessageType& out);
+Read<void> read_text(JsonTextReader& in, Tag& out);
+Read<void> read_text(JsonTextReader& in, FieldMap& out);
 
-// A unit-variant name in text: a string, or an object with the name as its one key and null.
-bool read_text_variant(JsonTextReader& in, std::span<const std::string_view> names,
-                       std::size_t& index);
+// A unit-variant name in text: a string, or an object with the name as its one key and null; the
+// answer is the name's index in `names`.
+Read<std::size_t> read_text_variant(JsonTextReader& in, std::span<const std::string_view> names);
 
 template <class T>
-bool read_text(JsonTextReader& in, std::vector<T>& out);
+Read<void> read_text(JsonTextReader& in, std::vector<T>& out);
 template <DeclaredRecord R>
-bool read_text(JsonTextReader& in, R& out);
+Read<void> read_text(JsonTextReader& in, R& out);
 
 // ---------------------------------------------------------------------------------------------
 // The pretty layout: one member or element per line, two spaces per level, ": " after a key,
@@ -219,20 +258,20 @@ std::size_t pretty_size_bound(const R& record, std::size_t level);
 // ---------------------------------------------------------------------------------------------
 
 template <class T>
-bool read_text(JsonTextReader& in, std::vector<T>& out) {
-  const int c = in.peek_ws();
-  if (c < 0) return in.fail_peek("EOF while parsing a value");
-  if (c != '[') return in.peek_invalid_type(kExpectSequence);
-  if (!in.enter()) return false;
+Read<void> read_text(JsonTextReader& in, std::vector<T>& out) {
+  const auto c = in.peek_ws();
+  if (!c) return in.fail_peek("EOF while parsing a value");
+  if (*c != '[') return in.peek_invalid_type(kExpectSequence);
+  if (!in.enter()) return stopped();
   in.eat();
   out.clear();
   bool first = true;
   for (;;) {
     const auto more = in.next_element(first);
-    if (!more) return false;
+    if (!more) return stopped();
     if (!*more) break;
     out.emplace_back();
-    if (!read_text(in, out.back())) return false;
+    if (!read_text(in, out.back())) return stopped();
   }
   in.leave();
   // Lists grow by doubling while read; a large workspace holds many of them, so each keeps only
@@ -242,74 +281,79 @@ bool read_text(JsonTextReader& in, std::vector<T>& out) {
 }
 
 template <DeclaredRecord R>
-bool read_text(JsonTextReader& in, R& out) {
+Read<void> read_text(JsonTextReader& in, R& out) {
   using namespace record_detail;
   constexpr std::size_t count = kFieldCount<R>;
+  // The field dispatch answers a plain bool: it stays inlined where an expected would not.
   auto read_field = [&](std::size_t index) {
-    return with_field<R>(index, [&](const auto& field) { return read_text(in, out.*(field.member)); });
+    return with_field<R>(index, [&](const auto& field) {
+      return read_text(in, out.*(field.member)).has_value();
+    });
   };
-  const int c = in.peek_ws();
-  if (c < 0) return in.fail_peek("EOF while parsing a value");
-  if (c == '{') {
-    if (!in.enter()) return false;
+  const auto c = in.peek_ws();
+  if (!c) return in.fail_peek("EOF while parsing a value");
+  if (*c == '{') {
+    if (!in.enter()) return stopped();
     in.eat();
     std::array<bool, count> seen{};
     bool first = true;
-    bool ok = true;
+    // What the record itself finds wrong once its members are read (a repeated or missing key).
+    Read<void> complete;
     for (;;) {
       const auto next = in.next_key(first);
-      if (!next) return false;
+      if (!next) return stopped();
       if (!*next) break;
       const std::string_view key = **next;
       const std::size_t index = field_index<R>(key);
       if (index == count) {
-        if (!in.parse_colon() || !in.skip_value()) return false;
+        if (!in.parse_colon() || !in.skip_value()) return stopped();
         continue;
       }
       if (seen[index]) {
-        ok = in.fail_custom(duplicate_field(kKeys<R>[index]));
+        complete = in.fail_custom(duplicate_field(kKeys<R>[index]));
         break;
       }
       seen[index] = true;
-      if (!in.parse_colon() || !read_field(index)) return false;
+      if (!in.parse_colon() || !read_field(index)) return stopped();
     }
-    for (std::size_t i = 0; ok && i < count; ++i) {
-      if (kRequired<R>[i] && !seen[i]) ok = in.fail_custom(missing_field(kKeys<R>[i]));
+    for (std::size_t i = 0; complete && i < count; ++i) {
+      if (kRequired<R>[i] && !seen[i]) complete = in.fail_custom(missing_field(kKeys<R>[i]));
     }
     in.leave();
-    if (!ok) {
+    if (!complete) {
       in.close_after_error('}');
       in.fix_position();
-      return false;
+      return complete;
     }
     return in.end_map();
   }
-  if (c == '[') {
-    if (!in.enter()) return false;
+  if (*c == '[') {
+    if (!in.enter()) return stopped();
     in.eat();
     bool first = true;
     bool ended = false;
     std::size_t present = 0;
-    bool ok = true;
+    Read<void> complete;
     for (std::size_t i = 0; i < count; ++i) {
       if (!ended) {
         const auto more = in.next_element(first);
-        if (!more) return false;
+        if (!more) return stopped();
         ended = !*more;
       }
       if (!ended) {
-        if (!read_field(i)) return false;
+        if (!read_field(i)) return stopped();
         ++present;
       } else if (kRequired<R>[i]) {
-        ok = in.fail_custom(invalid_length(present, record_length_expected(RecordSpec<R>::name, count)));
+        complete = in.fail_custom(
+            invalid_length(present, record_length_expected(RecordSpec<R>::name, count)));
         break;
       }
     }
     in.leave();
-    if (!ok) {
+    if (!complete) {
       in.close_after_error(']');
       in.fix_position();
-      return false;
+      return complete;
     }
     return in.end_seq();
   }

@@ -95,53 +95,57 @@ void parameters_to_value(Json& object, std::span<const Parameter> parameters) {
   object["parameters"] = std::move(list);
 }
 
-bool read_text(JsonTextReader& in, Parameter& out) {
-  const int c = in.peek_ws();
-  if (c < 0) return in.fail_peek("EOF while parsing a value");
-  if (c != '{') return in.peek_invalid_type(kExpectParameter);
-  if (!in.enter()) return false;
+Read<void> read_text(JsonTextReader& in, Parameter& out) {
+  const auto c = in.peek_ws();
+  if (!c) return in.fail_peek("EOF while parsing a value");
+  if (*c != '{') return in.peek_invalid_type(kExpectParameter);
+  if (!in.enter()) return stopped();
   in.eat();
   // The members set aside keep their text order; keys may repeat.
   std::vector<std::pair<std::string, Json>> rest;
   bool has_name = false;
-  bool ok = true;
+  Read<void> complete;
   bool first = true;
   for (;;) {
     const auto next = in.next_key(first);
-    if (!next) return false;
+    if (!next) return stopped();
     if (!*next) break;
     const std::string_view key = **next;
     if (key == kNameKey) {
       if (has_name) {
-        ok = in.fail_custom(duplicate_field(kNameKey));
+        complete = in.fail_custom(duplicate_field(kNameKey));
         break;
       }
       has_name = true;
-      if (!in.parse_colon() || !read_text(in, out.name)) return false;
+      if (!in.parse_colon() || !read_text(in, out.name)) return stopped();
       continue;
     }
-    rest.emplace_back(std::string(key), Json());
-    if (!in.parse_colon() || !in.parse_value(rest.back().second)) return false;
+    // The key's text is only valid until the value reads a string.
+    std::string name(key);
+    if (!in.parse_colon()) return stopped();
+    auto value = in.parse_value();
+    if (!value) return stopped();
+    rest.emplace_back(std::move(name), std::move(*value));
   }
   in.leave();
-  if (ok && !has_name) ok = in.fail_custom(missing_field(kNameKey));
-  if (ok) {
+  if (complete && !has_name) complete = in.fail_custom(missing_field(kNameKey));
+  if (complete) {
     std::vector<Member> members;
     members.reserve(rest.size());
     for (const auto& [key, value] : rest) members.emplace_back(key, &value);
     if (auto status = read_kind(members, out.kind); !status) {
-      ok = in.fail_custom(std::move(status.error()));
+      complete = in.fail_custom(std::move(status.error()));
     }
   }
-  if (!ok) {
+  if (!complete) {
     in.close_after_error('}');
     in.fix_position();
-    return false;
+    return complete;
   }
   return in.end_map();
 }
 
-bool parameter_from_json(JsonTextReader& in, std::vector<Parameter>& out) {
+Read<void> parameter_from_json(JsonTextReader& in, std::vector<Parameter>& out) {
   return read_text(in, out);
 }
 

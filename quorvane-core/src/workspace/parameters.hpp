@@ -25,7 +25,7 @@ std::expected<std::vector<Parameter>, std::string> parameters_from_value(const J
 void parameters_to_value(Json& object, std::span<const Parameter> parameters);
 
 // The workspace file: reads the `parameters` array at the reader's position.
-bool parameter_from_json(JsonTextReader& in, std::vector<Parameter>& out);
+Read<void> parameter_from_json(JsonTextReader& in, std::vector<Parameter>& out);
 // Writes the `type` member of a parameter object in the pretty form.
 void write_parameter_type_entry(PrettyWriter& out, const ParameterKind& kind);
 
@@ -35,7 +35,7 @@ std::optional<std::size_t> parameter_kind_id(std::string_view name);
 // One parameter in each form (what the list readers and writers use for an element).
 Status read_json(const Json& value, Parameter& out);
 Json to_value(const Parameter& parameter);
-bool read_text(JsonTextReader& in, Parameter& out);
+Read<void> read_text(JsonTextReader& in, Parameter& out);
 void write_pretty(PrettyWriter& out, const Parameter& parameter);
 std::size_t pretty_size_bound(const Parameter& parameter, std::size_t level);
 
