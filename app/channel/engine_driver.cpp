@@ -1,10 +1,16 @@
 // Each line is answered on its own: a bad line gives an error answer and the next line is read.
+// An engine request is first tried straight from its text: the line's two members are found by
+// a scan, the command reads its arguments from their text and writes its answer into the
+// envelope. Anything that scan or the command cannot vouch for goes the value way: the line is
+// parsed into a tree and answered from it, which gives every error text.
 #include "engine_driver.hpp"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "api/commands.hpp"
+#include "api/request_text.hpp"
 #include "bounded_json.hpp"
 #include "shell_commands.hpp"
 
@@ -42,10 +48,45 @@ std::string answer_request(const nlohmann::json& request,
       host_command({folders->data_dir, folders->output_dir}, host->get<std::string>(), args));
 }
 
+// {"engine": NAME, "args": {...}} answered from its text, or none.
+std::optional<std::string> answer_engine_text(std::string_view line) {
+  if (line.size() > kMaxRequestBytes) return std::nullopt;
+  const auto members = api::scan_object_members(line, false);
+  if (!members || members->size() != 2) return std::nullopt;
+  std::string_view name_text;
+  std::string_view args_text;
+  for (const api::TextMember& member : *members) {
+    if (member.key == "engine") {
+      name_text = member.value;
+    } else if (member.key == "args") {
+      args_text = member.value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  std::string name;
+  if (name_text.empty() || args_text.empty() || !api::read_value_text(name_text, name)) {
+    return std::nullopt;
+  }
+  static constexpr std::string_view kOpen = "{\"ok\":";
+  std::string answer(kOpen);
+  auto outcome = engine_command_text(name, args_text, answer);
+  if (!outcome) return std::nullopt;
+  if (!outcome->ok) return envelope_text(*outcome);
+  answer += '}';
+  return answer;
+}
+
 }  // namespace
 
 std::string answer_driver_line(std::string_view line,
                                const std::expected<AppFolders, std::string>& folders) {
+  if (auto answer = answer_engine_text(line)) return std::move(*answer);
+  return answer_driver_line_from_value(line, folders);
+}
+
+std::string answer_driver_line_from_value(std::string_view line,
+                                          const std::expected<AppFolders, std::string>& folders) {
   auto request = parse_bounded_json(line);
   if (!request) return error_line(request.error());
   try {

@@ -1,0 +1,191 @@
+// The member scan delimits values by brackets and quotes only and leaves the grammar of each
+// value to its reader; what it checks itself is what those readers do not: that strings are
+// UTF-8 (the tree's parser refuses text that is not) and that numbers are ones the tree's parser
+// reads (a number too large for a double is a parse error there, while a skipped value is never
+// converted here). Exponents and very long numbers are refused outright: no argument holds one,
+// so refusing them costs nothing and spares an exact model of the conversion.
+#include "api/request_text.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "api/wire.hpp"
+
+namespace quorvane::api {
+
+namespace {
+
+constexpr std::size_t kMaxNumberText = 300;
+
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+class Scanner {
+ public:
+  Scanner(std::string_view text, bool check) : text_(text), check_(check) {}
+
+  void skip_space() {
+    while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+  }
+  bool at_end() const { return pos_ >= text_.size(); }
+  char peek() const { return text_[pos_]; }
+  bool eat(char c) {
+    if (at_end() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+  std::size_t pos() const { return pos_; }
+
+  // After the opening quote: past the closing quote. `plain` refuses escapes.
+  bool string(bool plain) {
+    const std::size_t start = pos_;
+    for (;;) {
+      const char* found = static_cast<const char*>(
+          std::memchr(text_.data() + pos_, '"', text_.size() - pos_));
+      if (found == nullptr) return false;
+      const std::size_t quote = static_cast<std::size_t>(found - text_.data());
+      // The quote closes the string unless an odd run of backslashes stands before it.
+      std::size_t backslashes = 0;
+      while (quote - backslashes > start && text_[quote - backslashes - 1] == '\\') ++backslashes;
+      pos_ = quote + 1;
+      if (backslashes % 2 == 0) break;
+    }
+    const std::string_view body = text_.substr(start, pos_ - 1 - start);
+    if (plain && body.find('\\') != std::string_view::npos) return false;
+    if (check_) {
+      for (const char c : body) {
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+      }
+      if (!is_utf8(body)) return false;
+    }
+    return true;
+  }
+
+  // Past one value, delimited by brackets and strings; the scalars up to the next delimiter.
+  bool value() {
+    std::size_t depth = 0;
+    for (;;) {
+      if (at_end()) return false;
+      const char c = text_[pos_];
+      if (c == '"') {
+        ++pos_;
+        if (!string(false)) return false;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+        ++pos_;
+      } else if (c == ']' || c == '}') {
+        if (depth == 0) return false;
+        --depth;
+        ++pos_;
+      } else if (c == ',' || is_space(c) || c == ':') {
+        if (depth == 0) return false;
+        ++pos_;
+      } else {
+        if (!scalar()) return false;
+      }
+      if (depth == 0) return true;
+    }
+  }
+
+ private:
+  // A literal or number, up to the next delimiter.
+  bool scalar() {
+    const std::size_t start = pos_;
+    while (!at_end()) {
+      const char c = text_[pos_];
+      if (c == ',' || c == ']' || c == '}' || c == ':' || c == '"' || is_space(c)) break;
+      if (c == '[' || c == '{') break;
+      ++pos_;
+    }
+    if (pos_ == start) return false;
+    if (!check_) return true;
+    const std::string_view word = text_.substr(start, pos_ - start);
+    const bool number = word[0] == '-' || (word[0] >= '0' && word[0] <= '9');
+    if (number && (word.size() > kMaxNumberText || word.find_first_of("eE") != std::string_view::npos)) {
+      return false;
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  bool check_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<TextMember>> scan_object_members(std::string_view text,
+                                                           bool check_values) {
+  Scanner in(text, check_values);
+  std::vector<TextMember> members;
+  in.skip_space();
+  if (!in.eat('{')) return std::nullopt;
+  in.skip_space();
+  if (!in.eat('}')) {
+    for (;;) {
+      in.skip_space();
+      if (!in.eat('"')) return std::nullopt;
+      const std::size_t key_start = in.pos();
+      if (!in.string(true)) return std::nullopt;
+      const std::string_view key = text.substr(key_start, in.pos() - 1 - key_start);
+      in.skip_space();
+      if (!in.eat(':')) return std::nullopt;
+      in.skip_space();
+      const std::size_t value_start = in.pos();
+      if (!in.value()) return std::nullopt;
+      members.push_back({key, text.substr(value_start, in.pos() - value_start)});
+      in.skip_space();
+      if (in.eat(',')) continue;
+      if (in.eat('}')) break;
+      return std::nullopt;
+    }
+  }
+  in.skip_space();
+  if (!in.at_end()) return std::nullopt;
+  // A key given twice keeps its later value in the tree; this reader does not guess.
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    for (std::size_t j = i + 1; j < members.size(); ++j) {
+      if (members[i].key == members[j].key) return std::nullopt;
+    }
+  }
+  return members;
+}
+
+bool well_formed_value_text(std::string_view text) {
+  workspace::JsonTextReader in(text);
+  return in.skip_value() && in.end();
+}
+
+std::optional<TextArguments> TextArguments::scan(std::string_view text) {
+  auto members = scan_object_members(text, true);
+  if (!members) return std::nullopt;
+  return TextArguments(std::move(*members));
+}
+
+std::optional<std::string_view> TextArguments::take(std::string_view key) {
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    if (members_[i].key != key) continue;
+    taken_[i] = true;
+    if (members_[i].value == "null") return std::nullopt;
+    return members_[i].value;
+  }
+  return std::nullopt;
+}
+
+bool TextArguments::copy_into(std::string_view key, nlohmann::json& args) {
+  const auto value = take(key);
+  if (!value) return true;
+  workspace::JsonTextReader in(*value);
+  nlohmann::json parsed;
+  if (!in.parse_value(parsed) || !in.end()) return false;
+  args[std::string(key)] = std::move(parsed);
+  return true;
+}
+
+bool TextArguments::rest_well_formed() const {
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    if (!taken_[i] && !well_formed_value_text(members_[i].value)) return false;
+  }
+  return true;
+}
+
+}  // namespace quorvane::api
