@@ -354,14 +354,16 @@ TextOutcome text_validate(std::string_view args_text, std::string& out) {
   auto args = TextArguments::scan(args_text);
   if (!args) return std::nullopt;
   std::string text;
-  if (!args->read("text", text) || !args->rest_well_formed()) return std::nullopt;
+  if (!args->read_string("text", text) || !args->rest_well_formed()) return std::nullopt;
   auto texts = validation_texts(text);
   if (!texts) return text_error(std::move(texts.error()));
   std::string().swap(text);  // the messages hold their own copies
-  // The answer repeats every message and its field values, a little over twice the text.
+  // The answer repeats every message and its field values (twice the text, a little more for
+  // their escapes) with a few hundred bytes of keys and header per message: reserved once, so
+  // that the large text is never copied while it grows.
   std::size_t size = 0;
   for (const std::string& message : *texts) size += message.size();
-  out.reserve(out.size() + size * 9 / 4 + 4096);
+  reserve_text(out, size * 5 / 2 + texts->size() * 1024 + 4096);
   JsonWriter writer(out);
   write_validation(writer, *texts);
   return written(writer);

@@ -150,6 +150,42 @@ std::optional<std::vector<TextMember>> scan_object_members(std::string_view text
   return members;
 }
 
+bool read_string_text(std::string_view text, std::string& out) {
+  // White space may surround the string; a value that is not a plain string is left to the
+  // reader, as is any \u escape (surrogate pairs and their faults are its business).
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"' ||
+      text.find("\\u") != std::string_view::npos) {
+    return read_value_text(text, out);
+  }
+  const std::string_view body = text.substr(1, text.size() - 2);
+  out.clear();
+  reserve_text(out, body.size());
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto c = static_cast<unsigned char>(body[i]);
+    if (c < 0x20 || c == '"') return false;
+    if (c != '\\') continue;
+    out.append(body.data() + run, i - run);
+    if (++i == body.size()) return false;
+    switch (body[i]) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '/': out += '/'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      default: return false;
+    }
+    run = i + 1;
+  }
+  out.append(body.data() + run, body.size() - run);
+  return true;
+}
+
 bool well_formed_value_text(std::string_view text) {
   workspace::JsonTextReader in(text);
   return in.skip_value() && in.end();

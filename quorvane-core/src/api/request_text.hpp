@@ -55,6 +55,11 @@ bool read_value_text(std::string_view text, T& out) {
   return read_text(in, out) && in.end();
 }
 
+// Reads the whole of `text` as one JSON string into `out`, decoding its escapes; the same
+// result as read_value_text, written once into a buffer of the right size (a pasted text may
+// be many megabytes).
+bool read_string_text(std::string_view text, std::string& out);
+
 // Whether `text` is one well-formed JSON value (nested no deeper than the text reader allows).
 bool well_formed_value_text(std::string_view text);
 
@@ -73,6 +78,12 @@ class TextArguments {
   bool read(std::string_view key, T& out) {
     const auto value = take(key);
     return value && read_value_text(*value, out);
+  }
+
+  // A required text argument.
+  bool read_string(std::string_view key, std::string& out) {
+    const auto value = take(key);
+    return value && read_string_text(*value, out);
   }
 
   // An optional argument: none when missing or null.

@@ -6,6 +6,11 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "drafting/batch.hpp"
 #include "standard/message_types.hpp"
@@ -59,6 +64,20 @@ void append_number(std::string& out, Number value) {
 }
 
 }  // namespace
+
+void reserve_text(std::string& text, std::size_t size) {
+  text.reserve(text.size() + size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  if (size < 4 * kHuge) return;
+  // Only the whole huge pages inside the buffer; the advice is a hint and may be refused.
+  const auto begin = reinterpret_cast<std::uintptr_t>(text.data() + text.size());
+  const auto end = reinterpret_cast<std::uintptr_t>(text.data()) + text.capacity();
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = end & ~(kHuge - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 bool is_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {

@@ -56,6 +56,11 @@ class JsonWriter {
   bool valid_ = true;
 };
 
+// Reserves room for `size` more bytes of a text that is about to be written. A large text also
+// asks the system for huge pages where it has them: a fresh page costs a fault on first touch,
+// and for texts of tens of megabytes those faults would cost more than writing the text.
+void reserve_text(std::string& text, std::size_t size);
+
 // Whether `text` is UTF-8 as the value form's writer and parser accept it (no overlong forms,
 // no surrogates, nothing above U+10FFFF).
 bool is_utf8(std::string_view text);
