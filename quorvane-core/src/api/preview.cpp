@@ -14,6 +14,7 @@
 #include "api/arguments.hpp"
 #include "api/records.hpp"
 #include "api/request_text.hpp"
+#include "api/value_forms.hpp"
 #include "drafting/entry.hpp"
 #include "drafting/expr.hpp"
 #include "drafting/params.hpp"
@@ -26,6 +27,7 @@
 #include "support/text.hpp"
 #include "workspace/json_value.hpp"
 #include "workspace/parameters.hpp"
+#include "workspace/standard_values.hpp"
 #include "workspace/workspace_value.hpp"
 
 namespace quorvane::api {
