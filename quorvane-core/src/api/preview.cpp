@@ -430,8 +430,9 @@ std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::
 
 std::optional<std::expected<drafting::RenderedMessage, std::string>> render_entry_from_text(
     std::string_view args_text) {
-  // The member scan vouches for the text as a whole (UTF-8, numbers); the records read the rest.
-  if (!scan_object_members(args_text, true)) return std::nullopt;
+  // The records read the whole text and check its grammar; what they cannot vouch for is
+  // checked first.
+  if (!plain_json_text(args_text)) return std::nullopt;
   CheckedEntryArgs request;
   if (!read_value_text(args_text, request)) return std::nullopt;
   return render_checked(std::move(request));

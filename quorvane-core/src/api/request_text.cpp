@@ -1,9 +1,6 @@
 // The member scan delimits values by brackets and quotes only and leaves the grammar of each
-// value to its reader; what it checks itself is what those readers do not: that strings are
-// UTF-8 (the tree's parser refuses text that is not) and that numbers are ones the tree's parser
-// reads (a number too large for a double is a parse error there, while a skipped value is never
-// converted here). Exponents and very long numbers are refused outright: no argument holds one,
-// so refusing them costs nothing and spares an exact model of the conversion.
+// value to its reader; plain_json_text checks, in one pass over the whole text, what those
+// readers do not (UTF-8 everywhere, numbers the tree's parser converts the same way).
 #include "api/request_text.hpp"
 
 #include <algorithm>
@@ -21,7 +18,7 @@ bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; 
 
 class Scanner {
  public:
-  Scanner(std::string_view text, bool check) : text_(text), check_(check) {}
+  explicit Scanner(std::string_view text) : text_(text) {}
 
   void skip_space() {
     while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
@@ -50,14 +47,7 @@ class Scanner {
       if (backslashes % 2 == 0) break;
     }
     const std::string_view body = text_.substr(start, pos_ - 1 - start);
-    if (plain && body.find('\\') != std::string_view::npos) return false;
-    if (check_) {
-      for (const char c : body) {
-        if (static_cast<unsigned char>(c) < 0x20) return false;
-      }
-      if (!is_utf8(body)) return false;
-    }
-    return true;
+    return !plain || body.find('\\') == std::string_view::npos;
   }
 
   // Past one value, delimited by brackets and strings; the scalars up to the next delimiter.
@@ -96,18 +86,10 @@ class Scanner {
       if (c == '[' || c == '{') break;
       ++pos_;
     }
-    if (pos_ == start) return false;
-    if (!check_) return true;
-    const std::string_view word = text_.substr(start, pos_ - start);
-    const bool number = word[0] == '-' || (word[0] >= '0' && word[0] <= '9');
-    if (number && (word.size() > kMaxNumberText || word.find_first_of("eE") != std::string_view::npos)) {
-      return false;
-    }
-    return true;
+    return pos_ > start;
   }
 
   std::string_view text_;
-  bool check_;
   std::size_t pos_ = 0;
 };
 
@@ -115,7 +97,8 @@ class Scanner {
 
 std::optional<std::vector<TextMember>> scan_object_members(std::string_view text,
                                                            bool check_values) {
-  Scanner in(text, check_values);
+  if (check_values && !plain_json_text(text)) return std::nullopt;
+  Scanner in(text);
   std::vector<TextMember> members;
   in.skip_space();
   if (!in.eat('{')) return std::nullopt;
@@ -148,6 +131,40 @@ std::optional<std::vector<TextMember>> scan_object_members(std::string_view text
     }
   }
   return members;
+}
+
+bool plain_json_text(std::string_view text) {
+  if (!is_utf8(text)) return false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      // To the closing quote: one not preceded by an odd run of backslashes.
+      std::size_t from = i + 1;
+      for (;;) {
+        const void* found = std::memchr(text.data() + from, '"', text.size() - from);
+        if (found == nullptr) return true;  // unterminated: the readers refuse it
+        const auto quote = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        std::size_t backslashes = 0;
+        while (text[quote - 1 - backslashes] == '\\') ++backslashes;
+        from = quote + 1;
+        if (backslashes % 2 == 0) break;
+      }
+      i = from;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t start = i;
+      while (i < text.size() && (text[i] == '-' || text[i] == '+' || text[i] == '.' ||
+                                 (text[i] >= '0' && text[i] <= '9') || text[i] == 'e' ||
+                                 text[i] == 'E')) {
+        if (text[i] == 'e' || text[i] == 'E') return false;
+        ++i;
+      }
+      if (i - start > kMaxNumberText) return false;
+    } else {
+      ++i;
+    }
+  }
+  return true;
 }
 
 bool read_string_text(std::string_view text, std::string& out) {

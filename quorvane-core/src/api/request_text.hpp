@@ -42,11 +42,19 @@ struct TextMember {
 };
 
 // The members of the object that is the whole of `text` (white space around it allowed), in
-// text order. None unless every key is plain (no escapes), no key repeats, and, with
-// `check_values`, every string is UTF-8 and no number has an exponent or more than 300
-// characters. The values themselves are only delimited here; their readers check them.
+// text order. None unless every key is plain (no escapes), no key repeats and, with
+// `check_values`, the text is plain_json_text. The values themselves are only delimited here;
+// their readers check them.
 std::optional<std::vector<TextMember>> scan_object_members(std::string_view text,
                                                            bool check_values);
+
+// Whether nothing in `text` is one of the few things the tree's parser reads differently from
+// the text reader: bytes that are not UTF-8, and numbers with an exponent or of more than 300
+// characters outside strings (a number too large for a double is a parse error there, while a
+// value the text reader skips is never converted). Exponents are refused outright: no argument
+// holds one, so this costs nothing and spares an exact model of the conversion. The grammar
+// itself is the readers' to check.
+bool plain_json_text(std::string_view text);
 
 // Reads the whole of `text` as one T with the workspace's text rules.
 template <class T>

@@ -146,7 +146,7 @@ TEST(TextPath, RenderEntryAnswersAsTheValuePath) {
       {"id negative zero", "renderEntry", [] { std::string t = entry_args({{"id", 0}}).dump(); t.replace(t.find("\"id\":0"), 6, "\"id\":-0"); return t; }(), false},
       {"id float", "renderEntry", entry_args({{"id", 6.0}}).dump(), false},
       {"workspace wrong type", "renderEntry", entry_args({{"workspace", "x"}}).dump(), false},
-      {"array form", "renderEntry", json::array({sample_workspace_json(), "Demo", "demo@example.com", "KAVRGB20XXX/12345678", "0001_BasicDay", 6}).dump(), false},
+      {"array form", "renderEntry", json::array({sample_workspace_json(), "Demo", "demo@example.com", "KAVRGB20XXX/12345678", "0001_BasicDay", 6}).dump(), true},
   });
 }
 
