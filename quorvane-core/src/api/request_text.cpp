@@ -4,6 +4,7 @@
 #include "api/request_text.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "api/wire.hpp"
@@ -133,36 +134,67 @@ std::optional<std::vector<TextMember>> scan_object_members(std::string_view text
   return members;
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// Whether any byte of `word` is zero.
+bool has_zero_byte(std::uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
+
+// Whether every byte of `word` is an ASCII digit.
+bool all_digits(std::uint64_t word) {
+  const std::uint64_t offset = word ^ (kOnes * '0');
+  return ((offset + kOnes * 0x76) | offset) & kHighs ? false : true;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Whether the "e" or "E" at `at` stands between a digit (or point) and a digit or sign, and not
+// among the four hex digits of a \u escape.
+bool looks_like_exponent(std::string_view text, std::size_t at) {
+  const char c = text[at];
+  if ((c != 'e' && c != 'E') || at == 0 || at + 1 >= text.size()) return false;
+  const char before = text[at - 1];
+  const char after = text[at + 1];
+  if (!(is_digit(before) || before == '.') || !(is_digit(after) || after == '+' || after == '-')) {
+    return false;
+  }
+  for (std::size_t back = 1; back <= 4 && back <= at; ++back) {
+    const char d = text[at - back];
+    if (d == 'u' && at - back > 0 && text[at - back - 1] == '\\') return false;
+    if (!is_hex(d)) break;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool plain_json_text(std::string_view text) {
   if (!is_utf8(text)) return false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '"') {
-      // To the closing quote: one not preceded by an odd run of backslashes.
-      std::size_t from = i + 1;
-      for (;;) {
-        const void* found = std::memchr(text.data() + from, '"', text.size() - from);
-        if (found == nullptr) return true;  // unterminated: the readers refuse it
-        const auto quote = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        std::size_t backslashes = 0;
-        while (text[quote - 1 - backslashes] == '\\') ++backslashes;
-        from = quote + 1;
-        if (backslashes % 2 == 0) break;
-      }
-      i = from;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      const std::size_t start = i;
-      while (i < text.size() && (text[i] == '-' || text[i] == '+' || text[i] == '.' ||
-                                 (text[i] >= '0' && text[i] <= '9') || text[i] == 'e' ||
-                                 text[i] == 'E')) {
-        if (text[i] == 'e' || text[i] == 'E') return false;
-        ++i;
-      }
-      if (i - start > kMaxNumberText) return false;
-    } else {
-      ++i;
+  // Without following strings: an exponent looks like a digit or point, "e" or "E", then a digit
+  // or sign, and a number too large for a double has more than 300 digits in a row; the same
+  // bytes inside a string only send that request the value way, which answers it as well.
+  constexpr std::size_t kDigitWords = kMaxNumberText / 8 - 2;
+  std::size_t digit_words = 0;
+  const char* data = text.data();
+  for (std::size_t i = 0; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (all_digits(word)) {
+      if (++digit_words >= kDigitWords) return false;
+      continue;
     }
+    digit_words = 0;
+    if (!has_zero_byte(word ^ (kOnes * 'e')) && !has_zero_byte(word ^ (kOnes * 'E'))) continue;
+    for (std::size_t k = i; k < i + 8; ++k) {
+      if (looks_like_exponent(text, k)) return false;
+    }
+  }
+  for (std::size_t k = text.size() - text.size() % 8; k < text.size(); ++k) {
+    if (looks_like_exponent(text, k)) return false;
   }
   return true;
 }
