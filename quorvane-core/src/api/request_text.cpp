@@ -139,13 +139,13 @@ namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 
-// Whether any byte of `word` is zero.
-bool has_zero_byte(std::uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
-
-// Whether every byte of `word` is an ASCII digit.
-bool all_digits(std::uint64_t word) {
-  const std::uint64_t offset = word ^ (kOnes * '0');
-  return ((offset + kOnes * 0x76) | offset) & kHighs ? false : true;
+// The high bit of each byte of `word` that lies in [first, first + count), count at most 0x80.
+std::uint64_t byte_range_mask(std::uint64_t word, unsigned char first, unsigned count) {
+  const std::uint64_t low = kOnes * 0x7F;
+  const std::uint64_t base = kOnes * first;
+  // word - base byte by byte, with no borrow between bytes.
+  const std::uint64_t diff = ((word | kHighs) - base) ^ ((word ^ ~base) & kHighs);
+  return ~(((diff & low) + kOnes * (0x80 - count)) | diff) & kHighs;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -179,16 +179,24 @@ bool plain_json_text(std::string_view text) {
   // bytes inside a string only send that request the value way, which answers it as well.
   constexpr std::size_t kDigitWords = kMaxNumberText / 8 - 2;
   std::size_t digit_words = 0;
+  std::uint64_t carried = 0;  // the last byte of the previous word was a digit or point
   const char* data = text.data();
   for (std::size_t i = 0; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, data + i, sizeof word);
-    if (all_digits(word)) {
+    const std::uint64_t digits = byte_range_mask(word, '0', 10);
+    if (digits == kHighs) {
       if (++digit_words >= kDigitWords) return false;
+      carried = kHighs;
       continue;
     }
     digit_words = 0;
-    if (!has_zero_byte(word ^ (kOnes * 'e')) && !has_zero_byte(word ^ (kOnes * 'E'))) continue;
+    const std::uint64_t before = digits | byte_range_mask(word, '.', 1);
+    const std::uint64_t letters = byte_range_mask(word, 'e', 1) | byte_range_mask(word, 'E', 1);
+    // Little-endian: the byte before another sits eight bits below it.
+    const std::uint64_t candidates = letters & ((before << 8) | (carried >> 56));
+    carried = before;
+    if (candidates == 0) continue;
     for (std::size_t k = i; k < i + 8; ++k) {
       if (looks_like_exponent(text, k)) return false;
     }

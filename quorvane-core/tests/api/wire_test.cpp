@@ -125,6 +125,18 @@ json entry_args(json extra = json::object()) {
   return args;
 }
 
+// The number check reads the text eight bytes at a time: an exponent is found at every offset.
+TEST(TextPath, ExponentsAreFoundAtEveryOffset) {
+  std::vector<Case> cases;
+  for (const char* number : {"1e5", "2E+7", "3.e1", "0.5e-2", "7E0"}) {
+    for (std::size_t pad = 0; pad < 9; ++pad) {
+      cases.push_back({std::string(number) + " after " + std::to_string(pad), "validate",
+                       R"({"text":"a")" + std::string(pad, ' ') + R"(,"x":)" + number + "}", false});
+    }
+  }
+  expect_same_answers(cases);
+}
+
 TEST(TextPath, RenderEntryAnswersAsTheValuePath) {
   json repeated_field = entry_args();
   std::string repeated = repeated_field.dump();
