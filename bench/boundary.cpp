@@ -63,7 +63,8 @@ workspace::AccountHistory make_history(std::int64_t entries, std::uint64_t& stat
   const workspace::Workspace sample = workspace::sample_workspace();
   std::map<MessageType, std::string> template_of;
   for (const auto& day : sample.histories.front().days) {
-    for (const auto& entry : day.transactions) template_of.try_emplace(entry.mt, entry.template_name);
+    for (const auto& entry : day.transactions)
+      template_of.try_emplace(entry.mt, entry.template_name);
   }
   workspace::AccountHistory history;
   history.name = kHistory;
@@ -199,12 +200,20 @@ BENCHMARK(BM_RenderEntryDriver)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchm
 void BM_RenderEntryRequestScan(benchmark::State& state) {
   syntax_scan(state, render_entry_request(state.range(0)));
 }
-BENCHMARK(BM_RenderEntryRequestScan)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderEntryRequestScan)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RenderEntryRequestTree(benchmark::State& state) {
   tree_parse(state, render_entry_request(state.range(0)));
 }
-BENCHMARK(BM_RenderEntryRequestTree)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderEntryRequestTree)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -66,7 +66,8 @@ TEST(DriverLines, TextAndValueAnswersAgree) {
   };
   for (const std::string& line : lines) {
     SCOPED_TRACE(line.substr(0, 160));
-    EXPECT_EQ(answer_driver_line(line, kNoFolders), answer_driver_line_from_value(line, kNoFolders));
+    EXPECT_EQ(answer_driver_line(line, kNoFolders),
+              answer_driver_line_from_value(line, kNoFolders));
   }
 }
 

@@ -134,28 +134,32 @@ Answer run_suggest(const Json& args) {
 
 Answer run_regex_samples(const Json& args) {
   return then(read_in_order([&] { return string_argument(args, "pattern"); },
-                       [&] { return optional_integer_argument(args, "count"); }), [](auto read) -> Answer {
-        auto& [pattern, count] = read;
-        const std::uint64_t wanted = std::min(count.value_or(kDefaultSampleCount), kMaxSampleCount);
-        auto generator = pattern::compile_regex_generator(pattern);
-        if (!generator) return std::unexpected(pattern::expr_error_text(generator.error()));
-        // The test bed shows fresh samples on every call, so this draw is never reproducible.
-        auto rng = support::chacha12_from_os();
-        if (!rng) return failed(std::move(rng));
-        return strings_result(
-            pattern::regex_samples(*generator, *rng, static_cast<std::size_t>(wanted)));
-      });
+                            [&] { return optional_integer_argument(args, "count"); }),
+              [](auto read) -> Answer {
+                auto& [pattern, count] = read;
+                const std::uint64_t wanted =
+                    std::min(count.value_or(kDefaultSampleCount), kMaxSampleCount);
+                auto generator = pattern::compile_regex_generator(pattern);
+                if (!generator) return std::unexpected(pattern::expr_error_text(generator.error()));
+                // The test bed shows fresh samples on every call, so this draw is never
+                // reproducible.
+                auto rng = support::chacha12_from_os();
+                if (!rng) return failed(std::move(rng));
+                return strings_result(
+                    pattern::regex_samples(*generator, *rng, static_cast<std::size_t>(wanted)));
+              });
 }
 
 Answer run_evaluate(const Json& args) {
   return then(read_in_order([&] { return string_argument(args, "expr"); },
-                       [&] { return argument_parameters(args); },
-                       [&] { return argument_context_values(args); },
-                       [&] { return optional_integer_argument(args, "row"); },
-                       [&] { return argument_seed(args); }), [](auto read) {
-        auto& [expr, parameters, context, row, seed] = read;
-        return evaluate_answer(expr, std::move(parameters), std::move(context), row, seed);
-      });
+                            [&] { return argument_parameters(args); },
+                            [&] { return argument_context_values(args); },
+                            [&] { return optional_integer_argument(args, "row"); },
+                            [&] { return argument_seed(args); }),
+              [](auto read) {
+                auto& [expr, parameters, context, row, seed] = read;
+                return evaluate_answer(expr, std::move(parameters), std::move(context), row, seed);
+              });
 }
 
 // ---- Templates and drafts ----------------------------------------------------------------------
@@ -167,27 +171,30 @@ Answer run_default_fields(const Json& args) {
 }
 
 Answer run_sort_tags(const Json& args) {
-  return then(read_in_order([&] { return argument_mt(args); }, [&] { return argument_tags(args); }), [](auto read) {
-        auto& [mt, tags] = read;
-        standard::sort_tags(mt, tags);
-        return tags_result(tags);
-      });
+  return then(read_in_order([&] { return argument_mt(args); }, [&] { return argument_tags(args); }),
+              [](auto read) {
+                auto& [mt, tags] = read;
+                standard::sort_tags(mt, tags);
+                return tags_result(tags);
+              });
 }
 
 Answer run_template_problems(const Json& args) {
-  return then(read_in_order([&] { return argument_tags(args); }, [&] { return argument_mt(args); }), [](auto read) {
-        auto& [tags, mt] = read;
-        return strings_result(standard::structure_problems(mt, tags));
-      });
+  return then(read_in_order([&] { return argument_tags(args); }, [&] { return argument_mt(args); }),
+              [](auto read) {
+                auto& [tags, mt] = read;
+                return strings_result(standard::structure_problems(mt, tags));
+              });
 }
 
 Answer run_new_draft(const Json& args) {
   return then(read_in_order([&] { return argument_tags(args); },
-                       [&] { return optional_string_argument(args, "template"); },
-                       [&] { return argument_mt(args); }), [](auto read) {
-        auto& [tags, template_name, mt] = read;
-        return draft_result(drafting::new_draft(mt, tags, template_name.value_or("")));
-      });
+                            [&] { return optional_string_argument(args, "template"); },
+                            [&] { return argument_mt(args); }),
+              [](auto read) {
+                auto& [tags, template_name, mt] = read;
+                return draft_result(drafting::new_draft(mt, tags, template_name.value_or("")));
+              });
 }
 
 Answer run_open_message(const Json& args) {
@@ -199,12 +206,12 @@ Answer run_open_message(const Json& args) {
 }
 
 Answer run_render_draft(const Json& args) {
-  return then(read_in_order([&] { return argument_draft(args); },
-                       [&] { return argument_context(args); },
-                       [&] { return argument_parameters(args); },
-                       [&] { return optional_integer_argument(args, "row"); },
-                       [&] { return argument_seed(args); },
-                       [&] { return argument_trailer(args); }), [](auto read) {
+  return then(
+      read_in_order([&] { return argument_draft(args); }, [&] { return argument_context(args); },
+                    [&] { return argument_parameters(args); },
+                    [&] { return optional_integer_argument(args, "row"); },
+                    [&] { return argument_seed(args); }, [&] { return argument_trailer(args); }),
+      [](auto read) {
         auto& [draft, context, parameters, row, seed, trailer] = read;
         refuse_beyond_budget(drafting::draft_min_output_bytes(draft), 1);
         support::OutputBudget budget;
@@ -214,8 +221,7 @@ Answer run_render_draft(const Json& args) {
       });
 }
 
-drafting::BatchResult batch_of(const drafting::Draft& draft,
-                               const drafting::EditorContext& context,
+drafting::BatchResult batch_of(const drafting::Draft& draft, const drafting::EditorContext& context,
                                const std::vector<workspace::Parameter>& parameters,
                                std::uint64_t count, const std::optional<std::string>& prefix,
                                std::optional<std::uint64_t> seed, std::optional<bool> trailer,
@@ -227,13 +233,12 @@ drafting::BatchResult batch_of(const drafting::Draft& draft,
 }
 
 Answer run_batch_draft(const Json& args) {
-  return then(read_in_order([&] { return argument_draft(args); },
-                       [&] { return argument_context(args); },
-                       [&] { return argument_parameters(args); },
-                       [&] { return argument_count(args); },
-                       [&] { return optional_string_argument(args, "prefix"); },
-                       [&] { return argument_seed(args); },
-                       [&] { return argument_trailer(args); }), [](auto read) {
+  return then(
+      read_in_order([&] { return argument_draft(args); }, [&] { return argument_context(args); },
+                    [&] { return argument_parameters(args); }, [&] { return argument_count(args); },
+                    [&] { return optional_string_argument(args, "prefix"); },
+                    [&] { return argument_seed(args); }, [&] { return argument_trailer(args); }),
+      [](auto read) {
         auto& [draft, context, parameters, count, prefix, seed, trailer] = read;
         support::OutputBudget budget;
         return batch_result(
@@ -247,23 +252,24 @@ Answer run_render_entry(const Json& args) { return render_entry_command(args); }
 
 Answer run_generate(const Json& args) {
   return then(read_in_order([&] { return argument_workspace(args); },
-                       [&] { return argument_selection(args); }), [](auto read) {
-        auto& [workspace, selection] = read;
-        support::OutputBudget budget;
-        return generated_result(drafting::generate_messages(workspace, selection, &budget));
-      });
+                            [&] { return argument_selection(args); }),
+              [](auto read) {
+                auto& [workspace, selection] = read;
+                support::OutputBudget budget;
+                return generated_result(drafting::generate_messages(workspace, selection, &budget));
+              });
 }
 
 Answer run_balances(const Json& args) {
   return then(read_in_order([&] { return argument_history(args); },
-                       [&] { return argument_templates(args); },
-                       [&] { return argument_statement_start(args); },
-                       [&] { return optional_string_argument(args, "currency"); }), [](auto read) {
-        auto& [history, templates, start, currency] = read;
-        return balances_result(drafting::compute_statement(history.days, templates,
-                                                           start.value_or(1),
-                                                           currency.value_or("")));
-      });
+                            [&] { return argument_templates(args); },
+                            [&] { return argument_statement_start(args); },
+                            [&] { return optional_string_argument(args, "currency"); }),
+              [](auto read) {
+                auto& [history, templates, start, currency] = read;
+                return balances_result(drafting::compute_statement(
+                    history.days, templates, start.value_or(1), currency.value_or("")));
+              });
 }
 
 // ---- CSV ---------------------------------------------------------------------------------------
@@ -278,15 +284,16 @@ Answer run_csv_columns(const Json& args) {
 
 Answer run_import_history_csv(const Json& args) {
   return then(read_in_order([&] { return argument_history(args); },
-                       [&] { return string_argument(args, "text"); }), [](auto read) -> Answer {
-        auto& [history, text] = read;
-        auto added = workspace::import_history_csv(history, text);
-        if (!added) return failed(std::move(added));
-        Json out = Json::object();
-        out["history"] = workspace::history_to_value(history);
-        out["added"] = static_cast<std::uint64_t>(*added);
-        return out;
-      });
+                            [&] { return string_argument(args, "text"); }),
+              [](auto read) -> Answer {
+                auto& [history, text] = read;
+                auto added = workspace::import_history_csv(history, text);
+                if (!added) return failed(std::move(added));
+                Json out = Json::object();
+                out["history"] = workspace::history_to_value(history);
+                out["added"] = static_cast<std::uint64_t>(*added);
+                return out;
+              });
 }
 
 Answer run_export_history_csv(const Json& args) {
@@ -297,22 +304,23 @@ Answer run_export_history_csv(const Json& args) {
 
 Answer run_import_dataset_csv(const Json& args) {
   return then(read_in_order([&] { return argument_environments(args); },
-                       [&] { return string_argument(args, "text"); }), [](auto read) -> Answer {
-        auto& [environments, text] = read;
-        auto added = workspace::import_dataset_csv(environments, text);
-        if (!added) return failed(std::move(added));
-        Json out = Json::object();
-        out["environments"] = workspace::environments_to_value(environments);
-        out["added"] = static_cast<std::uint64_t>(*added);
-        return out;
-      });
+                            [&] { return string_argument(args, "text"); }),
+              [](auto read) -> Answer {
+                auto& [environments, text] = read;
+                auto added = workspace::import_dataset_csv(environments, text);
+                if (!added) return failed(std::move(added));
+                Json out = Json::object();
+                out["environments"] = workspace::environments_to_value(environments);
+                out["added"] = static_cast<std::uint64_t>(*added);
+                return out;
+              });
 }
 
 Answer run_export_dataset_csv(const Json& args) {
-  return then(argument_environments(args), 
-      [](const std::vector<workspace::Environment>& environments) -> Json {
-        return workspace::export_dataset_csv(environments);
-      });
+  return then(argument_environments(args),
+              [](const std::vector<workspace::Environment>& environments) -> Json {
+                return workspace::export_dataset_csv(environments);
+              });
 }
 
 Answer run_import_accounts_csv(const Json& args) {
@@ -324,10 +332,9 @@ Answer run_import_accounts_csv(const Json& args) {
 }
 
 Answer run_export_accounts_csv(const Json& args) {
-  return then(argument_accounts(args), 
-      [](const std::vector<workspace::Account>& accounts) -> Json {
-        return workspace::export_accounts_csv(accounts);
-      });
+  return then(argument_accounts(args), [](const std::vector<workspace::Account>& accounts) -> Json {
+    return workspace::export_accounts_csv(accounts);
+  });
 }
 
 // ---- Commands run from the request text --------------------------------------------------------
@@ -341,9 +348,7 @@ using TextOutcome = std::optional<std::expected<void, std::string>>;
 
 constexpr TextOutcome kWritten = TextOutcome(std::in_place);
 
-TextOutcome text_error(std::string text) {
-  return TextOutcome(std::unexpected(std::move(text)));
-}
+TextOutcome text_error(std::string text) { return TextOutcome(std::unexpected(std::move(text))); }
 
 TextOutcome written(const JsonWriter& writer) {
   // Text that is not UTF-8 fails in the value form's writer, with its own text.
@@ -403,14 +408,14 @@ TextOutcome text_balances(std::string_view args_text, std::string& out) {
   std::optional<std::uint32_t> start;
   std::optional<std::string> currency;
   if (!args->read("history", history) || !args->read("templates", templates) ||
-      !args->read_optional("statementStart", start) ||
-      !args->read_optional("currency", currency) || !args->rest_well_formed()) {
+      !args->read_optional("statementStart", start) || !args->read_optional("currency", currency) ||
+      !args->rest_well_formed()) {
     return std::nullopt;
   }
   JsonWriter writer(out);
-  write_statement_rows(writer, drafting::compute_statement(history.days, templates,
-                                                           start.value_or(1),
-                                                           currency.value_or("")));
+  write_statement_rows(writer,
+                       drafting::compute_statement(history.days, templates, start.value_or(1),
+                                                   currency.value_or("")));
   return written(writer);
 }
 
@@ -528,8 +533,8 @@ std::expected<nlohmann::json, std::string> call_command(std::string_view name,
       Answer answer = command.run(args);
       // The commands whose text grows with more than their input count it as they go; this
       // holds every command to the same bound, however its answer came to be.
-      if (answer && support::json_text_size(*answer, support::kMaxAnswerBytes) >
-                        support::kMaxAnswerBytes) {
+      if (answer &&
+          support::json_text_size(*answer, support::kMaxAnswerBytes) > support::kMaxAnswerBytes) {
         throw support::AnswerTooLarge(support::kMaxAnswerBytes);
       }
       return answer;

@@ -37,8 +37,8 @@ class Scanner {
   bool string(bool plain) {
     const std::size_t start = pos_;
     for (;;) {
-      const char* found = static_cast<const char*>(
-          std::memchr(text_.data() + pos_, '"', text_.size() - pos_));
+      const char* found =
+          static_cast<const char*>(std::memchr(text_.data() + pos_, '"', text_.size() - pos_));
       if (found == nullptr) return false;
       const std::size_t quote = static_cast<std::size_t>(found - text_.data());
       // The quote closes the string unless an odd run of backslashes stands before it.
@@ -227,15 +227,32 @@ bool read_string_text(std::string_view text, std::string& out) {
     out.append(body.data() + run, i - run);
     if (++i == body.size()) return false;
     switch (body[i]) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      default: return false;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '/':
+        out += '/';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      default:
+        return false;
     }
     run = i + 1;
   }

@@ -79,10 +79,12 @@ TEST(TextPath, ValidateAnswersAsTheValuePath) {
   const std::string deep = std::string(140, '[') + std::string(140, ']');
   expect_same_answers({
       {"whole library", "validate", R"({"text":)" + fin + "}", true},
-      {"white space and order", "validate", " {\n\t\"other\" : [1, -2, {\"a\": null}] ,\"text\":" + fin + " } ", true},
+      {"white space and order", "validate",
+       " {\n\t\"other\" : [1, -2, {\"a\": null}] ,\"text\":" + fin + " } ", true},
       {"not FIN", "validate", R"({"text":"hello"})", true},
       {"empty", "validate", R"({"text":""})", true},
-      {"escapes", "validate", R"({"text":"{1:\"\\\/\b\f\n\r\t\u0000\u001f\u00e9\ud83d\ude00"})", true},
+      {"escapes", "validate", R"({"text":"{1:\"\\\/\b\f\n\r\t\u0000\u001f\u00e9\ud83d\ude00"})",
+       true},
       {"UTF-8 kept", "validate", "{\"text\":\"caf\xC3\xA9 \xF0\x9F\x98\x80 \x7F\"}", true},
       {"XML that fails", "validate", R"({"text":"  <Document>"})", true},
       {"missing", "validate", R"({})", false},
@@ -101,10 +103,13 @@ TEST(TextPath, ValidateAnswersAsTheValuePath) {
       {"number overflow unread", "validate", R"({"text":"a","x":1e999})", false},
       {"exponent unread", "validate", R"({"text":"a","x":1.5e3})", false},
       {"exponent unread, upper case", "validate", R"({"text":"a","x":[-2E-3]})", false},
-      {"overflowing integer unread", "validate", R"({"text":"a","x":)" + std::string(400, '9') + "}", false},
-      {"long fraction unread", "validate", R"({"text":"a","x":0.)" + std::string(400, '1') + "}", false},
+      {"overflowing integer unread", "validate",
+       R"({"text":"a","x":)" + std::string(400, '9') + "}", false},
+      {"long fraction unread", "validate", R"({"text":"a","x":0.)" + std::string(400, '1') + "}",
+       false},
       {"letters after digits", "validate", R"({"text":"C250313EUR1,00 3e"})", true},
-      {"big numbers unread", "validate", R"({"text":"a","x":[18446744073709551616,-9223372036854775809,-0,0.5]})", true},
+      {"big numbers unread", "validate",
+       R"({"text":"a","x":[18446744073709551616,-9223372036854775809,-0,0.5]})", true},
       {"deep unread value", "validate", R"({"text":"a","x":)" + deep + "}", false},
       {"trailing comma", "validate", R"({"text":"a",})", false},
       {"trailing text", "validate", R"({"text":"a"} x)", false},
@@ -115,7 +120,9 @@ TEST(TextPath, ValidateAnswersAsTheValuePath) {
   });
 }
 
-json sample_workspace_json() { return workspace::workspace_to_value(workspace::sample_workspace()); }
+json sample_workspace_json() {
+  return workspace::workspace_to_value(workspace::sample_workspace());
+}
 
 json entry_args(json extra = json::object()) {
   json args = {{"workspace", sample_workspace_json()}, {"environment", "Demo"},
@@ -131,7 +138,8 @@ TEST(TextPath, ExponentsAreFoundAtEveryOffset) {
   for (const char* number : {"1e5", "2E+7", "3.e1", "0.5e-2", "7E0"}) {
     for (std::size_t pad = 0; pad < 9; ++pad) {
       cases.push_back({std::string(number) + " after " + std::to_string(pad), "validate",
-                       R"({"text":"a")" + std::string(pad, ' ') + R"(,"x":)" + number + "}", false});
+                       R"({"text":"a")" + std::string(pad, ' ') + R"(,"x":)" + number + "}",
+                       false});
     }
   }
   expect_same_answers(cases);
@@ -153,16 +161,33 @@ TEST(TextPath, RenderEntryAnswersAsTheValuePath) {
       {"fields replaced", "renderEntry",
        entry_args({{"id", 1}, {"fields", {{"20", {{"text", "REF"}}}}}}).dump(), true},
       {"fields null", "renderEntry", entry_args({{"fields", nullptr}}).dump(), true},
-      {"unknown account", "renderEntry", entry_args({{"account", "X/1"}, {"environment", "No"}}).dump(), true},
+      {"unknown account", "renderEntry",
+       entry_args({{"account", "X/1"}, {"environment", "No"}}).dump(), true},
       {"unknown history", "renderEntry", entry_args({{"history", "none"}}).dump(), true},
       {"unknown entry", "renderEntry", entry_args({{"id", 999}}).dump(), true},
       {"field key twice", "renderEntry", repeated, true},
       {"record key twice", "renderEntry", repeated_record, false},
-      {"id missing", "renderEntry", [] { json a = entry_args(); a.erase("id"); return a.dump(); }(), false},
-      {"id negative zero", "renderEntry", [] { std::string t = entry_args({{"id", 0}}).dump(); t.replace(t.find("\"id\":0"), 6, "\"id\":-0"); return t; }(), false},
+      {"id missing", "renderEntry",
+       [] {
+         json a = entry_args();
+         a.erase("id");
+         return a.dump();
+       }(),
+       false},
+      {"id negative zero", "renderEntry",
+       [] {
+         std::string t = entry_args({{"id", 0}}).dump();
+         t.replace(t.find("\"id\":0"), 6, "\"id\":-0");
+         return t;
+       }(),
+       false},
       {"id float", "renderEntry", entry_args({{"id", 6.0}}).dump(), false},
       {"workspace wrong type", "renderEntry", entry_args({{"workspace", "x"}}).dump(), false},
-      {"array form", "renderEntry", json::array({sample_workspace_json(), "Demo", "demo@example.com", "KAVRGB20XXX/12345678", "0001_BasicDay", 6}).dump(), true},
+      {"array form", "renderEntry",
+       json::array({sample_workspace_json(), "Demo", "demo@example.com", "KAVRGB20XXX/12345678",
+                    "0001_BasicDay", 6})
+           .dump(),
+       true},
   });
 }
 
@@ -170,27 +195,70 @@ TEST(TextPath, LargeAnswersAnswerAsTheValuePath) {
   const json ws = sample_workspace_json();
   const json history = workspace::history_to_value(workspace::sample_histories().front());
   json templates = json::array();
-  for (const auto& t : workspace::sample_workspace().templates) templates.push_back(workspace::to_value(t));
-  const json draft = call_command("newDraft", {{"mt", "MT900"}, {"tags", {"20", "21", "25", "32A"}}}).value();
-  const json context = {{"date", "2012-01-09"}, {"accountNumber", "11060212010010"},
-                        {"bic", "EKSBGB2M"}, {"receiverBic", ""}, {"currency", "USD"}};
-  json many_lines = call_command("newDraft", {{"mt", "MT940"}, {"tags", {"20", "25", "28C", "60F", "61", "62F"}}}).value();
+  for (const auto& t : workspace::sample_workspace().templates)
+    templates.push_back(workspace::to_value(t));
+  const json draft =
+      call_command("newDraft", {{"mt", "MT900"}, {"tags", {"20", "21", "25", "32A"}}}).value();
+  const json context = {{"date", "2012-01-09"},
+                        {"accountNumber", "11060212010010"},
+                        {"bic", "EKSBGB2M"},
+                        {"receiverBic", ""},
+                        {"currency", "USD"}};
+  json many_lines =
+      call_command("newDraft", {{"mt", "MT940"}, {"tags", {"20", "25", "28C", "60F", "61", "62F"}}})
+          .value();
   many_lines["lines"] = 10000;
   many_lines["fields"] = json::object();
   expect_same_answers({
-      {"generate all", "generate", json{{"workspace", ws}, {"selection", json::object()}}.dump(), true},
-      {"generate statements", "generate", json{{"workspace", ws}, {"selection", {{"environment", "Demo"}, {"statementsOnly", true}, {"user", nullptr}}}}.dump(), true},
-      {"generate selection array", "generate", json{{"workspace", ws}, {"selection", {nullptr, nullptr, {"KAVRGB20XXX/12345678"}, {1, 2}, false}}}.dump(), true},
-      {"generate selection wrong", "generate", json{{"workspace", ws}, {"selection", {{"statementsOnly", 1}}}}.dump(), false},
+      {"generate all", "generate", json{{"workspace", ws}, {"selection", json::object()}}.dump(),
+       true},
+      {"generate statements", "generate",
+       json{{"workspace", ws},
+            {"selection", {{"environment", "Demo"}, {"statementsOnly", true}, {"user", nullptr}}}}
+           .dump(),
+       true},
+      {"generate selection array", "generate",
+       json{{"workspace", ws},
+            {"selection", {nullptr, nullptr, {"KAVRGB20XXX/12345678"}, {1, 2}, false}}}
+           .dump(),
+       true},
+      {"generate selection wrong", "generate",
+       json{{"workspace", ws}, {"selection", {{"statementsOnly", 1}}}}.dump(), false},
       {"generate no selection", "generate", json{{"workspace", ws}}.dump(), false},
       {"balances", "balances", json{{"history", history}, {"templates", templates}}.dump(), true},
-      {"balances options", "balances", json{{"history", history}, {"templates", templates}, {"statementStart", 5}, {"currency", "EUR"}}.dump(), true},
-      {"balances start too big", "balances", json{{"history", history}, {"templates", templates}, {"statementStart", 4294967296}}.dump(), false},
-      {"batch", "batchDraft", json{{"draft", draft}, {"context", context}, {"count", 3}}.dump(), true},
-      {"batch options", "batchDraft", json{{"draft", draft}, {"context", context}, {"count", 2}, {"prefix", "pay"}, {"seed", 7}, {"trailer", true}, {"parameters", nullptr}}.dump(), true},
-      {"batch beyond the budget", "batchDraft", json{{"draft", many_lines}, {"context", context}, {"count", 100000}}.dump(), true},
-      {"batch draft lines bound", "batchDraft", [&] { json d = draft; d["lines"] = 10001; return json{{"draft", d}, {"context", context}, {"count", 1}}.dump(); }(), false},
-      {"batch count missing", "batchDraft", json{{"draft", draft}, {"context", context}}.dump(), false},
+      {"balances options", "balances",
+       json{{"history", history},
+            {"templates", templates},
+            {"statementStart", 5},
+            {"currency", "EUR"}}
+           .dump(),
+       true},
+      {"balances start too big", "balances",
+       json{{"history", history}, {"templates", templates}, {"statementStart", 4294967296}}.dump(),
+       false},
+      {"batch", "batchDraft", json{{"draft", draft}, {"context", context}, {"count", 3}}.dump(),
+       true},
+      {"batch options", "batchDraft",
+       json{{"draft", draft},
+            {"context", context},
+            {"count", 2},
+            {"prefix", "pay"},
+            {"seed", 7},
+            {"trailer", true},
+            {"parameters", nullptr}}
+           .dump(),
+       true},
+      {"batch beyond the budget", "batchDraft",
+       json{{"draft", many_lines}, {"context", context}, {"count", 100000}}.dump(), true},
+      {"batch draft lines bound", "batchDraft",
+       [&] {
+         json d = draft;
+         d["lines"] = 10001;
+         return json{{"draft", d}, {"context", context}, {"count", 1}}.dump();
+       }(),
+       false},
+      {"batch count missing", "batchDraft", json{{"draft", draft}, {"context", context}}.dump(),
+       false},
   });
 }
 
@@ -217,7 +285,8 @@ TEST(JsonWriter, WritesAsTheValueFormDumps) {
                               json::object({{text, json::array()}})});
     EXPECT_EQ(out, value.dump());
   }
-  for (const std::string bad : {"\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\x80"}) {
+  for (const std::string bad :
+       {"\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\x80"}) {
     std::string out;
     JsonWriter writer(out);
     writer.string(bad);
