@@ -17,4 +17,9 @@ namespace quorvane::app {
 std::string answer_driver_line(std::string_view line,
                                const std::expected<AppFolders, std::string>& folders);
 
+// The same answer, always from the line parsed into a value: what answer_driver_line falls back
+// to, and what its answers must equal byte for byte.
+std::string answer_driver_line_from_value(std::string_view line,
+                                          const std::expected<AppFolders, std::string>& folders);
+
 }  // namespace quorvane::app

@@ -65,6 +65,21 @@ ShellAnswer engine_command(const std::string& cmd, const nlohmann::json& args) {
   return guarded([&] { return answer_of(api::call_command(cmd, args)); });
 }
 
+std::optional<ShellAnswer> engine_command_text(std::string_view cmd, std::string_view args_text,
+                                               std::string& out) {
+  const std::size_t start = out.size();
+  try {
+    auto outcome = api::try_call_command_text(cmd, args_text, out);
+    if (!outcome) return std::nullopt;
+    if (!*outcome) return ShellAnswer{false, std::move(outcome->error())};
+    return ShellAnswer{true, {}};
+  } catch (...) {
+    // Only running out of memory can escape; the value path then answers as it always has.
+    out.resize(start);
+    return std::nullopt;
+  }
+}
+
 ShellAnswer host_command(const AppState& state, const std::string& cmd,
                          const nlohmann::json& args) {
   return guarded([&] {

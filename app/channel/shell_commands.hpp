@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,11 @@ nlohmann::json app_info_value(const AppState& state);
 
 // The bodies of `engine` and `host` as they run on a worker; never throw.
 ShellAnswer engine_command(const std::string& cmd, const nlohmann::json& args);
+// `engine` from the arguments' JSON text: on success the answer's text is appended to `out` and
+// the answer's `text` is left empty; on an error the answer carries it. None, with `out`
+// unchanged, when the request must be parsed and answered by engine_command.
+std::optional<ShellAnswer> engine_command_text(std::string_view cmd, std::string_view args_text,
+                                               std::string& out);
 ShellAnswer host_command(const AppState& state, const std::string& cmd, const nlohmann::json& args);
 
 }  // namespace quorvane::app

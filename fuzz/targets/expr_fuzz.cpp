@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/value_forms.hpp"
 #include "drafting/eval.hpp"
 #include "drafting/expr.hpp"
 #include "drafting/params.hpp"

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "api/value_forms.hpp"
 #include "fuzz_common.hpp"
 #include "standard/fin.hpp"
 #include "standard/issues.hpp"
 #include "standard/validate.hpp"
 #include "standard/xml.hpp"
 #include "support/text.hpp"
+#include "workspace/standard_values.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "standard/fin.hpp"
 #include "standard/validate.hpp"
 #include "standard/xml.hpp"
+#include "workspace/standard_values.hpp"
 
 using namespace quorvane;
 

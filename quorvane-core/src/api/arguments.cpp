@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "api/value_forms.hpp"
 #include "workspace/json_value.hpp"
 #include "workspace/parameters.hpp"
 #include "workspace/workspace_value.hpp"

@@ -4,6 +4,7 @@
 #include "api/preview.hpp"
 
 #include <chrono>
+#include <cstring>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +13,8 @@
 
 #include "api/arguments.hpp"
 #include "api/records.hpp"
+#include "api/request_text.hpp"
+#include "api/value_forms.hpp"
 #include "drafting/entry.hpp"
 #include "drafting/expr.hpp"
 #include "drafting/params.hpp"
@@ -24,6 +27,7 @@
 #include "support/text.hpp"
 #include "workspace/json_value.hpp"
 #include "workspace/parameters.hpp"
+#include "workspace/standard_values.hpp"
 #include "workspace/workspace_value.hpp"
 
 namespace quorvane::api {
@@ -31,28 +35,89 @@ namespace quorvane::api {
 // ---- Reading the entry request --------------------------------------------------------------
 // The preview runs after every keystroke and receives the whole workspace each time, yet needs
 // the field maps of only a few entries: the one rendered and the ones a statement reports.
-// Building the maps of every other entry (tens of keys each) would be most of the call, so the
-// request is read in two steps. First the whole value is checked against records that mirror
-// EntryArgs key for key, except that a field map is checked and dropped rather than kept: the
-// generic record reader and the same field rules run over every value, so a request fails with
-// exactly the text, and at exactly the value, that reading it whole would give. Then the field
-// maps the render needs are read from their places in the value.
+// Building the maps of every entry (tens of keys each, a node and strings per key) would be most
+// of the call, so the request is read into records that mirror EntryArgs key for key, except
+// that a field map is checked with the same field rules and kept packed in one text. The
+// generic record reader runs over every value, so a request fails with exactly the text, and at
+// exactly the value, that reading it whole would give; the maps the render needs are unpacked
+// afterwards. The same records read the request's JSON text directly.
 
 namespace {
 
-// A field map checked like FieldMap (an object of DataField values) but not kept.
-struct CheckedFieldMap {};
+// A field map checked like FieldMap (an object of DataField values) and kept as its members in
+// the order met, each as three length-prefixed texts (key, text, expr).
+struct CheckedFieldMap {
+  std::string packed;
+};
 
-workspace::Status read_json(const Json& value, CheckedFieldMap&) {
+void pack_text(std::string& packed, std::string_view text) {
+  const auto size = static_cast<std::uint32_t>(text.size());
+  packed.append(reinterpret_cast<const char*>(&size), sizeof size);
+  packed.append(text);
+}
+
+std::string_view unpack_text(std::string_view& packed) {
+  std::uint32_t size = 0;
+  std::memcpy(&size, packed.data(), sizeof size);
+  const std::string_view text = packed.substr(sizeof size, size);
+  packed.remove_prefix(sizeof size + size);
+  return text;
+}
+
+void pack_member(std::string& packed, std::string_view key, const standard::DataField& field) {
+  pack_text(packed, key);
+  pack_text(packed, field.text);
+  pack_text(packed, field.expr);
+}
+
+// The map the packed members make; a key met twice keeps its later value, as when read whole.
+standard::FieldMap unpack_fields(std::string_view packed) {
+  standard::FieldMap fields;
+  while (!packed.empty()) {
+    const std::string_view key = unpack_text(packed);
+    standard::DataField field;
+    field.text = unpack_text(packed);
+    field.expr = unpack_text(packed);
+    fields.insert_or_assign(std::string(key), std::move(field));
+  }
+  return fields;
+}
+
+workspace::Status read_json(const Json& value, CheckedFieldMap& out) {
   if (!value.is_object()) {
     return std::unexpected(
         workspace::invalid_type(workspace::describe_value(value), workspace::kExpectMap));
   }
   standard::DataField scratch;  // one buffer for all values of the map
   for (auto it = value.begin(); it != value.end(); ++it) {
+    scratch = {};
     if (auto status = workspace::read_json(it.value(), scratch); !status) return status;
+    pack_member(out.packed, it.key(), scratch);
   }
   return {};
+}
+
+// The text form accepts exactly what read_text(FieldMap) accepts; its errors are never shown
+// (a request that fails in text is answered from its value).
+bool read_text(workspace::JsonTextReader& in, CheckedFieldMap& out) {
+  const int c = in.peek_ws();
+  if (c != '{') return in.fail_peek("expected a map");
+  if (!in.enter()) return false;
+  in.eat();
+  bool first = true;
+  standard::DataField scratch;
+  for (;;) {
+    const auto key = in.next_key(first);
+    if (!key) return false;
+    if (!*key) break;
+    pack_text(out.packed, **key);  // the key's text lives only until the next string is read
+    scratch = {};
+    if (!in.parse_colon() || !read_text(in, scratch)) return false;
+    pack_text(out.packed, scratch.text);
+    pack_text(out.packed, scratch.expr);
+  }
+  in.leave();
+  return in.end_map();
 }
 
 struct CheckedEntry {
@@ -254,19 +319,6 @@ std::expected<drafting::RenderedMessage, std::string> render_history_entry(
 
 namespace {
 
-// The value of a record's key, in either of a record's forms: under the key in an object, at the
-// key's declared position in an array. None when absent.
-template <class Record>
-const Json* member_of(const Json& record, std::string_view key) {
-  if (record.is_object()) {
-    const auto found = record.find(key);
-    return found == record.end() ? nullptr : &*found;
-  }
-  const std::size_t index = workspace::record_detail::field_index<Record>(key);
-  if (record.is_array() && index < record.size()) return &record[index];
-  return nullptr;
-}
-
 workspace::Transaction entry_without_fields(CheckedEntry&& checked) {
   workspace::Transaction entry;
   entry.id = checked.id;
@@ -281,12 +333,9 @@ workspace::Transaction entry_without_fields(CheckedEntry&& checked) {
   return entry;
 }
 
-// The history without field maps, then with the maps of entry `id` and of the entries it
-// reports (the first entry of each id, as the render looks them up) read from `value`, the
-// history's JSON value.
-std::expected<workspace::AccountHistory, std::string> history_for_entry(CheckedHistory&& checked,
-                                                                        const Json& value,
-                                                                        std::uint64_t id) {
+// The history with the field maps of entry `id` and of the entries it reports (the first entry
+// of each id, as the render looks them up); every other entry without its map.
+workspace::AccountHistory history_for_entry(CheckedHistory&& checked, std::uint64_t id) {
   workspace::AccountHistory history;
   history.name = std::move(checked.name);
   history.description = std::move(checked.description);
@@ -310,42 +359,22 @@ std::expected<workspace::AccountHistory, std::string> history_for_entry(CheckedH
   if (rendered == places.end()) return history;
 
   std::vector<std::uint64_t> needed = {id};
-  const workspace::HistoryDay& day = history.days[rendered->second.day];
-  const std::vector<std::uint64_t>& items = day.transactions[rendered->second.entry].items;
+  const std::vector<std::uint64_t>& items =
+      history.days[rendered->second.day].transactions[rendered->second.entry].items;
   needed.insert(needed.end(), items.begin(), items.end());
-
-  const Json* days = member_of<workspace::AccountHistory>(value, "days");
   for (const std::uint64_t wanted : needed) {
     const auto place = places.find(wanted);
-    if (place == places.end() || days == nullptr) continue;
-    workspace::Transaction& entry = history.days[place->second.day].transactions[place->second.entry];
+    if (place == places.end()) continue;
+    workspace::Transaction& entry =
+        history.days[place->second.day].transactions[place->second.entry];
     if (!entry.fields.empty()) continue;  // an id reported twice
-    const Json* entries =
-        member_of<workspace::HistoryDay>((*days)[place->second.day], "transactions");
-    if (entries == nullptr) continue;
-    const Json* fields =
-        member_of<workspace::Transaction>((*entries)[place->second.entry], "fields");
-    if (fields == nullptr) continue;
-    auto read = workspace::field_map_from_value(*fields);
-    if (!read) return std::unexpected(std::move(read.error()));
-    entry.fields = std::move(*read);
+    entry.fields =
+        unpack_fields(checked.days[place->second.day].transactions[place->second.entry].fields.packed);
   }
   return history;
 }
 
-}  // namespace
-
-std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::json& args) {
-  auto read = workspace::from_value<CheckedEntryArgs>(args);
-  if (!read) {
-    // As for every argument: depth is measured only when reading fails.
-    if (json_depth(args, kMaxArgumentDepth) > kMaxArgumentDepth) {
-      return std::unexpected(std::string("recursion limit exceeded"));
-    }
-    return std::unexpected(std::move(read.error()));
-  }
-  CheckedEntryArgs& request = *read;
-
+std::expected<drafting::RenderedMessage, std::string> render_checked(CheckedEntryArgs&& request) {
   workspace::Workspace workspace;
   workspace.format = request.workspace.format;
   workspace.environments = std::move(request.workspace.environments);
@@ -353,14 +382,9 @@ std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::
   workspace.parameters = std::move(request.workspace.parameters);
   workspace.settings = std::move(request.workspace.settings);
   // Only the requested history is needed: the first of that name.
-  std::vector<CheckedHistory>& histories = request.workspace.histories;
-  for (std::size_t h = 0; h < histories.size(); ++h) {
-    if (histories[h].name != request.history) continue;
-    const Json& workspace_value = *member_of<EntryArgs>(args, "workspace");
-    const Json& history_value = (*member_of<workspace::Workspace>(workspace_value, "histories"))[h];
-    auto history = history_for_entry(std::move(histories[h]), history_value, request.id);
-    if (!history) return std::unexpected(std::move(history.error()));
-    workspace.histories.push_back(std::move(*history));
+  for (CheckedHistory& history : request.workspace.histories) {
+    if (history.name != request.history) continue;
+    workspace.histories.push_back(history_for_entry(std::move(history), request.id));
     break;
   }
 
@@ -385,11 +409,33 @@ std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::
     }
   }
   target.account = account != nullptr ? *account : default_account(request.history);
+  return render_history_entry(workspace, target, request.history, request.id, request.fields);
+}
 
-  auto rendered =
-      render_history_entry(workspace, target, request.history, request.id, request.fields);
+}  // namespace
+
+std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::json& args) {
+  auto read = workspace::from_value<CheckedEntryArgs>(args);
+  if (!read) {
+    // As for every argument: depth is measured only when reading fails.
+    if (json_depth(args, kMaxArgumentDepth) > kMaxArgumentDepth) {
+      return std::unexpected(std::string("recursion limit exceeded"));
+    }
+    return std::unexpected(std::move(read.error()));
+  }
+  auto rendered = render_checked(std::move(*read));
   if (!rendered) return std::unexpected(std::move(rendered.error()));
   return rendered_result(*rendered);
+}
+
+std::optional<std::expected<drafting::RenderedMessage, std::string>> render_entry_from_text(
+    std::string_view args_text) {
+  // The records read the whole text and check its grammar; what they cannot vouch for is
+  // checked first.
+  if (!plain_json_text(args_text)) return std::nullopt;
+  CheckedEntryArgs request;
+  if (!read_value_text(args_text, request)) return std::nullopt;
+  return render_checked(std::move(request));
 }
 
 // ---- Validation ------------------------------------------------------------------------------

@@ -49,6 +49,10 @@ std::expected<drafting::RenderedMessage, std::string> render_history_entry(
 // The `renderEntry` command: the whole argument value is one entry-arguments record; its
 // reader's text is the error as it stands.
 std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::json& args);
+// The same from the arguments' JSON text; none when the text is not one that reads exactly as
+// its value would (the caller then answers from the value).
+std::optional<std::expected<drafting::RenderedMessage, std::string>> render_entry_from_text(
+    std::string_view args_text);
 
 // ---- Validation ------------------------------------------------------------------------------
 

@@ -3,9 +3,11 @@
 // every other record of the engine follows.
 #include "api/records.hpp"
 
+#include "api/value_forms.hpp"
 #include "standard/message_types.hpp"
 #include "workspace/json_value.hpp"
 #include "workspace/parameters.hpp"
+#include "workspace/standard_values.hpp"
 #include "workspace/workspace_value.hpp"
 
 namespace quorvane::api {

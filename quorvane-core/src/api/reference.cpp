@@ -4,11 +4,13 @@
 #include "api/reference.hpp"
 
 #include "api/library.hpp"
+#include "api/value_forms.hpp"
 #include "drafting/builtins.hpp"
 #include "standard/amount.hpp"
 #include "standard/message_types.hpp"
 #include "standard/spec.hpp"
 #include "workspace/samples.hpp"
+#include "workspace/standard_values.hpp"
 #include "workspace/workspace_value.hpp"
 
 namespace quorvane::api {

@@ -86,15 +86,4 @@ BatchResult batch_draft(const Draft& draft, const EditorContext& context,
   return result;
 }
 
-nlohmann::json batch_result_to_value(const BatchResult& result) {
-  nlohmann::json messages = nlohmann::json::array();
-  for (const BatchMessage& message : result.messages) {
-    messages.push_back(
-        nlohmann::json{{"errors", message.errors}, {"fin", message.fin}, {"name", message.name}});
-  }
-  nlohmann::json notes = nlohmann::json::array();
-  for (const std::string& note : result.notes) notes.push_back(note);
-  return nlohmann::json{{"messages", std::move(messages)}, {"notes", std::move(notes)}};
-}
-
 }  // namespace quorvane::drafting

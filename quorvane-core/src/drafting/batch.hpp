@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,8 +41,5 @@ BatchResult batch_draft(const Draft& draft, const EditorContext& context,
                         std::span<const workspace::Parameter> parameters, std::uint64_t count,
                         std::string_view prefix, std::uint64_t seed, bool trailer,
                         support::OutputBudget* budget = nullptr);
-
-// {"messages": [{"errors", "fin", "name"}], "notes": [texts]}.
-nlohmann::json batch_result_to_value(const BatchResult& result);
 
 }  // namespace quorvane::drafting

@@ -21,7 +21,6 @@
 #include "standard/validate.hpp"
 #include "standard/xml.hpp"
 #include "support/text.hpp"
-#include "workspace/json_value.hpp"
 
 namespace quorvane::drafting {
 
@@ -31,8 +30,6 @@ using standard::DataField;
 using standard::FieldMap;
 using standard::MessageType;
 using standard::Tag;
-using workspace::Json;
-using workspace::Status;
 
 constexpr std::string_view kCurrency = "<!Param:Currency>";
 constexpr std::string_view kRandomAmount = "<!RegEx>[1-9][0-9]{2,5},[0-9]{2}";
@@ -90,74 +87,6 @@ DataField opened_field(std::string value) {
     if (!std::holds_alternative<TextSegment>(segment)) return DataField{{}, std::move(value)};
   }
   return DataField{std::move(value), {}};
-}
-
-// ---- JSON records ------------------------------------------------------------------------------
-
-// How one key of a record is read; `read` stores the value in the record under construction.
-struct KeyRule {
-  std::string_view key;
-  bool required;
-  std::function<Status(const Json&)> read;
-};
-
-// The reading rules shared by the engine's records: an object (keys exact, visited in byte
-// order, unknown keys skipped, then the first missing required key in declared order), or an
-// array of the values in declared order.
-Status read_record(const Json& value, std::string_view name, std::span<const KeyRule> rules) {
-  if (value.is_object()) {
-    std::vector<bool> seen(rules.size(), false);
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      for (std::size_t i = 0; i < rules.size(); ++i) {
-        if (rules[i].key != it.key()) continue;
-        seen[i] = true;
-        if (auto status = rules[i].read(it.value()); !status) return status;
-        break;
-      }
-    }
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-      if (rules[i].required && !seen[i]) {
-        return std::unexpected(workspace::missing_field(rules[i].key));
-      }
-    }
-    return {};
-  }
-  if (value.is_array()) {
-    const auto& elements = value.get_ref<const Json::array_t&>();
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-      if (i < elements.size()) {
-        if (auto status = rules[i].read(elements[i]); !status) return status;
-      } else if (rules[i].required) {
-        return std::unexpected(workspace::invalid_length(
-            elements.size(), workspace::record_length_expected(name, rules.size())));
-      }
-    }
-    if (elements.size() > rules.size()) {
-      return std::unexpected(
-          workspace::invalid_length(elements.size(), workspace::kExpectFewerElements));
-    }
-    return {};
-  }
-  return std::unexpected(
-      workspace::invalid_type(workspace::describe_value(value), workspace::record_expected(name)));
-}
-
-template <class T>
-std::function<Status(const Json&)> into(T& out) {
-  return [&out](const Json& value) { return workspace::read_json(value, out); };
-}
-
-Status read_lines(const Json& value, std::size_t& out) {
-  auto number = workspace::read_unsigned(value, std::numeric_limits<std::uint64_t>::max(),
-                                         workspace::kExpectUsize);
-  if (!number) return std::unexpected(std::move(number.error()));
-  if (*number > kMaxDraftLines) {
-    return std::unexpected(
-        workspace::invalid_value(workspace::describe_unsigned(*number),
-                                 fmt::format("at most {} statement lines", kMaxDraftLines)));
-  }
-  out = static_cast<std::size_t>(*number);
-  return {};
 }
 
 }  // namespace
@@ -224,58 +153,6 @@ std::expected<Draft, std::string> open_message(std::string_view text) {
   for (auto& [key, value] : values) draft.fields.emplace(key, opened_field(std::move(value)));
   draft.auto_balance = false;
   return draft;
-}
-
-Json draft_to_value(const Draft& draft) {
-  Json out = Json::object();
-  out["mt"] = workspace::to_value(draft.mt);
-  out["tags"] = workspace::to_value(draft.tags);
-  out["lines"] = static_cast<std::uint64_t>(draft.lines);
-  out["fields"] = workspace::to_value(draft.fields);
-  out["template"] = draft.template_name;
-  out["autoBalance"] = draft.auto_balance;
-  return out;
-}
-
-std::expected<Draft, std::string> draft_from_value(const Json& value) {
-  Draft draft;
-  const KeyRule rules[] = {
-      {"mt", true, into(draft.mt)},
-      {"tags", true, into(draft.tags)},
-      {"lines", false, [&draft](const Json& v) { return read_lines(v, draft.lines); }},
-      {"fields", true, into(draft.fields)},
-      {"template", false, into(draft.template_name)},
-      {"autoBalance", false, into(draft.auto_balance)},
-  };
-  if (auto status = read_record(value, "Draft", rules); !status) {
-    return std::unexpected(std::move(status.error()));
-  }
-  return draft;
-}
-
-std::expected<EditorContext, std::string> editor_context_from_value(const Json& value) {
-  EditorContext context;
-  const KeyRule rules[] = {
-      {"date", true, into(context.date)},
-      {"accountNumber", true, into(context.account_number)},
-      {"bic", true, into(context.bic)},
-      {"receiverBic", true, into(context.receiver_bic)},
-      {"currency", true, into(context.currency)},
-  };
-  if (auto status = read_record(value, "EditorContext", rules); !status) {
-    return std::unexpected(std::move(status.error()));
-  }
-  return context;
-}
-
-Json editor_context_to_value(const EditorContext& context) {
-  Json out = Json::object();
-  out["date"] = workspace::to_value(context.date);
-  out["accountNumber"] = context.account_number;
-  out["bic"] = context.bic;
-  out["receiverBic"] = context.receiver_bic;
-  out["currency"] = context.currency;
-  return out;
 }
 
 }  // namespace quorvane::drafting

@@ -1,12 +1,12 @@
 // Drafts: the one-off messages of the message editor. A draft comes into being for a message type
 // and a tag list, filled with defaults that render plausible varied data, or from an existing FIN
 // or XML text whose values it takes over; the engine keeps no draft between calls, so both ways
-// are pure functions, and drafts travel as JSON values.
+// are pure functions, and drafts travel whole with every command (their JSON form is the
+// command interface's, api/value_forms.hpp).
 #pragma once
 
 #include <cstddef>
 #include <expected>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,20 +50,5 @@ Draft new_draft(standard::MessageType mt, std::span<const standard::Tag> tags,
 // gives a draft of whatever could be read. Fails with the XML reader's text, or with
 // "MT{} is not a message type Quorvane edits (900, 910, 940, 942, 950)" naming the header's type.
 std::expected<Draft, std::string> open_message(std::string_view text);
-
-// {"autoBalance", "fields", "lines", "mt", "tags", "template"}, every key always written.
-nlohmann::json draft_to_value(const Draft& draft);
-
-// Reads a draft object (or an array of its six values in order): `mt`, `tags` and `fields`
-// required; `lines` 0, `template` empty and `autoBalance` false when absent (null fails); unknown
-// keys skipped. Errors are the JSON reader's texts, such as "missing field `fields`".
-std::expected<Draft, std::string> draft_from_value(const nlohmann::json& value);
-
-// Reads an editor context object (or array): `date` (YYYY-MM-DD), `accountNumber`, `bic`,
-// `receiverBic` and `currency`, all required.
-std::expected<EditorContext, std::string> editor_context_from_value(const nlohmann::json& value);
-
-// {"accountNumber", "bic", "currency", "date", "receiverBic"}.
-nlohmann::json editor_context_to_value(const EditorContext& context);
 
 }  // namespace quorvane::drafting

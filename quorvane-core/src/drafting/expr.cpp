@@ -131,28 +131,6 @@ std::vector<Segment> parse_expression(std::string_view text) {
   return segments;
 }
 
-nlohmann::json segments_to_value(const std::vector<Segment>& segments) {
-  nlohmann::json array = nlohmann::json::array();
-  for (const Segment& segment : segments) {
-    nlohmann::json object = nlohmann::json::object();
-    if (const auto* text = std::get_if<TextSegment>(&segment)) {
-      object["kind"] = "text";
-      object["text"] = text->text;
-    } else if (const auto* regex = std::get_if<RegexSegment>(&segment)) {
-      object["kind"] = "regex";
-      object["id"] = regex->id ? nlohmann::json(*regex->id) : nlohmann::json(nullptr);
-      object["pattern"] = regex->pattern;
-    } else {
-      const auto& param = std::get<ParamSegment>(segment);
-      object["kind"] = "param";
-      object["name"] = param.name;
-      object["text"] = param.text;
-    }
-    array.push_back(std::move(object));
-  }
-  return array;
-}
-
 std::string regex_placeholder(std::string_view pattern) {
   if (pattern.empty()) return {};
   if (pattern.front() == '^') pattern.remove_prefix(1);

@@ -1,7 +1,7 @@
 // Field expressions: literal text mixed with placeholders ("<!Param:Date>", "<!RegEx:ref>",
 // "[!text]") that draw a value from a parameter, a built-in value or a random string. This
-// module only splits an expression text into segments and writes them as JSON; evaluating them
-// is the evaluation context's work (drafting/eval.hpp).
+// module only splits an expression text into segments; evaluating them is the evaluation
+// context's work (drafting/eval.hpp).
 #pragma once
 
 #include <optional>
@@ -9,8 +9,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace quorvane::drafting {
 
@@ -38,10 +36,6 @@ using Segment = std::variant<TextSegment, RegexSegment, ParamSegment>;
 
 // Never fails: whatever cannot be read as a placeholder is literal text. One pass over the text.
 std::vector<Segment> parse_expression(std::string_view text);
-
-// [{"kind":"text","text"}, {"id": text or null,"kind":"regex","pattern"},
-//  {"kind":"param","name","text"}], in segment order.
-nlohmann::json segments_to_value(const std::vector<Segment>& segments);
 
 // A component's validation pattern as a regex placeholder: "^[0-9]{6}$" -> "<!RegEx>[0-9]{6}";
 // the empty pattern gives the empty text.

@@ -240,11 +240,4 @@ std::string generated_path(std::string_view environment, std::string_view user, 
                      safe_file_name(template_name), kPathExtension);
 }
 
-nlohmann::json generate_result_to_value(const GenerateResult& result) {
-  nlohmann::json notes = nlohmann::json::array();
-  for (const std::string& note : result.notes) notes.push_back(note);
-  return nlohmann::json{{"messages", workspace::generated_list_to_value(result.messages)},
-                        {"notes", std::move(notes)}};
-}
-
 }  // namespace quorvane::drafting

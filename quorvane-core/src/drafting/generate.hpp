@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,8 +56,5 @@ std::string generated_path(std::string_view environment, std::string_view user, 
                            std::string_view bic, std::string_view number,
                            std::chrono::year_month_day date, standard::MessageType mt,
                            std::string_view template_name);
-
-// {"messages": [Generated objects], "notes": [texts]}.
-nlohmann::json generate_result_to_value(const GenerateResult& result);
 
 }  // namespace quorvane::drafting

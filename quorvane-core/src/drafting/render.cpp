@@ -203,16 +203,6 @@ class Completion {
 
 }  // namespace
 
-nlohmann::json rendered_message_to_value(const RenderedMessage& message) {
-  nlohmann::json out = nlohmann::json::object();
-  out["fin"] = message.fin;
-  out["values"] = nlohmann::json(message.values);
-  out["errors"] = nlohmann::json(message.errors);
-  out["issues"] = standard::issues_to_value(message.issues);
-  if (!message.computed.empty()) out["computed"] = nlohmann::json(message.computed);
-  return out;
-}
-
 std::vector<std::string> list_tag_subfields(MessageType mt, std::span<const Tag> tags,
                                             std::size_t lines) {
   std::vector<Tag> sorted(tags.begin(), tags.end());

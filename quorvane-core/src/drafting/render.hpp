@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,9 +45,6 @@ struct FieldEvaluation {
   standard::FieldValues values;
   FieldErrors errors;
 };
-
-// {"computed" (left out when empty), "errors", "fin", "issues", "values"}.
-nlohmann::json rendered_message_to_value(const RenderedMessage& message);
 
 // The field keys of a message in evaluation order: the 14 header keys, then for each tag in
 // structure order (first appearance only) and each of its occurrences the tag's component keys

@@ -309,29 +309,4 @@ std::vector<StatementRow> compute_statement(std::span<const HistoryDay> days,
   return rows;
 }
 
-nlohmann::json statement_row_to_value(const StatementRow& row) {
-  using workspace::to_value;
-  nlohmann::json out = nlohmann::json::object();
-  out["id"] = row.id;
-  out["date"] = to_value(row.date);
-  out["mt"] = to_value(row.mt);
-  out["template"] = row.template_name;
-  out["initial"] = row.initial;
-  out["amount"] = to_value(row.amount);
-  out["openingLedger"] = to_value(row.opening_ledger);
-  out["closingLedger"] = to_value(row.closing_ledger);
-  out["closingAvailable"] = to_value(row.closing_available);
-  out["latestLedger"] = to_value(row.latest_ledger);
-  out["latestAvailable"] = to_value(row.latest_available);
-  out["uncleared"] = to_value(row.uncleared);
-  out["forward"] = to_value(row.forward);
-  out["openingDate"] = to_value(row.opening_date);
-  out["statementNumber"] = row.statement_number;
-  out["sequenceNumber"] = row.sequence_number;
-  out["items"] = row.items;
-  out["unreported"] = row.unreported;
-  if (!row.problems.empty()) out["problems"] = row.problems;
-  return out;
-}
-
 }  // namespace quorvane::drafting

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "standard/types.hpp"
 #include "support/decimal.hpp"
 #include "workspace/model.hpp"
@@ -54,9 +52,5 @@ std::vector<StatementRow> compute_statement(std::span<const workspace::HistoryDa
                                             std::span<const workspace::MessageTemplate> templates,
                                             std::uint32_t statement_start,
                                             std::string_view currency);
-
-// The row as the `balances` answer carries it: keys in byte order, decimals as plain texts,
-// dates as YYYY-MM-DD, "problems" left out when there are none.
-nlohmann::json statement_row_to_value(const StatementRow& row);
 
 }  // namespace quorvane::drafting

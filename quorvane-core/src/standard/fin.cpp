@@ -418,21 +418,4 @@ std::vector<std::string_view> split_crlf_lines(std::string_view text) {
   }
 }
 
-nlohmann::json fin_field_to_value(const FinField& field) {
-  return nlohmann::json{{"tag", field.tag}, {"value", field.value}};
-}
-
-nlohmann::json fin_message_to_value(const FinMessage& message) {
-  nlohmann::json fields = nlohmann::json::array();
-  for (const FinField& field : message.fields) fields.push_back(fin_field_to_value(field));
-  nlohmann::json value = nlohmann::json::object();
-  value["header"] = nlohmann::json(message.header);
-  value["direction"] = message.direction;
-  value["block3"] = message.block3 ? nlohmann::json(*message.block3) : nlohmann::json(nullptr);
-  value["fields"] = std::move(fields);
-  value["block5"] = message.block5 ? nlohmann::json(*message.block5) : nlohmann::json(nullptr);
-  if (!message.problems.empty()) value["problems"] = message.problems;
-  return value;
-}
-
 }  // namespace quorvane::standard

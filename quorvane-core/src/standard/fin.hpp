@@ -4,7 +4,6 @@
 #pragma once
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,11 +52,5 @@ std::vector<std::string> split_fin_messages(std::string_view text);
 // `text` cut at every CR LF into views of its lines; empty lines are kept, an empty last line
 // after a final CR LF too. A text without CR LF is one line.
 std::vector<std::string_view> split_crlf_lines(std::string_view text);
-
-// {"tag", "value"}.
-nlohmann::json fin_field_to_value(const FinField& field);
-// {"block3", "block5", "direction", "fields", "header", "problems"}: an absent block as null;
-// "problems" is left out when there are none.
-nlohmann::json fin_message_to_value(const FinMessage& message);
 
 }  // namespace quorvane::standard

@@ -1,6 +1,6 @@
 // Issue is the one shape in which a finding about a message travels: validation pushes them,
 // sorts them (errors first, then by field position, positionless findings first), and the
-// engine and host write and read them as JSON.
+// engine and host pass them on (their JSON form is workspace/standard_values.hpp).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace quorvane::standard {
 
@@ -40,17 +38,5 @@ void push_issue(std::vector<Issue>& issues, Severity severity, std::optional<std
 // Stable sort: errors before warnings; within a severity, findings without a position first
 // (as if at -1), then by ascending position.
 void sort_issues(std::span<Issue> issues);
-
-// One object per issue with the keys severity, field (number or null), tag, component and code
-// (both left out when empty) and message.
-nlohmann::json issue_to_value(const Issue& issue);
-nlohmann::json issues_to_value(std::span<const Issue> issues);
-
-// Reads issues back: an object with the keys above (severity, tag and message required; field
-// null or absent for none; component and code empty when absent; other keys skipped) or an
-// array of the six values in order. The error is the reader's text, such as
-// "missing field `message`".
-std::expected<Issue, std::string> issue_from_value(const nlohmann::json& value);
-std::expected<std::vector<Issue>, std::string> issues_from_value(const nlohmann::json& value);
 
 }  // namespace quorvane::standard

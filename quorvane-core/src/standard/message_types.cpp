@@ -179,12 +179,6 @@ std::optional<Tag> tag_from_exact_name(std::string_view name) {
   return std::nullopt;
 }
 
-nlohmann::json tags_to_value(std::span<const Tag> tags) {
-  nlohmann::json out = nlohmann::json::array();
-  for (const Tag tag : tags) out.push_back(std::string(tag_name(tag)));
-  return out;
-}
-
 const std::vector<StructureEntry>& message_structure(MessageType type) {
   return structures()[index_of(type)];
 }

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "standard/types.hpp"
 
 namespace quorvane::standard {
@@ -39,9 +37,6 @@ std::string_view tag_wire_name(Tag tag);
 std::optional<Tag> tag_from_name(std::string_view text);
 // Exact name look-up ("61+86" but not "61_86"), as the JSON forms read a tag.
 std::optional<Tag> tag_from_exact_name(std::string_view name);
-
-// JSON array of the tag names in list order.
-nlohmann::json tags_to_value(std::span<const Tag> tags);
 
 // One position of a message type's block 4.
 struct StructureEntry {

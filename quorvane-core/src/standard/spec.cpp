@@ -390,37 +390,4 @@ std::string_view source_name(Source source) {
   return source == Source::History ? "history" : "data";
 }
 
-nlohmann::json component_specs_to_value(std::span<const ComponentSpec> specs) {
-  nlohmann::json out = nlohmann::json::array();
-  for (const ComponentSpec& spec : specs) {
-    nlohmann::json choices = nlohmann::json::array();
-    for (const Choice& choice : spec.choices) {
-      choices.push_back({{"value", choice.value}, {"label", choice.label}});
-    }
-    nlohmann::json object = nlohmann::json::object();
-    object["key"] = spec.key;
-    object["label"] = spec.label;
-    object["format"] = spec.format;
-    object["pattern"] = spec.pattern;
-    object["required"] = spec.required;
-    object["width"] = spec.width;
-    object["choices"] = std::move(choices);
-    object["source"] = source_name(spec.source);
-    object["breakBefore"] = spec.break_before;
-    out.push_back(std::move(object));
-  }
-  return out;
-}
-
-nlohmann::json tag_spec_to_value(const TagSpec& spec) {
-  nlohmann::json object = nlohmann::json::object();
-  object["tag"] = tag_name(spec.tag);
-  object["wire"] = spec.wire;
-  object["name"] = spec.name;
-  object["format"] = spec.format;
-  object["perRow"] = spec.per_row;
-  object["components"] = component_specs_to_value(spec.components);
-  return object;
-}
-
 }  // namespace quorvane::standard

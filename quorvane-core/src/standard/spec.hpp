@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "standard/types.hpp"
 
 namespace quorvane::standard {
@@ -66,13 +64,5 @@ const std::vector<std::string>& header_field_keys();
 
 // "history" or "data".
 std::string_view source_name(Source source);
-
-// JSON array with one object per component: "key", "label", "format", "pattern", "required",
-// "width", "choices" (array of {"value", "label"}, possibly empty), "source", "breakBefore".
-nlohmann::json component_specs_to_value(std::span<const ComponentSpec> specs);
-
-// JSON object of one tag: "tag" (the tag name), "wire", "name", "format", "perRow" and
-// "components" (as component_specs_to_value writes them).
-nlohmann::json tag_spec_to_value(const TagSpec& spec);
 
 }  // namespace quorvane::standard

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "workspace/json_value.hpp"
+#include "workspace/standard_values.hpp"
 
 namespace quorvane::workspace {
 namespace {

@@ -1,5 +1,6 @@
 // The named readers and writers of the workspace's value form; each is the generic record rule
 // of json_value.hpp applied to one record of the model.
+#include "workspace/standard_values.hpp"
 #include "workspace/workspace_value.hpp"
 
 #include "standard/message_types.hpp"

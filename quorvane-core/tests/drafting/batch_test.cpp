@@ -1,3 +1,4 @@
+#include "api/value_forms.hpp"
 #include "drafting/batch.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "api/value_forms.hpp"
 #include "drafting/render.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "api/value_forms.hpp"
 #include "standard/fin.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "standard/issues.hpp"
+#include "workspace/standard_values.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "standard/message_types.hpp"
+#include "workspace/standard_values.hpp"
 
 #include <gtest/gtest.h>
 

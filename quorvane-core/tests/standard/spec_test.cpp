@@ -1,6 +1,7 @@
 // Field and component specifications: the tables are checked through their invariants (patterns
 // compile, choices satisfy their own patterns, required agrees with the pattern, keys are unique
 // and named after their tag) and through example values, rather than restated.
+#include "api/value_forms.hpp"
 #include "standard/spec.hpp"
 
 #include <gtest/gtest.h>

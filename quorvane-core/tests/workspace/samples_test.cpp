@@ -9,6 +9,7 @@
 #include "standard/defaults.hpp"
 #include "standard/message_types.hpp"
 #include "workspace/json_value.hpp"
+#include "workspace/standard_values.hpp"
 #include "workspace/workspace_file.hpp"
 #include "workspace/workspace_value.hpp"
 

@@ -1,0 +1,77 @@
+// The value forms (nlohmann trees) of the standard and drafting records that the commands
+// answer with or read: parsed messages, field specs, expression segments, drafts and their
+// editor context, rendered messages, statement rows, batches and generation runs. They belong to
+// the engine's wire form, so the layers that make these records never build JSON themselves;
+// the answers that grow with the work are also written straight to text (api/wire.hpp).
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "drafting/batch.hpp"
+#include "drafting/draft.hpp"
+#include "drafting/expr.hpp"
+#include "drafting/generate.hpp"
+#include "drafting/render.hpp"
+#include "drafting/statement.hpp"
+#include "standard/fin.hpp"
+#include "standard/spec.hpp"
+
+namespace quorvane::standard {
+
+// {"tag", "value"}.
+nlohmann::json fin_field_to_value(const FinField& field);
+
+// {"block3", "block5", "direction", "fields", "header", "problems"}: an absent block as null;
+// "problems" is left out when there are none.
+nlohmann::json fin_message_to_value(const FinMessage& message);
+
+// JSON array with one object per component: "key", "label", "format", "pattern", "required",
+// "width", "choices" (array of {"value", "label"}, possibly empty), "source", "breakBefore".
+nlohmann::json component_specs_to_value(std::span<const ComponentSpec> specs);
+
+// JSON object of one tag: "tag" (the tag name), "wire", "name", "format", "perRow" and
+// "components" (as component_specs_to_value writes them).
+nlohmann::json tag_spec_to_value(const TagSpec& spec);
+
+}  // namespace quorvane::standard
+
+namespace quorvane::drafting {
+
+// [{"kind":"text","text"}, {"id": text or null,"kind":"regex","pattern"},
+//  {"kind":"param","name","text"}], in segment order.
+nlohmann::json segments_to_value(const std::vector<Segment>& segments);
+
+// {"messages": [{"errors", "fin", "name"}], "notes": [texts]}.
+nlohmann::json batch_result_to_value(const BatchResult& result);
+
+// {"messages": [Generated objects], "notes": [texts]}.
+nlohmann::json generate_result_to_value(const GenerateResult& result);
+
+// {"computed" (left out when empty), "errors", "fin", "issues", "values"}.
+nlohmann::json rendered_message_to_value(const RenderedMessage& message);
+
+// The row as the `balances` answer carries it: keys in byte order, decimals as plain texts,
+// dates as YYYY-MM-DD, "problems" left out when there are none.
+nlohmann::json statement_row_to_value(const StatementRow& row);
+
+// {"autoBalance", "fields", "lines", "mt", "tags", "template"}, every key always written.
+nlohmann::json draft_to_value(const Draft& draft);
+
+// Reads a draft object (or an array of its six values in order): `mt`, `tags` and `fields`
+// required; `lines` 0, `template` empty and `autoBalance` false when absent (null fails); unknown
+// keys skipped. Errors are the JSON reader's texts, such as "missing field `fields`".
+std::expected<Draft, std::string> draft_from_value(const nlohmann::json& value);
+
+// Reads an editor context object (or array): `date` (YYYY-MM-DD), `accountNumber`, `bic`,
+// `receiverBic` and `currency`, all required.
+std::expected<EditorContext, std::string> editor_context_from_value(const nlohmann::json& value);
+
+// {"accountNumber", "bic", "currency", "date", "receiverBic"}.
+nlohmann::json editor_context_to_value(const EditorContext& context);
+
+}  // namespace quorvane::drafting

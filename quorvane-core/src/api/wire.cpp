@@ -1,0 +1,438 @@
+// The writer follows the value form's dump exactly: "\b \t \n \f \r \" \\" as short escapes,
+// other control bytes as \u00xx in lower-case hex, everything else (DEL and all of UTF-8
+// included) as it stands. The record writers list each object's keys in byte order by hand,
+// which the tests compare against the value form.
+#include "api/wire.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "drafting/batch.hpp"
+#include "standard/message_types.hpp"
+#include "standard/validate.hpp"
+#include "support/date.hpp"
+
+namespace quorvane::api {
+
+namespace {
+
+// 0: written as it stands; 1: escaped; 2: the lead byte of a multi-byte sequence.
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = 1;
+  table['"'] = 1;
+  table['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = 2;
+  return table;
+}();
+
+// Length of the UTF-8 sequence at `i`, or 0 when none starts there.
+std::size_t utf8_sequence(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) -> unsigned {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  const unsigned c = byte(0);
+  const auto continuation = [&](std::size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
+    const unsigned b = byte(k);
+    return b >= low && b <= high;
+  };
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
+  if (c == 0xE0) return continuation(1, 0xA0) && continuation(2) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+    return continuation(1) && continuation(2) ? 3 : 0;
+  }
+  if (c == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
+  if (c == 0xF0) return continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) {
+    return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
+  }
+  if (c == 0xF4) return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
+  return 0;
+}
+
+template <class Number>
+void append_number(std::string& out, Number value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void reserve_text(std::string& text, std::size_t size) {
+  text.reserve(text.size() + size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  if (size < 4 * kHuge) return;
+  // Only the whole huge pages inside the buffer; the advice is a hint and may be refused.
+  const auto begin = reinterpret_cast<std::uintptr_t>(text.data() + text.size());
+  const auto end = reinterpret_cast<std::uintptr_t>(text.data()) + text.capacity();
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = end & ~(kHuge - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      i += 8;
+    }
+    if (i == text.size()) break;
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = utf8_sequence(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+void JsonWriter::open(char bracket) {
+  separate();
+  out_ += bracket;
+  need_comma_ = false;
+}
+
+void JsonWriter::close(char bracket) {
+  out_ += bracket;
+  need_comma_ = true;
+}
+
+void JsonWriter::key(std::string_view key) {
+  separate();
+  escaped(key);
+  out_ += ':';
+  need_comma_ = false;
+}
+
+void JsonWriter::string(std::string_view text) {
+  separate();
+  escaped(text);
+  need_comma_ = true;
+}
+
+void JsonWriter::null() {
+  separate();
+  out_ += "null";
+  need_comma_ = true;
+}
+
+void JsonWriter::boolean(bool value) {
+  separate();
+  out_ += value ? "true" : "false";
+  need_comma_ = true;
+}
+
+void JsonWriter::unsigned_number(std::uint64_t value) {
+  separate();
+  append_number(out_, value);
+  need_comma_ = true;
+}
+
+void JsonWriter::signed_number(std::int64_t value) {
+  separate();
+  append_number(out_, value);
+  need_comma_ = true;
+}
+
+void JsonWriter::escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out_ += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::uint8_t kind = kByteClass[c];
+    if (kind == 0) {
+      ++i;
+      continue;
+    }
+    if (kind == 2) {
+      const std::size_t length = utf8_sequence(text, i);
+      if (length == 0) {
+        valid_ = false;
+        ++i;
+      } else {
+        i += length;
+      }
+      continue;
+    }
+    out_.append(text.data() + run, i - run);
+    switch (c) {
+      case '"':
+        out_ += "\\\"";
+        break;
+      case '\\':
+        out_ += "\\\\";
+        break;
+      case '\b':
+        out_ += "\\b";
+        break;
+      case '\t':
+        out_ += "\\t";
+        break;
+      case '\n':
+        out_ += "\\n";
+        break;
+      case '\f':
+        out_ += "\\f";
+        break;
+      case '\r':
+        out_ += "\\r";
+        break;
+      default:
+        out_ += "\\u00";
+        out_ += kHex[c >> 4];
+        out_ += kHex[c & 0xF];
+    }
+    run = ++i;
+  }
+  out_.append(text.data() + run, text.size() - run);
+  out_ += '"';
+}
+
+// ---- Answer records ---------------------------------------------------------------------------
+
+namespace {
+
+void write_decimal(JsonWriter& out, const support::Decimal& value) {
+  out.string(value.to_string());
+}
+
+void write_strings(JsonWriter& out, std::span<const std::string> texts) {
+  out.begin_array();
+  for (const std::string& text : texts) out.string(text);
+  out.end_array();
+}
+
+void write_string_map(JsonWriter& out, const std::map<std::string, std::string>& map) {
+  out.begin_object();
+  for (const auto& [key, value] : map) {
+    out.key(key);
+    out.string(value);
+  }
+  out.end_object();
+}
+
+void write_optional(JsonWriter& out, const std::optional<std::string>& text) {
+  if (text) {
+    out.string(*text);
+  } else {
+    out.null();
+  }
+}
+
+}  // namespace
+
+void write_issues(JsonWriter& out, std::span<const standard::Issue> issues) {
+  out.begin_array();
+  for (const standard::Issue& issue : issues) {
+    out.begin_object();
+    if (!issue.code.empty()) {
+      out.key("code");
+      out.string(issue.code);
+    }
+    if (!issue.component.empty()) {
+      out.key("component");
+      out.string(issue.component);
+    }
+    out.key("field");
+    if (issue.field) {
+      out.unsigned_number(*issue.field);
+    } else {
+      out.null();
+    }
+    out.key("message");
+    out.string(issue.message);
+    out.key("severity");
+    out.string(standard::severity_name(issue.severity));
+    out.key("tag");
+    out.string(issue.tag);
+    out.end_object();
+  }
+  out.end_array();
+}
+
+void write_fin_message(JsonWriter& out, const standard::FinMessage& message) {
+  out.begin_object();
+  out.key("block3");
+  write_optional(out, message.block3);
+  out.key("block5");
+  write_optional(out, message.block5);
+  out.key("direction");
+  out.string(message.direction);
+  out.key("fields");
+  out.begin_array();
+  for (const standard::FinField& field : message.fields) {
+    out.begin_object();
+    out.key("tag");
+    out.string(field.tag);
+    out.key("value");
+    out.string(field.value);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("header");
+  write_string_map(out, message.header);
+  if (!message.problems.empty()) {
+    out.key("problems");
+    write_strings(out, message.problems);
+  }
+  out.end_object();
+}
+
+void write_rendered_message(JsonWriter& out, const drafting::RenderedMessage& message) {
+  out.begin_object();
+  if (!message.computed.empty()) {
+    out.key("computed");
+    write_strings(out, message.computed);
+  }
+  out.key("errors");
+  write_string_map(out, message.errors);
+  out.key("fin");
+  out.string(message.fin);
+  out.key("issues");
+  write_issues(out, message.issues);
+  out.key("values");
+  write_string_map(out, message.values);
+  out.end_object();
+}
+
+void write_statement_rows(JsonWriter& out, std::span<const drafting::StatementRow> rows) {
+  out.begin_array();
+  for (const drafting::StatementRow& row : rows) {
+    out.begin_object();
+    out.key("amount");
+    write_decimal(out, row.amount);
+    out.key("closingAvailable");
+    write_decimal(out, row.closing_available);
+    out.key("closingLedger");
+    write_decimal(out, row.closing_ledger);
+    out.key("date");
+    out.string(support::format_iso_date(row.date));
+    out.key("forward");
+    out.begin_array();
+    for (const support::Decimal& value : row.forward) write_decimal(out, value);
+    out.end_array();
+    out.key("id");
+    out.unsigned_number(row.id);
+    out.key("initial");
+    out.boolean(row.initial);
+    out.key("items");
+    out.begin_array();
+    for (const std::uint64_t item : row.items) out.unsigned_number(item);
+    out.end_array();
+    out.key("latestAvailable");
+    write_decimal(out, row.latest_available);
+    out.key("latestLedger");
+    write_decimal(out, row.latest_ledger);
+    out.key("mt");
+    out.string(standard::message_type_name(row.mt));
+    out.key("openingDate");
+    out.string(support::format_iso_date(row.opening_date));
+    out.key("openingLedger");
+    write_decimal(out, row.opening_ledger);
+    if (!row.problems.empty()) {
+      out.key("problems");
+      write_strings(out, row.problems);
+    }
+    out.key("sequenceNumber");
+    out.unsigned_number(row.sequence_number);
+    out.key("statementNumber");
+    out.unsigned_number(row.statement_number);
+    out.key("template");
+    out.string(row.template_name);
+    out.key("uncleared");
+    write_decimal(out, row.uncleared);
+    out.key("unreported");
+    out.boolean(row.unreported);
+    out.end_object();
+  }
+  out.end_array();
+}
+
+void write_batch_result(JsonWriter& out, const drafting::BatchResult& result) {
+  out.begin_object();
+  out.key("messages");
+  out.begin_array();
+  for (const drafting::BatchMessage& message : result.messages) {
+    out.begin_object();
+    out.key("errors");
+    out.unsigned_number(message.errors);
+    out.key("fin");
+    out.string(message.fin);
+    out.key("name");
+    out.string(message.name);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("notes");
+  write_strings(out, result.notes);
+  out.end_object();
+}
+
+void write_generate_result(JsonWriter& out, const drafting::GenerateResult& result) {
+  out.begin_object();
+  out.key("messages");
+  out.begin_array();
+  for (const workspace::Generated& generated : result.messages) {
+    out.begin_object();
+    out.key("account");
+    out.string(generated.account);
+    out.key("date");
+    out.string(support::format_iso_date(generated.date));
+    out.key("environment");
+    out.string(generated.environment);
+    out.key("fin");
+    out.string(generated.fin);
+    out.key("id");
+    out.unsigned_number(generated.id);
+    out.key("issues");
+    write_issues(out, generated.issues);
+    out.key("mt");
+    out.string(standard::message_type_name(generated.mt));
+    out.key("path");
+    out.string(generated.path);
+    out.key("template");
+    out.string(generated.template_name);
+    out.key("user");
+    out.string(generated.user);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("notes");
+  write_strings(out, result.notes);
+  out.end_object();
+}
+
+void write_validation(JsonWriter& out, std::span<const std::string> texts) {
+  out.begin_array();
+  for (const std::string& text : texts) {
+    const standard::FinMessage message = standard::read_fin(text);
+    out.begin_object();
+    out.key("issues");
+    write_issues(out, standard::validate_message(message));
+    out.key("message");
+    write_fin_message(out, message);
+    out.key("text");
+    out.string(text);
+    out.end_object();
+  }
+  out.end_array();
+}
+
+}  // namespace quorvane::api

@@ -1,0 +1,80 @@
+// The engine's answers as JSON text: a compact writer whose output is byte for byte what the
+// value form gives when dumped (keys in byte order, the same escapes and number forms), and the
+// text forms of the answer records that grow with the work (validation, rendered messages,
+// statement rows), written straight from the records without a tree.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drafting/batch.hpp"
+#include "drafting/generate.hpp"
+#include "drafting/render.hpp"
+#include "drafting/statement.hpp"
+#include "standard/fin.hpp"
+#include "standard/issues.hpp"
+
+namespace quorvane::api {
+
+// Compact JSON text appended to a string the caller owns. Keys are written in the order given:
+// a caller writes an object's keys in byte order, as the value form keeps them. A string that
+// is not UTF-8 is written as it stands but marks the text invalid: the value form refuses such a
+// string with its own error, so the caller answers through that form instead.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+  // An object member's key; its value follows.
+  void key(std::string_view key);
+
+  void string(std::string_view text);
+  void null();
+  void boolean(bool value);
+  void unsigned_number(std::uint64_t value);
+  void signed_number(std::int64_t value);
+
+  // Whether every string written so far was UTF-8.
+  bool valid() const { return valid_; }
+
+ private:
+  void separate() {
+    if (need_comma_) out_ += ',';
+  }
+  void open(char bracket);
+  void close(char bracket);
+  void escaped(std::string_view text);
+
+  std::string& out_;
+  bool need_comma_ = false;
+  bool valid_ = true;
+};
+
+// Reserves room for `size` more bytes of a text that is about to be written. A large text also
+// asks the system for huge pages where it has them: a fresh page costs a fault on first touch,
+// and for texts of tens of megabytes those faults would cost more than writing the text.
+void reserve_text(std::string& text, std::size_t size);
+
+// Whether `text` is UTF-8 as the value form's writer and parser accept it (no overlong forms,
+// no surrogates, nothing above U+10FFFF).
+bool is_utf8(std::string_view text);
+
+// ---- Answer records -------------------------------------------------------------------------
+
+void write_issues(JsonWriter& out, std::span<const standard::Issue> issues);
+void write_fin_message(JsonWriter& out, const standard::FinMessage& message);
+void write_rendered_message(JsonWriter& out, const drafting::RenderedMessage& message);
+void write_statement_rows(JsonWriter& out, std::span<const drafting::StatementRow> rows);
+void write_batch_result(JsonWriter& out, const drafting::BatchResult& result);
+void write_generate_result(JsonWriter& out, const drafting::GenerateResult& result);
+
+// The validate answer: one {"issues", "message", "text"} element per text, in order.
+void write_validation(JsonWriter& out, std::span<const std::string> texts);
+
+}  // namespace quorvane::api

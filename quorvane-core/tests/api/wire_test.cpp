@@ -1,0 +1,299 @@
+// The text path against the value path: every request in the tables is run both ways, straight
+// from its text and from the value its text parses to, and the answers must be the same bytes.
+// The text path may decline any request (the value path then answers it), but never a request
+// marked as one it takes, and never answers a request the value parser refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "api/commands.hpp"
+#include "api/library.hpp"
+#include "api/wire.hpp"
+#include "workspace/samples.hpp"
+#include "workspace/workspace_value.hpp"
+
+namespace quorvane::api {
+namespace {
+
+using nlohmann::json;
+
+struct Case {
+  std::string label;
+  std::string command;
+  std::string args;  // the arguments' JSON text as sent
+  bool taken;        // whether the text path must answer it itself
+};
+
+// The value path's answer as text: the dumped value, or "error: " and the error text (a dump
+// that fails gives its own text, as the shell passes it on).
+std::string value_answer(const Case& c) {
+  const json args = json::parse(c.args);
+  auto answer = call_command(c.command, args);
+  if (!answer) return "error: " + answer.error();
+  try {
+    return answer->dump();
+  } catch (const json::exception& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
+void expect_same_answers(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string out = "prefix";
+    const auto text = try_call_command_text(c.command, c.args, out);
+    if (!json::accept(c.args)) {
+      EXPECT_FALSE(text.has_value()) << "answered a request the parser refuses";
+      EXPECT_EQ(out, "prefix");
+      continue;
+    }
+    EXPECT_EQ(text.has_value(), c.taken);
+    if (!text) {
+      EXPECT_EQ(out, "prefix");
+      continue;
+    }
+    const std::string answer = *text ? out.substr(6) : "error: " + text->error();
+    if (!*text) {
+      EXPECT_EQ(out, "prefix");
+    }
+    EXPECT_EQ(answer, value_answer(c));
+  }
+}
+
+std::string json_string(std::string_view text) { return json(std::string(text)).dump(); }
+
+std::string library_text() {
+  std::string pasted;
+  for (const SampleMessage& sample : sample_messages()) {
+    pasted += sample.text;
+    pasted += "\r\n";
+  }
+  return pasted;
+}
+
+TEST(TextPath, ValidateAnswersAsTheValuePath) {
+  const std::string fin = json_string(library_text());
+  const std::string deep = std::string(140, '[') + std::string(140, ']');
+  expect_same_answers({
+      {"whole library", "validate", R"({"text":)" + fin + "}", true},
+      {"white space and order", "validate",
+       " {\n\t\"other\" : [1, -2, {\"a\": null}] ,\"text\":" + fin + " } ", true},
+      {"not FIN", "validate", R"({"text":"hello"})", true},
+      {"empty", "validate", R"({"text":""})", true},
+      {"escapes", "validate", R"({"text":"{1:\"\\\/\b\f\n\r\t\u0000\u001f\u00e9\ud83d\ude00"})",
+       true},
+      {"UTF-8 kept", "validate", "{\"text\":\"caf\xC3\xA9 \xF0\x9F\x98\x80 \x7F\"}", true},
+      {"XML that fails", "validate", R"({"text":"  <Document>"})", true},
+      {"missing", "validate", R"({})", false},
+      {"null", "validate", R"({"text":null})", false},
+      {"number", "validate", R"({"text":5})", false},
+      {"args not an object", "validate", R"(["x"])", false},
+      {"args null", "validate", R"(null)", false},
+      {"key given twice", "validate", R"({"text":"a","text":"b"})", false},
+      {"escaped key", "validate", R"({"t\u0065xt":"a"})", false},
+      {"bad UTF-8", "validate", "{\"text\":\"a\xFF\"}", false},
+      {"overlong UTF-8", "validate", "{\"text\":\"\xC0\xAF\"}", false},
+      {"UTF-8 surrogate", "validate", "{\"text\":\"\xED\xA0\x80\"}", false},
+      {"bad UTF-8 in an unread key", "validate", "{\"text\":\"a\",\"x\":\"\xFF\"}", false},
+      {"lone surrogate", "validate", R"({"text":"\ud800"})", false},
+      {"control character", "validate", "{\"text\":\"a\x01\"}", false},
+      {"number overflow unread", "validate", R"({"text":"a","x":1e999})", false},
+      {"exponent unread", "validate", R"({"text":"a","x":1.5e3})", false},
+      {"exponent unread, upper case", "validate", R"({"text":"a","x":[-2E-3]})", false},
+      {"overflowing integer unread", "validate",
+       R"({"text":"a","x":)" + std::string(400, '9') + "}", false},
+      {"long fraction unread", "validate", R"({"text":"a","x":0.)" + std::string(400, '1') + "}",
+       false},
+      {"letters after digits", "validate", R"({"text":"C250313EUR1,00 3e"})", true},
+      {"big numbers unread", "validate",
+       R"({"text":"a","x":[18446744073709551616,-9223372036854775809,-0,0.5]})", true},
+      {"deep unread value", "validate", R"({"text":"a","x":)" + deep + "}", false},
+      {"trailing comma", "validate", R"({"text":"a",})", false},
+      {"trailing text", "validate", R"({"text":"a"} x)", false},
+      {"unclosed", "validate", R"({"text":"a")", false},
+      {"bad literal unread", "validate", R"({"text":"a","x":nul})", false},
+      {"bad escape", "validate", R"({"text":"\x"})", false},
+      {"unknown command", "validateX", R"({"text":"a"})", false},
+  });
+}
+
+json sample_workspace_json() {
+  return workspace::workspace_to_value(workspace::sample_workspace());
+}
+
+json entry_args(json extra = json::object()) {
+  json args = {{"workspace", sample_workspace_json()}, {"environment", "Demo"},
+               {"user", "demo@example.com"},           {"account", "KAVRGB20XXX/12345678"},
+               {"history", "0001_BasicDay"},           {"id", 6}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) args[it.key()] = it.value();
+  return args;
+}
+
+// The number check reads the text eight bytes at a time: an exponent is found at every offset.
+TEST(TextPath, ExponentsAreFoundAtEveryOffset) {
+  std::vector<Case> cases;
+  for (const char* number : {"1e5", "2E+7", "3.e1", "0.5e-2", "7E0"}) {
+    for (std::size_t pad = 0; pad < 9; ++pad) {
+      cases.push_back({std::string(number) + " after " + std::to_string(pad), "validate",
+                       R"({"text":"a")" + std::string(pad, ' ') + R"(,"x":)" + number + "}",
+                       false});
+    }
+  }
+  expect_same_answers(cases);
+}
+
+TEST(TextPath, RenderEntryAnswersAsTheValuePath) {
+  json repeated_field = entry_args();
+  std::string repeated = repeated_field.dump();
+  // A field key given twice inside an entry's map keeps its later value either way.
+  const std::string fields_key = "\"fields\":{";
+  const std::size_t at = repeated.find(fields_key);
+  ASSERT_NE(at, std::string::npos);
+  repeated.insert(at + fields_key.size(), R"("20":{"text":"FIRST"},"20":{"text":"LATER"},)");
+  std::string repeated_record = entry_args().dump();
+  repeated_record.insert(repeated_record.find("\"id\":6"), "\"id\":7,");
+  expect_same_answers({
+      {"statement", "renderEntry", entry_args().dump(), true},
+      {"confirmation", "renderEntry", entry_args({{"id", 1}}).dump(), true},
+      {"fields replaced", "renderEntry",
+       entry_args({{"id", 1}, {"fields", {{"20", {{"text", "REF"}}}}}}).dump(), true},
+      {"fields null", "renderEntry", entry_args({{"fields", nullptr}}).dump(), true},
+      {"unknown account", "renderEntry",
+       entry_args({{"account", "X/1"}, {"environment", "No"}}).dump(), true},
+      {"unknown history", "renderEntry", entry_args({{"history", "none"}}).dump(), true},
+      {"unknown entry", "renderEntry", entry_args({{"id", 999}}).dump(), true},
+      {"field key twice", "renderEntry", repeated, true},
+      {"record key twice", "renderEntry", repeated_record, false},
+      {"id missing", "renderEntry",
+       [] {
+         json a = entry_args();
+         a.erase("id");
+         return a.dump();
+       }(),
+       false},
+      {"id negative zero", "renderEntry",
+       [] {
+         std::string t = entry_args({{"id", 0}}).dump();
+         t.replace(t.find("\"id\":0"), 6, "\"id\":-0");
+         return t;
+       }(),
+       false},
+      {"id float", "renderEntry", entry_args({{"id", 6.0}}).dump(), false},
+      {"workspace wrong type", "renderEntry", entry_args({{"workspace", "x"}}).dump(), false},
+      {"array form", "renderEntry",
+       json::array({sample_workspace_json(), "Demo", "demo@example.com", "KAVRGB20XXX/12345678",
+                    "0001_BasicDay", 6})
+           .dump(),
+       true},
+  });
+}
+
+TEST(TextPath, LargeAnswersAnswerAsTheValuePath) {
+  const json ws = sample_workspace_json();
+  const json history = workspace::history_to_value(workspace::sample_histories().front());
+  json templates = json::array();
+  for (const auto& t : workspace::sample_workspace().templates)
+    templates.push_back(workspace::to_value(t));
+  const json draft =
+      call_command("newDraft", {{"mt", "MT900"}, {"tags", {"20", "21", "25", "32A"}}}).value();
+  const json context = {{"date", "2012-01-09"},
+                        {"accountNumber", "11060212010010"},
+                        {"bic", "EKSBGB2M"},
+                        {"receiverBic", ""},
+                        {"currency", "USD"}};
+  json many_lines =
+      call_command("newDraft", {{"mt", "MT940"}, {"tags", {"20", "25", "28C", "60F", "61", "62F"}}})
+          .value();
+  many_lines["lines"] = 10000;
+  many_lines["fields"] = json::object();
+  expect_same_answers({
+      {"generate all", "generate", json{{"workspace", ws}, {"selection", json::object()}}.dump(),
+       true},
+      {"generate statements", "generate",
+       json{{"workspace", ws},
+            {"selection", {{"environment", "Demo"}, {"statementsOnly", true}, {"user", nullptr}}}}
+           .dump(),
+       true},
+      {"generate selection array", "generate",
+       json{{"workspace", ws},
+            {"selection", {nullptr, nullptr, {"KAVRGB20XXX/12345678"}, {1, 2}, false}}}
+           .dump(),
+       true},
+      {"generate selection wrong", "generate",
+       json{{"workspace", ws}, {"selection", {{"statementsOnly", 1}}}}.dump(), false},
+      {"generate no selection", "generate", json{{"workspace", ws}}.dump(), false},
+      {"balances", "balances", json{{"history", history}, {"templates", templates}}.dump(), true},
+      {"balances options", "balances",
+       json{{"history", history},
+            {"templates", templates},
+            {"statementStart", 5},
+            {"currency", "EUR"}}
+           .dump(),
+       true},
+      {"balances start too big", "balances",
+       json{{"history", history}, {"templates", templates}, {"statementStart", 4294967296}}.dump(),
+       false},
+      {"batch", "batchDraft", json{{"draft", draft}, {"context", context}, {"count", 3}}.dump(),
+       true},
+      {"batch options", "batchDraft",
+       json{{"draft", draft},
+            {"context", context},
+            {"count", 2},
+            {"prefix", "pay"},
+            {"seed", 7},
+            {"trailer", true},
+            {"parameters", nullptr}}
+           .dump(),
+       true},
+      {"batch beyond the budget", "batchDraft",
+       json{{"draft", many_lines}, {"context", context}, {"count", 100000}}.dump(), true},
+      {"batch draft lines bound", "batchDraft",
+       [&] {
+         json d = draft;
+         d["lines"] = 10001;
+         return json{{"draft", d}, {"context", context}, {"count", 1}}.dump();
+       }(),
+       false},
+      {"batch count missing", "batchDraft", json{{"draft", draft}, {"context", context}}.dump(),
+       false},
+  });
+}
+
+TEST(JsonWriter, WritesAsTheValueFormDumps) {
+  const std::string texts[] = {"", "plain", "\"\\/\b\f\n\r\t", std::string("\0\x01\x1f\x7f", 4),
+                               "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"};
+  for (const std::string& text : texts) {
+    std::string out;
+    JsonWriter writer(out);
+    writer.begin_array();
+    writer.string(text);
+    writer.unsigned_number(18446744073709551615u);
+    writer.signed_number(-9223372036854775807 - 1);
+    writer.null();
+    writer.boolean(false);
+    writer.begin_object();
+    writer.key(text);
+    writer.begin_array();
+    writer.end_array();
+    writer.end_object();
+    writer.end_array();
+    EXPECT_TRUE(writer.valid());
+    json value = json::array({text, 18446744073709551615u, -9223372036854775807 - 1, nullptr, false,
+                              json::object({{text, json::array()}})});
+    EXPECT_EQ(out, value.dump());
+  }
+  for (const std::string bad :
+       {"\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\x80"}) {
+    std::string out;
+    JsonWriter writer(out);
+    writer.string(bad);
+    EXPECT_FALSE(writer.valid());
+    EXPECT_FALSE(is_utf8(bad));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::api
