@@ -99,20 +99,19 @@ workspace::Status read_json(const Json& value, CheckedFieldMap& out) {
 
 // The text form accepts exactly what read_text(FieldMap) accepts; its errors are never shown
 // (a request that fails in text is answered from its value).
-bool read_text(workspace::JsonTextReader& in, CheckedFieldMap& out) {
-  const int c = in.peek_ws();
-  if (c != '{') return in.fail_peek("expected a map");
-  if (!in.enter()) return false;
+workspace::Read<void> read_text(workspace::JsonTextReader& in, CheckedFieldMap& out) {
+  if (in.peek_ws() != '{') return in.fail_peek("expected a map");
+  if (!in.enter()) return workspace::stopped();
   in.eat();
   bool first = true;
   standard::DataField scratch;
   for (;;) {
     const auto key = in.next_key(first);
-    if (!key) return false;
+    if (!key) return workspace::stopped();
     if (!*key) break;
     pack_text(out.packed, **key);  // the key's text lives only until the next string is read
     scratch = {};
-    if (!in.parse_colon() || !read_text(in, scratch)) return false;
+    if (!in.parse_colon() || !read_text(in, scratch)) return workspace::stopped();
     pack_text(out.packed, scratch.text);
     pack_text(out.packed, scratch.expr);
   }

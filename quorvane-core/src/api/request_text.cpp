@@ -285,9 +285,9 @@ bool TextArguments::copy_into(std::string_view key, nlohmann::json& args) {
   const auto value = take(key);
   if (!value) return true;
   workspace::JsonTextReader in(*value);
-  nlohmann::json parsed;
-  if (!in.parse_value(parsed) || !in.end()) return false;
-  args[std::string(key)] = std::move(parsed);
+  auto parsed = in.parse_value();
+  if (!parsed || !in.end()) return false;
+  args[std::string(key)] = std::move(*parsed);
   return true;
 }
 

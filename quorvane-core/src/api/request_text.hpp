@@ -19,16 +19,16 @@ namespace quorvane::workspace {
 
 // null gives none; any other value is read as T (the value form's rule for optional members).
 template <class T>
-bool read_text(JsonTextReader& in, std::optional<T>& out) {
+Read<void> read_text(JsonTextReader& in, std::optional<T>& out) {
   if (in.peek_ws() == 'n') {
     in.eat();
     out.reset();
     return in.parse_ident("ull");
   }
   T item{};
-  if (!read_text(in, item)) return false;
+  if (!read_text(in, item)) return stopped();
   out = std::move(item);
-  return true;
+  return {};
 }
 
 }  // namespace quorvane::workspace
