@@ -3,11 +3,19 @@
 // shared by every account that has it; each entry then costs one render. The parameter set is
 // the run's own and moves on once per entry that was rendered or failed, so the n-th message of
 // a run reads row n - 1 whatever was skipped before it.
+//
+// A run of a million messages must fit beside its answer, so the answer is most of what a run
+// holds: it is sized once before the walk, a message keeps its text at its own length and
+// shares the names it repeats with the other messages of its account, the set of paths handed
+// out refers to the answer's paths instead of copying them, and a history's rows are dropped
+// after the last account that reads them.
 #include "drafting/generate.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +29,6 @@
 #include "drafting/params.hpp"
 #include "drafting/render.hpp"
 #include "drafting/statement.hpp"
-#include "drafting/unique_names.hpp"
 #include "standard/datefmt.hpp"
 #include "standard/issues.hpp"
 #include "standard/message_types.hpp"
@@ -77,6 +84,62 @@ constexpr std::string_view kPathExtension = ".txt";
 
 bool is_statement(MessageType mt) { return mt == MessageType::MT940 || mt == MessageType::MT950; }
 
+// The stems (paths without their extension) that messages of the run already hold, kept as
+// indices of those messages: each path is stored once, in the answer, and the set costs a few
+// bytes per message. Open addressing with linear probing, at most half the slots in use.
+class TakenStems {
+ public:
+  explicit TakenStems(const std::vector<Generated>& messages) : messages_(messages) {}
+
+  bool contains(std::string_view stem) const {
+    return !slots_.empty() && slots_[slot_of(stem)] != kFree;
+  }
+
+  // Takes the stem of messages_[index], which no earlier message holds.
+  void add(std::size_t index) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    slots_[slot_of(stem_of(index))] = static_cast<std::uint32_t>(index) + 1;
+    ++size_;
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = 0;
+
+  std::string_view stem_of(std::size_t index) const {
+    const std::string& path = messages_[index].path;
+    return std::string_view(path).substr(0, path.size() - kPathExtension.size());
+  }
+
+  // The slot that holds `stem`, or the free slot where it would go.
+  std::size_t slot_of(std::string_view stem) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::hash<std::string_view>{}(stem);
+    slot &= mask;
+    while (slots_[slot] != kFree && stem_of(slots_[slot] - 1) != stem) slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  void grow() {
+    std::vector<std::uint32_t> old = std::exchange(slots_, {});
+    slots_.assign(std::max<std::size_t>(16, old.size() * 2), kFree);
+    for (const std::uint32_t taken : old) {
+      if (taken != kFree) slots_[slot_of(stem_of(taken - 1))] = taken;
+    }
+  }
+
+  const std::vector<Generated>& messages_;
+  // Message index + 1, or kFree; four bytes are enough, as no run holds 2^32 messages in memory.
+  std::vector<std::uint32_t> slots_;
+  std::size_t size_ = 0;
+};
+
+// The texts every message of one account repeats, made once for the account.
+struct Origin {
+  workspace::SharedText environment;
+  workspace::SharedText user;
+  workspace::SharedText account;  // account key "BIC/number"
+};
+
 class Run {
  public:
   Run(const workspace::Workspace& workspace, const Selection& selection,
@@ -97,39 +160,104 @@ class Run {
   }
 
   GenerateResult walk() {
-    for (const Environment& environment : workspace_.environments) {
-      if (selection_.environment && environment.name != *selection_.environment) continue;
-      for (const User& user : environment.users) {
-        if (selection_.user && user.name != *selection_.user) continue;
-        for (const Account& account : user.accounts) {
-          const std::string key = workspace::account_key(account);
-          if (selection_.accounts && !accounts_.contains(key)) continue;
-          const AccountContext context{environment.name, user.name, environment.receiver_bic,
-                                       account};
-          if (!generate_account(context, key)) return std::move(result_);
-        }
+    plan();
+    Origin origin;
+    const Environment* environment_seen = nullptr;
+    const User* user_seen = nullptr;
+    each_account([&](const Environment& environment, const User& user, const Account& account,
+                     std::string key) {
+      if (environment_seen != &environment) {
+        environment_seen = &environment;
+        origin.environment = workspace::SharedText(environment.name);
       }
+      if (user_seen != &user) {
+        user_seen = &user;
+        origin.user = workspace::SharedText(user.name);
+      }
+      origin.account = workspace::SharedText(std::move(key));
+      const AccountContext context{environment.name, user.name, environment.receiver_bic, account};
+      return generate_account(context, origin);
+    });
+    // A run that stopped early leaves most of the room it reserved unused.
+    if (result_.messages.size() * 2 < result_.messages.capacity()) {
+      result_.messages.shrink_to_fit();
     }
     return std::move(result_);
   }
 
  private:
+  // Calls `visit(environment, user, account, key)` for every selected account in workspace
+  // order while it answers true; false when a visit stopped the walk.
+  template <typename Visit>
+  bool each_account(Visit&& visit) {
+    for (const Environment& environment : workspace_.environments) {
+      if (selection_.environment && environment.name != *selection_.environment) continue;
+      for (const User& user : environment.users) {
+        if (selection_.user && user.name != *selection_.user) continue;
+        for (const Account& account : user.accounts) {
+          std::string key = workspace::account_key(account);
+          if (selection_.accounts && !accounts_.contains(key)) continue;
+          if (!visit(environment, user, account, std::move(key))) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Before the walk: how many accounts read each history run, so that its rows are freed after
+  // the last of them, and room for every message the run can give, so that the answer is
+  // allocated once rather than copied as it grows.
+  void plan() {
+    std::unordered_map<const AccountHistory*, std::size_t> selected;
+    std::size_t messages = 0;
+    each_account([&](const Environment&, const User&, const Account& account, std::string) {
+      const auto found = histories_.find(std::string_view(account.history));
+      if (found == histories_.end()) return true;
+      ++readers_[run_key(*found->second, account.currency)];
+      auto [count, inserted] = selected.try_emplace(found->second, 0);
+      if (inserted) count->second = selected_entries(*found->second);
+      messages += count->second;
+      return true;
+    });
+    result_.messages.reserve(messages);
+  }
+
+  std::size_t selected_entries(const AccountHistory& history) const {
+    std::size_t count = 0;
+    for (const workspace::HistoryDay& day : history.days) {
+      for (const Transaction& entry : day.transactions) {
+        if (selection_.transactions && !transactions_.contains(entry.id)) continue;
+        if (selection_.statements_only && !is_statement(entry.mt)) continue;
+        ++count;
+      }
+    }
+    return count;
+  }
+
   // False when the run has to stop.
-  bool generate_account(const AccountContext& account, const std::string& key) {
+  bool generate_account(const AccountContext& account, const Origin& origin) {
     const auto found = histories_.find(std::string_view(account.account.history));
     if (found == histories_.end()) {
       result_.notes.push_back(fmt::format("{} / {} / {}: account history \"{}\" does not exist",
-                                          account.environment, account.user, key,
+                                          account.environment, account.user, origin.account.str(),
                                           account.account.history));
       return true;
     }
-    const HistoryRun& run = history_run(*found->second, account.account.currency);
+    const std::string key = run_key(*found->second, account.account.currency);
+    const bool go_on = generate_history(history_run(key, *found->second, account.account.currency),
+                                        account, origin);
+    release_history_run(key);
+    return go_on;
+  }
+
+  bool generate_history(const HistoryRun& run, const AccountContext& account,
+                        const Origin& origin) {
     for (const StatementRow& row : run.rows) {
       if (selection_.transactions && !transactions_.contains(row.id)) continue;
       if (selection_.statements_only && !is_statement(row.mt)) continue;
       const auto entry = run.context.entry_by_id.find(row.id);
       if (entry == run.context.entry_by_id.end()) continue;
-      generate_entry(run.context, account, key, row, *entry->second);
+      generate_entry(run.context, account, origin, row, *entry->second);
       if (auto advanced = advance_parameter_row(parameters_); !advanced) {
         result_.notes.push_back(fmt::format("stopped: {}", param_error_display(advanced.error())));
         return false;
@@ -139,43 +267,72 @@ class Run {
   }
 
   void generate_entry(const HistoryContext& context, const AccountContext& account,
-                      const std::string& key, const StatementRow& row, const Transaction& entry) {
+                      const Origin& origin, const StatementRow& row, const Transaction& entry) {
     auto rendered = render_entry_fields(context, account, entry, entry.fields);
     if (!rendered) {
       result_.notes.push_back(fmt::format("{} / {} / {}: entry {} ({}): {}", account.environment,
-                                          account.user, key, entry.id,
+                                          account.user, origin.account.str(), entry.id,
                                           standard::message_type_name(entry.mt), rendered.error()));
       return;
     }
     Generated generated;
-    generated.environment = std::string(account.environment);
-    generated.user = std::string(account.user);
-    generated.account = key;
+    generated.environment = origin.environment;
+    generated.user = origin.user;
+    generated.account = origin.account;
     generated.id = entry.id;
     generated.date = row.date;
     generated.mt = entry.mt;
-    generated.template_name = entry.template_name;
+    generated.template_name = shared_template_name(entry.template_name);
     generated.path = unique_path(generated_path(account.environment, account.user, entry.id,
                                                 account.account.bic, account.account.number,
                                                 row.date, entry.mt, entry.template_name));
     generated.issues = generated_issues(*rendered);
     generated.fin = std::move(rendered->fin);
+    // The text grew while it was written; the answer keeps it for the rest of the run.
+    generated.fin.shrink_to_fit();
     result_.messages.push_back(std::move(generated));
+    taken_.add(result_.messages.size() - 1);
+  }
+
+  const workspace::SharedText& shared_template_name(const std::string& name) {
+    auto found = template_names_.find(name);
+    if (found == template_names_.end()) {
+      found = template_names_.try_emplace(name, workspace::SharedText(name)).first;
+    }
+    return found->second;
   }
 
   // Names made safe can meet ("A/B" and "A:B"), and one user may hold two accounts with one
-  // key: a path already handed out gets a counter before its extension, so the host writes
-  // every message of the run to a file of its own.
+  // key: a path already handed out gets "_" and a counter before its extension, so the host
+  // writes every message of the run to a file of its own. Each stem counts on from its own
+  // counter, so a long run of one name stays linear; a candidate that some other message
+  // already holds (x, x, then x_1) is passed over.
   std::string unique_path(std::string path) {
-    path.resize(path.size() - kPathExtension.size());
-    return paths_.take(std::move(path), kPathExtension);
+    const std::string_view stem =
+        std::string_view(path).substr(0, path.size() - kPathExtension.size());
+    if (!taken_.contains(stem)) return path;
+    auto counter = next_suffix_.find(stem);
+    if (counter == next_suffix_.end()) {
+      counter = next_suffix_.try_emplace(std::string(stem), 1).first;
+    }
+    std::uint64_t& next = counter->second;
+    std::string candidate = fmt::format("{}_{}", stem, next);
+    while (taken_.contains(candidate)) candidate = fmt::format("{}_{}", stem, ++next);
+    ++next;
+    candidate += kPathExtension;
+    return candidate;
   }
 
-  const HistoryRun& history_run(const AccountHistory& history, const std::string& currency) {
+  static std::string run_key(const AccountHistory& history, std::string_view currency) {
     std::string key = history.name;
     key.push_back('\0');
     key += currency;
-    auto [slot, inserted] = runs_.try_emplace(std::move(key));
+    return key;
+  }
+
+  const HistoryRun& history_run(const std::string& key, const AccountHistory& history,
+                                const std::string& currency) {
+    auto [slot, inserted] = runs_.try_emplace(key);
     if (inserted) {
       auto run = std::make_unique<HistoryRun>();
       run->rows = compute_statement(history.days, workspace_.templates,
@@ -186,6 +343,12 @@ class Run {
       slot->second = std::move(run);
     }
     return *slot->second;
+  }
+
+  // The rows of a history run are built for its first account and kept until its last.
+  void release_history_run(const std::string& key) {
+    const auto readers = readers_.find(key);
+    if (readers != readers_.end() && --readers->second == 0) runs_.erase(key);
   }
 
   const workspace::Workspace& workspace_;
@@ -199,8 +362,14 @@ class Run {
   std::unordered_set<std::string_view> accounts_;
   std::unordered_set<std::uint64_t> transactions_;
   HistoryRuns runs_;
-  UniqueNames paths_;
+  // Run key -> the accounts still to read that run.
+  std::unordered_map<std::string, std::size_t> readers_;
+  std::unordered_map<std::string, workspace::SharedText, TransparentStringHash, std::equal_to<>>
+      template_names_;
+  std::unordered_map<std::string, std::uint64_t, TransparentStringHash, std::equal_to<>>
+      next_suffix_;
   GenerateResult result_;
+  TakenStems taken_{result_.messages};
 };
 
 }  // namespace

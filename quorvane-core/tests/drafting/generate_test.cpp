@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -435,6 +436,41 @@ TEST(Generate, MessagesWhosePathsMeetEachGetAFileOfTheirOwn) {
     const std::string written{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(written, message.fin) << message.path;
   }
+}
+
+TEST(Generate, APathCountsOnPastCountersThatOtherMessagesHold) {
+  // Entry 0 of history "H" and of history "H2" differ only in their template, so the second
+  // one's own path is the first one's path with counter 1. The forty accounts that read "H"
+  // again after them must pass that file over, and each take a file of its own.
+  SmallWorkspace small;
+  small.references({"R"}, OnEnd::Repeat);
+  small.credit("10");
+  const auto& templates = small.workspace.templates;
+  const auto own = std::ranges::find(templates, "910_basic+50A", &workspace::MessageTemplate::name);
+  ASSERT_NE(own, templates.end());
+  small.workspace.templates.push_back(*own);
+  small.workspace.templates.back().name = "910_basic+50A_1";
+  workspace::SampleHistory other;
+  other.history.name = "H2";
+  other.add_day(year{2025} / March / 31);
+  workspace::add_sample_entry(other, MessageType::MT910, "910_basic+50A_1").amount = dec("5");
+
+  const Account account = workspace::sample_account("KAVRGB20XXX", "111", "GBP", "H");
+  Account other_account = account;
+  other_account.history = "H2";
+  std::vector<Account>& accounts = small.workspace.environments[0].users[0].accounts;
+  accounts = {account, other_account};
+  accounts.insert(accounts.end(), 40, account);
+  small.workspace.histories = {small.history.history, other.history};
+  const GenerateResult result = generate_messages(small.workspace, {});
+  EXPECT_TRUE(result.notes.empty());
+
+  const std::string stem = "Env/ops/000000_KAVRGB20XXX_111_250331_MT910_910_basic+50A";
+  std::vector<std::string> expected = {stem + ".txt"};
+  for (int n = 1; n <= 41; ++n) expected.push_back(stem + "_" + std::to_string(n) + ".txt");
+  std::vector<std::string> paths;
+  for (const Generated& message : result.messages) paths.push_back(message.path);
+  EXPECT_EQ(paths, expected);
 }
 
 // ---- JSON ---------------------------------------------------------------------------------------
