@@ -82,6 +82,10 @@ std::vector<standard::Issue> generated_issues(RenderedMessage& rendered) {
 // Every generated path ends with it.
 constexpr std::string_view kPathExtension = ".txt";
 
+// About the FIN text of a short confirmation, for sizing the answer of a run that a command's
+// budget bounds.
+constexpr std::uint64_t kModestMessageBytes = 256;
+
 bool is_statement(MessageType mt) { return mt == MessageType::MT940 || mt == MessageType::MT950; }
 
 // The stems (paths without their extension) that messages of the run already hold, kept as
@@ -219,6 +223,13 @@ class Run {
       messages += count->second;
       return true;
     });
+    // A command's budget ends its run once the texts pass the limit, and many accounts reading
+    // one long history can count far more messages than that: room is then made only for as
+    // many messages of a modest size as fill the budget, and a run of smaller ones grows the
+    // answer past it.
+    if (budget_ != nullptr) {
+      messages = std::min<std::uint64_t>(messages, budget_->limit() / kModestMessageBytes);
+    }
     result_.messages.reserve(messages);
   }
 
