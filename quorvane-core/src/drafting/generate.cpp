@@ -7,8 +7,8 @@
 // A run of a million messages must fit beside its answer, so the answer is most of what a run
 // holds: it is sized once before the walk, a message keeps its text at its own length and
 // shares the names it repeats with the other messages of its account, the set of paths handed
-// out refers to the answer's paths instead of copying them, and a history's rows are dropped
-// after the last account that reads them.
+// out refers to the answer's paths instead of copying them, and of a history's statement rows
+// only what a render reads is kept, until the last account that reads them.
 #include "drafting/generate.hpp"
 
 #include <fmt/format.h>
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,15 +46,161 @@ using workspace::Generated;
 using workspace::Transaction;
 using workspace::User;
 
-// The rows of one history for one currency and the context that renders from them. Held by
-// pointer so the context's views into `rows` stay put while the cache grows.
-struct HistoryRun {
-  std::vector<StatementRow> rows;
-  HistoryContext context;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// What a render reads from a statement row. A whole row is several times the size of the
+// message made from it, so a run keeps this much of every row of a history and makes whole
+// rows only for the render at hand.
+struct RunRow {
+  std::uint64_t id = 0;
+  std::chrono::year_month_day date{};
+  std::chrono::year_month_day opening_date{};
+  std::uint32_t statement_number = 0;
+  std::uint32_t sequence_number = 0;
+  std::uint32_t problem = kNone;   // index of the row's first problem in HistoryRun::problems
+  std::uint32_t balances = kNone;  // index in HistoryRun::balances; MT900/MT910 rows have none
+  MessageType mt = MessageType::MT900;
 };
 
-using HistoryRuns = std::unordered_map<std::string, std::unique_ptr<HistoryRun>,
-                                       TransparentStringHash, std::equal_to<>>;
+// The balances a statement's render writes.
+struct RunBalances {
+  support::Decimal opening_ledger;
+  support::Decimal closing_ledger;
+  support::Decimal closing_available;
+  std::vector<support::Decimal> forward;
+};
+
+// Id -> a value, sorted by id: the first of each id is kept.
+template <typename T>
+using IdIndex = std::vector<std::pair<std::uint64_t, T>>;
+
+// The rows of one history for one currency, and the history's entries by id.
+struct HistoryRun {
+  const AccountHistory* history = nullptr;
+  std::vector<RunRow> rows;  // row order
+  std::vector<std::string> problems;
+  std::vector<RunBalances> balances;
+  IdIndex<std::uint32_t> row_by_id;         // the first row of an id in row order
+  IdIndex<const Transaction*> entry_by_id;  // the first entry of an id in stored order
+};
+
+using HistoryRuns =
+    std::unordered_map<std::string, HistoryRun, TransparentStringHash, std::equal_to<>>;
+
+// Sorts by id, keeping the pairs of one id in their order, and keeps the first of each.
+template <typename T>
+void index_by_id(IdIndex<T>& index) {
+  std::ranges::stable_sort(index, {}, &std::pair<std::uint64_t, T>::first);
+  const auto duplicates = std::ranges::unique(index, {}, &std::pair<std::uint64_t, T>::first);
+  index.erase(duplicates.begin(), duplicates.end());
+  index.shrink_to_fit();
+}
+
+template <typename T>
+const T* find_by_id(const IdIndex<T>& index, std::uint64_t id) {
+  const auto found = std::ranges::lower_bound(index, id, {}, &std::pair<std::uint64_t, T>::first);
+  return found != index.end() && found->first == id ? &found->second : nullptr;
+}
+
+// Only the first problem of a row is ever shown: it is what keeps the entry from a render.
+void keep_row(HistoryRun& run, StatementRow& row) {
+  RunRow& kept = run.rows.emplace_back();
+  kept.id = row.id;
+  kept.date = row.date;
+  kept.opening_date = row.opening_date;
+  kept.statement_number = row.statement_number;
+  kept.sequence_number = row.sequence_number;
+  kept.mt = row.mt;
+  if (!row.problems.empty()) {
+    kept.problem = static_cast<std::uint32_t>(run.problems.size());
+    run.problems.push_back(std::move(row.problems.front()));
+  }
+  if (row.mt != MessageType::MT900 && row.mt != MessageType::MT910) {
+    kept.balances = static_cast<std::uint32_t>(run.balances.size());
+    run.balances.push_back(RunBalances{row.opening_ledger, row.closing_ledger,
+                                       row.closing_available, std::move(row.forward)});
+  }
+}
+
+HistoryRun history_run_new(const workspace::Workspace& workspace, const AccountHistory& history,
+                           std::string_view currency) {
+  HistoryRun run;
+  run.history = &history;
+  std::size_t entries = 0;
+  for (const workspace::HistoryDay& day : history.days) entries += day.transactions.size();
+  run.rows.reserve(entries);
+  walk_statement(history.days, workspace.templates, workspace.settings.statement_start, currency,
+                 [&run](StatementRow& row) { keep_row(run, row); });
+  run.row_by_id.reserve(run.rows.size());
+  for (std::size_t i = 0; i < run.rows.size(); ++i) {
+    run.row_by_id.emplace_back(run.rows[i].id, static_cast<std::uint32_t>(i));
+  }
+  index_by_id(run.row_by_id);
+  run.entry_by_id.reserve(entries);
+  for (const workspace::HistoryDay& day : history.days) {
+    for (const Transaction& entry : day.transactions) {
+      run.entry_by_id.emplace_back(entry.id, &entry);
+    }
+  }
+  index_by_id(run.entry_by_id);
+  return run;
+}
+
+// The whole statement row of a kept one, with every member a render reads.
+StatementRow whole_row(const HistoryRun& run, const RunRow& kept) {
+  StatementRow row;
+  row.id = kept.id;
+  row.date = kept.date;
+  row.mt = kept.mt;
+  row.opening_date = kept.opening_date;
+  row.statement_number = kept.statement_number;
+  row.sequence_number = kept.sequence_number;
+  if (kept.problem != kNone) row.problems.push_back(run.problems[kept.problem]);
+  if (kept.balances != kNone) {
+    const RunBalances& balances = run.balances[kept.balances];
+    row.opening_ledger = balances.opening_ledger;
+    row.closing_ledger = balances.closing_ledger;
+    row.closing_available = balances.closing_available;
+    row.forward = balances.forward;
+  }
+  return row;
+}
+
+// The history context of one render: the rows and entries of the entry and of the entries it
+// reports, as history_context_new would index them for the whole history.
+class RenderScope {
+ public:
+  const HistoryContext& prepare(const HistoryContext& base, const HistoryRun& run,
+                                const Transaction& entry) {
+    context_.workspace = base.workspace;
+    context_.history = run.history;
+    context_.parameters = base.parameters;
+    context_.generators = base.generators;
+    context_.budget = base.budget;
+    context_.row_by_id.clear();
+    context_.entry_by_id.clear();
+    rows_.clear();
+    rows_.reserve(1 + entry.items.size());
+    add(run, entry.id);
+    for (const std::uint64_t item : entry.items) add(run, item);
+    context_.rows = rows_;
+    return context_;
+  }
+
+ private:
+  void add(const HistoryRun& run, std::uint64_t id) {
+    if (context_.entry_by_id.contains(id)) return;
+    if (const Transaction* const* entry = find_by_id(run.entry_by_id, id)) {
+      context_.entry_by_id.emplace(id, *entry);
+    }
+    if (const std::uint32_t* row = find_by_id(run.row_by_id, id)) {
+      context_.row_by_id.emplace(id, &rows_.emplace_back(whole_row(run, run.rows[*row])));
+    }
+  }
+
+  std::vector<StatementRow> rows_;  // reserved for every row added, so the context's views hold
+  HistoryContext context_;
+};
 
 // A folder part that must not leave the output folder or name it from its root.
 std::string safe_folder_name(std::string_view text) {
@@ -152,6 +299,10 @@ class Run {
         selection_(selection),
         budget_(budget),
         parameters_(parameter_set_new(workspace.parameters)) {
+    base_.workspace = &workspace;
+    base_.parameters = &parameters_;
+    base_.generators = &generators_;
+    base_.budget = budget;
     for (const AccountHistory& history : workspace.histories) {
       histories_.try_emplace(history.name, &history);
     }
@@ -263,12 +414,12 @@ class Run {
 
   bool generate_history(const HistoryRun& run, const AccountContext& account,
                         const Origin& origin) {
-    for (const StatementRow& row : run.rows) {
+    for (const RunRow& row : run.rows) {
       if (selection_.transactions && !transactions_.contains(row.id)) continue;
       if (selection_.statements_only && !is_statement(row.mt)) continue;
-      const auto entry = run.context.entry_by_id.find(row.id);
-      if (entry == run.context.entry_by_id.end()) continue;
-      generate_entry(run.context, account, origin, row, *entry->second);
+      const Transaction* const* entry = find_by_id(run.entry_by_id, row.id);
+      if (entry == nullptr) continue;
+      generate_entry(scope_.prepare(base_, run, **entry), account, origin, row, **entry);
       if (auto advanced = advance_parameter_row(parameters_); !advanced) {
         result_.notes.push_back(fmt::format("stopped: {}", param_error_display(advanced.error())));
         return false;
@@ -278,7 +429,7 @@ class Run {
   }
 
   void generate_entry(const HistoryContext& context, const AccountContext& account,
-                      const Origin& origin, const StatementRow& row, const Transaction& entry) {
+                      const Origin& origin, const RunRow& row, const Transaction& entry) {
     auto rendered = render_entry_fields(context, account, entry, entry.fields);
     if (!rendered) {
       result_.notes.push_back(fmt::format("{} / {} / {}: entry {} ({}): {}", account.environment,
@@ -343,17 +494,11 @@ class Run {
 
   const HistoryRun& history_run(const std::string& key, const AccountHistory& history,
                                 const std::string& currency) {
-    auto [slot, inserted] = runs_.try_emplace(key);
-    if (inserted) {
-      auto run = std::make_unique<HistoryRun>();
-      run->rows = compute_statement(history.days, workspace_.templates,
-                                    workspace_.settings.statement_start, currency);
-      run->context = history_context_new(workspace_, history, run->rows, &parameters_);
-      run->context.generators = &generators_;
-      run->context.budget = budget_;
-      slot->second = std::move(run);
+    auto found = runs_.find(key);
+    if (found == runs_.end()) {
+      found = runs_.try_emplace(key, history_run_new(workspace_, history, currency)).first;
     }
-    return *slot->second;
+    return found->second;
   }
 
   // The rows of a history run are built for its first account and kept until its last.
@@ -373,6 +518,10 @@ class Run {
   std::unordered_set<std::string_view> accounts_;
   std::unordered_set<std::uint64_t> transactions_;
   HistoryRuns runs_;
+  // What every render of the run shares: the workspace, the parameter set, the generators and
+  // the budget.
+  HistoryContext base_;
+  RenderScope scope_;
   // Run key -> the accounts still to read that run.
   std::unordered_map<std::string, std::size_t> readers_;
   std::unordered_map<std::string, workspace::SharedText, TransparentStringHash, std::equal_to<>>

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,13 @@ std::vector<StatementRow> compute_statement(std::span<const workspace::HistoryDa
                                             std::span<const workspace::MessageTemplate> templates,
                                             std::uint32_t statement_start,
                                             std::string_view currency);
+
+// The same rows one at a time, in the same order, each handed to `visit` (which may take it
+// apart) before the next is made: for callers that keep only part of every row.
+void walk_statement(std::span<const workspace::HistoryDay> days,
+                    std::span<const workspace::MessageTemplate> templates,
+                    std::uint32_t statement_start, std::string_view currency,
+                    const std::function<void(StatementRow&)>& visit);
 
 // The row as the `balances` answer carries it: keys in byte order, decimals as plain texts,
 // dates as YYYY-MM-DD, "problems" left out when there are none.
