@@ -139,6 +139,50 @@ TEST(Generate, AGeneratedMessageIsTheEntryRenderedForItsAccount) {
   EXPECT_EQ(result.messages[5].issues, rendered->issues);
 }
 
+TEST(Generate, EveryMessageAndNoteIsTheRenderWithTheWholeHistory) {
+  // The demo history with an entry stored twice and a statement that lists a missing entry
+  // besides the confirmations it reports: each row either renders exactly as the entry preview
+  // renders it from the whole history, or becomes a note with the same failure.
+  Workspace sample = workspace::sample_workspace();
+  workspace::AccountHistory& history = sample.histories[0];
+  std::vector<Transaction*> entries;
+  for (workspace::HistoryDay& day : history.days) {
+    for (Transaction& entry : day.transactions) entries.push_back(&entry);
+  }
+  ASSERT_EQ(entries.size(), 7u);
+  entries[6]->items.push_back(99);
+  history.days.back().transactions.push_back(*entries[0]);
+  Selection demo;
+  demo.environment = "Demo";
+  const GenerateResult result = generate_messages(sample, demo);
+
+  const Account& account = sample.environments.back().users.front().accounts.front();
+  const auto rows = compute_statement(history.days, sample.templates, 1, "GBP");
+  ParameterSet parameters = parameter_set_new(sample.parameters);
+  const HistoryContext context = history_context_new(sample, history, rows, &parameters);
+  const AccountContext account_context{"Demo", "demo@example.com", "", account};
+  std::vector<std::string> fins;
+  std::vector<std::string> failures;
+  for (const StatementRow& row : rows) {
+    const Transaction& entry = *context.entry_by_id.at(row.id);
+    const auto rendered = render_entry_fields(context, account_context, entry, entry.fields);
+    (rendered ? fins.push_back(rendered->fin) : failures.push_back(rendered.error()));
+    ++parameters.row;
+  }
+  // Both copies of entry 0 and the second statement; the first statement reports entry 0 and
+  // renders.
+  ASSERT_EQ(failures, (std::vector<std::string>{"entry 0 appears more than once in the history",
+                                                "reported entry 99 is not in the history",
+                                                "entry 0 appears more than once in the history"}));
+  std::vector<std::string> generated_fins;
+  for (const Generated& message : result.messages) generated_fins.push_back(message.fin);
+  EXPECT_EQ(generated_fins, fins);
+  ASSERT_EQ(result.notes.size(), failures.size());
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    EXPECT_TRUE(result.notes[i].ends_with(": " + failures[i])) << result.notes[i];
+  }
+}
+
 TEST(Generate, AnEntryThatCannotBeRenderedBecomesANoteAndTheWalkGoesOn) {
   Workspace sample = workspace::sample_workspace();
   // The demo account's first statement (entry 3) loses its template.
