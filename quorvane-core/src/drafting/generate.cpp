@@ -3,11 +3,20 @@
 // shared by every account that has it; each entry then costs one render. The parameter set is
 // the run's own and moves on once per entry that was rendered or failed, so the n-th message of
 // a run reads row n - 1 whatever was skipped before it.
+//
+// A run of a million messages must fit beside its answer, so the answer is most of what a run
+// holds: it is sized once before the walk, a message keeps its text at its own length and
+// shares the names it repeats with the other messages of its account, the set of paths handed
+// out refers to the answer's paths instead of copying them, and of a history's statement rows
+// only what a render reads is kept, until the last account that reads them.
 #include "drafting/generate.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +30,6 @@
 #include "drafting/params.hpp"
 #include "drafting/render.hpp"
 #include "drafting/statement.hpp"
-#include "drafting/unique_names.hpp"
 #include "standard/datefmt.hpp"
 #include "standard/issues.hpp"
 #include "standard/message_types.hpp"
@@ -38,15 +46,161 @@ using workspace::Generated;
 using workspace::Transaction;
 using workspace::User;
 
-// The rows of one history for one currency and the context that renders from them. Held by
-// pointer so the context's views into `rows` stay put while the cache grows.
-struct HistoryRun {
-  std::vector<StatementRow> rows;
-  HistoryContext context;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// What a render reads from a statement row. A whole row is several times the size of the
+// message made from it, so a run keeps this much of every row of a history and makes whole
+// rows only for the render at hand.
+struct RunRow {
+  std::uint64_t id = 0;
+  std::chrono::year_month_day date{};
+  std::chrono::year_month_day opening_date{};
+  std::uint32_t statement_number = 0;
+  std::uint32_t sequence_number = 0;
+  std::uint32_t problem = kNone;   // index of the row's first problem in HistoryRun::problems
+  std::uint32_t balances = kNone;  // index in HistoryRun::balances; MT900/MT910 rows have none
+  MessageType mt = MessageType::MT900;
 };
 
-using HistoryRuns = std::unordered_map<std::string, std::unique_ptr<HistoryRun>,
-                                       TransparentStringHash, std::equal_to<>>;
+// The balances a statement's render writes.
+struct RunBalances {
+  support::Decimal opening_ledger;
+  support::Decimal closing_ledger;
+  support::Decimal closing_available;
+  std::vector<support::Decimal> forward;
+};
+
+// Id -> a value, sorted by id: the first of each id is kept.
+template <typename T>
+using IdIndex = std::vector<std::pair<std::uint64_t, T>>;
+
+// The rows of one history for one currency, and the history's entries by id.
+struct HistoryRun {
+  const AccountHistory* history = nullptr;
+  std::vector<RunRow> rows;  // row order
+  std::vector<std::string> problems;
+  std::vector<RunBalances> balances;
+  IdIndex<std::uint32_t> row_by_id;         // the first row of an id in row order
+  IdIndex<const Transaction*> entry_by_id;  // the first entry of an id in stored order
+};
+
+using HistoryRuns =
+    std::unordered_map<std::string, HistoryRun, TransparentStringHash, std::equal_to<>>;
+
+// Sorts by id, keeping the pairs of one id in their order, and keeps the first of each.
+template <typename T>
+void index_by_id(IdIndex<T>& index) {
+  std::ranges::stable_sort(index, {}, &std::pair<std::uint64_t, T>::first);
+  const auto duplicates = std::ranges::unique(index, {}, &std::pair<std::uint64_t, T>::first);
+  index.erase(duplicates.begin(), duplicates.end());
+  index.shrink_to_fit();
+}
+
+template <typename T>
+const T* find_by_id(const IdIndex<T>& index, std::uint64_t id) {
+  const auto found = std::ranges::lower_bound(index, id, {}, &std::pair<std::uint64_t, T>::first);
+  return found != index.end() && found->first == id ? &found->second : nullptr;
+}
+
+// Only the first problem of a row is ever shown: it is what keeps the entry from a render.
+void keep_row(HistoryRun& run, StatementRow& row) {
+  RunRow& kept = run.rows.emplace_back();
+  kept.id = row.id;
+  kept.date = row.date;
+  kept.opening_date = row.opening_date;
+  kept.statement_number = row.statement_number;
+  kept.sequence_number = row.sequence_number;
+  kept.mt = row.mt;
+  if (!row.problems.empty()) {
+    kept.problem = static_cast<std::uint32_t>(run.problems.size());
+    run.problems.push_back(std::move(row.problems.front()));
+  }
+  if (row.mt != MessageType::MT900 && row.mt != MessageType::MT910) {
+    kept.balances = static_cast<std::uint32_t>(run.balances.size());
+    run.balances.push_back(RunBalances{row.opening_ledger, row.closing_ledger,
+                                       row.closing_available, std::move(row.forward)});
+  }
+}
+
+HistoryRun history_run_new(const workspace::Workspace& workspace, const AccountHistory& history,
+                           std::string_view currency) {
+  HistoryRun run;
+  run.history = &history;
+  std::size_t entries = 0;
+  for (const workspace::HistoryDay& day : history.days) entries += day.transactions.size();
+  run.rows.reserve(entries);
+  walk_statement(history.days, workspace.templates, workspace.settings.statement_start, currency,
+                 [&run](StatementRow& row) { keep_row(run, row); });
+  run.row_by_id.reserve(run.rows.size());
+  for (std::size_t i = 0; i < run.rows.size(); ++i) {
+    run.row_by_id.emplace_back(run.rows[i].id, static_cast<std::uint32_t>(i));
+  }
+  index_by_id(run.row_by_id);
+  run.entry_by_id.reserve(entries);
+  for (const workspace::HistoryDay& day : history.days) {
+    for (const Transaction& entry : day.transactions) {
+      run.entry_by_id.emplace_back(entry.id, &entry);
+    }
+  }
+  index_by_id(run.entry_by_id);
+  return run;
+}
+
+// The whole statement row of a kept one, with every member a render reads.
+StatementRow whole_row(const HistoryRun& run, const RunRow& kept) {
+  StatementRow row;
+  row.id = kept.id;
+  row.date = kept.date;
+  row.mt = kept.mt;
+  row.opening_date = kept.opening_date;
+  row.statement_number = kept.statement_number;
+  row.sequence_number = kept.sequence_number;
+  if (kept.problem != kNone) row.problems.push_back(run.problems[kept.problem]);
+  if (kept.balances != kNone) {
+    const RunBalances& balances = run.balances[kept.balances];
+    row.opening_ledger = balances.opening_ledger;
+    row.closing_ledger = balances.closing_ledger;
+    row.closing_available = balances.closing_available;
+    row.forward = balances.forward;
+  }
+  return row;
+}
+
+// The history context of one render: the rows and entries of the entry and of the entries it
+// reports, as history_context_new would index them for the whole history.
+class RenderScope {
+ public:
+  const HistoryContext& prepare(const HistoryContext& base, const HistoryRun& run,
+                                const Transaction& entry) {
+    context_.workspace = base.workspace;
+    context_.history = run.history;
+    context_.parameters = base.parameters;
+    context_.generators = base.generators;
+    context_.budget = base.budget;
+    context_.row_by_id.clear();
+    context_.entry_by_id.clear();
+    rows_.clear();
+    rows_.reserve(1 + entry.items.size());
+    add(run, entry.id);
+    for (const std::uint64_t item : entry.items) add(run, item);
+    context_.rows = rows_;
+    return context_;
+  }
+
+ private:
+  void add(const HistoryRun& run, std::uint64_t id) {
+    if (context_.entry_by_id.contains(id)) return;
+    if (const Transaction* const* entry = find_by_id(run.entry_by_id, id)) {
+      context_.entry_by_id.emplace(id, *entry);
+    }
+    if (const std::uint32_t* row = find_by_id(run.row_by_id, id)) {
+      context_.row_by_id.emplace(id, &rows_.emplace_back(whole_row(run, run.rows[*row])));
+    }
+  }
+
+  std::vector<StatementRow> rows_;  // reserved for every row added, so the context's views hold
+  HistoryContext context_;
+};
 
 // A folder part that must not leave the output folder or name it from its root.
 std::string safe_folder_name(std::string_view text) {
@@ -75,7 +229,67 @@ std::vector<standard::Issue> generated_issues(RenderedMessage& rendered) {
 // Every generated path ends with it.
 constexpr std::string_view kPathExtension = ".txt";
 
+// About the FIN text of a short confirmation, for sizing the answer of a run that a command's
+// budget bounds.
+constexpr std::uint64_t kModestMessageBytes = 256;
+
 bool is_statement(MessageType mt) { return mt == MessageType::MT940 || mt == MessageType::MT950; }
+
+// The stems (paths without their extension) that messages of the run already hold, kept as
+// indices of those messages: each path is stored once, in the answer, and the set costs a few
+// bytes per message. Open addressing with linear probing, at most half the slots in use.
+class TakenStems {
+ public:
+  explicit TakenStems(const std::vector<Generated>& messages) : messages_(messages) {}
+
+  bool contains(std::string_view stem) const {
+    return !slots_.empty() && slots_[slot_of(stem)] != kFree;
+  }
+
+  // Takes the stem of messages_[index], which no earlier message holds.
+  void add(std::size_t index) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    slots_[slot_of(stem_of(index))] = static_cast<std::uint32_t>(index) + 1;
+    ++size_;
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = 0;
+
+  std::string_view stem_of(std::size_t index) const {
+    const std::string& path = messages_[index].path;
+    return std::string_view(path).substr(0, path.size() - kPathExtension.size());
+  }
+
+  // The slot that holds `stem`, or the free slot where it would go.
+  std::size_t slot_of(std::string_view stem) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::hash<std::string_view>{}(stem);
+    slot &= mask;
+    while (slots_[slot] != kFree && stem_of(slots_[slot] - 1) != stem) slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  void grow() {
+    std::vector<std::uint32_t> old = std::exchange(slots_, {});
+    slots_.assign(std::max<std::size_t>(16, old.size() * 2), kFree);
+    for (const std::uint32_t taken : old) {
+      if (taken != kFree) slots_[slot_of(stem_of(taken - 1))] = taken;
+    }
+  }
+
+  const std::vector<Generated>& messages_;
+  // Message index + 1, or kFree; four bytes are enough, as no run holds 2^32 messages in memory.
+  std::vector<std::uint32_t> slots_;
+  std::size_t size_ = 0;
+};
+
+// The texts every message of one account repeats, made once for the account.
+struct Origin {
+  workspace::SharedText environment;
+  workspace::SharedText user;
+  workspace::SharedText account;  // account key "BIC/number"
+};
 
 class Run {
  public:
@@ -85,6 +299,10 @@ class Run {
         selection_(selection),
         budget_(budget),
         parameters_(parameter_set_new(workspace.parameters)) {
+    base_.workspace = &workspace;
+    base_.parameters = &parameters_;
+    base_.generators = &generators_;
+    base_.budget = budget;
     for (const AccountHistory& history : workspace.histories) {
       histories_.try_emplace(history.name, &history);
     }
@@ -97,39 +315,111 @@ class Run {
   }
 
   GenerateResult walk() {
-    for (const Environment& environment : workspace_.environments) {
-      if (selection_.environment && environment.name != *selection_.environment) continue;
-      for (const User& user : environment.users) {
-        if (selection_.user && user.name != *selection_.user) continue;
-        for (const Account& account : user.accounts) {
-          const std::string key = workspace::account_key(account);
-          if (selection_.accounts && !accounts_.contains(key)) continue;
-          const AccountContext context{environment.name, user.name, environment.receiver_bic,
-                                       account};
-          if (!generate_account(context, key)) return std::move(result_);
-        }
+    plan();
+    Origin origin;
+    const Environment* environment_seen = nullptr;
+    const User* user_seen = nullptr;
+    each_account([&](const Environment& environment, const User& user, const Account& account,
+                     std::string key) {
+      if (environment_seen != &environment) {
+        environment_seen = &environment;
+        origin.environment = workspace::SharedText(environment.name);
       }
+      if (user_seen != &user) {
+        user_seen = &user;
+        origin.user = workspace::SharedText(user.name);
+      }
+      origin.account = workspace::SharedText(std::move(key));
+      const AccountContext context{environment.name, user.name, environment.receiver_bic, account};
+      return generate_account(context, origin);
+    });
+    // A run that stopped early leaves most of the room it reserved unused.
+    if (result_.messages.size() * 2 < result_.messages.capacity()) {
+      result_.messages.shrink_to_fit();
     }
     return std::move(result_);
   }
 
  private:
+  // Calls `visit(environment, user, account, key)` for every selected account in workspace
+  // order while it answers true; false when a visit stopped the walk.
+  template <typename Visit>
+  bool each_account(Visit&& visit) {
+    for (const Environment& environment : workspace_.environments) {
+      if (selection_.environment && environment.name != *selection_.environment) continue;
+      for (const User& user : environment.users) {
+        if (selection_.user && user.name != *selection_.user) continue;
+        for (const Account& account : user.accounts) {
+          std::string key = workspace::account_key(account);
+          if (selection_.accounts && !accounts_.contains(key)) continue;
+          if (!visit(environment, user, account, std::move(key))) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Before the walk: how many accounts read each history run, so that its rows are freed after
+  // the last of them, and room for every message the run can give, so that the answer is
+  // allocated once rather than copied as it grows.
+  void plan() {
+    std::unordered_map<const AccountHistory*, std::size_t> selected;
+    std::size_t messages = 0;
+    each_account([&](const Environment&, const User&, const Account& account, std::string) {
+      const auto found = histories_.find(std::string_view(account.history));
+      if (found == histories_.end()) return true;
+      ++readers_[run_key(*found->second, account.currency)];
+      auto [count, inserted] = selected.try_emplace(found->second, 0);
+      if (inserted) count->second = selected_entries(*found->second);
+      messages += count->second;
+      return true;
+    });
+    // A command's budget ends its run once the texts pass the limit, and many accounts reading
+    // one long history can count far more messages than that: room is then made only for as
+    // many messages of a modest size as fill the budget, and a run of smaller ones grows the
+    // answer past it.
+    if (budget_ != nullptr) {
+      messages = std::min<std::uint64_t>(messages, budget_->limit() / kModestMessageBytes);
+    }
+    result_.messages.reserve(messages);
+  }
+
+  std::size_t selected_entries(const AccountHistory& history) const {
+    std::size_t count = 0;
+    for (const workspace::HistoryDay& day : history.days) {
+      for (const Transaction& entry : day.transactions) {
+        if (selection_.transactions && !transactions_.contains(entry.id)) continue;
+        if (selection_.statements_only && !is_statement(entry.mt)) continue;
+        ++count;
+      }
+    }
+    return count;
+  }
+
   // False when the run has to stop.
-  bool generate_account(const AccountContext& account, const std::string& key) {
+  bool generate_account(const AccountContext& account, const Origin& origin) {
     const auto found = histories_.find(std::string_view(account.account.history));
     if (found == histories_.end()) {
       result_.notes.push_back(fmt::format("{} / {} / {}: account history \"{}\" does not exist",
-                                          account.environment, account.user, key,
+                                          account.environment, account.user, origin.account.str(),
                                           account.account.history));
       return true;
     }
-    const HistoryRun& run = history_run(*found->second, account.account.currency);
-    for (const StatementRow& row : run.rows) {
+    const std::string key = run_key(*found->second, account.account.currency);
+    const bool go_on = generate_history(history_run(key, *found->second, account.account.currency),
+                                        account, origin);
+    release_history_run(key);
+    return go_on;
+  }
+
+  bool generate_history(const HistoryRun& run, const AccountContext& account,
+                        const Origin& origin) {
+    for (const RunRow& row : run.rows) {
       if (selection_.transactions && !transactions_.contains(row.id)) continue;
       if (selection_.statements_only && !is_statement(row.mt)) continue;
-      const auto entry = run.context.entry_by_id.find(row.id);
-      if (entry == run.context.entry_by_id.end()) continue;
-      generate_entry(run.context, account, key, row, *entry->second);
+      const Transaction* const* entry = find_by_id(run.entry_by_id, row.id);
+      if (entry == nullptr) continue;
+      generate_entry(scope_.prepare(base_, run, **entry), account, origin, row, **entry);
       if (auto advanced = advance_parameter_row(parameters_); !advanced) {
         result_.notes.push_back(fmt::format("stopped: {}", param_error_display(advanced.error())));
         return false;
@@ -139,53 +429,82 @@ class Run {
   }
 
   void generate_entry(const HistoryContext& context, const AccountContext& account,
-                      const std::string& key, const StatementRow& row, const Transaction& entry) {
+                      const Origin& origin, const RunRow& row, const Transaction& entry) {
     auto rendered = render_entry_fields(context, account, entry, entry.fields);
     if (!rendered) {
       result_.notes.push_back(fmt::format("{} / {} / {}: entry {} ({}): {}", account.environment,
-                                          account.user, key, entry.id,
+                                          account.user, origin.account.str(), entry.id,
                                           standard::message_type_name(entry.mt), rendered.error()));
       return;
     }
     Generated generated;
-    generated.environment = std::string(account.environment);
-    generated.user = std::string(account.user);
-    generated.account = key;
+    generated.environment = origin.environment;
+    generated.user = origin.user;
+    generated.account = origin.account;
     generated.id = entry.id;
     generated.date = row.date;
     generated.mt = entry.mt;
-    generated.template_name = entry.template_name;
+    generated.template_name = shared_template_name(entry.template_name);
     generated.path = unique_path(generated_path(account.environment, account.user, entry.id,
                                                 account.account.bic, account.account.number,
                                                 row.date, entry.mt, entry.template_name));
     generated.issues = generated_issues(*rendered);
     generated.fin = std::move(rendered->fin);
+    // The text grew while it was written; the answer keeps it for the rest of the run.
+    generated.fin.shrink_to_fit();
     result_.messages.push_back(std::move(generated));
+    taken_.add(result_.messages.size() - 1);
+  }
+
+  const workspace::SharedText& shared_template_name(const std::string& name) {
+    auto found = template_names_.find(name);
+    if (found == template_names_.end()) {
+      found = template_names_.try_emplace(name, workspace::SharedText(name)).first;
+    }
+    return found->second;
   }
 
   // Names made safe can meet ("A/B" and "A:B"), and one user may hold two accounts with one
-  // key: a path already handed out gets a counter before its extension, so the host writes
-  // every message of the run to a file of its own.
+  // key: a path already handed out gets "_" and a counter before its extension, so the host
+  // writes every message of the run to a file of its own. Each stem counts on from its own
+  // counter, so a long run of one name stays linear; a candidate that some other message
+  // already holds (x, x, then x_1) is passed over.
   std::string unique_path(std::string path) {
-    path.resize(path.size() - kPathExtension.size());
-    return paths_.take(std::move(path), kPathExtension);
+    const std::string_view stem =
+        std::string_view(path).substr(0, path.size() - kPathExtension.size());
+    if (!taken_.contains(stem)) return path;
+    auto counter = next_suffix_.find(stem);
+    if (counter == next_suffix_.end()) {
+      counter = next_suffix_.try_emplace(std::string(stem), 1).first;
+    }
+    std::uint64_t& next = counter->second;
+    std::string candidate = fmt::format("{}_{}", stem, next);
+    while (taken_.contains(candidate)) candidate = fmt::format("{}_{}", stem, ++next);
+    ++next;
+    candidate += kPathExtension;
+    return candidate;
   }
 
-  const HistoryRun& history_run(const AccountHistory& history, const std::string& currency) {
+  static std::string run_key(const AccountHistory& history, std::string_view currency) {
     std::string key = history.name;
     key.push_back('\0');
     key += currency;
-    auto [slot, inserted] = runs_.try_emplace(std::move(key));
-    if (inserted) {
-      auto run = std::make_unique<HistoryRun>();
-      run->rows = compute_statement(history.days, workspace_.templates,
-                                    workspace_.settings.statement_start, currency);
-      run->context = history_context_new(workspace_, history, run->rows, &parameters_);
-      run->context.generators = &generators_;
-      run->context.budget = budget_;
-      slot->second = std::move(run);
+    return key;
+  }
+
+  const HistoryRun& history_run(const std::string& key, const AccountHistory& history,
+                                const std::string& currency) {
+    auto found = runs_.find(key);
+    if (found == runs_.end()) {
+      found = runs_.try_emplace(key, history_run_new(workspace_, history, currency)).first;
     }
-    return *slot->second;
+    return found->second;
+  }
+
+  // The rows of a history run are built for its first account and kept until its last.
+  void release_history_run(const std::string& key) {
+    const auto readers = readers_.find(key);
+    if (readers != readers_.end() && --readers->second == 0) runs_.erase(key);
   }
 
   const workspace::Workspace& workspace_;
@@ -199,8 +518,18 @@ class Run {
   std::unordered_set<std::string_view> accounts_;
   std::unordered_set<std::uint64_t> transactions_;
   HistoryRuns runs_;
-  UniqueNames paths_;
+  // What every render of the run shares: the workspace, the parameter set, the generators and
+  // the budget.
+  HistoryContext base_;
+  RenderScope scope_;
+  // Run key -> the accounts still to read that run.
+  std::unordered_map<std::string, std::size_t> readers_;
+  std::unordered_map<std::string, workspace::SharedText, TransparentStringHash, std::equal_to<>>
+      template_names_;
+  std::unordered_map<std::string, std::uint64_t, TransparentStringHash, std::equal_to<>>
+      next_suffix_;
   GenerateResult result_;
+  TakenStems taken_{result_.messages};
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -273,20 +274,17 @@ void advance_numbers(const MessageTemplate* tmpl, Ledger& ledger) {
 
 }  // namespace
 
-std::vector<StatementRow> compute_statement(std::span<const HistoryDay> days,
-                                            std::span<const MessageTemplate> templates,
-                                            std::uint32_t statement_start,
-                                            std::string_view currency) {
+void walk_statement(std::span<const HistoryDay> days, std::span<const MessageTemplate> templates,
+                    std::uint32_t statement_start, std::string_view currency,
+                    const std::function<void(StatementRow&)>& visit) {
   const unsigned places = standard::minor_units(currency);
   StatementIndex index = index_history(days, templates);
   Ledger ledger;
   ledger.statement_number = std::max<std::uint32_t>(statement_start, 1);
 
-  std::vector<StatementRow> rows;
-  rows.reserve(index.entry_count);
   for (const HistoryDay* day : index.order) {
     for (const Transaction& entry : day->transactions) {
-      StatementRow& row = rows.emplace_back();
+      StatementRow row;
       IdState& own = index.ids.find(entry.id)->second;
       RowArithmetic arithmetic{.out_of_range = ledger.closing_available_out_of_range};
       const MessageTemplate* tmpl = template_of(index, entry, row);
@@ -304,8 +302,21 @@ std::vector<StatementRow> compute_statement(std::span<const HistoryDay> days,
       row.latest_available = arithmetic.sub(row.latest_ledger, ledger.uncleared);
       if (arithmetic.out_of_range) row.problems.emplace_back(kOutOfRange);
       if (books(entry.mt)) advance_numbers(tmpl, ledger);
+      visit(row);
     }
   }
+}
+
+std::vector<StatementRow> compute_statement(std::span<const HistoryDay> days,
+                                            std::span<const MessageTemplate> templates,
+                                            std::uint32_t statement_start,
+                                            std::string_view currency) {
+  std::vector<StatementRow> rows;
+  std::size_t entries = 0;
+  for (const HistoryDay& day : days) entries += day.transactions.size();
+  rows.reserve(entries);
+  walk_statement(days, templates, statement_start, currency,
+                 [&rows](StatementRow& row) { rows.push_back(std::move(row)); });
   return rows;
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,5 +53,12 @@ std::vector<StatementRow> compute_statement(std::span<const workspace::HistoryDa
                                             std::span<const workspace::MessageTemplate> templates,
                                             std::uint32_t statement_start,
                                             std::string_view currency);
+
+// The same rows one at a time, in the same order, each handed to `visit` (which may take it
+// apart) before the next is made: for callers that keep only part of every row.
+void walk_statement(std::span<const workspace::HistoryDay> days,
+                    std::span<const workspace::MessageTemplate> templates,
+                    std::uint32_t statement_start, std::string_view currency,
+                    const std::function<void(StatementRow&)>& visit);
 
 }  // namespace quorvane::drafting

@@ -3,6 +3,7 @@
 #include "workspace/generated.hpp"
 
 #include <array>
+#include <ostream>
 #include <string_view>
 
 #include "workspace/json_value.hpp"
@@ -16,14 +17,21 @@ constexpr std::array<std::string_view, 10> kKeys = {
     "environment", "user", "account", "id", "date", "mt", "template", "path", "fin", "issues"};
 constexpr std::size_t kIssuesIndex = 9;
 
+Status read_shared_text(const Json& value, SharedText& out) {
+  std::string text;
+  if (auto status = read_json(value, text); !status) return status;
+  out = SharedText(std::move(text));
+  return {};
+}
+
 Status read_field(std::size_t index, const Json& value, Generated& out) {
   switch (index) {
     case 0:
-      return read_json(value, out.environment);
+      return read_shared_text(value, out.environment);
     case 1:
-      return read_json(value, out.user);
+      return read_shared_text(value, out.user);
     case 2:
-      return read_json(value, out.account);
+      return read_shared_text(value, out.account);
     case 3:
       return read_json(value, out.id);
     case 4:
@@ -31,7 +39,7 @@ Status read_field(std::size_t index, const Json& value, Generated& out) {
     case 5:
       return read_json(value, out.mt);
     case 6:
-      return read_json(value, out.template_name);
+      return read_shared_text(value, out.template_name);
     case 7:
       return read_json(value, out.path);
     case 8:
@@ -46,6 +54,13 @@ Status read_field(std::size_t index, const Json& value, Generated& out) {
 }
 
 }  // namespace
+
+const std::string& SharedText::empty_text() noexcept {
+  static const std::string empty;
+  return empty;
+}
+
+std::ostream& operator<<(std::ostream& out, const SharedText& text) { return out << text.str(); }
 
 std::expected<Generated, std::string> generated_from_value(const Json& value) {
   Generated out;
@@ -99,13 +114,13 @@ std::expected<std::vector<Generated>, std::string> generated_list_from_value(con
 
 Json generated_to_value(const Generated& generated) {
   Json out = Json::object();
-  out["environment"] = generated.environment;
-  out["user"] = generated.user;
-  out["account"] = generated.account;
+  out["environment"] = generated.environment.str();
+  out["user"] = generated.user.str();
+  out["account"] = generated.account.str();
   out["id"] = generated.id;
   out["date"] = to_value(generated.date);
   out["mt"] = to_value(generated.mt);
-  out["template"] = generated.template_name;
+  out["template"] = generated.template_name.str();
   out["path"] = generated.path;
   out["fin"] = generated.fin;
   out["issues"] = standard::issues_to_value(generated.issues);

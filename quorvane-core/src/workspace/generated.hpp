@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <iosfwd>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standard/issues.hpp"
@@ -16,15 +19,40 @@
 
 namespace quorvane::workspace {
 
+// An immutable text whose copies share one buffer. Every message of an account names the same
+// environment, user and account, and most name one of a few templates, so a run of a million
+// messages holds each of these texts once rather than once per message.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  explicit SharedText(std::string_view text) : SharedText(std::string(text)) {}
+  explicit SharedText(const char* text) : SharedText(std::string(text)) {}
+
+  const std::string& str() const noexcept { return text_ ? *text_ : empty_text(); }
+  operator const std::string&() const noexcept { return str(); }
+  operator std::string_view() const noexcept { return str(); }
+
+  // One overload for every kind of text keeps comparisons with literals unambiguous.
+  friend bool operator==(const SharedText& a, std::string_view b) noexcept { return a.str() == b; }
+
+ private:
+  static const std::string& empty_text() noexcept;
+
+  std::shared_ptr<const std::string> text_;
+};
+
+std::ostream& operator<<(std::ostream& out, const SharedText& text);
+
 struct Generated {
-  std::string environment;
-  std::string user;
-  std::string account;   // account key "BIC/number"
+  SharedText environment;
+  SharedText user;
+  SharedText account;    // account key "BIC/number"
   std::uint64_t id = 0;  // entry id
   std::chrono::year_month_day date{};
   standard::MessageType mt = standard::MessageType::MT900;
-  std::string template_name;  // JSON key "template"
-  std::string path;           // file path relative to the output folder
+  SharedText template_name;  // JSON key "template"
+  std::string path;          // file path relative to the output folder
   std::string fin;
   std::vector<standard::Issue> issues;
 

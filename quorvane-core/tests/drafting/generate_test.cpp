@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,50 @@ TEST(Generate, AGeneratedMessageIsTheEntryRenderedForItsAccount) {
   ASSERT_TRUE(rendered.has_value());
   EXPECT_EQ(result.messages[5].fin, rendered->fin);
   EXPECT_EQ(result.messages[5].issues, rendered->issues);
+}
+
+TEST(Generate, EveryMessageAndNoteIsTheRenderWithTheWholeHistory) {
+  // The demo history with an entry stored twice and a statement that lists a missing entry
+  // besides the confirmations it reports: each row either renders exactly as the entry preview
+  // renders it from the whole history, or becomes a note with the same failure.
+  Workspace sample = workspace::sample_workspace();
+  workspace::AccountHistory& history = sample.histories[0];
+  std::vector<Transaction*> entries;
+  for (workspace::HistoryDay& day : history.days) {
+    for (Transaction& entry : day.transactions) entries.push_back(&entry);
+  }
+  ASSERT_EQ(entries.size(), 7u);
+  entries[6]->items.push_back(99);
+  history.days.back().transactions.push_back(*entries[0]);
+  Selection demo;
+  demo.environment = "Demo";
+  const GenerateResult result = generate_messages(sample, demo);
+
+  const Account& account = sample.environments.back().users.front().accounts.front();
+  const auto rows = compute_statement(history.days, sample.templates, 1, "GBP");
+  ParameterSet parameters = parameter_set_new(sample.parameters);
+  const HistoryContext context = history_context_new(sample, history, rows, &parameters);
+  const AccountContext account_context{"Demo", "demo@example.com", "", account};
+  std::vector<std::string> fins;
+  std::vector<std::string> failures;
+  for (const StatementRow& row : rows) {
+    const Transaction& entry = *context.entry_by_id.at(row.id);
+    const auto rendered = render_entry_fields(context, account_context, entry, entry.fields);
+    (rendered ? fins.push_back(rendered->fin) : failures.push_back(rendered.error()));
+    ++parameters.row;
+  }
+  // Both copies of entry 0 and the second statement; the first statement reports entry 0 and
+  // renders.
+  ASSERT_EQ(failures, (std::vector<std::string>{"entry 0 appears more than once in the history",
+                                                "reported entry 99 is not in the history",
+                                                "entry 0 appears more than once in the history"}));
+  std::vector<std::string> generated_fins;
+  for (const Generated& message : result.messages) generated_fins.push_back(message.fin);
+  EXPECT_EQ(generated_fins, fins);
+  ASSERT_EQ(result.notes.size(), failures.size());
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    EXPECT_TRUE(result.notes[i].ends_with(": " + failures[i])) << result.notes[i];
+  }
 }
 
 TEST(Generate, AnEntryThatCannotBeRenderedBecomesANoteAndTheWalkGoesOn) {
@@ -436,6 +481,41 @@ TEST(Generate, MessagesWhosePathsMeetEachGetAFileOfTheirOwn) {
     const std::string written{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(written, message.fin) << message.path;
   }
+}
+
+TEST(Generate, APathCountsOnPastCountersThatOtherMessagesHold) {
+  // Entry 0 of history "H" and of history "H2" differ only in their template, so the second
+  // one's own path is the first one's path with counter 1. The forty accounts that read "H"
+  // again after them must pass that file over, and each take a file of its own.
+  SmallWorkspace small;
+  small.references({"R"}, OnEnd::Repeat);
+  small.credit("10");
+  const auto& templates = small.workspace.templates;
+  const auto own = std::ranges::find(templates, "910_basic+50A", &workspace::MessageTemplate::name);
+  ASSERT_NE(own, templates.end());
+  small.workspace.templates.push_back(*own);
+  small.workspace.templates.back().name = "910_basic+50A_1";
+  workspace::SampleHistory other;
+  other.history.name = "H2";
+  other.add_day(year{2025} / March / 31);
+  workspace::add_sample_entry(other, MessageType::MT910, "910_basic+50A_1").amount = dec("5");
+
+  const Account account = workspace::sample_account("KAVRGB20XXX", "111", "GBP", "H");
+  Account other_account = account;
+  other_account.history = "H2";
+  std::vector<Account>& accounts = small.workspace.environments[0].users[0].accounts;
+  accounts = {account, other_account};
+  accounts.insert(accounts.end(), 40, account);
+  small.workspace.histories = {small.history.history, other.history};
+  const GenerateResult result = generate_messages(small.workspace, {});
+  EXPECT_TRUE(result.notes.empty());
+
+  const std::string stem = "Env/ops/000000_KAVRGB20XXX_111_250331_MT910_910_basic+50A";
+  std::vector<std::string> expected = {stem + ".txt"};
+  for (int n = 1; n <= 41; ++n) expected.push_back(stem + "_" + std::to_string(n) + ".txt");
+  std::vector<std::string> paths;
+  for (const Generated& message : result.messages) paths.push_back(message.path);
+  EXPECT_EQ(paths, expected);
 }
 
 // ---- JSON ---------------------------------------------------------------------------------------
