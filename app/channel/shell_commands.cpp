@@ -80,6 +80,90 @@ std::optional<ShellAnswer> engine_command_text(std::string_view cmd, std::string
   }
 }
 
+namespace {
+
+// The bridge's fixed framing around the command name and around ARGS.
+constexpr std::string_view kEngineOpen = R"({"command":"engine","payload":{"cmd":")";
+constexpr std::string_view kArgsOpen = R"(","args":)";
+constexpr std::string_view kEngineClose = "}}";
+
+bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+struct EngineRequest {
+  std::string_view name;
+  std::string_view args;
+};
+
+std::optional<EngineRequest> engine_request(std::string_view request) {
+  if (request.size() > kMaxRequestBytes || !request.starts_with(kEngineOpen) ||
+      !request.ends_with(kEngineClose)) {
+    return std::nullopt;
+  }
+  std::string_view rest = request.substr(kEngineOpen.size());
+  rest.remove_suffix(kEngineClose.size());
+  std::size_t length = 0;
+  while (length < rest.size() && is_name_byte(rest[length])) ++length;
+  if (length == 0 || !rest.substr(length).starts_with(kArgsOpen)) return std::nullopt;
+  return EngineRequest{rest.substr(0, length), rest.substr(length + kArgsOpen.size())};
+}
+
+// What the calling thread would have answered for the parsed request, here on the worker:
+// every engine request is answered here; any other (only a request whose keys repeat can get
+// past the framing as something else) goes back to the caller.
+void answer_parsed(std::string_view request, const Respond& respond, const Redispatch& redispatch) {
+  auto parsed = parse_bounded_json(request);
+  if (!parsed) {
+    respond({false, std::move(parsed.error())});
+    return;
+  }
+  const auto command = parsed->is_object() ? parsed->find("command") : parsed->end();
+  if (!parsed->is_object() || command == parsed->end() || !command->is_string()) {
+    respond({false, "a request names its command"});
+    return;
+  }
+  const auto payload = parsed->find("payload");
+  nlohmann::json payload_value =
+      payload == parsed->end() ? nlohmann::json::object() : std::move(*payload);
+  if (command->get<std::string>() != "engine") {
+    redispatch(command->get<std::string>(), std::move(payload_value));
+    return;
+  }
+  auto arguments = read_work_arguments("engine", payload_value);
+  if (!arguments) {
+    respond({false, std::move(arguments.error())});
+    return;
+  }
+  respond(engine_command(arguments->cmd, arguments->args));
+}
+
+}  // namespace
+
+bool handle_engine_request_text(std::string& message, std::size_t offset, std::size_t length,
+                                WorkerPool& pool, const Respond& respond, Redispatch redispatch) {
+  if (offset > message.size() || length > message.size() - offset ||
+      !engine_request(std::string_view(message).substr(offset, length))) {
+    return false;
+  }
+  pool.submit([message = std::move(message), offset, length, respond,
+               redispatch = std::move(redispatch)] {
+    const std::string_view text(message.data() + offset, length);
+    const auto request = engine_request(text);
+    std::string out;
+    if (auto answer = engine_command_text(request->name, request->args, out)) {
+      respond(answer->ok ? ShellAnswer{true, std::move(out)} : std::move(*answer));
+      return;
+    }
+    try {
+      answer_parsed(text, respond, redispatch);
+    } catch (const std::exception& error) {
+      respond({false, error.what()});
+    }
+  });
+  return true;
+}
+
 ShellAnswer host_command(const AppState& state, const std::string& cmd,
                          const nlohmann::json& args) {
   return guarded([&] {

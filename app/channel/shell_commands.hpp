@@ -3,6 +3,7 @@
 // thread, and passes the engine's or host's JSON value or error text back unchanged.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,5 +50,19 @@ ShellAnswer engine_command(const std::string& cmd, const nlohmann::json& args);
 std::optional<ShellAnswer> engine_command_text(std::string_view cmd, std::string_view args_text,
                                                std::string& out);
 ShellAnswer host_command(const AppState& state, const std::string& cmd, const nlohmann::json& args);
+
+// A parsed request that turned out not to be the page's engine request after all; the caller
+// dispatches it as it dispatches any parsed request, on its own thread.
+using Redispatch = std::function<void(std::string command, nlohmann::json payload)>;
+
+// The page's engine request in the shape its bridge writes,
+// {"command":"engine","payload":{"cmd":"NAME","args":ARGS}}, handed to a worker without being
+// parsed on the calling thread (a live preview sends the whole workspace, tens of megabytes):
+// the worker answers it from its text, or, when the text way declines, parses it and answers as
+// handle_invoke would, with the same texts. The request is the `length` bytes at `offset` in
+// `message`, which moves into the job when it takes the request. False, with nothing called and
+// `message` untouched, for a request of any other shape.
+bool handle_engine_request_text(std::string& message, std::size_t offset, std::size_t length,
+                                WorkerPool& pool, const Respond& respond, Redispatch redispatch);
 
 }  // namespace quorvane::app

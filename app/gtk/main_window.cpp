@@ -9,6 +9,7 @@
 #include <sys/random.h>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
@@ -81,12 +82,18 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
   }
   char* raw = jsc_value_to_string(value);
-  const std::string message(raw);
+  std::string message(raw);
   g_free(raw);
   // Only the top frame's messages carry the key: a frame inside the page is not the interface.
   const auto text = signed_request(message, window->channel_key());
   if (!text) {
     respond({false, kForeign});
+    return TRUE;
+  }
+  // An engine request goes to a worker unparsed: the page's live previews carry the whole
+  // workspace, and parsing it here would hold up the window.
+  const auto offset = static_cast<std::size_t>(text->data() - message.data());
+  if (window->dispatch_engine_text(message, offset, text->size(), respond)) {
     return TRUE;
   }
   auto request = parse_bounded_json(*text);
@@ -375,6 +382,29 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
 
 void MainWindow::register_state(AppState state) {
   if (!state_) state_ = std::move(state);
+}
+
+bool MainWindow::dispatch_engine_text(std::string& message, std::size_t offset, std::size_t length,
+                                      const Respond& respond) {
+  if (!state_) return false;
+  // A request that parses as something other than an engine request comes back here, to be
+  // dispatched on the main thread like any other.
+  Redispatch redispatch = [this, respond](std::string command, nlohmann::json payload) {
+    struct Pending {
+      MainWindow* window;
+      std::string command;
+      nlohmann::json payload;
+      Respond respond;
+    };
+    g_idle_add(
+        +[](gpointer data) -> gboolean {
+          std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+          pending->window->dispatch(pending->command, pending->payload, pending->respond);
+          return G_SOURCE_REMOVE;
+        },
+        new Pending{this, std::move(command), std::move(payload), respond});
+  };
+  return handle_engine_request_text(message, offset, length, pool_, respond, std::move(redispatch));
 }
 
 void MainWindow::dispatch(const std::string& command, const nlohmann::json& payload,

@@ -41,6 +41,9 @@ class MainWindow {
 
   // Answers one request of the page (already checked to come from the embedded interface).
   void dispatch(const std::string& command, const nlohmann::json& payload, Respond respond);
+  // The page's engine request handed to a worker unparsed; false when it must be parsed here.
+  bool dispatch_engine_text(std::string& message, std::size_t offset, std::size_t length,
+                            const Respond& respond);
 
   // The page's theme choice ("light" or "dark"); none follows the desktop's preference.
   void set_theme(std::optional<std::string> theme);

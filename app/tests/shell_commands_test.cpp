@@ -118,6 +118,81 @@ TEST_F(ShellCommands, ArgumentErrorsUseTheChannelTexts) {
   }
 }
 
+// The page's engine requests, framed as its bridge writes them, answer exactly as the same
+// request parsed and dispatched would: the text way where it can, the parsed way behind it.
+TEST_F(ShellCommands, PageEngineRequestsAnswerAsTheirParsedForm) {
+  const std::string workspace = write_json_text(json{{"workspace", nullptr}}).value();
+  const std::string pasted = "{1:F01BANKBEBBAXXX0000000000}{2:I900BANKDEFFXXXXN}{4:\r\n:20:X\r\n-}";
+  const std::vector<std::string> args = {
+      write_json_text(json{{"text", pasted}}).value(),
+      R"({"text":"{1:F01","text":5})",           // a repeated key keeps its last value
+      R"({"text":"\u00e9t\u00e9"})",
+      "{\"text\":\"\xff\"}",                   // not UTF-8
+      R"({"text":[1,2,)",                         // not JSON
+      R"({"history":"H","id":1,"account":"A/1"})",  // renderEntry with no workspace
+      "null",
+  };
+  const std::vector<std::string> names = {"validate", "renderEntry", "toXml"};
+  for (const std::string& name : names) {
+    for (const std::string& arg : args) {
+      const std::string request =
+          R"({"command":"engine","payload":{"cmd":")" + name + R"(","args":)" + arg + "}}";
+      WorkerPool pool(2);
+      Answers answers;
+      std::string message = "signed:" + request;
+      bool redispatched = false;
+      ASSERT_TRUE(handle_engine_request_text(message, 7, request.size(), pool, answers.respond(),
+                                             [&](std::string, json) { redispatched = true; }));
+      const auto got = answers.wait_for(1);
+      ASSERT_EQ(got.size(), 1u) << request;
+      EXPECT_FALSE(redispatched);
+
+      ShellAnswer expected;
+      if (auto parsed = parse_bounded_json(request); !parsed) {
+        expected = {false, parsed.error()};
+      } else {
+        expected = invoke_one("engine", (*parsed)["payload"]);
+      }
+      EXPECT_EQ(got.front().ok, expected.ok) << request;
+      EXPECT_EQ(got.front().text, expected.text) << request;
+    }
+  }
+}
+
+TEST_F(ShellCommands, PageTextWayTakesOnlyItsOwnFraming) {
+  WorkerPool pool(1);
+  Answers answers;
+  const auto none = [](std::string, json) {};
+  for (std::string message : {std::string(R"({"command":"host","payload":{"cmd":"x","args":{}}})"),
+                              std::string(R"({"payload":{"cmd":"spec","args":{}},"command":"engine"})"),
+                              std::string(R"({"command":"engine","payload":{"cmd":"sp ec","args":{}}})"),
+                              std::string(R"({"command":"engine","payload":{"args":{},"cmd":"spec"}})")}) {
+    const std::string before = message;
+    EXPECT_FALSE(handle_engine_request_text(message, 0, message.size(), pool, answers.respond(), none))
+        << message;
+    EXPECT_EQ(message, before);
+  }
+  // Repeated keys can make a framed request something else once parsed: it goes back to the
+  // caller to be dispatched like any parsed request.
+  std::string message =
+      R"({"command":"engine","payload":{"cmd":"spec","args":{}},"command":"host","payload":{"a":{}}})";
+  std::mutex mutex;
+  std::condition_variable done;
+  std::string command;
+  json payload;
+  ASSERT_TRUE(handle_engine_request_text(message, 0, message.size(), pool, answers.respond(),
+                                         [&](std::string c, json p) {
+                                           std::lock_guard lock(mutex);
+                                           command = std::move(c);
+                                           payload = std::move(p);
+                                           done.notify_all();
+                                         }));
+  std::unique_lock lock(mutex);
+  done.wait_for(lock, std::chrono::seconds(20), [&] { return !command.empty(); });
+  EXPECT_EQ(command, "host");
+  EXPECT_EQ(payload, json({{"a", json::object()}}));
+}
+
 TEST_F(ShellCommands, EngineAndHostErrorsPassUnchanged) {
   auto engine = invoke_one("engine", {{"cmd", "Spec "}, {"args", nullptr}});
   EXPECT_FALSE(engine.ok);
