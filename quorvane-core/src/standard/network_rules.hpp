@@ -4,6 +4,8 @@
 // totals, floor limits, zero amounts). They read only the split components of a message.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -36,5 +38,23 @@ bool is_network_rule_key(std::string_view key);
 // decimal type, silences the rule that needs it; nothing here fails.
 void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
                          const FieldValues& values, std::vector<Issue>& issues);
+
+// The slots (positions in component_keys(tag)) of the components the rules read, in slot order.
+std::span<const std::size_t> network_rule_slots(Tag tag);
+
+// The components the rules read, as views, gathered by validation while it splits each field,
+// so that they need not be written into a map of keys and read back. Entry i of `first`
+// belongs to field i of the tag list: the index in `views` of its network_rule_slots(tag), in
+// that order, or kNone when the field's split stored no components. The views must stay valid
+// while the rules run.
+struct RuleComponents {
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::uint32_t> first;
+  std::vector<std::string_view> views;
+};
+
+// The same findings as from the map of the same components.
+void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
+                         const RuleComponents& components, std::vector<Issue>& issues);
 
 }  // namespace quorvane::standard

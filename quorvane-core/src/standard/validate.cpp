@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <forward_list>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "standard/amount.hpp"
 #include "standard/charset.hpp"
+#include "standard/component_pattern.hpp"
 #include "standard/components.hpp"
 #include "standard/datefmt.hpp"
 #include "standard/identifiers.hpp"
@@ -56,7 +58,7 @@ struct ComponentCheck {
   std::optional<std::size_t> slot;
   std::string label;  // lower case, as the messages quote it
   std::string format;
-  const RE2* pattern = nullptr;  // none: the component is not checked
+  const CompiledPattern* pattern = nullptr;  // none: the component is not checked
   bool required = false;
   bool is_date = false;        // format 6!n: a calendar date
   bool is_entry_date = false;  // 61_EntryDate: MMDD of a leap year
@@ -73,12 +75,6 @@ struct TagChecks {
   // against the currency.
   std::optional<std::size_t> currency;
   std::optional<std::size_t> amount;
-  // The components that the network rules read, kept after the field's own checks.
-  struct RuleKey {
-    std::string key;
-    std::size_t slot = 0;
-  };
-  std::vector<RuleKey> rule_keys;
 };
 
 std::optional<std::size_t> component_slot(Tag tag, std::string_view key) {
@@ -90,8 +86,9 @@ std::optional<std::size_t> component_slot(Tag tag, std::string_view key) {
 
 std::size_t tag_index(Tag tag) { return static_cast<std::size_t>(tag); }
 
-// The component checks of every tag and the compiled patterns they use, keyed by pattern text
-// so that a pattern shared by many components is compiled once. Immutable after construction.
+// The component checks of every tag and the matchers of the patterns they use, keyed by pattern
+// text so that a pattern shared by many components is compiled once. Immutable after
+// construction.
 class CheckTables {
  public:
   CheckTables() {
@@ -107,7 +104,7 @@ class CheckTables {
         check.slot = component_slot(tag, component.key);
         check.label = ascii_lower(component.label);
         check.format = component.format;
-        check.pattern = component.pattern.empty() ? nullptr : compile(component.pattern);
+        check.pattern = component.pattern.empty() ? nullptr : compile_pattern(component.pattern);
         check.required = component.required;
         check.is_date = component.format == "6!n";
         check.is_entry_date = component.key == "61_EntryDate";
@@ -116,36 +113,35 @@ class CheckTables {
         check.is_bic = component.label == "BIC";
         if (check.is_currency && !checks.currency) checks.currency = checks.components.size();
         if (check.is_amount && !checks.amount) checks.amount = checks.components.size();
-        if (is_network_rule_key(component.key) && check.slot) {
-          checks.rule_keys.push_back({component.key, *check.slot});
-        }
         checks.components.push_back(std::move(check));
       }
     }
-    code_72_ = compile("^/[A-Za-z0-9]{1,8}/");
+    RE2::Options options;
+    options.set_log_errors(false);
+    code_72_ = std::make_unique<RE2>("^/[A-Za-z0-9]{1,8}/", options);
   }
 
   const TagChecks& tag(Tag tag) const { return tags_[tag_index(tag)]; }
   const RE2& code_72() const { return *code_72_; }
 
  private:
-  const RE2* compile(const std::string& pattern) {
+  const CompiledPattern* compile_pattern(const std::string& pattern) {
     auto found = patterns_.find(pattern);
     if (found == patterns_.end()) {
-      RE2::Options options;
-      options.set_log_errors(false);
-      auto re = std::make_unique<RE2>(pattern, options);
       // A pattern that does not compile would reject every value; leave such a component
       // unchecked rather than report findings the user cannot act on.
-      if (!re->ok()) re.reset();
-      found = patterns_.emplace(pattern, std::move(re)).first;
+      std::unique_ptr<CompiledPattern> compiled;
+      if (auto matcher = compile_component_pattern(pattern)) {
+        compiled = std::make_unique<CompiledPattern>(std::move(*matcher));
+      }
+      found = patterns_.emplace(pattern, std::move(compiled)).first;
     }
     return found->second.get();
   }
 
-  std::map<std::string, std::unique_ptr<RE2>, std::less<>> patterns_;
+  std::map<std::string, std::unique_ptr<CompiledPattern>, std::less<>> patterns_;
   std::array<TagChecks, kTagCount> tags_;
-  const RE2* code_72_ = nullptr;
+  std::unique_ptr<RE2> code_72_;
 };
 
 const CheckTables& check_tables() {
@@ -363,7 +359,7 @@ void check_components(const TagChecks& checks, const ComponentReader& reader, st
     const auto error = [&](std::string_view code, std::string text) {
       push_issue(issues, Severity::Error, position, checks.wire, check.key, code, std::move(text));
     };
-    if (!matches(check.pattern, value)) {
+    if (!pattern_matches(*check.pattern, value)) {
       error("", value.empty() ? fmt::format("{}: is missing", check.label)
                               : fmt::format("{}: \"{}\" does not match {}", check.label, value,
                                             check.format));
@@ -473,20 +469,31 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentR
   }
 }
 
-// Keeps the components that the network rules read, under their occurrence keys, and only
-// those: a field's own checks read only its own components, and its keys (tag and occurrence)
-// are its own, so keeping just these changes no finding; it keeps the map of a statement of
-// thousands of lines a fraction of the size it would have with every narrative line in it.
-void keep_network_rule_keys(const TagChecks& checks, unsigned occurrence,
-                            const ComponentSplit& split, FieldValues& values) {
-  if (!split.stored) return;
-  for (const TagChecks::RuleKey& rule : checks.rule_keys) {
-    const std::string_view text = split.components[rule.slot];
-    if (occurrence == 0) {
-      values.insert_or_assign(rule.key, std::string(text));
-    } else {
-      values.insert_or_assign(occurrence_key(rule.key, occurrence), std::string(text));
+// Keeps views of the components that the network rules read. A view into the splitting buffer
+// (which the next field reuses) is moved onto the same bytes of the field's own value when it
+// lies before the value's first CR, where the two are equal, and copied into `owned` otherwise.
+void keep_rule_components(const FinField& field, Tag tag, const ComponentSplit& split,
+                          const std::string& split_buffer, std::forward_list<std::string>& owned,
+                          RuleComponents& components) {
+  if (!split.stored) {
+    components.first.push_back(RuleComponents::kNone);
+    return;
+  }
+  components.first.push_back(static_cast<std::uint32_t>(components.views.size()));
+  const bool buffered = split.text.data() == split_buffer.data() && !split_buffer.empty();
+  const std::size_t first_cr = buffered ? field.value.find('\r') : std::string::npos;
+  for (const std::size_t slot : network_rule_slots(tag)) {
+    std::string_view view = split.components[slot];
+    if (buffered && view.data() >= split_buffer.data() &&
+        view.data() <= split_buffer.data() + split_buffer.size()) {
+      const auto offset = static_cast<std::size_t>(view.data() - split_buffer.data());
+      if (offset + view.size() <= first_cr) {
+        view = std::string_view(field.value).substr(offset, view.size());
+      } else {
+        view = owned.emplace_front(view);
+      }
     }
+    components.views.push_back(view);
   }
 }
 
@@ -494,8 +501,10 @@ void keep_network_rule_keys(const TagChecks& checks, unsigned occurrence,
 // line ends costs an allocation only when it is longer than every one before it.
 void check_field(const FinField& field, const std::optional<TagOccurrence>& pair,
                  std::size_t position, MessageType type, std::string& split_buffer,
-                 FieldValues& values, std::vector<Issue>& issues) {
+                 std::forward_list<std::string>& owned, RuleComponents& components,
+                 std::vector<Issue>& issues) {
   if (!pair) {
+    components.first.push_back(RuleComponents::kNone);
     push_issue(issues, Severity::Error, position, field.tag, "", "",
                fmt::format("field {} is not part of an {}", field.tag, message_type_name(type)));
     return;
@@ -511,7 +520,7 @@ void check_field(const FinField& field, const std::optional<TagOccurrence>& pair
     check_decimals(checks, reader, position, issues);
     check_tag_rules(field, *pair, reader, position, issues);
   }
-  keep_network_rule_keys(checks, pair->occurrence, split, values);
+  keep_rule_components(field, pair->tag, split, split_buffer, owned, components);
 }
 
 // ---- Structure ---------------------------------------------------------------------------------
@@ -647,14 +656,16 @@ std::vector<Issue> validate_message(const FinMessage& message) {
   }
 
   const FieldTags tags = field_tag_occurrences(message.fields, *type);
-  FieldValues values;
+  RuleComponents components;
+  components.first.reserve(message.fields.size());
+  std::forward_list<std::string> owned;
   std::string split_buffer;
   for (std::size_t i = 0; i < message.fields.size(); ++i) {
-    check_field(message.fields[i], tags[i], i, *type, split_buffer, values, issues);
+    check_field(message.fields[i], tags[i], i, *type, split_buffer, owned, components, issues);
   }
 
   check_structure(message.fields, tags, *type, issues);
-  network_rule_issues(*type, tags, values, issues);
+  network_rule_issues(*type, tags, components, issues);
   sort_issues(issues);
   return issues;
 }
