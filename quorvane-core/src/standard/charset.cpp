@@ -2,34 +2,17 @@
 // ASCII, so a scan only decodes UTF-8 at the one byte where it stops.
 #include "standard/charset.hpp"
 
-#include <array>
-
 #include "support/text.hpp"
 
 namespace quorvane::standard {
 
-namespace {
-
-constexpr std::array<bool, 128> make_swift_x_table() {
-  std::array<bool, 128> table{};
-  for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (char c = 'a'; c <= 'z'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (const char c : std::string_view("\r\n '()+,-./:?")) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}
-
-constexpr std::array<bool, 128> kSwiftX = make_swift_x_table();
-
-}  // namespace
-
-bool is_swift_x_char(char32_t code_point) { return code_point < 128 && kSwiftX[code_point]; }
+bool is_swift_x_char(char32_t code_point) { return code_point < 128 && detail::kSwiftX[code_point]; }
 
 std::optional<std::string> first_outside_swift_x(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 128) {
-      if (kSwiftX[byte]) continue;
+      if (detail::kSwiftX[byte]) continue;
       return std::string(1, static_cast<char>(byte));
     }
     const support::DecodedChar decoded = support::decode_at(text, i);

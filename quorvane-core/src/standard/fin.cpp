@@ -366,8 +366,8 @@ std::string write_fin(const FinMessage& message) {
   return out;
 }
 
-std::vector<std::string> split_fin_messages(std::string_view text) {
-  std::vector<std::string> messages;
+std::vector<std::string_view> split_fin_messages(std::string_view text) {
+  std::vector<std::string_view> messages;
   ForwardFinder line_closers(text, "\n-}");
   std::optional<BraceMatcher> braces;  // paired only once a trailer is met
   std::size_t from = 0;
@@ -387,7 +387,7 @@ std::vector<std::string> split_fin_messages(std::string_view text) {
       end = closer + 2;
     }
     if (end == std::string_view::npos) {
-      messages.emplace_back(text.substr(start));
+      messages.push_back(text.substr(start));
       break;
     }
 
@@ -398,7 +398,7 @@ std::vector<std::string> split_fin_messages(std::string_view text) {
       if (!braces) braces.emplace(text);
       if (const auto close = braces->closing(text.size() - after.size())) end = *close + 1;
     }
-    messages.emplace_back(text.substr(start, end - start));
+    messages.push_back(text.substr(start, end - start));
     from = end;
   }
   return messages;

@@ -220,16 +220,40 @@ class ComponentReader {
 
 // ---- Header ------------------------------------------------------------------------------------
 
+// The header values the checks read, taken from the map in one merged walk (both are in byte
+// order), so that each look-up is a search in a small constant table instead of building a key.
+constexpr std::array<std::string_view, 14> kHeaderKeys = {
+    "ApplicationId",    "LogicalTerminal",  "MIRDate",           "MIRLogicalTerminal",
+    "MIRSequenceNumber", "MIRSessionNumber", "MessagePriority",  "MessageType",
+    "ReceiverOutputDate", "ReceiverOutputTime", "SenderInputTime", "SequenceNumber",
+    "ServiceId",        "SessionNumber"};
+static_assert(std::ranges::is_sorted(kHeaderKeys));
+
 class HeaderReader {
  public:
-  explicit HeaderReader(const std::map<std::string, std::string>& header) : header_(header) {}
-  std::string_view operator()(const std::string& key) const {
-    const auto found = header_.find(key);
-    return found == header_.end() ? std::string_view() : std::string_view(found->second);
+  explicit HeaderReader(const std::map<std::string, std::string>& header) {
+    auto entry = header.begin();
+    for (std::size_t k = 0; k < kHeaderKeys.size() && entry != header.end();) {
+      const std::string_view key = entry->first;
+      if (key < kHeaderKeys[k]) {
+        ++entry;
+      } else if (key == kHeaderKeys[k]) {
+        values_[k] = entry->second;
+        ++entry;
+        ++k;
+      } else {
+        ++k;
+      }
+    }
+  }
+  std::string_view operator()(std::string_view key) const {
+    const auto found = std::ranges::lower_bound(kHeaderKeys, key);
+    if (found == kHeaderKeys.end() || *found != key) return {};
+    return values_[static_cast<std::size_t>(found - kHeaderKeys.begin())];
   }
 
  private:
-  const std::map<std::string, std::string>& header_;
+  std::array<std::string_view, kHeaderKeys.size()> values_;
 };
 
 // The reason a logical terminal address is not valid; none when it is.
@@ -265,7 +289,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
                fmt::format("service id {}: user-to-user FIN messages use 01", service));
   }
   const auto check_terminal = [&](std::string_view key, std::string_view label) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     if (auto problem = terminal_problem(value)) {
       error(key, "", fmt::format("{} \"{}\": {}", label, value, *problem));
     }
@@ -274,7 +298,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   if (output) check_terminal("MIRLogicalTerminal", "MIR logical terminal");
   const auto check_block1_digits = [&](std::string_view key, std::string_view label,
                                        std::size_t count) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     if (!is_digits(value, count)) {
       error(key, "", fmt::format("block 1 {} must be {} digits, not \"{}\"", label, count, value));
     }
@@ -288,7 +312,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   if (!output) return;
 
   const auto check_time = [&](std::string_view key, std::string_view label) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     if (!is_time(value)) {
       error(key, "T38", fmt::format("{} \"{}\" is not a time (HHMM, 0000-2359)", label, value));
     }
@@ -296,7 +320,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   check_time("SenderInputTime", "sender input time");
   check_time("ReceiverOutputTime", "receiver output time");
   const auto check_date = [&](std::string_view key, std::string_view label) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     const auto date = parse_yymmdd(value);
     if (!date) error(key, "T50", fmt::format("{} \"{}\" is not a date (YYMMDD)", label, value));
     return date;
@@ -304,7 +328,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   const auto mir_date = check_date("MIRDate", "MIR date");
   const auto output_date = check_date("ReceiverOutputDate", "receiver output date");
   const auto check_digits = [&](std::string_view key, std::string_view label, std::size_t count) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     if (!is_digits(value, count)) {
       error(key, "", fmt::format("{} must be {} digits, not \"{}\"", label, count, value));
     }
@@ -325,23 +349,42 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
 // ---- Block-4 text ------------------------------------------------------------------------------
 
 void check_field_text(const FinField& field, std::size_t position, std::vector<Issue>& issues) {
-  if (auto outside = first_outside_swift_x(field.value)) {
-    push_issue(issues, Severity::Error, position, field.tag, "", "",
-               fmt::format("\"{}\" is not in the SWIFT x character set", *outside));
+  // One walk over the value finds the first character outside the set and whether any line
+  // after the first opens with "-" or ":"; only such a value has its lines walked again to
+  // report them.
+  const std::string_view value = field.value;
+  std::size_t outside = std::string_view::npos;
+  bool marked_line = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (!is_swift_x_byte(c) && outside == std::string_view::npos) outside = i;
+    if (c == '\r' && i + 2 < value.size() && value[i + 1] == '\n' &&
+        (value[i + 2] == '-' || value[i + 2] == ':')) {
+      marked_line = true;
+    }
+  }
+  if (outside != std::string_view::npos) {
+    // Everything before `outside` is in the set, so the scan from there finds the same character.
+    if (auto character = first_outside_swift_x(value.substr(outside))) {
+      push_issue(issues, Severity::Error, position, field.tag, "", "",
+                 fmt::format("\"{}\" is not in the SWIFT x character set", *character));
+    }
   }
   // The first line follows the tag on the same line of FIN text and cannot be misread.
-  for_each_crlf_line(field.value, [&](std::size_t number, std::string_view line) {
-    if (number == 1 || line.empty()) return;
-    if (line.front() == '-') {
-      push_issue(issues, Severity::Warning, position, field.tag, "", "",
-                 fmt::format("line \"{}\" starts with \"-\", which receivers can read as the "
-                             "end of block 4",
-                             line));
-    } else if (line.front() == ':') {
-      push_issue(issues, Severity::Error, position, field.tag, "", "",
-                 fmt::format("line \"{}\" starts with \":\" and reads as a new field", line));
-    }
-  });
+  if (marked_line) {
+    for_each_crlf_line(value, [&](std::size_t number, std::string_view line) {
+      if (number == 1 || line.empty()) return;
+      if (line.front() == '-') {
+        push_issue(issues, Severity::Warning, position, field.tag, "", "",
+                   fmt::format("line \"{}\" starts with \"-\", which receivers can read as the "
+                               "end of block 4",
+                               line));
+      } else if (line.front() == ':') {
+        push_issue(issues, Severity::Error, position, field.tag, "", "",
+                   fmt::format("line \"{}\" starts with \":\" and reads as a new field", line));
+      }
+    });
+  }
   if (field.value.empty()) {
     push_issue(issues, Severity::Error, position, field.tag, "", "",
                fmt::format("field {} is empty", field.tag));
