@@ -324,33 +324,77 @@ void lf_line_ends(std::string_view text, std::string& out) {
   out.append(text.substr(start));
 }
 
-// Whether `composed` with every CR LF made LF is exactly `text`, without building that copy.
-// The runs between the CRs that are dropped are compared whole.
-bool equal_with_lf_line_ends(std::string_view composed, std::string_view text) {
-  std::size_t start = 0;
-  for (std::size_t cr = composed.find('\r'); cr != std::string_view::npos;
-       cr = composed.find('\r', cr + 1)) {
-    if (cr + 1 == composed.size() || composed[cr + 1] != '\n') continue;
-    const std::string_view run = composed.substr(start, cr - start);
-    if (!text.starts_with(run)) return false;
-    text.remove_prefix(run.size());
-    start = cr + 1;
-  }
-  return text == composed.substr(start);
-}
+// Where composed text goes: into a string, or straight into a comparison with the split text.
+class StringOut {
+ public:
+  void append(std::string_view piece) { text_.append(piece); }
+  std::string take() { return std::move(text_); }
 
-std::optional<std::string> join_nonblank(std::initializer_list<std::string_view> lines) {
-  std::optional<std::string> joined;
-  for (const std::string_view line : lines) {
-    if (is_blank_line(line)) continue;
-    if (joined) {
-      *joined += "\r\n";
-      *joined += line;
-    } else {
-      joined.emplace(line);
+ private:
+  std::string text_;
+};
+
+// Compares composed text, with every CR LF made LF, with `text` as the pieces arrive, so the
+// check that a split composes back builds no string. A CR at the end of one piece waits for the
+// next to show whether an LF follows it.
+class LfComparer {
+ public:
+  explicit LfComparer(std::string_view text) : text_(text) {}
+
+  void append(std::string_view piece) {
+    for (const char c : piece) {
+      if (pending_cr_) {
+        pending_cr_ = false;
+        if (c == '\n') {
+          put('\n');
+          continue;
+        }
+        put('\r');
+      }
+      if (c == '\r') {
+        pending_cr_ = true;
+      } else {
+        put(c);
+      }
     }
   }
-  return joined;
+
+  bool equal() {
+    if (pending_cr_) {
+      pending_cr_ = false;
+      put('\r');
+    }
+    return equal_ && at_ == text_.size();
+  }
+
+ private:
+  void put(char c) {
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+    } else {
+      equal_ = false;
+      at_ = text_.size() + 1;  // stays unequal whatever follows
+    }
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool pending_cr_ = false;
+  bool equal_ = true;
+};
+
+// The lines that are not blank, joined by CR LF; answers whether any was written. A line may
+// come in parts (an account line is "/" and the account), blank only when all parts are.
+template <typename Out>
+bool join_nonblank(Out& out, std::initializer_list<std::string_view> lines) {
+  bool any = false;
+  for (const std::string_view line : lines) {
+    if (is_blank_line(line)) continue;
+    if (any) out.append("\r\n");
+    out.append(line);
+    any = true;
+  }
+  return any;
 }
 
 // ---- Splitting rules ---------------------------------------------------------------------------
@@ -548,26 +592,28 @@ void store_slots(Tag tag, const Slots& slots, unsigned occurrence, FieldValues& 
 
 // ---- Composing ---------------------------------------------------------------------------------
 
-// The field value from the slots alone, the raw value left aside. `s[i]` reads slot i.
-template <typename SlotSource>
-std::optional<std::string> compose_slots(Tag tag, const SlotSource& s) {
+// Writes the field value from the slots alone, the raw value left aside, into `out`; `s[i]`
+// reads slot i. Answers false when there is no value (a multi-line tag whose lines are all
+// blank).
+template <typename SlotSource, typename Out>
+bool compose_to(Tag tag, const SlotSource& s, Out& out) {
   const auto run_together = [&](std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += s[i];
-    return out;
+    for (std::size_t i = 0; i < count; ++i) out.append(s[i]);
+    return true;
   };
   switch (tag) {
     case Tag::T20:
     case Tag::T21:
     case Tag::T25:
-      return std::string(s[0]);
+      out.append(s[0]);
+      return true;
     case Tag::T28C: {
-      std::string out(s[0]);
+      out.append(s[0]);
       if (const std::string_view sequence = s[1]; !sequence.empty()) {
-        out += '/';
-        out += sequence;
+        out.append("/");
+        out.append(sequence);
       }
-      return out;
+      return true;
     }
     case Tag::T34F:
     case Tag::T32A:
@@ -584,46 +630,57 @@ std::optional<std::string> compose_slots(Tag tag, const SlotSource& s) {
       return run_together(4);
     case Tag::T50A: {
       const std::string_view account = s[0];
-      if (account.empty()) return std::string(s[1]);
-      std::string out = "/";
-      out += account;
-      out += "\r\n";
-      out += s[1];
-      return out;
+      if (account.empty()) {
+        out.append(s[1]);
+        return true;
+      }
+      out.append("/");
+      out.append(account);
+      out.append("\r\n");
+      out.append(s[1]);
+      return true;
     }
     case Tag::T50K: {
       const std::string_view account = s[0];
       const std::string account_line = account.empty() ? std::string() : "/" + std::string(account);
-      return join_nonblank({account_line, s[1], s[2], s[3], s[4]});
+      return join_nonblank(out, {account_line, s[1], s[2], s[3], s[4]});
     }
     case Tag::T52A:
-      return join_nonblank({compose_party_identifier(s[0], s[1], s[2]), s[3]});
+      return join_nonblank(out, {compose_party_identifier(s[0], s[1], s[2]), s[3]});
     case Tag::T52D:
-      return join_nonblank({compose_party_identifier(s[0], s[1], s[2]), s[3], s[4], s[5], s[6]});
+      return join_nonblank(out, {compose_party_identifier(s[0], s[1], s[2]), s[3], s[4], s[5], s[6]});
     case Tag::T56A:
-      return join_nonblank({compose_party_identifier(s[0], {}, s[1]), s[2]});
+      return join_nonblank(out, {compose_party_identifier(s[0], {}, s[1]), s[2]});
     case Tag::T56D:
-      return join_nonblank({compose_party_identifier(s[0], {}, s[1]), s[2], s[3], s[4], s[5]});
+      return join_nonblank(out, {compose_party_identifier(s[0], {}, s[1]), s[2], s[3], s[4], s[5]});
     case Tag::T61: {
-      std::string out = run_together(6);
+      run_together(6);
       const std::string_view owners_ref = s[6];
-      out += owners_ref.empty() ? std::string_view("NONREF") : owners_ref;
+      out.append(owners_ref.empty() ? std::string_view("NONREF") : owners_ref);
       if (const std::string_view banks_ref = s[7]; !banks_ref.empty()) {
-        out += "//";
-        out += banks_ref;
+        out.append("//");
+        out.append(banks_ref);
       }
       if (const std::string_view details = s[8]; !details.empty()) {
-        out += "\r\n";
-        out += details;
+        out.append("\r\n");
+        out.append(details);
       }
-      return out;
+      return true;
     }
     case Tag::T61_86:
     case Tag::T72:
     case Tag::T86:
-      return join_nonblank({s[0], s[1], s[2], s[3], s[4], s[5]});
+      return join_nonblank(out, {s[0], s[1], s[2], s[3], s[4], s[5]});
   }
-  return std::nullopt;
+  return false;
+}
+
+// The field value from the slots alone, the raw value left aside. `s[i]` reads slot i.
+template <typename SlotSource>
+std::optional<std::string> compose_slots(Tag tag, const SlotSource& s) {
+  StringOut out;
+  if (!compose_to(tag, s, out)) return std::nullopt;
+  return out.take();
 }
 
 }  // namespace
@@ -687,9 +744,9 @@ ComponentSplit split_component_views(Tag tag, std::string_view value, std::strin
   if (cut == Cut::Stored) {
     // The slots hold exactly what split_components stores under the tag's keys, so composing
     // from them gives what composing from the map would.
-    const std::optional<std::string> composed = compose_slots(tag, split.components);
-    split.composes_back = equal_with_lf_line_ends(
-        composed ? std::string_view(*composed) : std::string_view(), split.text);
+    LfComparer comparer(split.text);
+    compose_to(tag, split.components, comparer);
+    split.composes_back = comparer.equal();
   }
   return split;
 }

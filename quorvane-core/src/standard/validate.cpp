@@ -357,10 +357,13 @@ void check_field_text(const FinField& field, std::size_t position, std::vector<I
   bool marked_line = false;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    if (!is_swift_x_byte(c) && outside == std::string_view::npos) outside = i;
-    if (c == '\r' && i + 2 < value.size() && value[i + 1] == '\n' &&
-        (value[i + 2] == '-' || value[i + 2] == ':')) {
-      marked_line = true;
+    if (c == '\r') {
+      if (i + 2 < value.size() && value[i + 1] == '\n' &&
+          (value[i + 2] == '-' || value[i + 2] == ':')) {
+        marked_line = true;
+      }
+    } else if (!is_swift_x_byte(c) && outside == std::string_view::npos) {
+      outside = i;
     }
   }
   if (outside != std::string_view::npos) {

@@ -142,6 +142,12 @@ bool is_white_space(char32_t c) {
 std::string_view trim_start(std::string_view text) {
   std::size_t offset = 0;
   while (offset < text.size()) {
+    // An ASCII byte is a character of its own; most texts stop at their first byte.
+    if (const auto byte = static_cast<unsigned char>(text[offset]); byte < 0x80) {
+      if (!is_white_space(byte)) break;
+      ++offset;
+      continue;
+    }
     const DecodedChar decoded = decode_at(text, offset);
     if (!decoded.valid || !is_white_space(decoded.code_point)) break;
     offset += decoded.length;
