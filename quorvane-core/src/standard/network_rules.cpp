@@ -145,10 +145,10 @@ struct StatementLine {
   Decimal amount;  // signed by the line's D/C mark
 };
 
-// Credits are "C" and "RD" (a reversed debit); every other mark counts as a debit.
-template <typename Source>
-std::vector<StatementLine> signed_line_amounts(Tags tags, const Source& values) {
-  std::vector<StatementLine> lines;
+// Calls `visit` with each readable statement line, in field order. Credits are "C" and "RD" (a
+// reversed debit); every other mark counts as a debit.
+template <typename Source, typename Visit>
+void for_each_statement_line(Tags tags, const Source& values, Visit visit) {
   for (const auto& pair : tags) {
     if (!pair || pair->tag != Tag::T61) continue;
     const std::optional<std::string_view> mark =
@@ -158,9 +158,37 @@ std::vector<StatementLine> signed_line_amounts(Tags tags, const Source& values) 
         amount_component(values, Tag::T61, "61_Amount", pair->occurrence);
     if (!amount) continue;
     const bool credit = *mark == "C" || *mark == "RD";
-    lines.push_back({pair->occurrence, credit ? *amount : amount->negated()});
+    if (!visit(StatementLine{pair->occurrence, credit ? *amount : amount->negated()})) return;
   }
+}
+
+template <typename Source>
+std::vector<StatementLine> signed_line_amounts(Tags tags, const Source& values) {
+  std::vector<StatementLine> lines;
+  lines.reserve(static_cast<std::size_t>(std::ranges::count_if(
+      tags, [](const auto& pair) { return pair && pair->tag == Tag::T61; })));
+  for_each_statement_line(tags, values, [&](const StatementLine& line) {
+    lines.push_back(line);
+    return true;
+  });
   return lines;
+}
+
+// The sum of the signed statement lines, added in field order; none once a partial sum leaves
+// the decimal range, which says nothing about the statement.
+template <typename Source>
+std::optional<Decimal> sum_of_lines(Tags tags, const Source& values) {
+  std::optional<Decimal> sum = Decimal();
+  for_each_statement_line(tags, values, [&](const StatementLine& line) {
+    auto next = sum->add(line.amount);
+    if (!next) {
+      sum.reset();
+      return false;
+    }
+    sum = *next;
+    return true;
+  });
+  return sum;
 }
 
 struct BalanceReading {
@@ -306,8 +334,7 @@ void check_floor_limit_marks(Tags tags, const Source& values, std::vector<Issue>
 // ---- Balances ----------------------------------------------------------------------------------
 
 template <typename Source>
-void check_balances(Tags tags, const Source& values, const std::vector<StatementLine>& lines,
-                    std::vector<Issue>& issues) {
+void check_balances(Tags tags, const Source& values, std::vector<Issue>& issues) {
   const std::optional<Tag> opening_tag = first_present(tags, Tag::T60F, Tag::T60M);
   const std::optional<Tag> closing_tag = first_present(tags, Tag::T62F, Tag::T62M);
   if (!opening_tag || !closing_tag) return;
@@ -316,16 +343,8 @@ void check_balances(Tags tags, const Source& values, const std::vector<Statement
   if (!opening || !closing) return;
   const std::string_view closing_name = tag_name(*closing_tag);
 
-  // 5a: a sum that leaves the decimal range says nothing about the statement.
-  std::optional<Decimal> sum = Decimal();
-  for (const StatementLine& line : lines) {
-    auto next = sum->add(line.amount);
-    if (!next) {
-      sum.reset();
-      break;
-    }
-    sum = *next;
-  }
+  // 5a
+  const std::optional<Decimal> sum = sum_of_lines(tags, values);
   if (sum) {
     if (auto computed = opening->amount.add(*sum); computed && *computed != closing->amount) {
       push_issue(issues, Severity::Warning, std::nullopt, closing_name, "", "",
@@ -471,17 +490,18 @@ void run_rules(MessageType type, Tags tags, const Source& values, std::vector<Is
   check_field_86_placement(type, tags, issues);
   if (type == MessageType::MT942) check_floor_limit_marks(tags, values, issues);
 
-  const std::vector<StatementLine> lines = signed_line_amounts(tags, values);
   switch (type) {
     case MessageType::MT940:
     case MessageType::MT950:
-      check_balances(tags, values, lines, issues);
+      check_balances(tags, values, issues);
       break;
-    case MessageType::MT942:
+    case MessageType::MT942: {
+      const std::vector<StatementLine> lines = signed_line_amounts(tags, values);
       check_entry_totals(tags, values, lines, Tag::T90D, issues);
       check_entry_totals(tags, values, lines, Tag::T90C, issues);
       check_floor_limits(tags, values, lines, issues);
       break;
+    }
     case MessageType::MT910:
       check_ordering_party(tags, issues);
       check_zero_amount(values, issues);

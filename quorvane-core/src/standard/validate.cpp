@@ -702,8 +702,14 @@ std::vector<Issue> validate_message(const FinMessage& message) {
   }
 
   const FieldTags tags = field_tag_occurrences(message.fields, *type);
+  // Sized up front: growing these lists would briefly hold two copies.
   RuleComponents components;
   components.first.reserve(message.fields.size());
+  std::size_t rule_views = 0;
+  for (const auto& pair : tags) {
+    if (pair) rule_views += network_rule_slots(pair->tag).size();
+  }
+  components.views.reserve(rule_views);
   std::forward_list<std::string> owned;
   std::string split_buffer;
   for (std::size_t i = 0; i < message.fields.size(); ++i) {
