@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ inline bool is_swift_x_byte(char byte) {
   const auto value = static_cast<unsigned char>(byte);
   return value < 128 && detail::kSwiftX[value];
 }
+
+// Offset of the first byte at or after `from` that is a CR or not a character of the set; the
+// size of the text when there is none. Walks sixteen bytes at a time where it can.
+std::size_t skip_swift_x_run(std::string_view text, std::size_t from);
 
 // True for the 75 characters of the SWIFT x set.
 bool is_swift_x_char(char32_t code_point);

@@ -334,47 +334,66 @@ class StringOut {
   std::string text_;
 };
 
+// Offset of the first CR at or after `from`, or npos; eight bytes at a time, since the pieces
+// it looks at are short and nearly never hold one.
+std::size_t find_cr(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  constexpr std::uint64_t kCrs = kOnes * '\r';
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    const std::uint64_t x = word ^ kCrs;
+    if (((x - kOnes) & ~x & kHighs) != 0) break;  // some byte of this word is a CR
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == '\r') return i;
+  }
+  return std::string_view::npos;
+}
+
 // Compares composed text, with every CR LF made LF, with `text` as the pieces arrive, so the
 // check that a split composes back builds no string. A CR at the end of one piece waits for the
-// next to show whether an LF follows it.
+// next to show whether an LF follows it; the runs between CRs are compared whole.
 class LfComparer {
  public:
   explicit LfComparer(std::string_view text) : text_(text) {}
 
   void append(std::string_view piece) {
-    for (const char c : piece) {
+    while (!piece.empty() && equal_) {
       if (pending_cr_) {
         pending_cr_ = false;
-        if (c == '\n') {
-          put('\n');
+        if (piece.front() == '\n') {
+          compare("\n");
+          piece.remove_prefix(1);
           continue;
         }
-        put('\r');
+        compare("\r");
       }
-      if (c == '\r') {
-        pending_cr_ = true;
-      } else {
-        put(c);
-      }
+      const std::size_t cr = find_cr(piece, 0);
+      compare(piece.substr(0, cr));
+      if (cr == std::string_view::npos) return;
+      pending_cr_ = true;
+      piece.remove_prefix(cr + 1);
     }
   }
 
   bool equal() {
     if (pending_cr_) {
       pending_cr_ = false;
-      put('\r');
+      compare("\r");
     }
     return equal_ && at_ == text_.size();
   }
 
  private:
-  void put(char c) {
-    if (at_ < text_.size() && text_[at_] == c) {
-      ++at_;
-    } else {
+  void compare(std::string_view run) {
+    if (text_.size() - at_ < run.size() || text_.compare(at_, run.size(), run) != 0) {
       equal_ = false;
-      at_ = text_.size() + 1;  // stays unequal whatever follows
+      return;
     }
+    at_ += run.size();
   }
 
   std::string_view text_;
@@ -403,9 +422,9 @@ bool join_nonblank(Out& out, std::initializer_list<std::string_view> lines) {
 // stored every slot for the composing check to judge.
 enum class Cut { Raw, StoredRaw, Stored };
 
-Cut split_single_line(Slots& slots, std::string_view text, const Lines& lines) {
+Cut split_single_line(Slots& slots, std::string_view text) {
   slots[0] = text;
-  return lines.size() > 1 ? Cut::StoredRaw : Cut::Stored;
+  return text.find('\n') != std::string_view::npos ? Cut::StoredRaw : Cut::Stored;
 }
 
 Cut split_statement_number(Slots& slots, std::string_view text) {
@@ -522,13 +541,14 @@ Cut split_narrative(Slots& slots, const Lines& lines) {
   return Cut::Stored;
 }
 
-Cut apply_split_rule(Tag tag, Slots& slots, std::string_view text, const Lines& lines) {
+// Only the rules that work on lines have the text cut into lines.
+Cut apply_split_rule(Tag tag, Slots& slots, std::string_view text) {
   const TagRegexes& re = tag_regexes();
   switch (tag) {
     case Tag::T20:
     case Tag::T21:
     case Tag::T25:
-      return split_single_line(slots, text, lines);
+      return split_single_line(slots, text);
     case Tag::T28C:
       return split_statement_number(slots, text);
     case Tag::T34F:
@@ -548,20 +568,20 @@ Cut apply_split_rule(Tag tag, Slots& slots, std::string_view text, const Lines& 
     case Tag::T65:
       return split_by_regex(slots, re.balance, re.balance_ascii, text);
     case Tag::T50A:
-      return split_50a(slots, lines);
+      return split_50a(slots, cut_lines(text));
     case Tag::T50K:
-      return split_50k(slots, lines);
+      return split_50k(slots, cut_lines(text));
     case Tag::T52A:
     case Tag::T52D:
     case Tag::T56A:
     case Tag::T56D:
-      return split_party(tag, slots, lines);
+      return split_party(tag, slots, cut_lines(text));
     case Tag::T61:
       return split_statement_line(slots, text);
     case Tag::T61_86:
     case Tag::T72:
     case Tag::T86:
-      return split_narrative(slots, lines);
+      return split_narrative(slots, cut_lines(text));
   }
   return Cut::Raw;
 }
@@ -739,7 +759,7 @@ ComponentSplit split_component_views(Tag tag, std::string_view value, std::strin
     lf_line_ends(value, buffer);
     split.text = buffer;
   }
-  const Cut cut = apply_split_rule(tag, split.components, split.text, cut_lines(split.text));
+  const Cut cut = apply_split_rule(tag, split.components, split.text);
   split.stored = cut != Cut::Raw;
   if (cut == Cut::Stored) {
     // The slots hold exactly what split_components stores under the tag's keys, so composing
@@ -800,7 +820,11 @@ std::string compose_party_identifier(std::string_view mark, std::string_view cod
 
 // A text is all white space exactly when trimming its start leaves nothing, and that walk stops
 // at the first character that is not white space.
-bool is_blank_line(std::string_view line) { return support::trim_start(line).empty(); }
+bool is_blank_line(std::string_view line) {
+  // Most lines open with a printable ASCII character, which settles it without decoding.
+  if (!line.empty() && line.front() > ' ' && line.front() < 0x7F) return false;
+  return support::trim_start(line).empty();
+}
 
 std::optional<std::string> join_nonblank_lines(std::span<const std::string> lines) {
   std::optional<std::string> joined;

@@ -355,14 +355,14 @@ void check_field_text(const FinField& field, std::size_t position, std::vector<I
   const std::string_view value = field.value;
   std::size_t outside = std::string_view::npos;
   bool marked_line = false;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    if (c == '\r') {
+  for (std::size_t i = skip_swift_x_run(value, 0); i < value.size();
+       i = skip_swift_x_run(value, i + 1)) {
+    if (value[i] == '\r') {
       if (i + 2 < value.size() && value[i + 1] == '\n' &&
           (value[i + 2] == '-' || value[i + 2] == ':')) {
         marked_line = true;
       }
-    } else if (!is_swift_x_byte(c) && outside == std::string_view::npos) {
+    } else if (outside == std::string_view::npos) {
       outside = i;
     }
   }
