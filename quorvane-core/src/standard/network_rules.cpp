@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -114,7 +115,10 @@ class ViewSource {
     const std::span<const std::string> keys = component_keys(tag);
     const std::vector<std::size_t>& slots = rule_slot_table().slots[t];
     for (std::size_t k = 0; k < slots.size(); ++k) {
-      if (keys[slots[k]] == key) return components_.views[components_.first[field] + k];
+      if (keys[slots[k]] != key) continue;
+      const RuleComponents::Slice slice = components_.slices[components_.first[field] + k];
+      if ((slice.length & RuleComponents::kWide) != 0) return components_.wide[slice.offset];
+      return std::string_view(components_.fields[field].value).substr(slice.offset, slice.length);
     }
     return std::nullopt;
   }
@@ -516,6 +520,28 @@ void run_rules(MessageType type, Tags tags, const Source& values, std::vector<Is
 
 bool is_network_rule_key(std::string_view key) {
   return std::ranges::binary_search(kRuleKeys, key);
+}
+
+void keep_rule_component(RuleComponents& components, std::string_view value,
+                         std::string_view component) {
+  if (component.empty()) {
+    components.slices.push_back({0, 0});
+    return;
+  }
+  const std::less<const char*> before;
+  const bool inside = !before(component.data(), value.data()) &&
+                      !before(value.data() + value.size(), component.data() + component.size());
+  if (inside) {
+    const auto offset = static_cast<std::size_t>(component.data() - value.data());
+    if (offset <= UINT32_MAX && component.size() < RuleComponents::kWide) {
+      components.slices.push_back(
+          {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(component.size())});
+      return;
+    }
+  }
+  components.slices.push_back(
+      {static_cast<std::uint32_t>(components.wide.size()), RuleComponents::kWide});
+  components.wide.push_back(component);
 }
 
 std::span<const std::size_t> network_rule_slots(Tag tag) {

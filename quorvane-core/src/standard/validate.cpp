@@ -515,9 +515,9 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentR
   }
 }
 
-// Keeps views of the components that the network rules read. A view into the splitting buffer
-// (which the next field reuses) is moved onto the same bytes of the field's own value when it
-// lies before the value's first CR, where the two are equal, and copied into `owned` otherwise.
+// Keeps the components that the network rules read. A view into the splitting buffer (which the
+// next field reuses) is moved onto the same bytes of the field's own value when it lies before
+// the value's first CR, where the two are equal, and copied into `owned` otherwise.
 void keep_rule_components(const FinField& field, Tag tag, const ComponentSplit& split,
                           const std::string& split_buffer, std::forward_list<std::string>& owned,
                           RuleComponents& components) {
@@ -525,13 +525,14 @@ void keep_rule_components(const FinField& field, Tag tag, const ComponentSplit& 
     components.first.push_back(RuleComponents::kNone);
     return;
   }
-  components.first.push_back(static_cast<std::uint32_t>(components.views.size()));
+  components.first.push_back(static_cast<std::uint32_t>(components.slices.size()));
   const bool buffered = split.text.data() == split_buffer.data() && !split_buffer.empty();
   const std::size_t first_cr = buffered ? field.value.find('\r') : std::string::npos;
   for (const std::size_t slot : network_rule_slots(tag)) {
     std::string_view view = split.components[slot];
-    if (buffered && view.data() >= split_buffer.data() &&
-        view.data() <= split_buffer.data() + split_buffer.size()) {
+    const std::less<const char*> before;
+    if (buffered && !view.empty() && !before(view.data(), split_buffer.data()) &&
+        !before(split_buffer.data() + split_buffer.size(), view.data())) {
       const auto offset = static_cast<std::size_t>(view.data() - split_buffer.data());
       if (offset + view.size() <= first_cr) {
         view = std::string_view(field.value).substr(offset, view.size());
@@ -539,7 +540,7 @@ void keep_rule_components(const FinField& field, Tag tag, const ComponentSplit& 
         view = owned.emplace_front(view);
       }
     }
-    components.views.push_back(view);
+    keep_rule_component(components, field.value, view);
   }
 }
 
@@ -704,12 +705,13 @@ std::vector<Issue> validate_message(const FinMessage& message) {
   const FieldTags tags = field_tag_occurrences(message.fields, *type);
   // Sized up front: growing these lists would briefly hold two copies.
   RuleComponents components;
+  components.fields = message.fields;
   components.first.reserve(message.fields.size());
-  std::size_t rule_views = 0;
+  std::size_t rule_slices = 0;
   for (const auto& pair : tags) {
-    if (pair) rule_views += network_rule_slots(pair->tag).size();
+    if (pair) rule_slices += network_rule_slots(pair->tag).size();
   }
-  components.views.reserve(rule_views);
+  components.slices.reserve(rule_slices);
   std::forward_list<std::string> owned;
   std::string split_buffer;
   for (std::size_t i = 0; i < message.fields.size(); ++i) {
