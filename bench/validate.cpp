@@ -331,7 +331,7 @@ void BM_PastedCorpus(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 
   const double megabytes = static_cast<double>(text.size()) / 1e6;
-  const double validate_seconds = best_seconds(3, [&] { benchmark::DoNotOptimize(validate_pasted(text)); });
+  const double validate_seconds = best_seconds(8, [&] { benchmark::DoNotOptimize(validate_pasted(text)); });
   const double plain_seconds = best_seconds(10, [&] {
     PlainScan scan = plain_scan(text);
     benchmark::DoNotOptimize(scan);

@@ -120,7 +120,11 @@ void read_block4(FinMessage& message, std::string_view content) {
         // The value ends at the latest where the next line opening with ":" starts, so
         // reserving that much makes its continuation lines fit without growing it.
         const std::size_t value_start = start + tag->size() + 2;
-        const std::size_t next_colon = content.find("\n:", end);
+        // Most values are one line, so the next field usually starts right after this one.
+        const std::size_t next_colon =
+            end + 1 < content.size() && content[end] == '\n' && content[end + 1] == ':'
+                ? end
+                : content.find("\n:", end);
         field.value.reserve((next_colon == std::string_view::npos ? content.size() : next_colon) -
                             value_start);
         field.value.append(line.substr(tag->size() + 2));

@@ -203,19 +203,17 @@ void for_each_crlf_line(std::string_view text, Visit visit) {
 // a component the split does not store reads as the empty text, as a missing key would.
 class ComponentReader {
  public:
-  ComponentReader(const ComponentSplit& split, Tag tag) : split_(split), tag_(tag) {}
+  explicit ComponentReader(const ComponentSplit& split) : split_(split) {}
 
   std::string_view get(const ComponentCheck& check) const {
     return check.slot ? split_.components[*check.slot] : std::string_view();
   }
-  std::string_view get(std::string_view key) const {
-    const auto slot = component_slot(tag_, key);
+  std::string_view get(std::optional<std::size_t> slot) const {
     return slot ? split_.components[*slot] : std::string_view();
   }
 
  private:
   const ComponentSplit& split_;
-  Tag tag_;
 };
 
 // ---- Header ------------------------------------------------------------------------------------
@@ -477,7 +475,8 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentR
     }
     case Tag::T13D: {
       // Each 13D is judged by its own offset.
-      const std::string_view offset = reader.get("13D_Component4");
+      static const std::optional<std::size_t> offset_slot = component_slot(Tag::T13D, "13D_Component4");
+      const std::string_view offset = reader.get(offset_slot);
       if (offset.size() == 4 && offset >= "1301") {
         push_issue(issues, Severity::Error, position, "13D", "13D_Component4", "T16",
                    fmt::format("UTC offset {} is more than 13 hours", offset));
@@ -502,7 +501,9 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentR
       break;
     }
     case Tag::T61: {
-      const std::string_view type = reader.get("61_TransactionType");
+      static const std::optional<std::size_t> type_slot =
+          component_slot(Tag::T61, "61_TransactionType");
+      const std::string_view type = reader.get(type_slot);
       if (type.size() != 4) break;
       if (auto problem = transaction_type_problem(type)) {
         push_issue(issues, Severity::Warning, position, "61", "61_TransactionType", "",
@@ -562,7 +563,7 @@ void check_field(const FinField& field, const std::optional<TagOccurrence>& pair
     push_issue(issues, Severity::Error, position, field.tag, "", "",
                fmt::format("field {} does not follow its format {}", field.tag, checks.format));
   } else {
-    const ComponentReader reader(split, pair->tag);
+    const ComponentReader reader(split);
     check_components(checks, reader, position, issues);
     check_decimals(checks, reader, position, issues);
     check_tag_rules(field, *pair, reader, position, issues);
