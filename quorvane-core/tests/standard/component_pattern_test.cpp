@@ -173,7 +173,7 @@ TEST(ComponentPattern, OtherShapesFallBackToRe2WithTheSameAnswers) {
       {"^[^0-9]{2}$", {"AB", "A1", "\xC3\xA9\xC3\xA9"}},
       {"^[A-Z]{2}", {"AB", "ABC", "A"}},  // no end anchor: a prefix is enough
       {"^\\d{2}$", {"12", "\xD9\xA1\xD9\xA2", "1"}},
-      {"^[A-Z]{2}??$", {"AB", "A"}},
+      {"^[A-Z]{1,2}?$", {"AB", "A", "ABC"}},
       {"^(AB|CD)?$", {"", "AB", "ABCD"}},
   };
   for (const Case& c : cases) {
@@ -187,7 +187,7 @@ TEST(ComponentPattern, OtherShapesFallBackToRe2WithTheSameAnswers) {
           << c.pattern << " \"" << input << "\"";
     }
   }
-  for (const std::string_view broken : {"^[A-Z$", "^(AB$", "^[A-Z]{2,1}$", "^[0-9]{1001}$"}) {
+  for (const std::string_view broken : {"^[A-Z$", "^(AB$", "^[A-Z]{2,1}$", "^[0-9]{1001}$", "^[A-Z]{2}??$"}) {
     EXPECT_FALSE(compile_component_pattern(broken).has_value()) << broken;
   }
 }
