@@ -42,6 +42,7 @@ constexpr std::array<std::string_view, 58> kIdentificationCodes = {
     "FEX", "INT", "LBX", "LDP", "MAR", "MAT", "MGT", "MSC", "NWI", "ODC", "OPT", "PCH",
     "POP", "PRN", "REC", "RED", "RIG", "RTI", "SAL", "SEC", "SLE", "STO", "STP", "SUB",
     "SWP", "TAX", "TCK", "TCM", "TRA", "TRF", "TRN", "UWC", "VDA", "WAR"};
+static_assert(std::ranges::is_sorted(kIdentificationCodes));
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -452,9 +453,7 @@ std::optional<std::string> transaction_type_problem(std::string_view type) {
     if (std::ranges::all_of(code, is_ascii_digit)) return std::nullopt;
     return std::string("a message type number after S");
   }
-  if (std::ranges::find(kIdentificationCodes, code) != kIdentificationCodes.end()) {
-    return std::nullopt;
-  }
+  if (std::ranges::binary_search(kIdentificationCodes, code)) return std::nullopt;
   return fmt::format("an identification code after {}", type.front());
 }
 
