@@ -188,6 +188,14 @@ std::optional<std::vector<std::string>> read_words(std::string_view pattern) {
 }
 
 bool match_pieces(const std::vector<PatternPiece>& pieces, std::string_view text) {
+  if (pieces.size() == 1) {
+    // One piece takes the whole text (its length is already within the piece's count).
+    const std::array<bool, 128>& set = pieces.front().set;
+    return std::ranges::all_of(text, [&](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte < 128 && set[byte];
+    });
+  }
   std::size_t at = 0;
   for (const PatternPiece& piece : pieces) {
     const std::size_t limit = piece.max == kUnbounded ? text.size() : std::min(text.size(), at + piece.max);
@@ -253,6 +261,12 @@ std::optional<CompiledPattern> compile_component_pattern(std::string_view patter
     if (auto pieces = PieceParser(pattern.substr(1, pattern.size() - 2)).parse();
         pieces && greedy_is_exact(*pieces)) {
       compiled.shape = PatternShape::Pieces;
+      for (const PatternPiece& piece : *pieces) {
+        compiled.min_length += piece.min;
+        compiled.max_length = piece.max == kUnbounded || compiled.max_length == kUnbounded
+                                  ? kUnbounded
+                                  : compiled.max_length + piece.max;
+      }
       compiled.pieces = std::move(*pieces);
       return compiled;
     }
@@ -269,6 +283,11 @@ std::optional<CompiledPattern> compile_component_pattern(std::string_view patter
 bool pattern_matches(const CompiledPattern& pattern, std::string_view text) {
   switch (pattern.shape) {
     case PatternShape::Pieces:
+      // A text of a length no match can have is settled without reading it.
+      if (text.size() < pattern.min_length ||
+          (pattern.max_length != kUnbounded && text.size() > pattern.max_length)) {
+        return false;
+      }
       return match_pieces(pattern.pieces, text);
     case PatternShape::Words:
       return std::ranges::find(pattern.words, text) != pattern.words.end();

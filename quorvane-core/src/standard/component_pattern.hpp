@@ -40,6 +40,8 @@ struct PatternPiece {
 struct CompiledPattern {
   PatternShape shape = PatternShape::Expression;
   std::vector<PatternPiece> pieces;             // Pieces
+  std::size_t min_length = 0;                   // Pieces: the shortest and longest match
+  std::size_t max_length = 0;                   // (npos: without bound)
   std::vector<std::string> words;               // Words
   std::shared_ptr<const re2::RE2> expression;   // Expression
 };

@@ -389,9 +389,17 @@ class LfComparer {
 
  private:
   void compare(std::string_view run) {
-    if (text_.size() - at_ < run.size() || text_.compare(at_, run.size(), run) != 0) {
+    if (text_.size() - at_ < run.size()) {
       equal_ = false;
       return;
+    }
+    // Runs are short (a component, a line), so a plain loop beats calling out to memcmp.
+    const char* here = text_.data() + at_;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (here[i] != run[i]) {
+        equal_ = false;
+        return;
+      }
     }
     at_ += run.size();
   }

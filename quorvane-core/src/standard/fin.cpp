@@ -202,13 +202,25 @@ class ForwardFinder {
 
   std::size_t find(std::size_t from) {
     if (!searched_ || (found_ != std::string_view::npos && found_ < from)) {
-      found_ = text_.find(needle_, from);
+      found_ = search(from);
       searched_ = true;
     }
     return found_;
   }
 
  private:
+  // The needles end in a byte that is rare in the text ("}" of "\n-}"), while their first byte
+  // starts every line; so the search jumps from one last byte to the next and looks back.
+  std::size_t search(std::size_t from) const {
+    const std::size_t length = needle_.size();
+    if (length == 0 || from > text_.size()) return text_.find(needle_, from);
+    for (std::size_t last = text_.find(needle_.back(), from + length - 1);
+         last != std::string_view::npos; last = text_.find(needle_.back(), last + 1)) {
+      if (text_.compare(last + 1 - length, length, needle_) == 0) return last + 1 - length;
+    }
+    return std::string_view::npos;
+  }
+
   std::string_view text_;
   std::string_view needle_;
   bool searched_ = false;
