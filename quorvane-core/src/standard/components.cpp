@@ -102,9 +102,10 @@ bool is_ascii(std::string_view text) {
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
-// The groups of statement_line_regex found by hand, for an ASCII text that matches it; none
-// when the text holds another byte or does not match, and the expression then decides. Every
-// choice the expression makes is taken here in its order of preference: the entry date is
+// The groups of statement_line_regex found by hand and written into `groups` (which start
+// empty), for an ASCII text that matches it; false when the text holds another byte or does
+// not match, and the expression then decides. Every choice the expression makes is taken
+// here in its order of preference: the entry date is
 // taken when four digits follow (without it the mark would have to start with a digit), the
 // marks "RC" and "RD" win over "C" and "D" only where they can start, a letter before a digit
 // is the funds code, the amount runs as far as digits and commas go (a shorter amount would
@@ -112,8 +113,8 @@ bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 // that stops at the first place where "//", a line end or the end of the text follows: after
 // "//" the bank's reference stops at the first line end or the end of the text, and after the
 // first line end (CR LF counting as one) everything is the supplementary details.
-std::optional<Groups> scan_statement_line(std::string_view t) {
-  if (!is_ascii(t)) return std::nullopt;
+bool scan_statement_line(std::string_view t, Groups& groups) {
+  if (!is_ascii(t)) return false;
   const std::size_t n = t.size();
   const auto digit_at = [&](std::size_t at) { return at < n && is_ascii_digit(t[at]); };
   const auto digits_at = [&](std::size_t at, std::size_t count) {
@@ -122,36 +123,35 @@ std::optional<Groups> scan_statement_line(std::string_view t) {
     }
     return true;
   };
-  Groups groups;
-  if (!digits_at(0, 6)) return std::nullopt;
+  if (!digits_at(0, 6)) return false;
   groups[0] = t.substr(0, 6);
   std::size_t p = 6;
   if (digit_at(p)) {
-    if (!digits_at(p, 4)) return std::nullopt;
+    if (!digits_at(p, 4)) return false;
     groups[1] = t.substr(p, 4);
     p += 4;
   }
   if (p < n && t[p] == 'R') {
-    if (p + 1 >= n || (t[p + 1] != 'C' && t[p + 1] != 'D')) return std::nullopt;
+    if (p + 1 >= n || (t[p + 1] != 'C' && t[p + 1] != 'D')) return false;
     groups[2] = t.substr(p, 2);
     p += 2;
   } else if (p < n && (t[p] == 'C' || t[p] == 'D')) {
     groups[2] = t.substr(p, 1);
     p += 1;
   } else {
-    return std::nullopt;
+    return false;
   }
   if (p < n && is_ascii_upper(t[p])) {
     groups[3] = t.substr(p, 1);
     ++p;
   }
-  if (!digit_at(p)) return std::nullopt;
+  if (!digit_at(p)) return false;
   const std::size_t amount_start = p;
   while (p < n && (is_ascii_digit(t[p]) || t[p] == ',')) ++p;
   groups[4] = t.substr(amount_start, p - amount_start);
-  if (p + 4 > n || (t[p] != 'S' && t[p] != 'N' && t[p] != 'F')) return std::nullopt;
+  if (p + 4 > n || (t[p] != 'S' && t[p] != 'N' && t[p] != 'F')) return false;
   for (std::size_t i = 1; i < 4; ++i) {
-    if (!is_ascii_upper(t[p + i]) && !is_ascii_digit(t[p + i])) return std::nullopt;
+    if (!is_ascii_upper(t[p + i]) && !is_ascii_digit(t[p + i])) return false;
   }
   groups[5] = t.substr(p, 4);
   p += 4;
@@ -174,7 +174,7 @@ std::optional<Groups> scan_statement_line(std::string_view t) {
     k = q;
   }
   if (const std::size_t end = line_end_at(k); end != 0) groups[8] = t.substr(k + end);
-  return groups;
+  return true;
 }
 
 constexpr std::array<std::string_view, 18> kClearingCodes = {"AT", "AU", "BL", "CC", "CH", "CP",
@@ -532,13 +532,18 @@ Cut split_party(Tag tag, Slots& slots, const Lines& lines) {
   return Cut::Stored;
 }
 
+// The scan writes straight into the slots; only when it gives up do they start again empty.
 Cut split_statement_line(Slots& slots, std::string_view text) {
-  auto groups = scan_statement_line(text);
-  if (!groups) groups = match_groups(tag_regexes().statement_line, text);
-  if (!groups) return Cut::Raw;
-  slots = *groups;
-  const std::string_view owners_ref = (*groups)[6];
-  const std::string_view details = (*groups)[8];
+  if (!scan_statement_line(text, slots)) {
+    const auto groups = match_groups(tag_regexes().statement_line, text);
+    if (!groups) {
+      slots = {};
+      return Cut::Raw;
+    }
+    slots = *groups;
+  }
+  const std::string_view owners_ref = slots[6];
+  const std::string_view details = slots[8];
   if (owners_ref.empty() || details.find('\n') != std::string_view::npos) return Cut::StoredRaw;
   return Cut::Stored;
 }
