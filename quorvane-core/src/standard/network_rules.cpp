@@ -89,9 +89,13 @@ class ViewSource {
   ViewSource(Tags tags, const RuleComponents& components) : components_(components) {
     // Occurrence n of a tag sits at offsets_[tag] + n; a later stored field of the same tag and
     // occurrence replaces an earlier one, as writing its keys into a map would.
+    // Only tags with components the rules read are indexed.
+    const RuleSlotTable& table = rule_slot_table();
     std::array<std::uint32_t, kTagCount> ends{};
     for (const auto& pair : tags) {
-      if (pair) ends[static_cast<std::size_t>(pair->tag)] = std::max(ends[static_cast<std::size_t>(pair->tag)], pair->occurrence + 1);
+      if (!pair) continue;
+      const auto t = static_cast<std::size_t>(pair->tag);
+      if (!table.slots[t].empty()) ends[t] = std::max(ends[t], pair->occurrence + 1);
     }
     std::uint32_t total = 0;
     for (std::size_t t = 0; t < kTagCount; ++t) {
@@ -101,7 +105,10 @@ class ViewSource {
     counts_ = ends;
     index_.assign(total, RuleComponents::kNone);
     for (std::size_t i = 0; i < tags.size() && i < components.first.size(); ++i) {
-      if (!tags[i] || components.first[i] == RuleComponents::kNone) continue;
+      if (!tags[i] || components.first[i] == RuleComponents::kNone ||
+          table.slots[static_cast<std::size_t>(tags[i]->tag)].empty()) {
+        continue;
+      }
       index_[offsets_[static_cast<std::size_t>(tags[i]->tag)] + tags[i]->occurrence] =
           static_cast<std::uint32_t>(i);
     }
