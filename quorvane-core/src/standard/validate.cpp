@@ -572,6 +572,20 @@ void check_field(const FinField& field, const std::optional<TagOccurrence>& pair
 
 // ---- Structure ---------------------------------------------------------------------------------
 
+// The structure position of every tag in `type`, looked up once per message rather than once or
+// twice per field.
+using TagPositions = std::array<std::optional<std::size_t>, kTagCount>;
+
+TagPositions tag_positions(MessageType type) {
+  TagPositions positions;
+  for (std::size_t i = 0; i < kTagCount; ++i) {
+    positions[i] = structure_position(type, static_cast<Tag>(i));
+  }
+  return positions;
+}
+
+
+
 std::string option_names(const StructureEntry& entry) {
   std::string names;
   for (const Tag tag : entry.options) {
@@ -590,6 +604,7 @@ bool unbounded(const StructureEntry& entry) {
 void check_structure(std::span<const FinField> fields, const FieldTags& tags, MessageType type,
                      std::vector<Issue>& issues) {
   const std::vector<StructureEntry>& structure = message_structure(type);
+  const TagPositions positions = tag_positions(type);
   std::vector<std::size_t> counters(structure.size(), 0);
   std::optional<std::size_t> highest;
   std::size_t highest_field = 0;
@@ -598,8 +613,8 @@ void check_structure(std::span<const FinField> fields, const FieldTags& tags, Me
     if (!tags[i]) continue;
     const Tag tag = tags[i]->tag;
     // A statement line and its 86 share one position, so they may alternate.
-    const auto position = structure_position(type, tag == Tag::T61_86 ? Tag::T61 : tag);
-    const auto counted = structure_position(type, tag);
+    const auto position = positions[tag_index(tag == Tag::T61_86 ? Tag::T61 : tag)];
+    const auto counted = positions[tag_index(tag)];
     if (!position || !counted) continue;  // the tag list only holds tags of the structure
     ++counters[*counted];
     if (highest && *position < *highest) {
@@ -641,7 +656,8 @@ FieldTags field_tag_occurrences(std::span<const FinField> fields, MessageType ty
   std::array<unsigned, kTagCount> counts{};
   // Only MT940 and MT942 carry an 86 per statement line; in the other types such an 86 is a
   // field they do not know, whatever precedes it.
-  const bool has_line_info = structure_position(type, Tag::T61_86).has_value();
+  const TagPositions positions = tag_positions(type);
+  const bool has_line_info = positions[tag_index(Tag::T61_86)].has_value();
   const auto latest_line = [&] {
     const unsigned lines = counts[tag_index(Tag::T61)];
     return lines == 0 ? 0u : lines - 1;
@@ -652,7 +668,7 @@ FieldTags field_tag_occurrences(std::span<const FinField> fields, MessageType ty
     if (field.tag == "86" && after_61 && has_line_info) {
       pair = TagOccurrence{Tag::T61_86, latest_line()};
     } else if (const std::optional<Tag> tag = tag_from_name(field.tag);
-               tag && structure_position(type, *tag)) {
+               tag && positions[tag_index(*tag)]) {
       if (*tag == Tag::T61_86) {
         pair = TagOccurrence{*tag, latest_line()};
       } else {
