@@ -272,7 +272,7 @@ Lines cut_lines(std::string_view text) {
   Lines lines;
   std::size_t start = 0;
   while (lines.count < kMaxRuleLines) {
-    const std::size_t end = text.find('\n', start);
+    const std::size_t end = support::find_byte(text, '\n', start);
     if (end == std::string_view::npos) {
       lines.line[lines.count++] = text.substr(start);
       return lines;
@@ -311,7 +311,7 @@ void lf_line_ends(std::string_view text, std::string& out) {
   out.reserve(text.size());
   std::size_t start = 0;
   for (;;) {
-    const std::size_t cr = text.find('\r', start);
+    const std::size_t cr = support::find_byte(text, '\r', start);
     if (cr == std::string_view::npos) break;
     if (cr + 1 < text.size() && text[cr + 1] == '\n') {
       out.append(text.substr(start, cr - start));
@@ -334,25 +334,6 @@ class StringOut {
   std::string text_;
 };
 
-// Offset of the first CR at or after `from`, or npos; eight bytes at a time, since the pieces
-// it looks at are short and nearly never hold one.
-std::size_t find_cr(std::string_view text, std::size_t from) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  constexpr std::uint64_t kCrs = kOnes * '\r';
-  std::size_t i = from;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    const std::uint64_t x = word ^ kCrs;
-    if (((x - kOnes) & ~x & kHighs) != 0) break;  // some byte of this word is a CR
-  }
-  for (; i < text.size(); ++i) {
-    if (text[i] == '\r') return i;
-  }
-  return std::string_view::npos;
-}
-
 // Compares composed text, with every CR LF made LF, with `text` as the pieces arrive, so the
 // check that a split composes back builds no string. A CR at the end of one piece waits for the
 // next to show whether an LF follows it; the runs between CRs are compared whole.
@@ -371,7 +352,7 @@ class LfComparer {
         }
         compare("\r");
       }
-      const std::size_t cr = find_cr(piece, 0);
+      const std::size_t cr = support::find_byte(piece, '\r');
       compare(piece.substr(0, cr));
       if (cr == std::string_view::npos) return;
       pending_cr_ = true;
@@ -432,7 +413,7 @@ enum class Cut { Raw, StoredRaw, Stored };
 
 Cut split_single_line(Slots& slots, std::string_view text) {
   slots[0] = text;
-  return text.find('\n') != std::string_view::npos ? Cut::StoredRaw : Cut::Stored;
+  return support::find_byte(text, '\n') != std::string_view::npos ? Cut::StoredRaw : Cut::Stored;
 }
 
 Cut split_statement_number(Slots& slots, std::string_view text) {
@@ -768,7 +749,7 @@ ComponentSplit split_component_views(Tag tag, std::string_view value, std::strin
   ComponentSplit split;
   split.text = value;
   // Only a value with a CR can change; the others are split where they stand.
-  if (value.find('\r') != std::string_view::npos) {
+  if (support::find_byte(value, '\r') != std::string_view::npos) {
     lf_line_ends(value, buffer);
     split.text = buffer;
   }

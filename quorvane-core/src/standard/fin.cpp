@@ -109,7 +109,7 @@ void read_block4(FinMessage& message, std::string_view content) {
   std::size_t line_number = 0;
   std::size_t start = 0;
   while (true) {
-    const std::size_t lf = content.find('\n', start);
+    const std::size_t lf = support::find_byte(content, '\n', start);
     const std::size_t end = lf == std::string_view::npos ? content.size() : lf;
     const std::string_view line = strip_trailing_cr(content.substr(start, end - start));
     ++line_number;
