@@ -30,8 +30,8 @@ struct TagOccurrence {
 // One entry per block-4 field, in field order; none for a field the message type does not know.
 using FieldTags = std::vector<std::optional<TagOccurrence>>;
 
-// True for a component key (without its "#n" suffix) that the rules read. Validation keeps only
-// these keys of the fields it has checked, so its map stays small on long statements.
+// True for a component key (without its "#n" suffix) that the rules read; validation keeps only
+// these components of the fields it has checked (see RuleComponents).
 bool is_network_rule_key(std::string_view key);
 
 // Appends the findings of the network rules and statement checks for `type` to `issues`, in
