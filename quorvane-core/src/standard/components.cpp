@@ -656,7 +656,12 @@ bool compose_to(Tag tag, const SlotSource& s, Out& out) {
     }
     case Tag::T50K: {
       const std::string_view account = s[0];
-      const std::string account_line = account.empty() ? std::string() : "/" + std::string(account);
+      std::string account_line;
+      if (!account.empty()) {
+        account_line.reserve(account.size() + 1);
+        account_line += '/';
+        account_line += account;
+      }
       return join_nonblank(out, {account_line, s[1], s[2], s[3], s[4]});
     }
     case Tag::T52A:
@@ -695,6 +700,47 @@ std::optional<std::string> compose_slots(Tag tag, const SlotSource& s) {
   StringOut out;
   if (!compose_to(tag, s, out)) return std::nullopt;
   return out.take();
+}
+
+// Whether slots that a rule stored compose back to `text` (compared with CR LF made LF). The
+// slots hold exactly what split_components stores under the tag's keys, so composing from them
+// gives what composing from the map would. Where the rule's own shape settles the answer it is
+// not composed at all:
+// - an expression's groups run through the whole text in order and hold no CR or LF, so joined
+//   they are the text;
+// - a statement line is its groups in order, where the owner's reference, the bank's reference
+//   and the details hold no CR LF, with a "//" before a bank's reference and a line end before
+//   the details. Composing writes "//" only before a non-empty bank's reference and CR LF (one
+//   character once made LF) only before non-empty details, so it can only come out shorter than
+//   the text (a "//" without a reference, a line end without details, or a CR LF line end), and
+//   it is the text exactly when the lengths agree.
+bool composes_back(Tag tag, const Slots& slots, std::string_view text) {
+  switch (tag) {
+    case Tag::T34F:
+    case Tag::T13D:
+    case Tag::T32A:
+    case Tag::T90D:
+    case Tag::T90C:
+    case Tag::T60F:
+    case Tag::T60M:
+    case Tag::T62F:
+    case Tag::T62M:
+    case Tag::T64:
+    case Tag::T65:
+      return true;
+    case Tag::T61: {
+      std::size_t length = 0;
+      for (std::size_t i = 0; i <= 6; ++i) length += slots[i].size();
+      if (!slots[7].empty()) length += 2 + slots[7].size();
+      if (!slots[8].empty()) length += 1 + slots[8].size();
+      return length == text.size();
+    }
+    default: {
+      LfComparer comparer(text);
+      compose_to(tag, slots, comparer);
+      return comparer.equal();
+    }
+  }
 }
 
 }  // namespace
@@ -755,13 +801,7 @@ ComponentSplit split_component_views(Tag tag, std::string_view value, std::strin
   }
   const Cut cut = apply_split_rule(tag, split.components, split.text);
   split.stored = cut != Cut::Raw;
-  if (cut == Cut::Stored) {
-    // The slots hold exactly what split_components stores under the tag's keys, so composing
-    // from them gives what composing from the map would.
-    LfComparer comparer(split.text);
-    compose_to(tag, split.components, comparer);
-    split.composes_back = comparer.equal();
-  }
+  if (cut == Cut::Stored) split.composes_back = composes_back(tag, split.components, split.text);
   return split;
 }
 
