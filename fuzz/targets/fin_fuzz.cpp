@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Splitting a text of several messages hands out slices of it, in order.
   std::size_t from = 0;
-  for (const std::string& piece : standard::split_fin_messages(text)) {
+  for (const std::string_view piece : standard::split_fin_messages(text)) {
     const std::size_t at = text.find(piece, from);
     QV_CHECK(at != std::string_view::npos, piece);
     from = at + piece.size();

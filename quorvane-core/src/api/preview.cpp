@@ -458,7 +458,8 @@ std::expected<std::vector<std::string>, std::string> validation_texts(std::strin
     if (!message) return std::unexpected(std::move(message.error()));
     return std::vector<std::string>{standard::write_fin(*message)};
   }
-  std::vector<std::string> texts = standard::split_fin_messages(text);
+  const std::vector<std::string_view> pieces = standard::split_fin_messages(text);
+  std::vector<std::string> texts(pieces.begin(), pieces.end());
   if (texts.empty()) texts.emplace_back(text);
   return texts;
 }

@@ -56,12 +56,21 @@ unsigned minor_units(std::string_view currency) {
 }
 
 std::optional<Decimal> parse_amount(std::string_view text) {
-  std::string normalised(support::trim(text));
-  if (normalised.empty()) return std::nullopt;
-  std::replace(normalised.begin(), normalised.end(), ',', '.');
-  if (normalised.back() == '.') normalised.pop_back();
-  if (normalised.empty()) return std::nullopt;
-  auto parsed = Decimal::parse(normalised);
+  text = support::trim(text);
+  if (text.empty()) return std::nullopt;
+  // Every amount of a statement is read, so a usual one is normalised on the stack.
+  std::array<char, 48> small;
+  std::string large;
+  char* normalised = small.data();
+  if (text.size() > small.size()) {
+    large.resize(text.size());
+    normalised = large.data();
+  }
+  std::size_t size = 0;
+  for (const char c : text) normalised[size++] = c == ',' ? '.' : c;
+  if (normalised[size - 1] == '.') --size;
+  if (size == 0) return std::nullopt;
+  auto parsed = Decimal::parse(std::string_view(normalised, size));
   if (!parsed) return std::nullopt;
   return *parsed;
 }

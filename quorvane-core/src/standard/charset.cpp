@@ -2,34 +2,60 @@
 // ASCII, so a scan only decodes UTF-8 at the one byte where it stops.
 #include "standard/charset.hpp"
 
-#include <array>
-
 #include "support/text.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvane::standard {
 
 namespace {
 
-constexpr std::array<bool, 128> make_swift_x_table() {
-  std::array<bool, 128> table{};
-  for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (char c = 'a'; c <= 'z'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (const char c : std::string_view("\r\n '()+,-./:?")) table[static_cast<unsigned char>(c)] = true;
-  return table;
+#if defined(__SSE2__)
+// A mask of the bytes in [low, high]; bytes from 0x80 up compare as negative and fall outside.
+__m128i in_range(__m128i bytes, char low, char high) {
+  return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
 }
 
-constexpr std::array<bool, 128> kSwiftX = make_swift_x_table();
+// A mask of the bytes that are in the set and are not CR: LF, space, ' ( ), + , - . / 0-9 :,
+// ?, A-Z and a-z.
+__m128i plain_swift_x(__m128i bytes) {
+  __m128i mask = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+  mask = _mm_or_si128(mask, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+  mask = _mm_or_si128(mask, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('?')));
+  mask = _mm_or_si128(mask, in_range(bytes, '\'', ')'));
+  mask = _mm_or_si128(mask, in_range(bytes, '+', ':'));
+  mask = _mm_or_si128(mask, in_range(bytes, 'A', 'Z'));
+  return _mm_or_si128(mask, in_range(bytes, 'a', 'z'));
+}
+#endif
 
 }  // namespace
 
-bool is_swift_x_char(char32_t code_point) { return code_point < 128 && kSwiftX[code_point]; }
+std::size_t skip_swift_x_run(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(plain_swift_x(bytes)));
+    if (plain != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~plain & 0xFFFF));
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (text[i] == '\r' || !is_swift_x_byte(text[i])) return i;
+  }
+  return text.size();
+}
+
+bool is_swift_x_char(char32_t code_point) { return code_point < 128 && detail::kSwiftX[code_point]; }
 
 std::optional<std::string> first_outside_swift_x(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 128) {
-      if (kSwiftX[byte]) continue;
+      if (detail::kSwiftX[byte]) continue;
       return std::string(1, static_cast<char>(byte));
     }
     const support::DecodedChar decoded = support::decode_at(text, i);

@@ -102,9 +102,10 @@ bool is_ascii(std::string_view text) {
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
-// The groups of statement_line_regex found by hand, for an ASCII text that matches it; none
-// when the text holds another byte or does not match, and the expression then decides. Every
-// choice the expression makes is taken here in its order of preference: the entry date is
+// The groups of statement_line_regex found by hand and written into `groups` (which start
+// empty), for an ASCII text that matches it; false when the text holds another byte or does
+// not match, and the expression then decides. Every choice the expression makes is taken
+// here in its order of preference: the entry date is
 // taken when four digits follow (without it the mark would have to start with a digit), the
 // marks "RC" and "RD" win over "C" and "D" only where they can start, a letter before a digit
 // is the funds code, the amount runs as far as digits and commas go (a shorter amount would
@@ -112,8 +113,8 @@ bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 // that stops at the first place where "//", a line end or the end of the text follows: after
 // "//" the bank's reference stops at the first line end or the end of the text, and after the
 // first line end (CR LF counting as one) everything is the supplementary details.
-std::optional<Groups> scan_statement_line(std::string_view t) {
-  if (!is_ascii(t)) return std::nullopt;
+bool scan_statement_line(std::string_view t, Groups& groups) {
+  if (!is_ascii(t)) return false;
   const std::size_t n = t.size();
   const auto digit_at = [&](std::size_t at) { return at < n && is_ascii_digit(t[at]); };
   const auto digits_at = [&](std::size_t at, std::size_t count) {
@@ -122,36 +123,35 @@ std::optional<Groups> scan_statement_line(std::string_view t) {
     }
     return true;
   };
-  Groups groups;
-  if (!digits_at(0, 6)) return std::nullopt;
+  if (!digits_at(0, 6)) return false;
   groups[0] = t.substr(0, 6);
   std::size_t p = 6;
   if (digit_at(p)) {
-    if (!digits_at(p, 4)) return std::nullopt;
+    if (!digits_at(p, 4)) return false;
     groups[1] = t.substr(p, 4);
     p += 4;
   }
   if (p < n && t[p] == 'R') {
-    if (p + 1 >= n || (t[p + 1] != 'C' && t[p + 1] != 'D')) return std::nullopt;
+    if (p + 1 >= n || (t[p + 1] != 'C' && t[p + 1] != 'D')) return false;
     groups[2] = t.substr(p, 2);
     p += 2;
   } else if (p < n && (t[p] == 'C' || t[p] == 'D')) {
     groups[2] = t.substr(p, 1);
     p += 1;
   } else {
-    return std::nullopt;
+    return false;
   }
   if (p < n && is_ascii_upper(t[p])) {
     groups[3] = t.substr(p, 1);
     ++p;
   }
-  if (!digit_at(p)) return std::nullopt;
+  if (!digit_at(p)) return false;
   const std::size_t amount_start = p;
   while (p < n && (is_ascii_digit(t[p]) || t[p] == ',')) ++p;
   groups[4] = t.substr(amount_start, p - amount_start);
-  if (p + 4 > n || (t[p] != 'S' && t[p] != 'N' && t[p] != 'F')) return std::nullopt;
+  if (p + 4 > n || (t[p] != 'S' && t[p] != 'N' && t[p] != 'F')) return false;
   for (std::size_t i = 1; i < 4; ++i) {
-    if (!is_ascii_upper(t[p + i]) && !is_ascii_digit(t[p + i])) return std::nullopt;
+    if (!is_ascii_upper(t[p + i]) && !is_ascii_digit(t[p + i])) return false;
   }
   groups[5] = t.substr(p, 4);
   p += 4;
@@ -174,7 +174,7 @@ std::optional<Groups> scan_statement_line(std::string_view t) {
     k = q;
   }
   if (const std::size_t end = line_end_at(k); end != 0) groups[8] = t.substr(k + end);
-  return groups;
+  return true;
 }
 
 constexpr std::array<std::string_view, 18> kClearingCodes = {"AT", "AU", "BL", "CC", "CH", "CP",
@@ -272,7 +272,7 @@ Lines cut_lines(std::string_view text) {
   Lines lines;
   std::size_t start = 0;
   while (lines.count < kMaxRuleLines) {
-    const std::size_t end = text.find('\n', start);
+    const std::size_t end = support::find_byte(text, '\n', start);
     if (end == std::string_view::npos) {
       lines.line[lines.count++] = text.substr(start);
       return lines;
@@ -311,7 +311,7 @@ void lf_line_ends(std::string_view text, std::string& out) {
   out.reserve(text.size());
   std::size_t start = 0;
   for (;;) {
-    const std::size_t cr = text.find('\r', start);
+    const std::size_t cr = support::find_byte(text, '\r', start);
     if (cr == std::string_view::npos) break;
     if (cr + 1 < text.size() && text[cr + 1] == '\n') {
       out.append(text.substr(start, cr - start));
@@ -324,33 +324,85 @@ void lf_line_ends(std::string_view text, std::string& out) {
   out.append(text.substr(start));
 }
 
-// Whether `composed` with every CR LF made LF is exactly `text`, without building that copy.
-// The runs between the CRs that are dropped are compared whole.
-bool equal_with_lf_line_ends(std::string_view composed, std::string_view text) {
-  std::size_t start = 0;
-  for (std::size_t cr = composed.find('\r'); cr != std::string_view::npos;
-       cr = composed.find('\r', cr + 1)) {
-    if (cr + 1 == composed.size() || composed[cr + 1] != '\n') continue;
-    const std::string_view run = composed.substr(start, cr - start);
-    if (!text.starts_with(run)) return false;
-    text.remove_prefix(run.size());
-    start = cr + 1;
-  }
-  return text == composed.substr(start);
-}
+// Where composed text goes: into a string, or straight into a comparison with the split text.
+class StringOut {
+ public:
+  void append(std::string_view piece) { text_.append(piece); }
+  std::string take() { return std::move(text_); }
 
-std::optional<std::string> join_nonblank(std::initializer_list<std::string_view> lines) {
-  std::optional<std::string> joined;
-  for (const std::string_view line : lines) {
-    if (is_blank_line(line)) continue;
-    if (joined) {
-      *joined += "\r\n";
-      *joined += line;
-    } else {
-      joined.emplace(line);
+ private:
+  std::string text_;
+};
+
+// Compares composed text, with every CR LF made LF, with `text` as the pieces arrive, so the
+// check that a split composes back builds no string. A CR at the end of one piece waits for the
+// next to show whether an LF follows it; the runs between CRs are compared whole.
+class LfComparer {
+ public:
+  explicit LfComparer(std::string_view text) : text_(text) {}
+
+  void append(std::string_view piece) {
+    while (!piece.empty() && equal_) {
+      if (pending_cr_) {
+        pending_cr_ = false;
+        if (piece.front() == '\n') {
+          compare("\n");
+          piece.remove_prefix(1);
+          continue;
+        }
+        compare("\r");
+      }
+      const std::size_t cr = support::find_byte(piece, '\r');
+      compare(piece.substr(0, cr));
+      if (cr == std::string_view::npos) return;
+      pending_cr_ = true;
+      piece.remove_prefix(cr + 1);
     }
   }
-  return joined;
+
+  bool equal() {
+    if (pending_cr_) {
+      pending_cr_ = false;
+      compare("\r");
+    }
+    return equal_ && at_ == text_.size();
+  }
+
+ private:
+  void compare(std::string_view run) {
+    if (text_.size() - at_ < run.size()) {
+      equal_ = false;
+      return;
+    }
+    // Runs are short (a component, a line), so a plain loop beats calling out to memcmp.
+    const char* here = text_.data() + at_;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (here[i] != run[i]) {
+        equal_ = false;
+        return;
+      }
+    }
+    at_ += run.size();
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool pending_cr_ = false;
+  bool equal_ = true;
+};
+
+// The lines that are not blank, joined by CR LF; answers whether any was written. A line may
+// come in parts (an account line is "/" and the account), blank only when all parts are.
+template <typename Out>
+bool join_nonblank(Out& out, std::initializer_list<std::string_view> lines) {
+  bool any = false;
+  for (const std::string_view line : lines) {
+    if (is_blank_line(line)) continue;
+    if (any) out.append("\r\n");
+    out.append(line);
+    any = true;
+  }
+  return any;
 }
 
 // ---- Splitting rules ---------------------------------------------------------------------------
@@ -359,9 +411,9 @@ std::optional<std::string> join_nonblank(std::initializer_list<std::string_view>
 // stored every slot for the composing check to judge.
 enum class Cut { Raw, StoredRaw, Stored };
 
-Cut split_single_line(Slots& slots, std::string_view text, const Lines& lines) {
+Cut split_single_line(Slots& slots, std::string_view text) {
   slots[0] = text;
-  return lines.size() > 1 ? Cut::StoredRaw : Cut::Stored;
+  return support::find_byte(text, '\n') != std::string_view::npos ? Cut::StoredRaw : Cut::Stored;
 }
 
 Cut split_statement_number(Slots& slots, std::string_view text) {
@@ -461,13 +513,18 @@ Cut split_party(Tag tag, Slots& slots, const Lines& lines) {
   return Cut::Stored;
 }
 
+// The scan writes straight into the slots; only when it gives up do they start again empty.
 Cut split_statement_line(Slots& slots, std::string_view text) {
-  auto groups = scan_statement_line(text);
-  if (!groups) groups = match_groups(tag_regexes().statement_line, text);
-  if (!groups) return Cut::Raw;
-  slots = *groups;
-  const std::string_view owners_ref = (*groups)[6];
-  const std::string_view details = (*groups)[8];
+  if (!scan_statement_line(text, slots)) {
+    const auto groups = match_groups(tag_regexes().statement_line, text);
+    if (!groups) {
+      slots = {};
+      return Cut::Raw;
+    }
+    slots = *groups;
+  }
+  const std::string_view owners_ref = slots[6];
+  const std::string_view details = slots[8];
   if (owners_ref.empty() || details.find('\n') != std::string_view::npos) return Cut::StoredRaw;
   return Cut::Stored;
 }
@@ -478,13 +535,14 @@ Cut split_narrative(Slots& slots, const Lines& lines) {
   return Cut::Stored;
 }
 
-Cut apply_split_rule(Tag tag, Slots& slots, std::string_view text, const Lines& lines) {
+// Only the rules that work on lines have the text cut into lines.
+Cut apply_split_rule(Tag tag, Slots& slots, std::string_view text) {
   const TagRegexes& re = tag_regexes();
   switch (tag) {
     case Tag::T20:
     case Tag::T21:
     case Tag::T25:
-      return split_single_line(slots, text, lines);
+      return split_single_line(slots, text);
     case Tag::T28C:
       return split_statement_number(slots, text);
     case Tag::T34F:
@@ -504,20 +562,20 @@ Cut apply_split_rule(Tag tag, Slots& slots, std::string_view text, const Lines& 
     case Tag::T65:
       return split_by_regex(slots, re.balance, re.balance_ascii, text);
     case Tag::T50A:
-      return split_50a(slots, lines);
+      return split_50a(slots, cut_lines(text));
     case Tag::T50K:
-      return split_50k(slots, lines);
+      return split_50k(slots, cut_lines(text));
     case Tag::T52A:
     case Tag::T52D:
     case Tag::T56A:
     case Tag::T56D:
-      return split_party(tag, slots, lines);
+      return split_party(tag, slots, cut_lines(text));
     case Tag::T61:
       return split_statement_line(slots, text);
     case Tag::T61_86:
     case Tag::T72:
     case Tag::T86:
-      return split_narrative(slots, lines);
+      return split_narrative(slots, cut_lines(text));
   }
   return Cut::Raw;
 }
@@ -548,26 +606,28 @@ void store_slots(Tag tag, const Slots& slots, unsigned occurrence, FieldValues& 
 
 // ---- Composing ---------------------------------------------------------------------------------
 
-// The field value from the slots alone, the raw value left aside. `s[i]` reads slot i.
-template <typename SlotSource>
-std::optional<std::string> compose_slots(Tag tag, const SlotSource& s) {
+// Writes the field value from the slots alone, the raw value left aside, into `out`; `s[i]`
+// reads slot i. Answers false when there is no value (a multi-line tag whose lines are all
+// blank).
+template <typename SlotSource, typename Out>
+bool compose_to(Tag tag, const SlotSource& s, Out& out) {
   const auto run_together = [&](std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += s[i];
-    return out;
+    for (std::size_t i = 0; i < count; ++i) out.append(s[i]);
+    return true;
   };
   switch (tag) {
     case Tag::T20:
     case Tag::T21:
     case Tag::T25:
-      return std::string(s[0]);
+      out.append(s[0]);
+      return true;
     case Tag::T28C: {
-      std::string out(s[0]);
+      out.append(s[0]);
       if (const std::string_view sequence = s[1]; !sequence.empty()) {
-        out += '/';
-        out += sequence;
+        out.append("/");
+        out.append(sequence);
       }
-      return out;
+      return true;
     }
     case Tag::T34F:
     case Tag::T32A:
@@ -584,46 +644,103 @@ std::optional<std::string> compose_slots(Tag tag, const SlotSource& s) {
       return run_together(4);
     case Tag::T50A: {
       const std::string_view account = s[0];
-      if (account.empty()) return std::string(s[1]);
-      std::string out = "/";
-      out += account;
-      out += "\r\n";
-      out += s[1];
-      return out;
+      if (account.empty()) {
+        out.append(s[1]);
+        return true;
+      }
+      out.append("/");
+      out.append(account);
+      out.append("\r\n");
+      out.append(s[1]);
+      return true;
     }
     case Tag::T50K: {
       const std::string_view account = s[0];
-      const std::string account_line = account.empty() ? std::string() : "/" + std::string(account);
-      return join_nonblank({account_line, s[1], s[2], s[3], s[4]});
+      std::string account_line;
+      if (!account.empty()) {
+        account_line.reserve(account.size() + 1);
+        account_line += '/';
+        account_line += account;
+      }
+      return join_nonblank(out, {account_line, s[1], s[2], s[3], s[4]});
     }
     case Tag::T52A:
-      return join_nonblank({compose_party_identifier(s[0], s[1], s[2]), s[3]});
+      return join_nonblank(out, {compose_party_identifier(s[0], s[1], s[2]), s[3]});
     case Tag::T52D:
-      return join_nonblank({compose_party_identifier(s[0], s[1], s[2]), s[3], s[4], s[5], s[6]});
+      return join_nonblank(out, {compose_party_identifier(s[0], s[1], s[2]), s[3], s[4], s[5], s[6]});
     case Tag::T56A:
-      return join_nonblank({compose_party_identifier(s[0], {}, s[1]), s[2]});
+      return join_nonblank(out, {compose_party_identifier(s[0], {}, s[1]), s[2]});
     case Tag::T56D:
-      return join_nonblank({compose_party_identifier(s[0], {}, s[1]), s[2], s[3], s[4], s[5]});
+      return join_nonblank(out, {compose_party_identifier(s[0], {}, s[1]), s[2], s[3], s[4], s[5]});
     case Tag::T61: {
-      std::string out = run_together(6);
+      run_together(6);
       const std::string_view owners_ref = s[6];
-      out += owners_ref.empty() ? std::string_view("NONREF") : owners_ref;
+      out.append(owners_ref.empty() ? std::string_view("NONREF") : owners_ref);
       if (const std::string_view banks_ref = s[7]; !banks_ref.empty()) {
-        out += "//";
-        out += banks_ref;
+        out.append("//");
+        out.append(banks_ref);
       }
       if (const std::string_view details = s[8]; !details.empty()) {
-        out += "\r\n";
-        out += details;
+        out.append("\r\n");
+        out.append(details);
       }
-      return out;
+      return true;
     }
     case Tag::T61_86:
     case Tag::T72:
     case Tag::T86:
-      return join_nonblank({s[0], s[1], s[2], s[3], s[4], s[5]});
+      return join_nonblank(out, {s[0], s[1], s[2], s[3], s[4], s[5]});
   }
-  return std::nullopt;
+  return false;
+}
+
+// The field value from the slots alone, the raw value left aside. `s[i]` reads slot i.
+template <typename SlotSource>
+std::optional<std::string> compose_slots(Tag tag, const SlotSource& s) {
+  StringOut out;
+  if (!compose_to(tag, s, out)) return std::nullopt;
+  return out.take();
+}
+
+// Whether slots that a rule stored compose back to `text` (compared with CR LF made LF). The
+// slots hold exactly what split_components stores under the tag's keys, so composing from them
+// gives what composing from the map would. Where the rule's own shape settles the answer it is
+// not composed at all:
+// - an expression's groups run through the whole text in order and hold no CR or LF, so joined
+//   they are the text;
+// - a statement line is its groups in order, where the owner's reference, the bank's reference
+//   and the details hold no CR LF, with a "//" before a bank's reference and a line end before
+//   the details. Composing writes "//" only before a non-empty bank's reference and CR LF (one
+//   character once made LF) only before non-empty details, so it can only come out shorter than
+//   the text (a "//" without a reference, a line end without details, or a CR LF line end), and
+//   it is the text exactly when the lengths agree.
+bool composes_back(Tag tag, const Slots& slots, std::string_view text) {
+  switch (tag) {
+    case Tag::T34F:
+    case Tag::T13D:
+    case Tag::T32A:
+    case Tag::T90D:
+    case Tag::T90C:
+    case Tag::T60F:
+    case Tag::T60M:
+    case Tag::T62F:
+    case Tag::T62M:
+    case Tag::T64:
+    case Tag::T65:
+      return true;
+    case Tag::T61: {
+      std::size_t length = 0;
+      for (std::size_t i = 0; i <= 6; ++i) length += slots[i].size();
+      if (!slots[7].empty()) length += 2 + slots[7].size();
+      if (!slots[8].empty()) length += 1 + slots[8].size();
+      return length == text.size();
+    }
+    default: {
+      LfComparer comparer(text);
+      compose_to(tag, slots, comparer);
+      return comparer.equal();
+    }
+  }
 }
 
 }  // namespace
@@ -678,19 +795,13 @@ ComponentSplit split_component_views(Tag tag, std::string_view value, std::strin
   ComponentSplit split;
   split.text = value;
   // Only a value with a CR can change; the others are split where they stand.
-  if (value.find('\r') != std::string_view::npos) {
+  if (support::find_byte(value, '\r') != std::string_view::npos) {
     lf_line_ends(value, buffer);
     split.text = buffer;
   }
-  const Cut cut = apply_split_rule(tag, split.components, split.text, cut_lines(split.text));
+  const Cut cut = apply_split_rule(tag, split.components, split.text);
   split.stored = cut != Cut::Raw;
-  if (cut == Cut::Stored) {
-    // The slots hold exactly what split_components stores under the tag's keys, so composing
-    // from them gives what composing from the map would.
-    const std::optional<std::string> composed = compose_slots(tag, split.components);
-    split.composes_back = equal_with_lf_line_ends(
-        composed ? std::string_view(*composed) : std::string_view(), split.text);
-  }
+  if (cut == Cut::Stored) split.composes_back = composes_back(tag, split.components, split.text);
   return split;
 }
 
@@ -743,7 +854,11 @@ std::string compose_party_identifier(std::string_view mark, std::string_view cod
 
 // A text is all white space exactly when trimming its start leaves nothing, and that walk stops
 // at the first character that is not white space.
-bool is_blank_line(std::string_view line) { return support::trim_start(line).empty(); }
+bool is_blank_line(std::string_view line) {
+  // Most lines open with a printable ASCII character, which settles it without decoding.
+  if (!line.empty() && line.front() > ' ' && line.front() < 0x7F) return false;
+  return support::trim_start(line).empty();
+}
 
 std::optional<std::string> join_nonblank_lines(std::span<const std::string> lines) {
   std::optional<std::string> joined;

@@ -109,7 +109,7 @@ void read_block4(FinMessage& message, std::string_view content) {
   std::size_t line_number = 0;
   std::size_t start = 0;
   while (true) {
-    const std::size_t lf = content.find('\n', start);
+    const std::size_t lf = support::find_byte(content, '\n', start);
     const std::size_t end = lf == std::string_view::npos ? content.size() : lf;
     const std::string_view line = strip_trailing_cr(content.substr(start, end - start));
     ++line_number;
@@ -120,7 +120,11 @@ void read_block4(FinMessage& message, std::string_view content) {
         // The value ends at the latest where the next line opening with ":" starts, so
         // reserving that much makes its continuation lines fit without growing it.
         const std::size_t value_start = start + tag->size() + 2;
-        const std::size_t next_colon = content.find("\n:", end);
+        // Most values are one line, so the next field usually starts right after this one.
+        const std::size_t next_colon =
+            end + 1 < content.size() && content[end] == '\n' && content[end + 1] == ':'
+                ? end
+                : content.find("\n:", end);
         field.value.reserve((next_colon == std::string_view::npos ? content.size() : next_colon) -
                             value_start);
         field.value.append(line.substr(tag->size() + 2));
@@ -198,13 +202,25 @@ class ForwardFinder {
 
   std::size_t find(std::size_t from) {
     if (!searched_ || (found_ != std::string_view::npos && found_ < from)) {
-      found_ = text_.find(needle_, from);
+      found_ = search(from);
       searched_ = true;
     }
     return found_;
   }
 
  private:
+  // The needles end in a byte that is rare in the text ("}" of "\n-}"), while their first byte
+  // starts every line; so the search jumps from one last byte to the next and looks back.
+  std::size_t search(std::size_t from) const {
+    const std::size_t length = needle_.size();
+    if (length == 0 || from > text_.size()) return text_.find(needle_, from);
+    for (std::size_t last = text_.find(needle_.back(), from + length - 1);
+         last != std::string_view::npos; last = text_.find(needle_.back(), last + 1)) {
+      if (text_.compare(last + 1 - length, length, needle_) == 0) return last + 1 - length;
+    }
+    return std::string_view::npos;
+  }
+
   std::string_view text_;
   std::string_view needle_;
   bool searched_ = false;
@@ -366,8 +382,8 @@ std::string write_fin(const FinMessage& message) {
   return out;
 }
 
-std::vector<std::string> split_fin_messages(std::string_view text) {
-  std::vector<std::string> messages;
+std::vector<std::string_view> split_fin_messages(std::string_view text) {
+  std::vector<std::string_view> messages;
   ForwardFinder line_closers(text, "\n-}");
   std::optional<BraceMatcher> braces;  // paired only once a trailer is met
   std::size_t from = 0;
@@ -387,7 +403,7 @@ std::vector<std::string> split_fin_messages(std::string_view text) {
       end = closer + 2;
     }
     if (end == std::string_view::npos) {
-      messages.emplace_back(text.substr(start));
+      messages.push_back(text.substr(start));
       break;
     }
 
@@ -398,7 +414,7 @@ std::vector<std::string> split_fin_messages(std::string_view text) {
       if (!braces) braces.emplace(text);
       if (const auto close = braces->closing(text.size() - after.size())) end = *close + 1;
     }
-    messages.emplace_back(text.substr(start, end - start));
+    messages.push_back(text.substr(start, end - start));
     from = end;
   }
   return messages;

@@ -44,10 +44,10 @@ FinMessage read_fin(std::string_view text);
 // when present; no line end after the last block. Values are written as they are.
 std::string write_fin(const FinMessage& message);
 
-// The single messages of a text that may hold several, in order, each a copy of its slice of
-// `text`; empty when the text holds no "{1:". A message runs from its "{1:" through its block 4
-// and, when one follows, its block 5.
-std::vector<std::string> split_fin_messages(std::string_view text);
+// The single messages of a text that may hold several, in order, each a view of its slice of
+// `text` (valid while `text` is); empty when the text holds no "{1:". A message runs from its
+// "{1:" through its block 4 and, when one follows, its block 5.
+std::vector<std::string_view> split_fin_messages(std::string_view text);
 
 // `text` cut at every CR LF into views of its lines; empty lines are kept, an empty last line
 // after a final CR LF too. A text without CR LF is one line.

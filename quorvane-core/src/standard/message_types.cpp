@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -172,9 +173,29 @@ std::optional<Tag> tag_from_name(std::string_view text) {
   return tag_from_exact_name(text);
 }
 
+namespace {
+
+// A name of up to seven bytes as one number (its length in the top byte), so that looking a tag
+// up, once for every field a message has, compares numbers instead of texts.
+constexpr std::uint64_t packed_name(std::string_view name) {
+  std::uint64_t packed = name.size();
+  for (const char c : name) packed = (packed << 8) | static_cast<unsigned char>(c);
+  return packed;
+}
+
+constexpr std::array<std::uint64_t, kTagCount> kPackedTagNames = [] {
+  std::array<std::uint64_t, kTagCount> packed{};
+  for (std::size_t i = 0; i < kTagCount; ++i) packed[i] = packed_name(kTagNames[i]);
+  return packed;
+}();
+
+}  // namespace
+
 std::optional<Tag> tag_from_exact_name(std::string_view name) {
-  for (std::size_t i = 0; i < kTagNames.size(); ++i) {
-    if (name == kTagNames[i]) return static_cast<Tag>(i);
+  if (name.size() > 7) return std::nullopt;  // longer than every tag name
+  const std::uint64_t packed = packed_name(name);
+  for (std::size_t i = 0; i < kPackedTagNames.size(); ++i) {
+    if (packed == kPackedTagNames[i]) return static_cast<Tag>(i);
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
-// Each rule reads the components it needs through four small readers and stays silent when one
-// is absent or unreadable; a statement checks nothing it cannot read. Sums are exact and
+// Each rule reads the components it needs through small readers over a component source and
+// stays silent when one is absent or unreadable; a statement checks nothing it cannot read. Sums are exact and
 // checked: a sum out of range silences its rule instead of reporting a wrong figure.
 #include "standard/network_rules.hpp"
 
@@ -8,12 +8,14 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "standard/amount.hpp"
+#include "standard/components.hpp"
 #include "standard/datefmt.hpp"
 #include "standard/message_types.hpp"
 #include "support/decimal.hpp"
@@ -27,27 +29,124 @@ using Date = std::chrono::year_month_day;
 using Tags = std::span<const std::optional<TagOccurrence>>;
 
 // ---- Component readers -----------------------------------------------------------------------
+// The rules read a component by tag, key and occurrence from a source: the map of component keys
+// that callers with a map hand in, or the views that validation gathered while splitting.
 
-const std::string* find_component(const FieldValues& values, std::string_view key,
-                                  unsigned occurrence) {
-  std::string full(key);
-  if (occurrence != 0) {
-    full += '#';
-    full += std::to_string(occurrence);
+// A key written into a small fixed buffer, so that looking one up costs no allocation.
+class KeyText {
+ public:
+  KeyText(std::string_view tag_name, std::string_view suffix) {
+    append(tag_name);
+    append(suffix);
   }
-  const auto found = values.find(full);
-  return found == values.end() ? nullptr : &found->second;
-}
+  KeyText(std::string_view tag_name, std::string_view suffix, int number) : KeyText(tag_name, suffix) {
+    const auto [end, error] = std::to_chars(text_.data() + size_, text_.data() + text_.size(), number);
+    if (error == std::errc{}) size_ = static_cast<std::size_t>(end - text_.data());
+  }
+  operator std::string_view() const { return {text_.data(), size_}; }
 
-std::string component_or_empty(const FieldValues& values, std::string_view key,
+ private:
+  void append(std::string_view part) {
+    const std::size_t count = std::min(part.size(), text_.size() - size_);
+    std::copy_n(part.data(), count, text_.data() + size_);
+    size_ += count;
+  }
+
+  std::array<char, 48> text_{};
+  std::size_t size_ = 0;
+};
+
+class MapSource {
+ public:
+  explicit MapSource(const FieldValues& values) : values_(values) {}
+
+  std::optional<std::string_view> find(Tag /*tag*/, std::string_view key, unsigned occurrence) const {
+    key_.assign(key);
+    if (occurrence != 0) {
+      key_ += '#';
+      key_ += std::to_string(occurrence);
+    }
+    const auto found = values_.find(key_);
+    if (found == values_.end()) return std::nullopt;
+    return std::string_view(found->second);
+  }
+
+ private:
+  const FieldValues& values_;
+  mutable std::string key_;
+};
+
+// The slots of a tag's components that the rules read, in slot order.
+struct RuleSlotTable {
+  std::array<std::vector<std::size_t>, kTagCount> slots;
+};
+
+const RuleSlotTable& rule_slot_table();
+
+// The gathered views, found by tag and occurrence through an index built once per message.
+class ViewSource {
+ public:
+  ViewSource(Tags tags, const RuleComponents& components) : components_(components) {
+    // Occurrence n of a tag sits at offsets_[tag] + n; a later stored field of the same tag and
+    // occurrence replaces an earlier one, as writing its keys into a map would.
+    // Only tags with components the rules read are indexed.
+    const RuleSlotTable& table = rule_slot_table();
+    std::array<std::uint32_t, kTagCount> ends{};
+    for (const auto& pair : tags) {
+      if (!pair) continue;
+      const auto t = static_cast<std::size_t>(pair->tag);
+      if (!table.slots[t].empty()) ends[t] = std::max(ends[t], pair->occurrence + 1);
+    }
+    std::uint32_t total = 0;
+    for (std::size_t t = 0; t < kTagCount; ++t) {
+      offsets_[t] = total;
+      total += ends[t];
+    }
+    counts_ = ends;
+    index_.assign(total, RuleComponents::kNone);
+    for (std::size_t i = 0; i < tags.size() && i < components.first.size(); ++i) {
+      if (!tags[i] || components.first[i] == RuleComponents::kNone ||
+          table.slots[static_cast<std::size_t>(tags[i]->tag)].empty()) {
+        continue;
+      }
+      index_[offsets_[static_cast<std::size_t>(tags[i]->tag)] + tags[i]->occurrence] =
+          static_cast<std::uint32_t>(i);
+    }
+  }
+
+  std::optional<std::string_view> find(Tag tag, std::string_view key, unsigned occurrence) const {
+    const auto t = static_cast<std::size_t>(tag);
+    if (occurrence >= counts_[t]) return std::nullopt;
+    const std::uint32_t field = index_[offsets_[t] + occurrence];
+    if (field == RuleComponents::kNone) return std::nullopt;
+    const std::span<const std::string> keys = component_keys(tag);
+    const std::vector<std::size_t>& slots = rule_slot_table().slots[t];
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+      if (keys[slots[k]] != key) continue;
+      const RuleComponents::Slice slice = components_.slices[components_.first[field] + k];
+      if ((slice.length & RuleComponents::kWide) != 0) return components_.wide[slice.offset];
+      return std::string_view(components_.fields[field].value).substr(slice.offset, slice.length);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const RuleComponents& components_;
+  std::array<std::uint32_t, kTagCount> offsets_{};
+  std::array<std::uint32_t, kTagCount> counts_{};
+  std::vector<std::uint32_t> index_;
+};
+
+template <typename Source>
+std::string component_or_empty(const Source& values, Tag tag, std::string_view key,
                                unsigned occurrence) {
-  const std::string* text = find_component(values, key, occurrence);
-  return text ? *text : std::string();
+  return std::string(values.find(tag, key, occurrence).value_or(std::string_view()));
 }
 
-std::optional<Decimal> amount_component(const FieldValues& values, std::string_view key,
+template <typename Source>
+std::optional<Decimal> amount_component(const Source& values, Tag tag, std::string_view key,
                                         unsigned occurrence) {
-  const std::string* text = find_component(values, key, occurrence);
+  const std::optional<std::string_view> text = values.find(tag, key, occurrence);
   if (!text) return std::nullopt;
   return parse_amount(*text);
 }
@@ -57,19 +156,50 @@ struct StatementLine {
   Decimal amount;  // signed by the line's D/C mark
 };
 
-// Credits are "C" and "RD" (a reversed debit); every other mark counts as a debit.
-std::vector<StatementLine> signed_line_amounts(Tags tags, const FieldValues& values) {
-  std::vector<StatementLine> lines;
+// Calls `visit` with each readable statement line, in field order. Credits are "C" and "RD" (a
+// reversed debit); every other mark counts as a debit.
+template <typename Source, typename Visit>
+void for_each_statement_line(Tags tags, const Source& values, Visit visit) {
   for (const auto& pair : tags) {
     if (!pair || pair->tag != Tag::T61) continue;
-    const std::string* mark = find_component(values, "61_CreditIndicator", pair->occurrence);
+    const std::optional<std::string_view> mark =
+        values.find(Tag::T61, "61_CreditIndicator", pair->occurrence);
     if (!mark) continue;
-    const std::optional<Decimal> amount = amount_component(values, "61_Amount", pair->occurrence);
+    const std::optional<Decimal> amount =
+        amount_component(values, Tag::T61, "61_Amount", pair->occurrence);
     if (!amount) continue;
     const bool credit = *mark == "C" || *mark == "RD";
-    lines.push_back({pair->occurrence, credit ? *amount : amount->negated()});
+    if (!visit(StatementLine{pair->occurrence, credit ? *amount : amount->negated()})) return;
   }
+}
+
+template <typename Source>
+std::vector<StatementLine> signed_line_amounts(Tags tags, const Source& values) {
+  std::vector<StatementLine> lines;
+  lines.reserve(static_cast<std::size_t>(std::ranges::count_if(
+      tags, [](const auto& pair) { return pair && pair->tag == Tag::T61; })));
+  for_each_statement_line(tags, values, [&](const StatementLine& line) {
+    lines.push_back(line);
+    return true;
+  });
   return lines;
+}
+
+// The sum of the signed statement lines, added in field order; none once a partial sum leaves
+// the decimal range, which says nothing about the statement.
+template <typename Source>
+std::optional<Decimal> sum_of_lines(Tags tags, const Source& values) {
+  std::optional<Decimal> sum = Decimal();
+  for_each_statement_line(tags, values, [&](const StatementLine& line) {
+    auto next = sum->add(line.amount);
+    if (!next) {
+      sum.reset();
+      return false;
+    }
+    sum = *next;
+    return true;
+  });
+  return sum;
 }
 
 struct BalanceReading {
@@ -77,13 +207,14 @@ struct BalanceReading {
   std::optional<Date> date;
 };
 
-std::optional<BalanceReading> read_balance_field(const FieldValues& values, Tag tag) {
+template <typename Source>
+std::optional<BalanceReading> read_balance_field(const Source& values, Tag tag) {
   const std::string_view name = tag_name(tag);
   const std::optional<Decimal> amount =
-      amount_component(values, fmt::format("{}_Component4", name), 0);
+      amount_component(values, tag, KeyText(name, "_Component4"), 0);
   if (!amount) return std::nullopt;
-  const std::string* mark = find_component(values, fmt::format("{}_Component1", name), 0);
-  const std::string* date = find_component(values, fmt::format("{}_Component2", name), 0);
+  const auto mark = values.find(tag, KeyText(name, "_Component1"), 0);
+  const auto date = values.find(tag, KeyText(name, "_Component2"), 0);
   if (!mark || !date) return std::nullopt;
   return BalanceReading{*mark == "D" ? amount->negated() : *amount, parse_yymmdd(*date)};
 }
@@ -141,7 +272,8 @@ std::vector<CurrencyField> currency_fields(MessageType type) {
   return {};
 }
 
-void check_currencies(MessageType type, Tags tags, const FieldValues& values,
+template <typename Source>
+void check_currencies(MessageType type, Tags tags, const Source& values,
                       std::vector<Issue>& issues) {
   const std::vector<CurrencyField> fields = currency_fields(type);
   if (fields.empty()) return;
@@ -157,7 +289,7 @@ void check_currencies(MessageType type, Tags tags, const FieldValues& values,
     const auto field = std::ranges::find(fields, pair->tag, &CurrencyField::tag);
     if (field == fields.end()) continue;
     std::string currency = component_or_empty(
-        values, fmt::format("{}_Component{}", tag_name(pair->tag), field->component),
+        values, pair->tag, KeyText(tag_name(pair->tag), "_Component", field->component),
         pair->occurrence);
     if (currency.size() != 3) continue;
     const std::string_view tag = tag_wire_name(pair->tag);
@@ -193,16 +325,17 @@ void check_field_86_placement(MessageType type, Tags tags, std::vector<Issue>& i
 
 // ---- D/C marks of 34F --------------------------------------------------------------------------
 
-void check_floor_limit_marks(Tags tags, const FieldValues& values, std::vector<Issue>& issues) {
+template <typename Source>
+void check_floor_limit_marks(Tags tags, const Source& values, std::vector<Issue>& issues) {
   const std::size_t count = count_tag(tags, Tag::T34F);
   if (count == 1) {
-    if (!component_or_empty(values, "34F_Component2", 0).empty()) {
+    if (!component_or_empty(values, Tag::T34F, "34F_Component2", 0).empty()) {
       push_issue(issues, Severity::Error, std::nullopt, "34F", "", "C23",
                  "network rule C2: with one field 34F the D/C mark must not be used");
     }
   } else if (count == 2) {
-    if (component_or_empty(values, "34F_Component2", 0) != "D" ||
-        component_or_empty(values, "34F_Component2", 1) != "C") {
+    if (component_or_empty(values, Tag::T34F, "34F_Component2", 0) != "D" ||
+        component_or_empty(values, Tag::T34F, "34F_Component2", 1) != "C") {
       push_issue(issues, Severity::Error, std::nullopt, "34F", "", "C23",
                  "network rule C2: with two fields 34F the first must be D and the second C");
     }
@@ -211,8 +344,8 @@ void check_floor_limit_marks(Tags tags, const FieldValues& values, std::vector<I
 
 // ---- Balances ----------------------------------------------------------------------------------
 
-void check_balances(Tags tags, const FieldValues& values, const std::vector<StatementLine>& lines,
-                    std::vector<Issue>& issues) {
+template <typename Source>
+void check_balances(Tags tags, const Source& values, std::vector<Issue>& issues) {
   const std::optional<Tag> opening_tag = first_present(tags, Tag::T60F, Tag::T60M);
   const std::optional<Tag> closing_tag = first_present(tags, Tag::T62F, Tag::T62M);
   if (!opening_tag || !closing_tag) return;
@@ -221,16 +354,8 @@ void check_balances(Tags tags, const FieldValues& values, const std::vector<Stat
   if (!opening || !closing) return;
   const std::string_view closing_name = tag_name(*closing_tag);
 
-  // 5a: a sum that leaves the decimal range says nothing about the statement.
-  std::optional<Decimal> sum = Decimal();
-  for (const StatementLine& line : lines) {
-    auto next = sum->add(line.amount);
-    if (!next) {
-      sum.reset();
-      break;
-    }
-    sum = *next;
-  }
+  // 5a
+  const std::optional<Decimal> sum = sum_of_lines(tags, values);
   if (sum) {
     if (auto computed = opening->amount.add(*sum); computed && *computed != closing->amount) {
       push_issue(issues, Severity::Warning, std::nullopt, closing_name, "", "",
@@ -251,7 +376,7 @@ void check_balances(Tags tags, const FieldValues& values, const std::vector<Stat
   if (!closing->date) return;
   const std::size_t forward = count_tag(tags, Tag::T65);
   for (std::size_t k = 0; k < forward; ++k) {
-    const std::string* text = find_component(values, "65_Component2", static_cast<unsigned>(k));
+    const auto text = values.find(Tag::T65, "65_Component2", static_cast<unsigned>(k));
     if (!text) continue;
     const std::optional<Date> date = parse_yymmdd(*text);
     if (date && *date <= *closing->date) {
@@ -263,7 +388,8 @@ void check_balances(Tags tags, const FieldValues& values, const std::vector<Stat
 
 // ---- Entry totals ------------------------------------------------------------------------------
 
-void check_entry_totals(Tags tags, const FieldValues& values, const std::vector<StatementLine>& lines,
+template <typename Source>
+void check_entry_totals(Tags tags, const Source& values, const std::vector<StatementLine>& lines,
                         Tag tag, std::vector<Issue>& issues) {
   if (!has_tag(tags, tag)) return;
   const bool debit = tag == Tag::T90D;
@@ -277,9 +403,9 @@ void check_entry_totals(Tags tags, const FieldValues& values, const std::vector<
     ++count;
   }
   const std::string_view name = tag_name(tag);
-  const std::string number_text = component_or_empty(values, fmt::format("{}_Component1", name), 0);
+  const std::string number_text = component_or_empty(values, tag, KeyText(name, "_Component1"), 0);
   const std::optional<std::uint64_t> number = read_entry_count(number_text);
-  const std::optional<Decimal> sum = amount_component(values, fmt::format("{}_Component3", name), 0);
+  const std::optional<Decimal> sum = amount_component(values, tag, KeyText(name, "_Component3"), 0);
   if (number && *number == count && sum && *sum == total) return;
   push_issue(issues, Severity::Warning, std::nullopt, name, "", "",
              fmt::format("{} reports {} entries totalling {}, the statement lines have {} "
@@ -290,7 +416,8 @@ void check_entry_totals(Tags tags, const FieldValues& values, const std::vector<
 
 // ---- Floor limits ------------------------------------------------------------------------------
 
-void check_floor_limits(Tags tags, const FieldValues& values,
+template <typename Source>
+void check_floor_limits(Tags tags, const Source& values,
                         const std::vector<StatementLine>& lines, std::vector<Issue>& issues) {
   struct Limit {
     std::string mark;
@@ -300,8 +427,8 @@ void check_floor_limits(Tags tags, const FieldValues& values,
   const std::size_t count = count_tag(tags, Tag::T34F);
   for (std::size_t k = 0; k < count; ++k) {
     const auto occurrence = static_cast<unsigned>(k);
-    if (auto amount = amount_component(values, "34F_Component3", occurrence)) {
-      limits.push_back({component_or_empty(values, "34F_Component2", occurrence), *amount});
+    if (auto amount = amount_component(values, Tag::T34F, "34F_Component3", occurrence)) {
+      limits.push_back({component_or_empty(values, Tag::T34F, "34F_Component2", occurrence), *amount});
     }
   }
   if (limits.empty()) return;
@@ -333,8 +460,9 @@ void check_ordering_party(Tags tags, std::vector<Issue>& issues) {
              "(ordering institution)");
 }
 
-void check_zero_amount(const FieldValues& values, std::vector<Issue>& issues) {
-  const std::optional<Decimal> amount = amount_component(values, "32A_Component3", 0);
+template <typename Source>
+void check_zero_amount(const Source& values, std::vector<Issue>& issues) {
+  const std::optional<Decimal> amount = amount_component(values, Tag::T32A, "32A_Component3", 0);
   if (amount && amount->is_zero()) {
     push_issue(issues, Severity::Warning, std::nullopt, "32A", "", "", "the amount is zero");
   }
@@ -351,29 +479,40 @@ constexpr std::array<std::string_view, 31> kRuleKeys = {
     "90D_Component2", "90D_Component3"};
 static_assert(std::ranges::is_sorted(kRuleKeys));
 
-}  // namespace
-
-bool is_network_rule_key(std::string_view key) {
-  return std::ranges::binary_search(kRuleKeys, key);
+const RuleSlotTable& rule_slot_table() {
+  static const RuleSlotTable table = [] {
+    RuleSlotTable built;
+    for (std::size_t t = 0; t < kTagCount; ++t) {
+      const std::span<const std::string> keys = component_keys(static_cast<Tag>(t));
+      for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+        if (std::ranges::binary_search(kRuleKeys, std::string_view(keys[slot]))) {
+          built.slots[t].push_back(slot);
+        }
+      }
+    }
+    return built;
+  }();
+  return table;
 }
 
-void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
-                         const FieldValues& values, std::vector<Issue>& issues) {
+template <typename Source>
+void run_rules(MessageType type, Tags tags, const Source& values, std::vector<Issue>& issues) {
   check_currencies(type, tags, values, issues);
   check_field_86_placement(type, tags, issues);
   if (type == MessageType::MT942) check_floor_limit_marks(tags, values, issues);
 
-  const std::vector<StatementLine> lines = signed_line_amounts(tags, values);
   switch (type) {
     case MessageType::MT940:
     case MessageType::MT950:
-      check_balances(tags, values, lines, issues);
+      check_balances(tags, values, issues);
       break;
-    case MessageType::MT942:
+    case MessageType::MT942: {
+      const std::vector<StatementLine> lines = signed_line_amounts(tags, values);
       check_entry_totals(tags, values, lines, Tag::T90D, issues);
       check_entry_totals(tags, values, lines, Tag::T90C, issues);
       check_floor_limits(tags, values, lines, issues);
       break;
+    }
     case MessageType::MT910:
       check_ordering_party(tags, issues);
       check_zero_amount(values, issues);
@@ -382,6 +521,48 @@ void network_rule_issues(MessageType type, std::span<const std::optional<TagOccu
       check_zero_amount(values, issues);
       break;
   }
+}
+
+}  // namespace
+
+bool is_network_rule_key(std::string_view key) {
+  return std::ranges::binary_search(kRuleKeys, key);
+}
+
+void keep_rule_component(RuleComponents& components, std::string_view value,
+                         std::string_view component) {
+  if (component.empty()) {
+    components.slices.push_back({0, 0});
+    return;
+  }
+  const std::less<const char*> before;
+  const bool inside = !before(component.data(), value.data()) &&
+                      !before(value.data() + value.size(), component.data() + component.size());
+  if (inside) {
+    const auto offset = static_cast<std::size_t>(component.data() - value.data());
+    if (offset <= UINT32_MAX && component.size() < RuleComponents::kWide) {
+      components.slices.push_back(
+          {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(component.size())});
+      return;
+    }
+  }
+  components.slices.push_back(
+      {static_cast<std::uint32_t>(components.wide.size()), RuleComponents::kWide});
+  components.wide.push_back(component);
+}
+
+std::span<const std::size_t> network_rule_slots(Tag tag) {
+  return rule_slot_table().slots[static_cast<std::size_t>(tag)];
+}
+
+void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
+                         const FieldValues& values, std::vector<Issue>& issues) {
+  run_rules(type, tags, MapSource(values), issues);
+}
+
+void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
+                         const RuleComponents& components, std::vector<Issue>& issues) {
+  run_rules(type, tags, ViewSource(tags, components), issues);
 }
 
 }  // namespace quorvane::standard

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <forward_list>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "standard/amount.hpp"
 #include "standard/charset.hpp"
+#include "standard/component_pattern.hpp"
 #include "standard/components.hpp"
 #include "standard/datefmt.hpp"
 #include "standard/identifiers.hpp"
@@ -40,6 +42,7 @@ constexpr std::array<std::string_view, 58> kIdentificationCodes = {
     "FEX", "INT", "LBX", "LDP", "MAR", "MAT", "MGT", "MSC", "NWI", "ODC", "OPT", "PCH",
     "POP", "PRN", "REC", "RED", "RIG", "RTI", "SAL", "SEC", "SLE", "STO", "STP", "SUB",
     "SWP", "TAX", "TCK", "TCM", "TRA", "TRF", "TRN", "UWC", "VDA", "WAR"};
+static_assert(std::ranges::is_sorted(kIdentificationCodes));
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -56,7 +59,7 @@ struct ComponentCheck {
   std::optional<std::size_t> slot;
   std::string label;  // lower case, as the messages quote it
   std::string format;
-  const RE2* pattern = nullptr;  // none: the component is not checked
+  const CompiledPattern* pattern = nullptr;  // none: the component is not checked
   bool required = false;
   bool is_date = false;        // format 6!n: a calendar date
   bool is_entry_date = false;  // 61_EntryDate: MMDD of a leap year
@@ -73,12 +76,6 @@ struct TagChecks {
   // against the currency.
   std::optional<std::size_t> currency;
   std::optional<std::size_t> amount;
-  // The components that the network rules read, kept after the field's own checks.
-  struct RuleKey {
-    std::string key;
-    std::size_t slot = 0;
-  };
-  std::vector<RuleKey> rule_keys;
 };
 
 std::optional<std::size_t> component_slot(Tag tag, std::string_view key) {
@@ -90,8 +87,9 @@ std::optional<std::size_t> component_slot(Tag tag, std::string_view key) {
 
 std::size_t tag_index(Tag tag) { return static_cast<std::size_t>(tag); }
 
-// The component checks of every tag and the compiled patterns they use, keyed by pattern text
-// so that a pattern shared by many components is compiled once. Immutable after construction.
+// The component checks of every tag and the matchers of the patterns they use, keyed by pattern
+// text so that a pattern shared by many components is compiled once. Immutable after
+// construction.
 class CheckTables {
  public:
   CheckTables() {
@@ -107,7 +105,7 @@ class CheckTables {
         check.slot = component_slot(tag, component.key);
         check.label = ascii_lower(component.label);
         check.format = component.format;
-        check.pattern = component.pattern.empty() ? nullptr : compile(component.pattern);
+        check.pattern = component.pattern.empty() ? nullptr : compile_pattern(component.pattern);
         check.required = component.required;
         check.is_date = component.format == "6!n";
         check.is_entry_date = component.key == "61_EntryDate";
@@ -116,36 +114,35 @@ class CheckTables {
         check.is_bic = component.label == "BIC";
         if (check.is_currency && !checks.currency) checks.currency = checks.components.size();
         if (check.is_amount && !checks.amount) checks.amount = checks.components.size();
-        if (is_network_rule_key(component.key) && check.slot) {
-          checks.rule_keys.push_back({component.key, *check.slot});
-        }
         checks.components.push_back(std::move(check));
       }
     }
-    code_72_ = compile("^/[A-Za-z0-9]{1,8}/");
+    RE2::Options options;
+    options.set_log_errors(false);
+    code_72_ = std::make_unique<RE2>("^/[A-Za-z0-9]{1,8}/", options);
   }
 
   const TagChecks& tag(Tag tag) const { return tags_[tag_index(tag)]; }
   const RE2& code_72() const { return *code_72_; }
 
  private:
-  const RE2* compile(const std::string& pattern) {
+  const CompiledPattern* compile_pattern(const std::string& pattern) {
     auto found = patterns_.find(pattern);
     if (found == patterns_.end()) {
-      RE2::Options options;
-      options.set_log_errors(false);
-      auto re = std::make_unique<RE2>(pattern, options);
       // A pattern that does not compile would reject every value; leave such a component
       // unchecked rather than report findings the user cannot act on.
-      if (!re->ok()) re.reset();
-      found = patterns_.emplace(pattern, std::move(re)).first;
+      std::unique_ptr<CompiledPattern> compiled;
+      if (auto matcher = compile_component_pattern(pattern)) {
+        compiled = std::make_unique<CompiledPattern>(std::move(*matcher));
+      }
+      found = patterns_.emplace(pattern, std::move(compiled)).first;
     }
     return found->second.get();
   }
 
-  std::map<std::string, std::unique_ptr<RE2>, std::less<>> patterns_;
+  std::map<std::string, std::unique_ptr<CompiledPattern>, std::less<>> patterns_;
   std::array<TagChecks, kTagCount> tags_;
-  const RE2* code_72_ = nullptr;
+  std::unique_ptr<RE2> code_72_;
 };
 
 const CheckTables& check_tables() {
@@ -207,33 +204,55 @@ void for_each_crlf_line(std::string_view text, Visit visit) {
 // a component the split does not store reads as the empty text, as a missing key would.
 class ComponentReader {
  public:
-  ComponentReader(const ComponentSplit& split, Tag tag) : split_(split), tag_(tag) {}
+  explicit ComponentReader(const ComponentSplit& split) : split_(split) {}
 
   std::string_view get(const ComponentCheck& check) const {
     return check.slot ? split_.components[*check.slot] : std::string_view();
   }
-  std::string_view get(std::string_view key) const {
-    const auto slot = component_slot(tag_, key);
+  std::string_view get(std::optional<std::size_t> slot) const {
     return slot ? split_.components[*slot] : std::string_view();
   }
 
  private:
   const ComponentSplit& split_;
-  Tag tag_;
 };
 
 // ---- Header ------------------------------------------------------------------------------------
 
+// The header values the checks read, taken from the map in one merged walk (both are in byte
+// order), so that each look-up is a search in a small constant table instead of building a key.
+constexpr std::array<std::string_view, 14> kHeaderKeys = {
+    "ApplicationId",    "LogicalTerminal",  "MIRDate",           "MIRLogicalTerminal",
+    "MIRSequenceNumber", "MIRSessionNumber", "MessagePriority",  "MessageType",
+    "ReceiverOutputDate", "ReceiverOutputTime", "SenderInputTime", "SequenceNumber",
+    "ServiceId",        "SessionNumber"};
+static_assert(std::ranges::is_sorted(kHeaderKeys));
+
 class HeaderReader {
  public:
-  explicit HeaderReader(const std::map<std::string, std::string>& header) : header_(header) {}
-  std::string_view operator()(const std::string& key) const {
-    const auto found = header_.find(key);
-    return found == header_.end() ? std::string_view() : std::string_view(found->second);
+  explicit HeaderReader(const std::map<std::string, std::string>& header) {
+    auto entry = header.begin();
+    for (std::size_t k = 0; k < kHeaderKeys.size() && entry != header.end();) {
+      const std::string_view key = entry->first;
+      if (key < kHeaderKeys[k]) {
+        ++entry;
+      } else if (key == kHeaderKeys[k]) {
+        values_[k] = entry->second;
+        ++entry;
+        ++k;
+      } else {
+        ++k;
+      }
+    }
+  }
+  std::string_view operator()(std::string_view key) const {
+    const auto found = std::ranges::lower_bound(kHeaderKeys, key);
+    if (found == kHeaderKeys.end() || *found != key) return {};
+    return values_[static_cast<std::size_t>(found - kHeaderKeys.begin())];
   }
 
  private:
-  const std::map<std::string, std::string>& header_;
+  std::array<std::string_view, kHeaderKeys.size()> values_;
 };
 
 // The reason a logical terminal address is not valid; none when it is.
@@ -269,7 +288,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
                fmt::format("service id {}: user-to-user FIN messages use 01", service));
   }
   const auto check_terminal = [&](std::string_view key, std::string_view label) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     if (auto problem = terminal_problem(value)) {
       error(key, "", fmt::format("{} \"{}\": {}", label, value, *problem));
     }
@@ -278,7 +297,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   if (output) check_terminal("MIRLogicalTerminal", "MIR logical terminal");
   const auto check_block1_digits = [&](std::string_view key, std::string_view label,
                                        std::size_t count) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     if (!is_digits(value, count)) {
       error(key, "", fmt::format("block 1 {} must be {} digits, not \"{}\"", label, count, value));
     }
@@ -292,7 +311,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   if (!output) return;
 
   const auto check_time = [&](std::string_view key, std::string_view label) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     if (!is_time(value)) {
       error(key, "T38", fmt::format("{} \"{}\" is not a time (HHMM, 0000-2359)", label, value));
     }
@@ -300,7 +319,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   check_time("SenderInputTime", "sender input time");
   check_time("ReceiverOutputTime", "receiver output time");
   const auto check_date = [&](std::string_view key, std::string_view label) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     const auto date = parse_yymmdd(value);
     if (!date) error(key, "T50", fmt::format("{} \"{}\" is not a date (YYMMDD)", label, value));
     return date;
@@ -308,7 +327,7 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   const auto mir_date = check_date("MIRDate", "MIR date");
   const auto output_date = check_date("ReceiverOutputDate", "receiver output date");
   const auto check_digits = [&](std::string_view key, std::string_view label, std::size_t count) {
-    const std::string_view value = header(std::string(key));
+    const std::string_view value = header(key);
     if (!is_digits(value, count)) {
       error(key, "", fmt::format("{} must be {} digits, not \"{}\"", label, count, value));
     }
@@ -329,23 +348,45 @@ void check_header(const FinMessage& message, std::vector<Issue>& issues) {
 // ---- Block-4 text ------------------------------------------------------------------------------
 
 void check_field_text(const FinField& field, std::size_t position, std::vector<Issue>& issues) {
-  if (auto outside = first_outside_swift_x(field.value)) {
-    push_issue(issues, Severity::Error, position, field.tag, "", "",
-               fmt::format("\"{}\" is not in the SWIFT x character set", *outside));
+  // One walk over the value finds the first character outside the set and whether any line
+  // after the first opens with "-" or ":"; only such a value has its lines walked again to
+  // report them.
+  const std::string_view value = field.value;
+  std::size_t outside = std::string_view::npos;
+  bool marked_line = false;
+  for (std::size_t i = skip_swift_x_run(value, 0); i < value.size();
+       i = skip_swift_x_run(value, i + 1)) {
+    if (value[i] == '\r') {
+      if (i + 2 < value.size() && value[i + 1] == '\n' &&
+          (value[i + 2] == '-' || value[i + 2] == ':')) {
+        marked_line = true;
+      }
+    } else if (outside == std::string_view::npos) {
+      outside = i;
+    }
+  }
+  if (outside != std::string_view::npos) {
+    // Everything before `outside` is in the set, so the scan from there finds the same character.
+    if (auto character = first_outside_swift_x(value.substr(outside))) {
+      push_issue(issues, Severity::Error, position, field.tag, "", "",
+                 fmt::format("\"{}\" is not in the SWIFT x character set", *character));
+    }
   }
   // The first line follows the tag on the same line of FIN text and cannot be misread.
-  for_each_crlf_line(field.value, [&](std::size_t number, std::string_view line) {
-    if (number == 1 || line.empty()) return;
-    if (line.front() == '-') {
-      push_issue(issues, Severity::Warning, position, field.tag, "", "",
-                 fmt::format("line \"{}\" starts with \"-\", which receivers can read as the "
-                             "end of block 4",
-                             line));
-    } else if (line.front() == ':') {
-      push_issue(issues, Severity::Error, position, field.tag, "", "",
-                 fmt::format("line \"{}\" starts with \":\" and reads as a new field", line));
-    }
-  });
+  if (marked_line) {
+    for_each_crlf_line(value, [&](std::size_t number, std::string_view line) {
+      if (number == 1 || line.empty()) return;
+      if (line.front() == '-') {
+        push_issue(issues, Severity::Warning, position, field.tag, "", "",
+                   fmt::format("line \"{}\" starts with \"-\", which receivers can read as the "
+                               "end of block 4",
+                               line));
+      } else if (line.front() == ':') {
+        push_issue(issues, Severity::Error, position, field.tag, "", "",
+                   fmt::format("line \"{}\" starts with \":\" and reads as a new field", line));
+      }
+    });
+  }
   if (field.value.empty()) {
     push_issue(issues, Severity::Error, position, field.tag, "", "",
                fmt::format("field {} is empty", field.tag));
@@ -363,7 +404,7 @@ void check_components(const TagChecks& checks, const ComponentReader& reader, st
     const auto error = [&](std::string_view code, std::string text) {
       push_issue(issues, Severity::Error, position, checks.wire, check.key, code, std::move(text));
     };
-    if (!matches(check.pattern, value)) {
+    if (!pattern_matches(*check.pattern, value)) {
       error("", value.empty() ? fmt::format("{}: is missing", check.label)
                               : fmt::format("{}: \"{}\" does not match {}", check.label, value,
                                             check.format));
@@ -412,9 +453,7 @@ std::optional<std::string> transaction_type_problem(std::string_view type) {
     if (std::ranges::all_of(code, is_ascii_digit)) return std::nullopt;
     return std::string("a message type number after S");
   }
-  if (std::ranges::find(kIdentificationCodes, code) != kIdentificationCodes.end()) {
-    return std::nullopt;
-  }
+  if (std::ranges::binary_search(kIdentificationCodes, code)) return std::nullopt;
   return fmt::format("an identification code after {}", type.front());
 }
 
@@ -435,7 +474,8 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentR
     }
     case Tag::T13D: {
       // Each 13D is judged by its own offset.
-      const std::string_view offset = reader.get("13D_Component4");
+      static const std::optional<std::size_t> offset_slot = component_slot(Tag::T13D, "13D_Component4");
+      const std::string_view offset = reader.get(offset_slot);
       if (offset.size() == 4 && offset >= "1301") {
         push_issue(issues, Severity::Error, position, "13D", "13D_Component4", "T16",
                    fmt::format("UTC offset {} is more than 13 hours", offset));
@@ -460,7 +500,9 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentR
       break;
     }
     case Tag::T61: {
-      const std::string_view type = reader.get("61_TransactionType");
+      static const std::optional<std::size_t> type_slot =
+          component_slot(Tag::T61, "61_TransactionType");
+      const std::string_view type = reader.get(type_slot);
       if (type.size() != 4) break;
       if (auto problem = transaction_type_problem(type)) {
         push_issue(issues, Severity::Warning, position, "61", "61_TransactionType", "",
@@ -473,20 +515,32 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentR
   }
 }
 
-// Keeps the components that the network rules read, under their occurrence keys, and only
-// those: a field's own checks read only its own components, and its keys (tag and occurrence)
-// are its own, so keeping just these changes no finding; it keeps the map of a statement of
-// thousands of lines a fraction of the size it would have with every narrative line in it.
-void keep_network_rule_keys(const TagChecks& checks, unsigned occurrence,
-                            const ComponentSplit& split, FieldValues& values) {
-  if (!split.stored) return;
-  for (const TagChecks::RuleKey& rule : checks.rule_keys) {
-    const std::string_view text = split.components[rule.slot];
-    if (occurrence == 0) {
-      values.insert_or_assign(rule.key, std::string(text));
-    } else {
-      values.insert_or_assign(occurrence_key(rule.key, occurrence), std::string(text));
+// Keeps the components that the network rules read. A view into the splitting buffer (which the
+// next field reuses) is moved onto the same bytes of the field's own value when it lies before
+// the value's first CR, where the two are equal, and copied into `owned` otherwise.
+void keep_rule_components(const FinField& field, Tag tag, const ComponentSplit& split,
+                          const std::string& split_buffer, std::forward_list<std::string>& owned,
+                          RuleComponents& components) {
+  if (!split.stored) {
+    components.first.push_back(RuleComponents::kNone);
+    return;
+  }
+  components.first.push_back(static_cast<std::uint32_t>(components.slices.size()));
+  const bool buffered = split.text.data() == split_buffer.data() && !split_buffer.empty();
+  const std::size_t first_cr = buffered ? field.value.find('\r') : std::string::npos;
+  for (const std::size_t slot : network_rule_slots(tag)) {
+    std::string_view view = split.components[slot];
+    const std::less<const char*> before;
+    if (buffered && !view.empty() && !before(view.data(), split_buffer.data()) &&
+        !before(split_buffer.data() + split_buffer.size(), view.data())) {
+      const auto offset = static_cast<std::size_t>(view.data() - split_buffer.data());
+      if (offset + view.size() <= first_cr) {
+        view = std::string_view(field.value).substr(offset, view.size());
+      } else {
+        view = owned.emplace_front(view);
+      }
     }
+    keep_rule_component(components, field.value, view);
   }
 }
 
@@ -494,8 +548,10 @@ void keep_network_rule_keys(const TagChecks& checks, unsigned occurrence,
 // line ends costs an allocation only when it is longer than every one before it.
 void check_field(const FinField& field, const std::optional<TagOccurrence>& pair,
                  std::size_t position, MessageType type, std::string& split_buffer,
-                 FieldValues& values, std::vector<Issue>& issues) {
+                 std::forward_list<std::string>& owned, RuleComponents& components,
+                 std::vector<Issue>& issues) {
   if (!pair) {
+    components.first.push_back(RuleComponents::kNone);
     push_issue(issues, Severity::Error, position, field.tag, "", "",
                fmt::format("field {} is not part of an {}", field.tag, message_type_name(type)));
     return;
@@ -506,15 +562,29 @@ void check_field(const FinField& field, const std::optional<TagOccurrence>& pair
     push_issue(issues, Severity::Error, position, field.tag, "", "",
                fmt::format("field {} does not follow its format {}", field.tag, checks.format));
   } else {
-    const ComponentReader reader(split, pair->tag);
+    const ComponentReader reader(split);
     check_components(checks, reader, position, issues);
     check_decimals(checks, reader, position, issues);
     check_tag_rules(field, *pair, reader, position, issues);
   }
-  keep_network_rule_keys(checks, pair->occurrence, split, values);
+  keep_rule_components(field, pair->tag, split, split_buffer, owned, components);
 }
 
 // ---- Structure ---------------------------------------------------------------------------------
+
+// The structure position of every tag in `type`, looked up once per message rather than once or
+// twice per field.
+using TagPositions = std::array<std::optional<std::size_t>, kTagCount>;
+
+TagPositions tag_positions(MessageType type) {
+  TagPositions positions;
+  for (std::size_t i = 0; i < kTagCount; ++i) {
+    positions[i] = structure_position(type, static_cast<Tag>(i));
+  }
+  return positions;
+}
+
+
 
 std::string option_names(const StructureEntry& entry) {
   std::string names;
@@ -534,6 +604,7 @@ bool unbounded(const StructureEntry& entry) {
 void check_structure(std::span<const FinField> fields, const FieldTags& tags, MessageType type,
                      std::vector<Issue>& issues) {
   const std::vector<StructureEntry>& structure = message_structure(type);
+  const TagPositions positions = tag_positions(type);
   std::vector<std::size_t> counters(structure.size(), 0);
   std::optional<std::size_t> highest;
   std::size_t highest_field = 0;
@@ -542,8 +613,8 @@ void check_structure(std::span<const FinField> fields, const FieldTags& tags, Me
     if (!tags[i]) continue;
     const Tag tag = tags[i]->tag;
     // A statement line and its 86 share one position, so they may alternate.
-    const auto position = structure_position(type, tag == Tag::T61_86 ? Tag::T61 : tag);
-    const auto counted = structure_position(type, tag);
+    const auto position = positions[tag_index(tag == Tag::T61_86 ? Tag::T61 : tag)];
+    const auto counted = positions[tag_index(tag)];
     if (!position || !counted) continue;  // the tag list only holds tags of the structure
     ++counters[*counted];
     if (highest && *position < *highest) {
@@ -585,7 +656,8 @@ FieldTags field_tag_occurrences(std::span<const FinField> fields, MessageType ty
   std::array<unsigned, kTagCount> counts{};
   // Only MT940 and MT942 carry an 86 per statement line; in the other types such an 86 is a
   // field they do not know, whatever precedes it.
-  const bool has_line_info = structure_position(type, Tag::T61_86).has_value();
+  const TagPositions positions = tag_positions(type);
+  const bool has_line_info = positions[tag_index(Tag::T61_86)].has_value();
   const auto latest_line = [&] {
     const unsigned lines = counts[tag_index(Tag::T61)];
     return lines == 0 ? 0u : lines - 1;
@@ -596,7 +668,7 @@ FieldTags field_tag_occurrences(std::span<const FinField> fields, MessageType ty
     if (field.tag == "86" && after_61 && has_line_info) {
       pair = TagOccurrence{Tag::T61_86, latest_line()};
     } else if (const std::optional<Tag> tag = tag_from_name(field.tag);
-               tag && structure_position(type, *tag)) {
+               tag && positions[tag_index(*tag)]) {
       if (*tag == Tag::T61_86) {
         pair = TagOccurrence{*tag, latest_line()};
       } else {
@@ -647,14 +719,23 @@ std::vector<Issue> validate_message(const FinMessage& message) {
   }
 
   const FieldTags tags = field_tag_occurrences(message.fields, *type);
-  FieldValues values;
+  // Sized up front: growing these lists would briefly hold two copies.
+  RuleComponents components;
+  components.fields = message.fields;
+  components.first.reserve(message.fields.size());
+  std::size_t rule_slices = 0;
+  for (const auto& pair : tags) {
+    if (pair) rule_slices += network_rule_slots(pair->tag).size();
+  }
+  components.slices.reserve(rule_slices);
+  std::forward_list<std::string> owned;
   std::string split_buffer;
   for (std::size_t i = 0; i < message.fields.size(); ++i) {
-    check_field(message.fields[i], tags[i], i, *type, split_buffer, values, issues);
+    check_field(message.fields[i], tags[i], i, *type, split_buffer, owned, components, issues);
   }
 
   check_structure(message.fields, tags, *type, issues);
-  network_rule_issues(*type, tags, values, issues);
+  network_rule_issues(*type, tags, components, issues);
   sort_issues(issues);
   return issues;
 }

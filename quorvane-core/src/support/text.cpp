@@ -142,6 +142,12 @@ bool is_white_space(char32_t c) {
 std::string_view trim_start(std::string_view text) {
   std::size_t offset = 0;
   while (offset < text.size()) {
+    // An ASCII byte is a character of its own; most texts stop at their first byte.
+    if (const auto byte = static_cast<unsigned char>(text[offset]); byte < 0x80) {
+      if (!is_white_space(byte)) break;
+      ++offset;
+      continue;
+    }
     const DecodedChar decoded = decode_at(text, offset);
     if (!decoded.valid || !is_white_space(decoded.code_point)) break;
     offset += decoded.length;
@@ -149,16 +155,31 @@ std::string_view trim_start(std::string_view text) {
   return text.substr(offset);
 }
 
+// Walks back from the end. Decoding never lets a sequence take an ASCII byte or a lead byte, so
+// the character that ends the text starts at the last byte that is not a continuation byte (or
+// the last byte is a broken sequence of its own), and it is found without decoding the rest.
 std::string_view trim_end(std::string_view text) {
-  // Walking forward keeps the decoding identical to trim_start; a backward walk would have to
-  // re-derive where broken sequences begin.
-  std::size_t keep = 0;
-  for (std::size_t offset = 0; offset < text.size();) {
-    const DecodedChar decoded = decode_at(text, offset);
-    offset += decoded.length;
-    if (!decoded.valid || !is_white_space(decoded.code_point)) keep = offset;
+  std::size_t end = text.size();
+  while (end > 0) {
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < 0x80) {
+      if (!is_white_space(last)) break;
+      --end;
+      continue;
+    }
+    // The nearest byte before that is not a continuation byte, at most three back.
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    const DecodedChar decoded = decode_at(text, start);
+    if (start + decoded.length != end || !decoded.valid || !is_white_space(decoded.code_point)) {
+      break;
+    }
+    end = start;
   }
-  return text.substr(0, keep);
+  return text.substr(0, end);
 }
 
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }

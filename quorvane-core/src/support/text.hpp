@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <string>
@@ -51,6 +53,26 @@ bool is_white_space(char32_t code_point);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 std::string_view trim(std::string_view text);
+
+// Offset of the first `byte` at or after `from`; npos when there is none. Inline and eight bytes
+// at a time, for the many searches over short values and lines, where calling out to memchr
+// costs more than the search itself.
+inline std::size_t find_byte(std::string_view text, char byte, std::size_t from = 0) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    const std::uint64_t x = word ^ pattern;
+    if (((x - kOnes) & ~x & kHighs) != 0) break;  // some byte of this word is `byte`
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == byte) return i;
+  }
+  return std::string_view::npos;
+}
 
 // CR LF becomes LF; a lone CR is kept.
 std::string crlf_to_lf(std::string_view text);

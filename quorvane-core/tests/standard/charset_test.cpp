@@ -7,6 +7,22 @@
 namespace quorvane::standard {
 namespace {
 
+// The run skipper stops at a CR or at any byte outside the set, wherever in a sixteen-byte block
+// or in the tail it stands.
+TEST(Charset, RunSkipperStopsAtCarriageReturnsAndOutsiders) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const bool stops = c == '\r' || !is_swift_x_byte(c);
+    for (const std::size_t at : {0u, 5u, 15u, 16u, 31u, 37u}) {
+      std::string text(40, 'A');
+      text[at] = c;
+      EXPECT_EQ(skip_swift_x_run(text, 0), stops ? at : text.size()) << byte << " at " << at;
+      EXPECT_EQ(skip_swift_x_run(text, at + 1), text.size()) << byte << " at " << at;
+    }
+  }
+  EXPECT_EQ(skip_swift_x_run("", 0), 0u);
+}
+
 TEST(Charset, ExactlyTheSwiftXCharacters) {
   const std::string allowed =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789\r\n '()+,-./:?";

@@ -250,13 +250,13 @@ TEST(WriteFin, ReadingWhatItWroteGivesTheMessageBack) {
 TEST(SplitFinMessages, CutsTextIntoMessages) {
   const std::string first = lf_to_crlf(kBlock1 + kBlock2 + "{4:\n:20:A\n-}");
   const std::string second = lf_to_crlf(kBlock1 + kBlock2 + "{4:\n:20:B\n-}");
-  EXPECT_EQ(split_fin_messages(first + "\r\n" + second), (std::vector<std::string>{first, second}));
+  EXPECT_EQ(split_fin_messages(first + "\r\n" + second), (std::vector<std::string_view>{first, second}));
 
   const std::string with_trailer = lf_to_crlf("xx{1:A}{4:\n:20:X\n-}\n{5:{CHK:1}}");
-  EXPECT_EQ(split_fin_messages(with_trailer), std::vector<std::string>{with_trailer.substr(2)});
+  EXPECT_EQ(split_fin_messages(with_trailer), std::vector<std::string_view>{with_trailer.substr(2)});
 
   const std::string unclosed = "junk{1:A}{4:\r\n:20:X";
-  EXPECT_EQ(split_fin_messages(unclosed), std::vector<std::string>{unclosed.substr(4)});
+  EXPECT_EQ(split_fin_messages(unclosed), std::vector<std::string_view>{unclosed.substr(4)});
 
   EXPECT_TRUE(split_fin_messages("{2:O940}{4:\r\n-}").empty());
   EXPECT_TRUE(split_fin_messages("").empty());
@@ -268,28 +268,29 @@ TEST(SplitFinMessages, AnEmptyOrFlatTrailerEndsAtItsOwnBrace) {
   const std::string second = lf_to_crlf("{1:B}{3:{108:X}}{4:\n:20:B\n-}{5:{CHK:1}}");
   const std::string third = lf_to_crlf("{1:C}{4:\n:20:C\n-} {5:TRAILER}");
   EXPECT_EQ(split_fin_messages(first + second + "\n" + third),
-            (std::vector<std::string>{first, second, third}));
+            (std::vector<std::string_view>{first, second, third}));
 
   // A trailer that never closes leaves the message ending at its block 4.
   EXPECT_EQ(split_fin_messages("{1:A}{4:\r\n-}{5:{CHK:1}"),
-            std::vector<std::string>{"{1:A}{4:\r\n-}"});
+            std::vector<std::string_view>{"{1:A}{4:\r\n-}"});
 }
 
 TEST(SplitFinMessages, ADashBraceInsideAFieldLineDoesNotEndTheMessage) {
   const std::string first = lf_to_crlf("{1:A}{4:\n:20:A-}B\n:86:X-}\n-}");
   const std::string second = lf_to_crlf("{1:B}{4:\n:20:B\n-}");
-  EXPECT_EQ(split_fin_messages(first + second), (std::vector<std::string>{first, second}));
-  for (const std::string& message : split_fin_messages(first + second)) {
+  const std::string both = first + second;
+  EXPECT_EQ(split_fin_messages(both), (std::vector<std::string_view>{first, second}));
+  for (const std::string_view message : split_fin_messages(both)) {
     EXPECT_TRUE(read_fin(message).problems.empty()) << message;
   }
-  EXPECT_EQ(read_fin(split_fin_messages(first + second)[0]).fields,
+  EXPECT_EQ(read_fin(split_fin_messages(both)[0]).fields,
             (Fields{{"20", "A-}B"}, {"86", "X-}"}}));
 
   // A line-start closer that belongs to the next message does not count for this one: the
   // first "-}" ends it, as the reader would.
   const std::string inline_only = "{1:A}{4::20:A-}";
   EXPECT_EQ(split_fin_messages(inline_only + second),
-            (std::vector<std::string>{inline_only, second}));
+            (std::vector<std::string_view>{inline_only, second}));
 }
 
 TEST(SplitCrlfLines, CutsAtCrLfOnly) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -123,6 +125,36 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEnds) {
     EXPECT_EQ(trim(c.text), c.both) << c.text;
     EXPECT_EQ(trim_start(c.text), c.start) << c.text;
     EXPECT_EQ(trim_end(c.text), c.end) << c.text;
+  }
+}
+
+// Trimming the end walks back from the end; it must cut exactly where a walk that decodes the
+// whole text from the start would, broken sequences included. Texts are drawn from pieces that
+// put white space right after broken or complete sequences of every length.
+TEST(Trim, EndMatchesAForwardDecodeOverMixedBytes) {
+  const auto forward_trim_end = [](std::string_view text) {
+    std::size_t keep = 0;
+    for (std::size_t offset = 0; offset < text.size();) {
+      const DecodedChar decoded = decode_at(text, offset);
+      offset += decoded.length;
+      if (!decoded.valid || !is_white_space(decoded.code_point)) keep = offset;
+    }
+    return text.substr(0, keep);
+  };
+  const std::string pieces[] = {
+      " ",    "\t",  "\r\n", "a",    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80",
+      "\xE2\x80\xA9", "\xE3\x80\x80", "\xEF\xBB\xBF", "\x80", "\xBF",     "\xC2",      "\xE2\x80",
+      "\xE3",  "\xF0\x9F\x98\x80", "\xF0\x9F\x98", "\xF0\x9F", "\xC0", "\xFF", "\xED\xA0\x80"};
+  std::uint64_t state = 7;
+  const auto next = [&](std::uint64_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % bound;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const std::uint64_t count = next(7);
+    for (std::uint64_t k = 0; k < count; ++k) text += pieces[next(std::size(pieces))];
+    ASSERT_EQ(trim_end(text), forward_trim_end(text)) << testing::PrintToString(text);
   }
 }
 
