@@ -118,9 +118,11 @@ Answer run_from_xml(const Json& args) {
 
 Answer run_validate(const Json& args) {
   return then(string_argument(args, "text"), [](const std::string& text) -> Answer {
-    return then(validation_texts(text), [](const std::vector<std::string>& texts) -> Answer {
-      return validate_text(texts);
-    });
+    std::string storage;
+    return then(validation_texts(text, storage),
+                [](const std::vector<std::string_view>& texts) -> Answer {
+                  return validate_text(texts);
+                });
   });
 }
 
@@ -360,14 +362,14 @@ TextOutcome text_validate(std::string_view args_text, std::string& out) {
   if (!args) return std::nullopt;
   std::string text;
   if (!args->read_string("text", text) || !args->rest_well_formed()) return std::nullopt;
-  auto texts = validation_texts(text);
+  std::string storage;
+  auto texts = validation_texts(text, storage);
   if (!texts) return text_error(std::move(texts.error()));
-  std::string().swap(text);  // the messages hold their own copies
   // The answer repeats every message and its field values (twice the text, a little more for
   // their escapes) with a few hundred bytes of keys and header per message: reserved once, so
   // that the large text is never copied while it grows.
   std::size_t size = 0;
-  for (const std::string& message : *texts) size += message.size();
+  for (const std::string_view message : *texts) size += message.size();
   reserve_text(out, size * 5 / 2 + texts->size() * 1024 + 4096);
   JsonWriter writer(out);
   write_validation(writer, *texts);

@@ -439,9 +439,9 @@ std::optional<std::expected<drafting::RenderedMessage, std::string>> render_entr
 
 // ---- Validation ------------------------------------------------------------------------------
 
-nlohmann::json validate_text(std::span<const std::string> texts) {
+nlohmann::json validate_text(std::span<const std::string_view> texts) {
   nlohmann::json out = nlohmann::json::array();
-  for (const std::string& text : texts) {
+  for (const std::string_view text : texts) {
     const standard::FinMessage message = standard::read_fin(text);
     nlohmann::json element = nlohmann::json::object();
     element["text"] = text;
@@ -452,15 +452,16 @@ nlohmann::json validate_text(std::span<const std::string> texts) {
   return out;
 }
 
-std::expected<std::vector<std::string>, std::string> validation_texts(std::string_view text) {
+std::expected<std::vector<std::string_view>, std::string> validation_texts(
+    std::string_view text, std::string& storage) {
   if (support::trim_start(text).starts_with('<')) {
     auto message = standard::read_xml(text);
     if (!message) return std::unexpected(std::move(message.error()));
-    return std::vector<std::string>{standard::write_fin(*message)};
+    storage = standard::write_fin(*message);
+    return std::vector<std::string_view>{storage};
   }
-  const std::vector<std::string_view> pieces = standard::split_fin_messages(text);
-  std::vector<std::string> texts(pieces.begin(), pieces.end());
-  if (texts.empty()) texts.emplace_back(text);
+  std::vector<std::string_view> texts = standard::split_fin_messages(text);
+  if (texts.empty()) texts.push_back(text);
   return texts;
 }
 

@@ -57,12 +57,13 @@ std::optional<std::expected<drafting::RenderedMessage, std::string>> render_entr
 // ---- Validation ------------------------------------------------------------------------------
 
 // One {"issues", "message", "text"} element per text, in order.
-nlohmann::json validate_text(std::span<const std::string> texts);
+nlohmann::json validate_text(std::span<const std::string_view> texts);
 
 // The messages of a pasted text: one XML message when the text starts with "<" after white
-// space (answered in its FIN form; an XML error fails), else the FIN messages it holds, else
-// the whole text as one.
-std::expected<std::vector<std::string>, std::string> validation_texts(std::string_view text);
+// space (answered in its FIN form, kept in `storage`; an XML error fails), else the FIN messages
+// it holds, else the whole text as one. The messages are views into `text` or `storage`.
+std::expected<std::vector<std::string_view>, std::string> validation_texts(std::string_view text,
+                                                                            std::string& storage);
 
 // ---- Evaluation ------------------------------------------------------------------------------
 

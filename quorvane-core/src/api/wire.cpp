@@ -419,9 +419,9 @@ void write_generate_result(JsonWriter& out, const drafting::GenerateResult& resu
   out.end_object();
 }
 
-void write_validation(JsonWriter& out, std::span<const std::string> texts) {
+void write_validation(JsonWriter& out, std::span<const std::string_view> texts) {
   out.begin_array();
-  for (const std::string& text : texts) {
+  for (const std::string_view text : texts) {
     const standard::FinMessage message = standard::read_fin(text);
     out.begin_object();
     out.key("issues");

@@ -75,6 +75,6 @@ void write_batch_result(JsonWriter& out, const drafting::BatchResult& result);
 void write_generate_result(JsonWriter& out, const drafting::GenerateResult& result);
 
 // The validate answer: one {"issues", "message", "text"} element per text, in order.
-void write_validation(JsonWriter& out, std::span<const std::string> texts);
+void write_validation(JsonWriter& out, std::span<const std::string_view> texts);
 
 }  // namespace quorvane::api
