@@ -18,58 +18,20 @@
 #include "drafting/statement.hpp"
 #include "workspace/model.hpp"
 #include "workspace/samples.hpp"
+#include "common/generation_workspace.hpp"
 
 namespace {
 
 using namespace quorvane;
 using standard::MessageType;
 
-constexpr std::uint64_t kAccounts = 100;
-constexpr std::uint64_t kAccountsPerUser = 10;
-constexpr std::uint64_t kEntriesPerDay = 10;
-
-// `entries` in all, spread evenly over the accounts.
-workspace::Workspace bench_workspace(std::uint64_t entries, bool statements) {
-  workspace::Workspace ws = workspace::sample_workspace();
-  ws.environments = {workspace::Environment{"Bench", "CRPTGB20XXX", {}}};
-  ws.histories.clear();
-  const std::uint64_t per_account = entries / kAccounts;
-  for (std::uint64_t a = 0; a < kAccounts; ++a) {
-    workspace::SampleHistory history;
-    history.history.name = "History " + std::to_string(a);
-    std::chrono::sys_days day = std::chrono::year{2026} / std::chrono::January / 1;
-    std::vector<std::uint64_t> items;
-    for (std::uint64_t i = 0; i < per_account; ++i) {
-      if (i % kEntriesPerDay == 0) {
-        history.add_day(std::chrono::year_month_day{day});
-        day += std::chrono::days{1};
-      }
-      if (statements && i % kEntriesPerDay == kEntriesPerDay - 1) {
-        workspace::add_sample_entry(history, MessageType::MT940, "940_basic+61+64").items = items;
-        items.clear();
-        continue;
-      }
-      const bool debit = i % 2 == 0;
-      workspace::Transaction& entry =
-          workspace::add_sample_entry(history, debit ? MessageType::MT900 : MessageType::MT910,
-                                      debit ? "900_basic+52A" : "910_basic+50K");
-      entry.amount = support::Decimal::from_parts(10000 + (i * 7919) % 900000, 2, false).value();
-      items.push_back(entry.id);
-    }
-    if (a % kAccountsPerUser == 0) {
-      ws.environments[0].users.push_back(
-          workspace::User{"user" + std::to_string(a / kAccountsPerUser) + "@example.com", {}});
-    }
-    ws.environments[0].users.back().accounts.push_back(workspace::sample_account(
-        "KAVRGB20XXX", std::to_string(10000000 + a), "GBP", history.history.name));
-    ws.histories.push_back(std::move(history.history));
-  }
-  return ws;
-}
+using bench::generation_workspace;
+using bench::kAccounts;
+using bench::kEntriesPerDay;
 
 void generate(benchmark::State& state, bool statements) {
   const auto entries = static_cast<std::uint64_t>(state.range(0));
-  const workspace::Workspace ws = bench_workspace(entries, statements);
+  const workspace::Workspace ws = generation_workspace(entries, statements);
   std::size_t messages = 0;
   for (auto _ : state) {
     const drafting::GenerateResult result = drafting::generate_messages(ws, {});
@@ -84,7 +46,7 @@ void generate(benchmark::State& state, bool statements) {
 }
 
 void BM_BaselineRenderOneConfirmation(benchmark::State& state) {
-  const workspace::Workspace ws = bench_workspace(kAccounts * kEntriesPerDay, false);
+  const workspace::Workspace ws = generation_workspace(kAccounts * kEntriesPerDay, false);
   const workspace::Account& account = ws.environments[0].users[0].accounts[0];
   const auto rows = drafting::compute_statement(ws.histories[0].days, ws.templates,
                                                 ws.settings.statement_start, account.currency);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/generation_workspace.hpp"
 #include "common/heap_peak.hpp"
 #include "workspace/model.hpp"
 #include "workspace/samples.hpp"
@@ -32,40 +33,9 @@ namespace {
 using namespace quorvane;
 using standard::MessageType;
 
-constexpr std::uint64_t kAccounts = 100;
-constexpr std::uint64_t kAccountsPerUser = 10;
-constexpr std::uint64_t kEntriesPerDay = 10;
-
 // `entries` confirmations in all, spread evenly over the accounts, ten to a day.
 workspace::Workspace confirmations_workspace(std::uint64_t entries) {
-  workspace::Workspace ws = workspace::sample_workspace();
-  ws.environments = {workspace::Environment{"Bench", "CRPTGB20XXX", {}}};
-  ws.histories.clear();
-  const std::uint64_t per_account = entries / kAccounts;
-  for (std::uint64_t a = 0; a < kAccounts; ++a) {
-    workspace::SampleHistory history;
-    history.history.name = "History " + std::to_string(a);
-    std::chrono::sys_days day = std::chrono::year{2026} / std::chrono::January / 1;
-    for (std::uint64_t i = 0; i < per_account; ++i) {
-      if (i % kEntriesPerDay == 0) {
-        history.add_day(std::chrono::year_month_day{day});
-        day += std::chrono::days{1};
-      }
-      const bool debit = i % 2 == 0;
-      workspace::Transaction& entry =
-          workspace::add_sample_entry(history, debit ? MessageType::MT900 : MessageType::MT910,
-                                      debit ? "900_basic+52A" : "910_basic+50K");
-      entry.amount = support::Decimal::from_parts(10000 + (i * 7919) % 900000, 2, false).value();
-    }
-    if (a % kAccountsPerUser == 0) {
-      ws.environments[0].users.push_back(
-          workspace::User{"user" + std::to_string(a / kAccountsPerUser) + "@example.com", {}});
-    }
-    ws.environments[0].users.back().accounts.push_back(workspace::sample_account(
-        "KAVRGB20XXX", std::to_string(10000000 + a), "GBP", history.history.name));
-    ws.histories.push_back(std::move(history.history));
-  }
-  return ws;
+  return bench::generation_workspace(entries, false);
 }
 
 std::uint64_t message_bytes(const drafting::GenerateResult& result) {
