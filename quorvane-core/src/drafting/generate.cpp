@@ -90,15 +90,19 @@ using HistoryRuns =
 // Sorts by id, keeping the pairs of one id in their order, and keeps the first of each.
 template <typename T>
 void index_by_id(IdIndex<T>& index) {
-  std::ranges::stable_sort(index, {}, &std::pair<std::uint64_t, T>::first);
-  const auto duplicates = std::ranges::unique(index, {}, &std::pair<std::uint64_t, T>::first);
-  index.erase(duplicates.begin(), duplicates.end());
+  const auto by_id = [](const auto& a, const auto& b) { return a.first < b.first; };
+  const auto same_id = [](const auto& a, const auto& b) { return a.first == b.first; };
+  std::stable_sort(index.begin(), index.end(), by_id);
+  index.erase(std::unique(index.begin(), index.end(), same_id), index.end());
   index.shrink_to_fit();
 }
 
 template <typename T>
 const T* find_by_id(const IdIndex<T>& index, std::uint64_t id) {
-  const auto found = std::ranges::lower_bound(index, id, {}, &std::pair<std::uint64_t, T>::first);
+  const auto found = std::lower_bound(index.begin(), index.end(), id,
+                                      [](const auto& entry, std::uint64_t key) {
+                                        return entry.first < key;
+                                      });
   return found != index.end() && found->first == id ? &found->second : nullptr;
 }
 
