@@ -6,7 +6,8 @@
 // of the temporary folder, so no command reads anything else, and counts are kept small so one
 // input stays quick. An answer must be JSON the page can take; an error must be a sentence, and
 // never the text of an exception that escaped a command (the budget's refusal aside); seeded work
-// must answer the same twice.
+// must answer the same twice; and the text way, where it answers, answers the same as the value
+// way.
 #include <fmt/format.h>
 
 #include <cstddef>
@@ -109,11 +110,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Json args = Json::parse(rest, nullptr, false);
-  if (args.is_discarded()) args = Json{{"text", std::string(rest)}};
+  const bool given_as_json = !args.is_discarded();
+  if (!given_as_json) args = Json{{"text", std::string(rest)}};
   if (depth_of(args) > kShellMaxDepth) return 0;
+  const Json given = args;
   confine(args);
 
   const auto answer = api::call_command(name, args);
+
+  // The text way answers what the value way does, byte for byte, or declines. It reads the
+  // input's own text where confining changed nothing, so its reader meets the input as written.
+  const bool draws_fresh = name == "regexSamples" || (name == "evaluate" && !is_reproducible(name, args));
+  if (!draws_fresh) {
+    const std::string args_text = given_as_json && args == given ? std::string(rest) : args.dump();
+    std::string text_answer;
+    if (const auto outcome = api::try_call_command_text(name, args_text, text_answer)) {
+      if (*outcome) {
+        QV_CHECK(answer.has_value(), name + ": the text way answered, the value way failed");
+        QV_CHECK(answer->dump() == text_answer, name + ": the two ways answer differently");
+      } else {
+        QV_CHECK(!answer.has_value(), name + ": the text way failed, the value way answered");
+        QV_CHECK(answer.error() == outcome->error(), name + ": " + outcome->error());
+      }
+    }
+  }
   if (answer) {
     fuzz::check_json_answer(*answer);
   } else {
