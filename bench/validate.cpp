@@ -121,7 +121,7 @@ void BM_ReadAndValidate(benchmark::State& state) {
     benchmark::DoNotOptimize(validate_message(message));
   });
 }
-BENCHMARK(BM_ReadAndValidate)->Arg(-1)->Arg(20)->Arg(50)->Arg(500)->ArgName("lines");
+BENCHMARK(BM_ReadAndValidate)->Arg(-1)->Arg(5)->Arg(20)->Arg(50)->Arg(500)->ArgName("lines");
 
 // The same without reading, to show what validation alone costs.
 void BM_ValidateOnly(benchmark::State& state) {
