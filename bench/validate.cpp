@@ -1,6 +1,6 @@
-// Validation throughput: reading and validating corpora of clean MT940 statements of 20, 50
-// and 500 lines and of MT900 confirmations, one message per iteration. Reports the FIN bytes
-// and messages per second and, measured once outside the timed loop, the peak heap that one
+// Validation throughput: reading and validating corpora of clean MT940 statements of 5 (about
+// 1 KB), 20, 50 and 500 lines and of MT900 confirmations, one message per iteration. Reports the FIN
+// bytes and messages per second and, measured once outside the timed loop, the peak heap that one
 // message takes while it is read and validated, as a multiple of its text's size.
 //
 // BM_PastedCorpus takes the shared 10 MB corpus as one pasted text through split, read and
