@@ -1,6 +1,6 @@
-// Validation throughput: reading and validating corpora of clean MT940 statements of 20, 50
-// and 500 lines and of MT900 confirmations, one message per iteration. Reports the FIN bytes
-// and messages per second and, measured once outside the timed loop, the peak heap that one
+// Validation throughput: reading and validating corpora of clean MT940 statements of 5 (about
+// 1 KB), 20, 50 and 500 lines and of MT900 confirmations, one message per iteration. Reports the FIN
+// bytes and messages per second and, measured once outside the timed loop, the peak heap that one
 // message takes while it is read and validated, as a multiple of its text's size.
 //
 // BM_PastedCorpus takes the shared 10 MB corpus as one pasted text through split, read and
@@ -121,7 +121,7 @@ void BM_ReadAndValidate(benchmark::State& state) {
     benchmark::DoNotOptimize(validate_message(message));
   });
 }
-BENCHMARK(BM_ReadAndValidate)->Arg(-1)->Arg(20)->Arg(50)->Arg(500)->ArgName("lines");
+BENCHMARK(BM_ReadAndValidate)->Arg(-1)->Arg(5)->Arg(20)->Arg(50)->Arg(500)->ArgName("lines");
 
 // The same without reading, to show what validation alone costs.
 void BM_ValidateOnly(benchmark::State& state) {

@@ -23,7 +23,9 @@ nlohmann::json fin_message_to_value(const FinMessage& message) {
   nlohmann::json fields = nlohmann::json::array();
   for (const FinField& field : message.fields) fields.push_back(fin_field_to_value(field));
   nlohmann::json value = nlohmann::json::object();
-  value["header"] = nlohmann::json(message.header);
+  nlohmann::json header = nlohmann::json::object();
+  for (const auto& [key, text] : message.header) header[std::string(key)] = std::string(text);
+  value["header"] = std::move(header);
   value["direction"] = message.direction;
   value["block3"] = message.block3 ? nlohmann::json(*message.block3) : nlohmann::json(nullptr);
   value["fields"] = std::move(fields);

@@ -287,7 +287,12 @@ void write_fin_message(JsonWriter& out, const standard::FinMessage& message) {
   }
   out.end_array();
   out.key("header");
-  write_string_map(out, message.header);
+  out.begin_object();
+  for (const auto& [key, value] : message.header) {
+    out.key(key);
+    out.string(value);
+  }
+  out.end_object();
   if (!message.problems.empty()) {
     out.key("problems");
     write_strings(out, message.problems);

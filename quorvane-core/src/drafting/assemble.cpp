@@ -36,7 +36,8 @@ standard::FinMessage assemble_message_fields(standard::MessageType mt,
   message.direction = "O";
   for (const std::string& key : standard::header_field_keys()) {
     const auto found = values.find(key);
-    message.header[key] = found == values.end() ? std::string() : found->second;
+    message.header.set(key, found == values.end() ? std::string_view()
+                                                   : std::string_view(found->second));
   }
 
   std::vector<Tag> sorted(tags.begin(), tags.end());

@@ -124,7 +124,8 @@ std::expected<Draft, std::string> open_message(std::string_view text) {
         "MT{} is not a message type Quorvane edits (900, 910, 940, 942, 950)", type_number));
   }
 
-  standard::FieldValues values(message.header.begin(), message.header.end());
+  standard::FieldValues values;
+  for (const auto& [key, value] : message.header) values.emplace_hint(values.end(), key, value);
   Draft draft;
   draft.mt = *mt;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <span>
 
 #include "support/text.hpp"
@@ -57,17 +58,17 @@ bool is_char_boundary(std::string_view text, std::size_t offset) {
 
 // A slice that would cut a multi-byte character is stored empty; the next slices keep their
 // offsets, so one stray character does not shift every later header value.
-std::string header_slice(std::string_view content, const Slice& slice) {
+std::string_view header_slice(std::string_view content, const Slice& slice) {
   if (slice.start >= content.size()) return {};
   const std::size_t end = slice.width == std::string_view::npos
                               ? content.size()
                               : std::min(content.size(), slice.start + slice.width);
   if (!is_char_boundary(content, slice.start) || !is_char_boundary(content, end)) return {};
-  return std::string(content.substr(slice.start, end - slice.start));
+  return content.substr(slice.start, end - slice.start);
 }
 
 void apply_slices(FinMessage& message, std::string_view content, std::span<const Slice> slices) {
-  for (const Slice& slice : slices) message.header[slice.key] = header_slice(content, slice);
+  for (const Slice& slice : slices) message.header.set(slice.key, header_slice(content, slice));
 }
 
 bool is_blank(std::string_view line) { return support::trim(line).empty(); }
@@ -337,6 +338,25 @@ std::vector<RawBlock> scan_blocks(std::string_view text, std::vector<std::string
   return blocks;
 }
 
+// Room for every header value the blocks can give, so that the header is allocated once.
+void reserve_header(FinMessage& message, std::span<const RawBlock> blocks) {
+  std::size_t entries = 0;
+  std::size_t bytes = 0;
+  for (const RawBlock& block : blocks) {
+    if (block.id == "1") {
+      entries += std::size(kBlock1Slices);
+      bytes += std::min(block.content.size(), kBlock1Length);
+    } else if (block.id == "2" && block.content.starts_with('I')) {
+      entries += std::size(kBlock2InputSlices);
+      bytes += block.content.size();
+    } else if (block.id == "2") {
+      entries += std::size(kBlock2OutputSlices);
+      bytes += std::min(block.content.size(), kBlock2OutputLength);
+    }
+  }
+  if (entries > 0) message.header.reserve(entries, bytes);
+}
+
 std::string_view header_value(const FinMessage& message, const char* key) {
   const auto found = message.header.find(key);
   return found == message.header.end() ? std::string_view() : std::string_view(found->second);
@@ -350,6 +370,7 @@ FinMessage read_fin(std::string_view text) {
 
   FinMessage message;
   const std::vector<RawBlock> blocks = scan_blocks(text, message.problems);
+  reserve_header(message, blocks);
   for (const RawBlock& block : blocks) interpret(message, block);
   return message;
 }

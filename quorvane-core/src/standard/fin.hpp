@@ -3,11 +3,12 @@
 // writer, and the cutting of a text that holds several messages into one text per message.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "standard/header_fields.hpp"
 
 namespace quorvane::standard {
 
@@ -24,7 +25,7 @@ struct FinField {
 struct FinMessage {
   // Header values of blocks 1 and 2 under the header keys ("ApplicationId", "MIRDate", ...); a
   // key is present only when a reader met its slice or a composer set it.
-  std::map<std::string, std::string> header;
+  HeaderFields header;
   // "I" for an input message; writers treat every other text as output.
   std::string direction = "O";
   std::optional<std::string> block3;  // content without "{3:" and its closing brace

@@ -219,7 +219,7 @@ class ComponentReader {
 
 // ---- Header ------------------------------------------------------------------------------------
 
-// The header values the checks read, taken from the map in one merged walk (both are in byte
+// The header values the checks read, taken from the header in one merged walk (both are in byte
 // order), so that each look-up is a search in a small constant table instead of building a key.
 constexpr std::array<std::string_view, 14> kHeaderKeys = {
     "ApplicationId",    "LogicalTerminal",  "MIRDate",           "MIRLogicalTerminal",
@@ -230,7 +230,7 @@ static_assert(std::ranges::is_sorted(kHeaderKeys));
 
 class HeaderReader {
  public:
-  explicit HeaderReader(const std::map<std::string, std::string>& header) {
+  explicit HeaderReader(const HeaderFields& header) {
     auto entry = header.begin();
     for (std::size_t k = 0; k < kHeaderKeys.size() && entry != header.end();) {
       const std::string_view key = entry->first;

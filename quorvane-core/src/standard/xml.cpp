@@ -24,7 +24,7 @@ const HeaderElement* find_header_element(std::string_view element) {
 
 void write_header_line(std::string& out, const FinMessage& message, std::string_view element) {
   const HeaderElement* row = find_header_element(element);
-  const auto found = message.header.find(std::string(row->key));
+  const auto found = message.header.find(row->key);
   const std::string_view value =
       found == message.header.end() ? std::string_view() : std::string_view(found->second);
   out.append("\t<").append(element).append(">");
@@ -185,7 +185,7 @@ std::expected<FinMessage, std::string> read_xml(std::string_view text) {
         const std::string_view parent = open.empty() ? std::string_view() : open.back();
         if (parent == "block1" || parent == "block2") {
           if (const HeaderElement* row = find_header_element(closed)) {
-            message.header[std::string(row->key)] = std::string(support::trim(buffer));
+            message.header.set(row->key, support::trim(buffer));
           }
         } else if (parent == "block4" && closed == "tag") {
           message.fields.push_back({tag_name, tag_value});
