@@ -115,9 +115,7 @@ std::expected<Draft, std::string> open_message(std::string_view text) {
     message = standard::read_fin(text);
   }
 
-  const auto type_text = message.header.find("MessageType");
-  const std::string_view type_number =
-      type_text == message.header.end() ? std::string_view() : std::string_view(type_text->second);
+  const std::string_view type_number = message.header.value("MessageType");
   const std::optional<MessageType> mt = standard::message_type_code(type_number);
   if (!mt) {
     return std::unexpected(fmt::format(

@@ -357,11 +357,6 @@ void reserve_header(FinMessage& message, std::span<const RawBlock> blocks) {
   if (entries > 0) message.header.reserve(entries, bytes);
 }
 
-std::string_view header_value(const FinMessage& message, const char* key) {
-  const auto found = message.header.find(key);
-  return found == message.header.end() ? std::string_view() : std::string_view(found->second);
-}
-
 }  // namespace
 
 FinMessage read_fin(std::string_view text) {
@@ -377,14 +372,14 @@ FinMessage read_fin(std::string_view text) {
 
 std::string write_fin(const FinMessage& message) {
   std::string out = "{1:";
-  for (const Slice& slice : kBlock1Slices) out += header_value(message, slice.key);
+  for (const Slice& slice : kBlock1Slices) out += message.header.value(slice.key);
   out += "}{2:";
   if (message.direction == "I") {
     out += 'I';
-    for (const Slice& slice : kBlock2InputSlices) out += header_value(message, slice.key);
+    for (const Slice& slice : kBlock2InputSlices) out += message.header.value(slice.key);
   } else {
     out += 'O';
-    for (const Slice& slice : kBlock2OutputSlices) out += header_value(message, slice.key);
+    for (const Slice& slice : kBlock2OutputSlices) out += message.header.value(slice.key);
   }
   out += '}';
   if (message.block3) out.append("{3:").append(*message.block3).append("}");

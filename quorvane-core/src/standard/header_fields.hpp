@@ -96,6 +96,11 @@ class HeaderFields {
   bool contains(std::string_view key) const { return find(key) != end(); }
   // The value under `key`; throws std::out_of_range when there is none.
   std::string_view at(std::string_view key) const;
+  // The value under `key`, empty when there is none: how every reader of a header takes it.
+  std::string_view value(std::string_view key) const {
+    const const_iterator found = find(key);
+    return found == end() ? std::string_view() : found->second;
+  }
 
   // Sets `key` to `value`, adding the key when it is missing.
   void set(std::string_view key, std::string_view value);

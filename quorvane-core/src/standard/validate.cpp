@@ -219,42 +219,6 @@ class ComponentReader {
 
 // ---- Header ------------------------------------------------------------------------------------
 
-// The header values the checks read, taken from the header in one merged walk (both are in byte
-// order), so that each look-up is a search in a small constant table instead of building a key.
-constexpr std::array<std::string_view, 14> kHeaderKeys = {
-    "ApplicationId",    "LogicalTerminal",  "MIRDate",           "MIRLogicalTerminal",
-    "MIRSequenceNumber", "MIRSessionNumber", "MessagePriority",  "MessageType",
-    "ReceiverOutputDate", "ReceiverOutputTime", "SenderInputTime", "SequenceNumber",
-    "ServiceId",        "SessionNumber"};
-static_assert(std::ranges::is_sorted(kHeaderKeys));
-
-class HeaderReader {
- public:
-  explicit HeaderReader(const HeaderFields& header) {
-    auto entry = header.begin();
-    for (std::size_t k = 0; k < kHeaderKeys.size() && entry != header.end();) {
-      const std::string_view key = entry->first;
-      if (key < kHeaderKeys[k]) {
-        ++entry;
-      } else if (key == kHeaderKeys[k]) {
-        values_[k] = entry->second;
-        ++entry;
-        ++k;
-      } else {
-        ++k;
-      }
-    }
-  }
-  std::string_view operator()(std::string_view key) const {
-    const auto found = std::ranges::lower_bound(kHeaderKeys, key);
-    if (found == kHeaderKeys.end() || *found != key) return {};
-    return values_[static_cast<std::size_t>(found - kHeaderKeys.begin())];
-  }
-
- private:
-  std::array<std::string_view, kHeaderKeys.size()> values_;
-};
-
 // The reason a logical terminal address is not valid; none when it is.
 std::optional<std::string> terminal_problem(std::string_view value) {
   if (value.size() != 12) {
@@ -269,7 +233,7 @@ std::optional<std::string> terminal_problem(std::string_view value) {
 }
 
 void check_header(const FinMessage& message, std::vector<Issue>& issues) {
-  const HeaderReader header(message.header);
+  const auto header = [&](std::string_view key) { return message.header.value(key); };
   const auto error = [&](std::string_view key, std::string_view code, std::string text) {
     push_issue(issues, Severity::Error, std::nullopt, key, "", code, std::move(text));
   };
@@ -700,9 +664,7 @@ std::vector<Issue> validate_message(const FinMessage& message) {
 
   check_header(message, issues);
 
-  const auto found = message.header.find("MessageType");
-  const std::string_view type_text =
-      found == message.header.end() ? std::string_view() : std::string_view(found->second);
+  const std::string_view type_text = message.header.value("MessageType");
   const std::optional<MessageType> type = message_type_code(type_text);
 
   for (std::size_t i = 0; i < message.fields.size(); ++i) {

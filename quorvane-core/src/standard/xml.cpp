@@ -24,9 +24,7 @@ const HeaderElement* find_header_element(std::string_view element) {
 
 void write_header_line(std::string& out, const FinMessage& message, std::string_view element) {
   const HeaderElement* row = find_header_element(element);
-  const auto found = message.header.find(row->key);
-  const std::string_view value =
-      found == message.header.end() ? std::string_view() : std::string_view(found->second);
+  const std::string_view value = message.header.value(row->key);
   out.append("\t<").append(element).append(">");
   out += xml_escape(value);
   out.append("</").append(element).append(">\n");
