@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { sleep, startedScreen, useInterface } from './harness.mjs';
+import { startedScreen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
@@ -47,12 +47,6 @@ const accountRows = (page) => page.getByRole('table', { name: 'Accounts' }).loca
 
 async function waitForStatus(page, text) {
   await page.waitForFunction((want) => document.querySelector('[data-testid="status"]').textContent === want, text);
-}
-
-/** Waits until a condition on the test's side holds (a question reached the dialog service). */
-async function until(condition) {
-  for (let i = 0; i < 200 && !condition(); i++) await sleep(25);
-  assert.ok(condition(), 'the condition never held');
 }
 
 function store(page, read) {

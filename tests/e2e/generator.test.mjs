@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { changeWorkspace, startedScreen, useInterface } from './harness.mjs';
+import { changeWorkspace, startedScreen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
@@ -144,6 +144,7 @@ describe('Transaction Generator', () => {
       assert.ok(readFileSync(join(output, files[0]), 'utf8').includes('\r\n'));
 
       await dialog.getByRole('button', { name: 'Show in Folder' }).click();
+      await until(() => revealed.length > 0, 'the reveal');
       assert.deepEqual(revealed, [output]);
       await dialog.getByRole('button', { name: 'Done' }).click();
       await dialog.waitFor({ state: 'detached' });

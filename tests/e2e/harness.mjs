@@ -26,6 +26,19 @@ export const artefacts = {
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+/**
+ * Waits until a condition on the test's own side holds: a request the fake services saw, a question
+ * asked. Answers the page waits for reach those services after the click returns, so never assert on
+ * them straight after it.
+ */
+export async function until(condition, what = 'the condition') {
+  const deadline = Date.now() + 10_000;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(10);
+  }
+}
+
 export const chromiumArgs = [
   '--headless',
   '--no-sandbox',

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { sleep, startedScreen, useInterface } from './harness.mjs';
+import { startedScreen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
@@ -297,7 +297,7 @@ describe('Account Histories', () => {
       });
       assert.ok(accounts > 0);
       await page.getByRole('button', { name: 'Remove this history' }).click();
-      while (session.asked.length === 0) await sleep(20);
+      await until(() => session.asked.length > 0, 'the question');
       assert.equal(await storeValue(page, (name) => window.__quorvaneTest.store.findHistory(name) !== undefined, name), true);
       await page.getByRole('button', { name: 'Remove this history' }).click();
       await page.waitForFunction((name) => !window.__quorvaneTest.store.ws.histories.some((h) => h.name === name), name);

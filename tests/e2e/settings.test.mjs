@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startedScreen, useInterface } from './harness.mjs';
+import { startedScreen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
@@ -115,7 +115,7 @@ describe('Settings', () => {
       await reveal.click();
       await folderInput.fill('');
       await reveal.click();
-      for (let i = 0; i < 50 && answers.revealed.length < 3; i++) await page.waitForTimeout(50);
+      await until(() => answers.revealed.length === 3, 'the three reveals');
       const defaultOutput = await page.evaluate(() => window.__quorvaneTest.store.info.outputDir);
       // The default folder is made only when something is written there: its nearest parent.
       assert.deepEqual(answers.revealed.slice(0, 2), [made, made]);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startedScreen, useInterface } from './harness.mjs';
+import { startedScreen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
@@ -45,15 +45,6 @@ const entryTemplates = (page) =>
       history.days.flatMap((day) => day.transactions.map((entry) => entry.template)),
     ),
   );
-
-/** Polls a condition of the test's own side (requests seen by the server, questions asked). */
-async function until(condition, what) {
-  const deadline = Date.now() + 10_000;
-  while (!condition()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((done) => setTimeout(done, 10));
-  }
-}
 
 const savedWorkspace = async (session) => {
   await session.page.evaluate(() => window.__quorvaneTest.store.flush());
