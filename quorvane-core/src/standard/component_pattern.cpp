@@ -57,7 +57,7 @@ class PieceParser {
   }
 
  private:
-  bool read_atom(std::array<bool, 128>& set) {
+  bool read_atom(std::array<bool, 256>& set) {
     const char c = text_[at_];
     if (c == '[') return read_set(set);
     if (c == '\\') {
@@ -87,7 +87,7 @@ class PieceParser {
     return c;
   }
 
-  bool read_set(std::array<bool, 128>& set) {
+  bool read_set(std::array<bool, 256>& set) {
     ++at_;  // "["
     if (at_ < text_.size() && text_[at_] == '^') return false;  // a negated set reaches past ASCII
     bool any = false;
@@ -157,7 +157,7 @@ class PieceParser {
 };
 
 bool disjoint(const PatternPiece& a, const PatternPiece& b) {
-  for (std::size_t c = 0; c < 128; ++c) {
+  for (std::size_t c = 0; c < a.set.size(); ++c) {
     if (a.set[c] && b.set[c]) return false;
   }
   return true;
@@ -190,10 +190,9 @@ std::optional<std::vector<std::string>> read_words(std::string_view pattern) {
 bool match_pieces(const std::vector<PatternPiece>& pieces, std::string_view text) {
   if (pieces.size() == 1) {
     // One piece takes the whole text (its length is already within the piece's count).
-    const std::array<bool, 128>& set = pieces.front().set;
+    const std::array<bool, 256>& set = pieces.front().set;
     return std::ranges::all_of(text, [&](char c) {
-      const auto byte = static_cast<unsigned char>(c);
-      return byte < 128 && set[byte];
+      return set[static_cast<unsigned char>(c)];
     });
   }
   std::size_t at = 0;
@@ -201,8 +200,7 @@ bool match_pieces(const std::vector<PatternPiece>& pieces, std::string_view text
     const std::size_t limit = piece.max == kUnbounded ? text.size() : std::min(text.size(), at + piece.max);
     const std::size_t start = at;
     while (at < limit) {
-      const auto byte = static_cast<unsigned char>(text[at]);
-      if (byte >= 128 || !piece.set[byte]) break;
+      if (!piece.set[static_cast<unsigned char>(text[at])]) break;
       ++at;
     }
     if (at - start < piece.min) return false;

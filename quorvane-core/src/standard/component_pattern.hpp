@@ -32,7 +32,7 @@ enum class PatternShape : std::uint8_t {
 
 // One character set with how often it repeats; `max` npos: without bound.
 struct PatternPiece {
-  std::array<bool, 128> set{};
+  std::array<bool, 256> set{};
   std::size_t min = 1;
   std::size_t max = 1;
 };

@@ -714,6 +714,22 @@ std::optional<std::string> compose_slots(Tag tag, const SlotSource& s) {
 //   character once made LF) only before non-empty details, so it can only come out shorter than
 //   the text (a "//" without a reference, a line end without details, or a CR LF line end), and
 //   it is the text exactly when the lengths agree.
+// The common narrative settled without composing: with no CR in the text, every line stored
+// and none of them blank, joining the lines by CR LF and making that LF gives the text again.
+// Answers false when it cannot tell, never when the text does compose back.
+bool narrative_composes_back(const Slots& slots, std::string_view text) {
+  if (support::find_byte(text, '\r') != std::string_view::npos) return false;
+  std::size_t line = 0;
+  std::size_t start = 0;
+  while (true) {
+    if (line == kMaxRuleLines || is_blank_line(slots[line])) return false;
+    const std::size_t end = support::find_byte(text, '\n', start);
+    if (end == std::string_view::npos) return true;
+    ++line;
+    start = end + 1;
+  }
+}
+
 bool composes_back(Tag tag, const Slots& slots, std::string_view text) {
   switch (tag) {
     case Tag::T34F:
@@ -735,6 +751,11 @@ bool composes_back(Tag tag, const Slots& slots, std::string_view text) {
       if (!slots[8].empty()) length += 1 + slots[8].size();
       return length == text.size();
     }
+    case Tag::T61_86:
+    case Tag::T72:
+    case Tag::T86:
+      if (narrative_composes_back(slots, text)) return true;
+      [[fallthrough]];
     default: {
       LfComparer comparer(text);
       compose_to(tag, slots, comparer);

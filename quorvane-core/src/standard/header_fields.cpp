@@ -13,13 +13,14 @@ static_assert(std::ranges::is_sorted(HeaderFields::kKnownKeys));
 
 namespace {
 
-// The index of `key` in the table of known keys, or the table's size.
+// The index of `key` in the table of known keys, or the table's size. The keys are few and
+// mostly differ in length, so a walk comparing lengths first beats a binary search of texts.
 std::uint32_t known_index(std::string_view key) {
-  const auto found = std::ranges::lower_bound(HeaderFields::kKnownKeys, key);
-  if (found == HeaderFields::kKnownKeys.end() || *found != key) {
-    return static_cast<std::uint32_t>(HeaderFields::kKnownKeys.size());
+  for (std::uint32_t i = 0; i < HeaderFields::kKnownKeys.size(); ++i) {
+    const std::string_view known = HeaderFields::kKnownKeys[i];
+    if (known.size() == key.size() && known == key) return i;
   }
-  return static_cast<std::uint32_t>(found - HeaderFields::kKnownKeys.begin());
+  return static_cast<std::uint32_t>(HeaderFields::kKnownKeys.size());
 }
 
 }  // namespace
@@ -45,8 +46,17 @@ HeaderFields::value_type HeaderFields::entry_pair(std::size_t index) const {
 }
 
 std::size_t HeaderFields::lower_bound(std::string_view key) const {
-  const auto found = std::ranges::lower_bound(
-      entries_, key, std::less<>(), [this](const Entry& entry) { return key_of(entry); });
+  return lower_bound(key, known_index(key));
+}
+
+// Known keys sort as their places in the sorted table, so between two known keys the places are
+// compared; only an owned key's text is compared as text.
+std::size_t HeaderFields::lower_bound(std::string_view key, std::uint32_t known) const {
+  const auto before = [&](const Entry& entry) {
+    if (known < kKnownKeys.size() && entry.key < kOwnedKey) return entry.key < known;
+    return key_of(entry) < key;
+  };
+  const auto found = std::ranges::partition_point(entries_, before);
   return static_cast<std::size_t>(found - entries_.begin());
 }
 
@@ -63,9 +73,10 @@ std::string_view HeaderFields::at(std::string_view key) const {
 }
 
 std::size_t HeaderFields::slot(std::string_view key) {
-  const std::size_t index = lower_bound(key);
+  const std::uint32_t known = known_index(key);
+  const std::size_t index = lower_bound(key, known);
   if (index < entries_.size() && key_of(entries_[index]) == key) return index;
-  Entry entry{known_index(key), 0, 0};
+  Entry entry{known, 0, 0};
   if (entry.key == kKnownKeys.size()) {
     entry.key = kOwnedKey + static_cast<std::uint32_t>(text_.size());
     text_ += key;

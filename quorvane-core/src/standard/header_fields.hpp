@@ -130,6 +130,8 @@ class HeaderFields {
   value_type entry_pair(std::size_t index) const;
   // The first entry whose key is not less than `key`.
   std::size_t lower_bound(std::string_view key) const;
+  // The same, given `key`'s place in kKnownKeys (or the table's size for another key).
+  std::size_t lower_bound(std::string_view key, std::uint32_t known) const;
   // The index of `key`'s entry, added with an empty value when missing.
   std::size_t slot(std::string_view key);
   void assign_at(std::size_t index, std::string_view value);

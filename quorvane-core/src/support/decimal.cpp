@@ -262,6 +262,19 @@ std::expected<Decimal, std::string> Decimal::parse(std::string_view text) {
   };
   if (significant.size() > 29) return too_large();
 
+  // Most numbers have few digits: they fit 64 bits and need no rounding, so they are read
+  // straight into the coefficient.
+  if (significant.size() + fraction_digits.size() <= 18) {
+    std::uint64_t coefficient = 0;
+    for (const char c : significant) coefficient = coefficient * 10 + static_cast<unsigned>(c - '0');
+    for (const char c : fraction_digits) coefficient = coefficient * 10 + static_cast<unsigned>(c - '0');
+    Decimal d;
+    d.coefficient_ = coefficient;
+    d.scale_ = static_cast<unsigned>(fraction_digits.size());
+    d.negative_ = negative;
+    return d;
+  }
+
   Exact exact;
   exact.negative = negative;
   for (const char c : significant) {

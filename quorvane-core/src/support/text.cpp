@@ -182,7 +182,12 @@ std::string_view trim_end(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+std::string_view trim(std::string_view text) {
+  // A text that opens and ends with a printable ASCII character has nothing to trim.
+  const auto graphic = [](char c) { return c > ' ' && c < 0x7F; };
+  if (!text.empty() && graphic(text.front()) && graphic(text.back())) return text;
+  return trim_end(trim_start(text));
+}
 
 std::string crlf_to_lf(std::string_view text) {
   std::string out;

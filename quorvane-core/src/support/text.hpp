@@ -4,6 +4,7 @@
 // characters.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvane::support {
 
@@ -54,19 +59,34 @@ std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 std::string_view trim(std::string_view text);
 
-// Offset of the first `byte` at or after `from`; npos when there is none. Inline and eight bytes
-// at a time, for the many searches over short values and lines, where calling out to memchr
-// costs more than the search itself.
+// Offset of the first `byte` at or after `from`; npos when there is none. Inline, sixteen bytes
+// at a time (eight where SSE2 is missing), for the many searches over short values and lines,
+// where calling out to memchr costs more than the search itself.
 inline std::size_t find_byte(std::string_view text, char byte, std::size_t from = 0) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
-  std::size_t i = from;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, sizeof word);
     const std::uint64_t x = word ^ pattern;
-    if (((x - kOnes) & ~x & kHighs) != 0) break;  // some byte of this word is `byte`
+    // The lowest marked byte is the first `byte` (a borrow only marks bytes above a match);
+    // the bytes are in memory order on a little-endian machine.
+    if (const std::uint64_t marks = (x - kOnes) & ~x & kHighs; marks != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+      }
+      break;
+    }
   }
   for (; i < text.size(); ++i) {
     if (text[i] == byte) return i;

@@ -158,6 +158,29 @@ TEST(Trim, EndMatchesAForwardDecodeOverMixedBytes) {
   }
 }
 
+// The search goes by sixteen, then eight bytes, then one: a match in every lane of every step,
+// a second match after it, bytes that differ from the wanted one only in the high bit or by a
+// borrow, and every start offset (also past the end) must find what std::string_view::find does.
+TEST(FindByte, AgreesWithFindAtEveryOffsetAndLength) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string text(length, '\x8A');  // '\n' with the high bit set
+      for (std::size_t i = 0; i < length; ++i) {
+        if (i % 3 == 0) text[i] = '\x0B';  // one above '\n'
+      }
+      if (at < length) text[at] = '\n';
+      if (at + 5 < length) text[at + 5] = '\n';
+      for (std::size_t from = 0; from <= length + 1; ++from) {
+        const std::string_view view(text);
+        EXPECT_EQ(find_byte(view, '\n', from), view.find('\n', from))
+            << "length " << length << ", match at " << at << ", from " << from;
+      }
+    }
+  }
+  EXPECT_EQ(find_byte("ab\xFF" "cd", '\xFF'), 2U);
+  EXPECT_EQ(find_byte(std::string(20, '\0') + "x", '\0', 3), 3U);
+}
+
 TEST(LineEnds, ConvertBothWaysAndKeepLoneCarriageReturns) {
   struct Case {
     std::string text;
