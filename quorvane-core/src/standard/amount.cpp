@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "support/text.hpp"
@@ -38,19 +39,47 @@ constexpr std::array<MinorUnitsException, 26> kMinorUnitsExceptions = {{
     {"CLF", 4}, {"UYW", 4},
 }};
 
+// A three-letter code as one number whose order is the codes' byte order, so that the lookups
+// made for every amount compare numbers instead of texts.
+constexpr std::uint32_t packed_code(std::string_view code) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 8 |
+         static_cast<unsigned char>(code[2]);
+}
+
+constexpr auto kPackedCurrencyCodes = [] {
+  std::array<std::uint32_t, kCurrencyCodes.size()> packed{};
+  for (std::size_t i = 0; i < kCurrencyCodes.size(); ++i) packed[i] = packed_code(kCurrencyCodes[i]);
+  return packed;
+}();
+static_assert(std::ranges::all_of(kCurrencyCodes, [](std::string_view c) { return c.size() == 3; }));
+static_assert(std::ranges::is_sorted(kPackedCurrencyCodes));
+
+constexpr auto kPackedExceptions = [] {
+  std::array<std::uint32_t, kMinorUnitsExceptions.size()> packed{};
+  for (std::size_t i = 0; i < kMinorUnitsExceptions.size(); ++i) {
+    packed[i] = packed_code(kMinorUnitsExceptions[i].code);
+  }
+  return packed;
+}();
+static_assert(std::ranges::all_of(kMinorUnitsExceptions,
+                                  [](const MinorUnitsException& e) { return e.code.size() == 3; }));
+
 }  // namespace
 
 std::span<const std::string_view> currency_codes() { return kCurrencyCodes; }
 
 bool is_currency_code(std::string_view text) {
-  return std::binary_search(kCurrencyCodes.begin(), kCurrencyCodes.end(), text);
+  return text.size() == 3 && std::ranges::binary_search(kPackedCurrencyCodes, packed_code(text));
 }
 
 std::span<const MinorUnitsException> minor_units_exceptions() { return kMinorUnitsExceptions; }
 
 unsigned minor_units(std::string_view currency) {
-  for (const auto& exception : kMinorUnitsExceptions) {
-    if (exception.code == currency) return exception.minor_units;
+  if (currency.size() != 3) return 2;
+  const std::uint32_t code = packed_code(currency);
+  for (std::size_t i = 0; i < kPackedExceptions.size(); ++i) {
+    if (kPackedExceptions[i] == code) return kMinorUnitsExceptions[i].minor_units;
   }
   return 2;
 }

@@ -42,6 +42,15 @@ std::size_t skip_swift_x_run(std::string_view text, std::size_t from) {
     const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(plain_swift_x(bytes)));
     if (plain != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~plain & 0xFFFF));
   }
+  // The last few bytes of a longer text: the sixteen that end it, those already passed masked.
+  if (i < text.size() && text.size() >= 16) {
+    const std::size_t start = text.size() - 16;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
+    const unsigned passed = (1u << (i - start)) - 1;
+    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(plain_swift_x(bytes))) | passed;
+    if (plain != 0xFFFF) return start + static_cast<std::size_t>(__builtin_ctz(~plain & 0xFFFF));
+    return text.size();
+  }
 #endif
   for (; i < text.size(); ++i) {
     if (text[i] == '\r' || !is_swift_x_byte(text[i])) return i;

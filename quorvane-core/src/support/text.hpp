@@ -71,6 +71,15 @@ inline std::size_t find_byte(std::string_view text, char byte, std::size_t from 
     const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
     if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
   }
+  // The last few bytes of a longer text: the sixteen that end it, those already passed masked.
+  if (i < text.size() && text.size() >= 16) {
+    const std::size_t start = text.size() - 16;
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted))) >>
+                      (i - start);
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+    return std::string_view::npos;
+  }
 #endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;

@@ -23,7 +23,8 @@ TEST(Currencies, TableHoldsTheAcceptedCodesInOrder) {
   for (const char* code : {"EUR", "USD", "XCG", "VED", "SLE", "CHW"}) {
     EXPECT_TRUE(is_currency_code(code)) << code;
   }
-  for (const char* code : {"eur", "EUR ", "EU", "HRK", "ANG", "ZWL", ""}) {
+  for (const std::string_view code : codes) EXPECT_TRUE(is_currency_code(code)) << code;
+  for (const char* code : {"eur", "EUR ", "EU", "HRK", "ANG", "ZWL", "", "\xC3\x89U", "ZZZ", "AAA"}) {
     EXPECT_FALSE(is_currency_code(code)) << code;
   }
 }

@@ -13,11 +13,17 @@ TEST(Charset, RunSkipperStopsAtCarriageReturnsAndOutsiders) {
   for (int byte = 0; byte < 256; ++byte) {
     const char c = static_cast<char>(byte);
     const bool stops = c == '\r' || !is_swift_x_byte(c);
-    for (const std::size_t at : {0u, 5u, 15u, 16u, 31u, 37u}) {
-      std::string text(40, 'A');
-      text[at] = c;
-      EXPECT_EQ(skip_swift_x_run(text, 0), stops ? at : text.size()) << byte << " at " << at;
-      EXPECT_EQ(skip_swift_x_run(text, at + 1), text.size()) << byte << " at " << at;
+    for (const std::size_t length : {10u, 16u, 40u}) {
+      for (const std::size_t at : {0u, 5u, 9u, 15u, 16u, 31u, 37u}) {
+        if (at >= length) continue;
+        std::string text(length, 'A');
+        text[at] = c;
+        const std::string where = std::to_string(byte) + " at " + std::to_string(at) + " of " +
+                                  std::to_string(length);
+        EXPECT_EQ(skip_swift_x_run(text, 0), stops ? at : text.size()) << where;
+        EXPECT_EQ(skip_swift_x_run(text, at + 1), text.size()) << where;
+        if (at >= 3) EXPECT_EQ(skip_swift_x_run(text, at - 3), stops ? at : text.size()) << where;
+      }
     }
   }
   EXPECT_EQ(skip_swift_x_run("", 0), 0u);
