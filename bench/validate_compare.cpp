@@ -125,21 +125,8 @@ std::size_t position(CorpusRandom& random, const std::string& text) {
   return text.empty() ? 0 : random.below(text.size() + 1);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-}
-
-std::string join_lines(const std::vector<std::string>& lines) {
+// Lines are views into the text they came from; the joined text is built before it replaces it.
+std::string join_lines(const std::vector<std::string_view>& lines) {
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i != 0) out += "\r\n";
@@ -217,20 +204,20 @@ void damage(CorpusRandom& random, std::string& text) {
       }
       break;
     case 3: {
-      auto lines = lines_of(text);
+      auto lines = quorvane::standard::split_crlf_lines(text);
       std::swap(lines[random.below(lines.size())], lines[random.below(lines.size())]);
       text = join_lines(lines);
       break;
     }
     case 4: {
-      auto lines = lines_of(text);
+      auto lines = quorvane::standard::split_crlf_lines(text);
       const std::size_t at = random.below(lines.size());
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), lines[at]);
       text = join_lines(lines);
       break;
     }
     case 5: {
-      auto lines = lines_of(text);
+      auto lines = quorvane::standard::split_crlf_lines(text);
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(random.below(lines.size())));
       text = join_lines(lines);
       break;

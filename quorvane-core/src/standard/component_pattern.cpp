@@ -2,13 +2,14 @@
 // characters and counts; whatever else it meets sends the pattern to RE2. A run of pieces is
 // matched greedily, which finds what RE2 finds only when no piece could hand characters to the
 // next: so a piece whose count may vary must be the last, or be followed by a piece that needs at
-// least one character and shares none with it. The digit groups of dates and times are
-// and of a BIC are recognised by their exact pattern text, as the tables write them.
+// least one character and shares none with it. The patterns of dates, times and a BIC are
+// recognised by their exact text, as the tables write them.
 #include "standard/component_pattern.hpp"
 
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <array>
 
 namespace quorvane::standard {
 
@@ -16,11 +17,19 @@ namespace {
 
 constexpr std::size_t kUnbounded = std::string_view::npos;
 
-constexpr std::string_view kYearMonthDay = "^[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$";
-constexpr std::string_view kMonthDayOrEmpty = "^((0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]))?$";
-constexpr std::string_view kHourMinute = "^([01][0-9]|2[0-3])[0-5][0-9]$";
-constexpr std::string_view kUtcOffset = "^(0[0-9]|1[0-3])[0-5][0-9]$";
-constexpr std::string_view kBic = "^[A-Z]{4}[A-Z]{2}[A-Z0-9]{2}([A-Z0-9]{3})?$";
+// The patterns with a matcher of their own, written exactly as the tables write them.
+struct FixedShape {
+  std::string_view pattern;
+  PatternShape shape;
+};
+constexpr std::array<FixedShape, 5> kFixedShapes = {{
+    {"^[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$", PatternShape::YearMonthDay},
+    {"^((0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]))?$", PatternShape::MonthDayOrEmpty},
+    {"^([01][0-9]|2[0-3])[0-5][0-9]$", PatternShape::HourMinute},
+    {"^(0[0-9]|1[0-3])[0-5][0-9]$", PatternShape::UtcOffset},
+    {"^[A-Z]{4}[A-Z]{2}[A-Z0-9]{2}([A-Z0-9]{3})?$", PatternShape::Bic},
+}};
+
 // RE2 refuses a count above this.
 constexpr std::size_t kMaxCount = 1000;
 
@@ -229,25 +238,11 @@ bool is_month_day(std::string_view text, std::size_t at) {
 
 std::optional<CompiledPattern> compile_component_pattern(std::string_view pattern) {
   CompiledPattern compiled;
-  if (pattern == kYearMonthDay) {
-    compiled.shape = PatternShape::YearMonthDay;
-    return compiled;
-  }
-  if (pattern == kMonthDayOrEmpty) {
-    compiled.shape = PatternShape::MonthDayOrEmpty;
-    return compiled;
-  }
-  if (pattern == kHourMinute) {
-    compiled.shape = PatternShape::HourMinute;
-    return compiled;
-  }
-  if (pattern == kUtcOffset) {
-    compiled.shape = PatternShape::UtcOffset;
-    return compiled;
-  }
-  if (pattern == kBic) {
-    compiled.shape = PatternShape::Bic;
-    return compiled;
+  for (const FixedShape& fixed : kFixedShapes) {
+    if (pattern == fixed.pattern) {
+      compiled.shape = fixed.shape;
+      return compiled;
+    }
   }
   if (auto words = read_words(pattern)) {
     compiled.shape = PatternShape::Words;
