@@ -10,6 +10,8 @@ packages=(
   # The desktop shell, its embedded interface and their tests.
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev librsvg2-bin
   xvfb xauth dbus-daemon chromium fonts-dejavu-core
+  # The real-window suite: WebKit's own WebDriver, and xdotool to answer native dialogs.
+  webkit2gtk-driver xdotool
   # The fuzz targets (clang with libFuzzer and its sanitizers; llvm-symbolizer for their stacks).
   clang libclang-rt-14-dev llvm
 )

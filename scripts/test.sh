@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test suite: set-up, configure, build with the sanitizers, then ctest (C++), Vitest
 # and the type check of the interface, the end-to-end tests of the built interface in headless
-# Chromium, the smoke test of the desktop application under Xvfb, the ThreadSanitizer check and
+# Chromium, the smoke test of the desktop application under Xvfb, the shipped application driven
+# in its real window through WebKitWebDriver, the ThreadSanitizer check and
 # the fuzz targets over their corpora. Every suite runs; the
 # script exits non-zero when any of them failed.
 set -euo pipefail
@@ -31,6 +32,7 @@ run_suite "interface logic (Vitest)" bash -c 'cd ui && npx vitest run'
 run_suite "interface types (svelte-check)" bash -c 'cd ui && npm run --silent check'
 run_suite "end-to-end (Chromium)" env QUORVANE_BUILD_DIR="$build" node --test tests/e2e/
 run_suite "desktop smoke test (Xvfb)" tests/e2e/smoke.sh "$build"
+run_suite "real window (WebKitWebDriver, Xvfb)" tests/window/run.sh "$build"
 run_suite "concurrency (ThreadSanitizer)" scripts/tsan-check.sh
 run_suite "fuzz targets (corpus and a short exploration)" scripts/fuzz-smoke.sh
 

@@ -93,26 +93,8 @@ bool opens_externally(std::string_view url) {
          !is_attaching_mailto(url);
 }
 
-std::string channel_script(std::string_view key) {
-  // The replacement stands where the page looks for the handler and cannot be removed. Whoever
-  // digs the native handler out from under it can only send unsigned messages, which are refused.
-  std::string script = R"((() => {
-  const native = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvane;
-  if (!native) return;
-  const post = native.postMessage.bind(native);
-  const key = ")";
-  script += key;
-  script += R"(";
-  const quorvane = Object.freeze({ postMessage: (message) => post(key + String(message)) });
-  Object.defineProperty(window.webkit, 'messageHandlers', {
-    value: Object.freeze({ quorvane }), writable: false, configurable: false });
-})();)";
-  return script;
-}
-
-std::optional<std::string_view> signed_request(std::string_view message, std::string_view key) {
-  if (key.size() != kChannelKeyLength || !message.starts_with(key)) return std::nullopt;
-  return message.substr(key.size());
+bool allows_document(bool main_frame, std::string_view url) {
+  return main_frame && is_embedded_url(url);
 }
 
 NavigationVerdict decide_navigation(const NavigationRequest& request) {

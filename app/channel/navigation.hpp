@@ -31,19 +31,16 @@ bool is_attaching_mailto(std::string_view url);
 bool opens_externally(std::string_view url);
 
 // The command channel's message handler is visible to every frame of the page, and WebKitGTK does
-// not say which frame posted a message. So the interface's own frame signs its messages: a
-// script that runs first in the top frame only (never in a frame the page holds) puts a
-// replacement where the page finds the handler, which puts a key, fresh for each window, in
-// front of every message. A message without the key came from another frame.
+// not say which frame posted a message. So the page holds no frame that could post one: no
+// sub-frame may load a document (the content policy refuses frames, and the response policy
+// refuses every document but the top frame's), and every navigation of any frame to anything
+// but the embedded interface is refused. A frame without a document of its own (about:blank)
+// is the page's own object, reached only by the page's scripts. Every message therefore comes
+// from the interface itself, however the web process handles its JavaScript objects.
 
-// The key's length in characters.
-inline constexpr std::size_t kChannelKeyLength = 32;
-
-// The script for the top frame, holding `key`.
-std::string channel_script(std::string_view key);
-
-// The request text of a message signed with `key`; none for a message from anywhere else.
-std::optional<std::string_view> signed_request(std::string_view message, std::string_view key);
+// True when a frame may show the document of a response: only the top frame, and only the
+// embedded interface.
+bool allows_document(bool main_frame, std::string_view url);
 
 struct NavigationRequest {
   std::string_view url;

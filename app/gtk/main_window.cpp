@@ -6,8 +6,6 @@
 
 #include <libsoup/soup.h>
 
-#include <sys/random.h>
-
 #include <array>
 #include <memory>
 #include <utility>
@@ -23,19 +21,6 @@ namespace quorvane::app {
 namespace {
 
 constexpr const char* kHandlerName = "quorvane";
-
-// Hex digits from the system's random source, so no other frame can guess the key.
-std::string new_channel_key() {
-  std::array<unsigned char, kChannelKeyLength / 2> bytes{};
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
-  std::string key;
-  for (unsigned char byte : bytes) key += fmt::format("{:02x}", byte);
-  return key;
-}
 
 // One request's reply channel. Answers may be produced on a worker thread; they are carried to
 // the main thread, where the page's promise is settled and the WebKit objects are released.
@@ -81,22 +66,14 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     respond({false, kForeign});
     return TRUE;
   }
+  // No other frame holds a document (see allows_document), so the message is the interface's.
   char* raw = jsc_value_to_string(value);
   std::string message(raw);
   g_free(raw);
-  // Only the top frame's messages carry the key: a frame inside the page is not the interface.
-  const auto text = signed_request(message, window->channel_key());
-  if (!text) {
-    respond({false, kForeign});
-    return TRUE;
-  }
   // An engine request goes to a worker unparsed: the page's live previews carry the whole
   // workspace, and parsing it here would hold up the window.
-  const auto offset = static_cast<std::size_t>(text->data() - message.data());
-  if (window->dispatch_engine_text(message, offset, text->size(), respond)) {
-    return TRUE;
-  }
-  auto request = parse_bounded_json(*text);
+  if (window->dispatch_engine_text(message, 0, message.size(), respond)) return TRUE;
+  auto request = parse_bounded_json(message);
   if (!request) {
     respond({false, request.error()});
     return TRUE;
@@ -161,7 +138,14 @@ NavigationRequest navigation_request_of(WebKitNavigationAction* action, const ch
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
+    if (allows_document(main_frame, uri == nullptr ? "" : uri)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -296,6 +280,18 @@ GtkWidget* window_buttons(GtkWindow* window) {
   return box;
 }
 
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self) {
+  return static_cast<MainWindow*>(self)->view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(kProductName).c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
+}
+
 std::string user_folder(const gchar* base) { return std::string(base) + "/app.quorvane.desktop"; }
 
 }  // namespace
@@ -340,19 +336,29 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  channel_key_ = new_channel_key();
-  WebKitUserScript* channel = webkit_user_script_new(
-      channel_script(channel_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, channel);
-  webkit_user_script_unref(channel);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
                                                                          nullptr);
+  if (context.automation) {
+    // Under a test the page also hands its store to the test's scripts, as the page does for
+    // the end-to-end tests in a browser.
+    WebKitUserScript* hook = webkit_user_script_new(
+        "window.__quorvaneTest = {};", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, hook);
+    webkit_user_script_unref(hook);
+  }
   g_signal_connect(content, "script-message-with-reply-received::quorvane",
                    G_CALLBACK(on_script_message), this);
 
+  if (context.automation) {
+    // A WebDriver session drives this window's own web view, nothing else.
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                       "user-content-manager", content, nullptr));
+                                       "user-content-manager", content,
+                                       "is-controlled-by-automation", context.automation ? TRUE : FALSE,
+                                       nullptr));
   g_object_unref(content);
   g_object_unref(web_context);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);

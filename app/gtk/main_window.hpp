@@ -23,6 +23,9 @@ namespace quorvane::app {
 // The compiled-in configuration that start-up builds before the loop runs.
 struct AppContext {
   GdkPixbuf* window_icon = nullptr;  // 32 x 32, owned
+  // Started with --automation: a WebDriver session (WebKitWebDriver) may drive the window's web
+  // view. Only tests start the application so.
+  bool automation = false;
 };
 
 class MainWindow {
@@ -35,9 +38,6 @@ class MainWindow {
   const std::optional<AppState>& state() const { return state_; }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
-
-  // The key that the interface's own frame puts in front of each message.
-  const std::string& channel_key() const { return channel_key_; }
 
   // Answers one request of the page (already checked to come from the embedded interface).
   void dispatch(const std::string& command, const nlohmann::json& payload, Respond respond);
@@ -60,7 +60,6 @@ class MainWindow {
 
   WorkerPool& pool_;
   std::optional<AppState> state_;
-  std::string channel_key_;  // signs the interface's own messages (see channel_script)
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool closing_ = false;

@@ -104,7 +104,7 @@ std::expected<AppState, std::string> setup_app_folders(std::optional<DataFolderC
   return state;
 }
 
-int run_app() {
+int run_app(int argc, char** argv) {
   ConfigurationBuild build;
   pthread_attr_t attributes;
   pthread_t thread;
@@ -121,6 +121,10 @@ int run_app() {
     std::fprintf(stderr, "the compiled-in configuration failed while it was being created: %s\n",
                  build.failure.c_str());
     return kStartupFailureCode;
+  }
+
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") build.context.automation = true;
   }
 
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -13,7 +13,8 @@ namespace quorvane::app {
 
 // Runs the application; answers the process's exit code: the loop's (0) after a normal quit,
 // 101 after a start-up failure (its message has gone to standard error).
-int run_app();
+// The one argument it reads is --automation (see AppContext::automation); others are ignored.
+int run_app(int argc, char** argv);
 
 // The set-up hook: resolves and creates the folders, claims the data folder for this process
 // (kept in `claim` for the life of the application), prints the start-up line and answers the

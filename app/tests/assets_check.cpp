@@ -61,6 +61,9 @@ TEST(EmbeddedAssets, PolicyAllowsNoInlineOrForeignScript) {
   EXPECT_NE(policy.find("script-src 'self'"), std::string::npos);
   EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
   EXPECT_EQ(policy.find("script-src 'self' 'unsafe-inline'"), std::string::npos);
+  // The page holds no frame of its own and is never held in one.
+  EXPECT_NE(policy.find("frame-src 'none'"), std::string::npos);
+  EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos);
 }
 
 }  // namespace

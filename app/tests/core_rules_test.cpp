@@ -146,18 +146,26 @@ TEST(Navigation, MailtoLinksThatAttachFilesAreNotOpened) {
   }
 }
 
-// Only a message that carries the window's key, which only the top frame's script holds, is a
-// request; the script that holds it hides the native handler from the page.
-TEST(Navigation, OnlyTheInterfaceFrameSignsItsMessages) {
-  const std::string key(kChannelKeyLength, 'k');
-  EXPECT_EQ(signed_request(key + "{\"command\":\"app_info\"}", key), "{\"command\":\"app_info\"}");
-  EXPECT_EQ(signed_request("{\"command\":\"app_info\"}", key), std::nullopt);
-  EXPECT_EQ(signed_request(std::string(kChannelKeyLength, 'x') + "{}", key), std::nullopt);
-  EXPECT_EQ(signed_request(key.substr(1), key), std::nullopt);
-  EXPECT_EQ(signed_request("{}", ""), std::nullopt);
-  const std::string script = channel_script(key);
-  EXPECT_NE(script.find("\"" + key + "\""), std::string::npos);
-  EXPECT_NE(script.find("configurable: false"), std::string::npos);
+// No frame but the top one ever holds a document, so no other frame can post to the channel.
+TEST(Navigation, OnlyTheTopFrameHoldsADocument) {
+  struct Case {
+    bool main_frame;
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {true, "quorvane://app/index.html", true},
+      {true, "quorvane://app/index.html?x#y", true},
+      {false, "quorvane://app/index.html", false},
+      {false, "about:blank", false},
+      {false, "data:text/html,<script>1</script>", false},
+      {true, "https://example.org/", false},
+      {true, "quorvane://apple/index.html", false},
+      {true, "blob:quorvane://app/1234", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(allows_document(c.main_frame, c.url), c.allowed) << c.main_frame << ' ' << c.url;
+  }
 }
 
 TEST(EngineDriver, AnswersOneLinePerRequest) {

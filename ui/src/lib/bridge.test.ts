@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { callEngine, callHost, invoke, RawJson, setTransport } from './bridge';
 
 describe('Bridge', () => {
@@ -32,5 +32,35 @@ describe('Bridge', () => {
 
   it('outside the desktop shell says so instead of hanging', async () => {
     await expect(invoke('app_info')).rejects.toMatch(/shell is not available/);
+  });
+
+  it('keeps the native handler it found first, whatever later happens to window.webkit', async () => {
+    vi.resetModules();
+    const posted: string[] = [];
+    const handler = {
+      postMessage: async (message: string) => {
+        posted.push(message);
+        return `{"ok":${posted.length}}`;
+      },
+    };
+    const page: { webkit?: unknown } = { webkit: { messageHandlers: { quorvane: handler } } };
+    vi.stubGlobal('window', page);
+    try {
+      const bridge = await import('./bridge');
+      expect(await bridge.invoke('app_info')).toBe(1);
+      // The web process may drop and rebuild its wrapper of window.webkit; a page script may
+      // replace it. Neither moves the channel.
+      page.webkit = { messageHandlers: {} };
+      expect(await bridge.invoke('app_info')).toBe(2);
+      page.webkit = undefined;
+      expect(await bridge.callHost('loadWorkspace')).toBe(3);
+      expect(posted).toEqual([
+        '{"command":"app_info","payload":{}}',
+        '{"command":"app_info","payload":{}}',
+        '{"command":"host","payload":{"cmd":"loadWorkspace","args":null}}',
+      ]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

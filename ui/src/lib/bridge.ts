@@ -26,12 +26,17 @@ declare global {
 
 const NO_SHELL = 'Quorvane must run inside its desktop application: the shell is not available';
 
-/** The desktop shell's channel: a WebKit message handler that answers each message. */
+/**
+ * The desktop shell's channel: a WebKit message handler that answers each message. The handler
+ * object is held here for the page's life, so nothing the web process does with `window.webkit`
+ * afterwards changes where requests go.
+ */
 function nativeTransport(handler: NativeHandler): Transport {
+  const post = handler.postMessage.bind(handler);
   return async (command, payload) => {
     const parts = Object.entries(payload).map(([key, text]) => `${JSON.stringify(key)}:${text}`);
     const request = `{"command":${JSON.stringify(command)},"payload":{${parts.join(',')}}}`;
-    const answer = await handler.postMessage(request);
+    const answer = await post(request);
     if (typeof answer !== 'string') throw new Error('the shell answered without text');
     return answer;
   };
@@ -47,6 +52,13 @@ function defaultTransport(): Transport {
 }
 
 let transport: Transport | undefined;
+let shellTransport: Transport | undefined;
+
+/** The shell's own transport, found on the first call and kept for the page's life. */
+function pageTransport(): Transport {
+  shellTransport ??= defaultTransport();
+  return shellTransport;
+}
 
 /** Replaces the transport (tests); `undefined` goes back to the shell's own. */
 export function setTransport(next: Transport | undefined): void {
@@ -67,7 +79,7 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
   }
   let text: string;
   try {
-    text = await (transport ?? defaultTransport())(command, payload);
+    text = await (transport ?? pageTransport())(command, payload);
   } catch (error) {
     throw errorText(error);
   }

@@ -1,0 +1,416 @@
+// What every real-window test file shares: the shipped desktop application, started with
+// --automation by WebKit's own WebDriver (WebKitWebDriver) on the display and session bus that
+// tests/window/run.sh provides, and driven through the window's own web view. Requests go over
+// the application's real channel to its real engine and host; nothing is stood in for but the
+// desktop's file manager (a stand-in on the private bus records what "Show in Folder" asks for).
+// Native GTK dialogs are answered with xdotool, as a user would answer them.
+//
+// Environment: QUORVANE_BUILD_DIR (default build/test) names the CMake build folder that holds
+// app/quorvane and app/fake_file_manager.
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+export const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+export const build = resolve(root, process.env.QUORVANE_BUILD_DIR ?? 'build/test');
+export const artefacts = {
+  app: join(build, 'app', 'quorvane'),
+  fileManager: join(build, 'app', 'fake_file_manager'),
+};
+const run = promisify(execFile);
+
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+/** Polls `condition` (sync or async) until it answers something truthy; answers that value. */
+export async function until(condition, what = 'the condition', timeoutMs = 20_000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      const value = await condition();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}${last ? `: ${last.message ?? last}` : ''}`);
+    }
+    await sleep(50);
+  }
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+/** The process ids of a process's children (the driver's: the application). */
+function childrenOf(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+/** Whether the process runs (a zombie that only waits for its parent has ended). */
+function isRunning(pid) {
+  try {
+    return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+// Finds a visible element by its role and accessible name, the way a user sees the page. Runs
+// in the page; `name` is an exact text or {re, flags} for a pattern; `scope` limits the search
+// to the first element that CSS selector names, or to the open dialog when it is "dialog".
+const FIND_SCRIPT = `
+const [role, name, scope] = arguments;
+const selectors = {
+  button: 'button, [role="button"], input[type="button"], input[type="submit"]',
+  link: 'a[href], [role="link"]',
+  textbox: 'input:not([type]), input[type="text"], input[type="search"], input[type="email"], textarea, [role="textbox"]',
+  spinbutton: 'input[type="number"], [role="spinbutton"]',
+  combobox: 'select, [role="combobox"]',
+  checkbox: 'input[type="checkbox"], [role="checkbox"]',
+  radio: 'input[type="radio"], [role="radio"]',
+  menuitem: '[role="menuitem"]',
+  dialog: 'dialog, [role="dialog"], [role="alertdialog"]',
+  tab: '[role="tab"]',
+  row: 'tr, [role="row"]',
+  cell: 'td, [role="cell"], [role="gridcell"]',
+  treeitem: '[role="treeitem"]',
+  option: 'option, [role="option"]',
+  heading: 'h1, h2, h3, h4, h5, h6, [role="heading"]',
+  table: 'table, [role="table"], [role="grid"]',
+};
+const squash = (text) => (text ?? '').replace(/\\s+/g, ' ').trim();
+const labelled = (el) => {
+  const ids = el.getAttribute('aria-labelledby');
+  if (ids) return squash(ids.split(/\\s+/).map((id) => document.getElementById(id)?.textContent ?? '').join(' '));
+  const aria = el.getAttribute('aria-label');
+  if (aria) return squash(aria);
+  if (el.labels && el.labels.length) return squash([...el.labels].map((l) => l.textContent).join(' '));
+  if (['INPUT', 'TEXTAREA', 'SELECT'].includes(el.tagName)) return squash(el.getAttribute('title') || el.getAttribute('placeholder') || '');
+  const text = squash(el.textContent);
+  return text || squash(el.getAttribute('title') || '');
+};
+const visible = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+let base = document;
+if (scope === 'dialog') {
+  const dialogs = [...document.querySelectorAll(selectors.dialog)].filter(visible);
+  base = dialogs[dialogs.length - 1] ?? null;
+} else if (scope) {
+  base = document.querySelector(scope);
+}
+if (!base) return null;
+const matches = (text) => typeof name === 'string' ? text === name : new RegExp(name.re, name.flags ?? '').test(text);
+const found = [...base.querySelectorAll(selectors[role] ?? role)].filter((el) => visible(el) && (name == null || matches(labelled(el))));
+return found[0] ?? null;
+`;
+
+class WebDriverError extends Error {}
+
+/** One running application and the WebDriver session that drives it. */
+export class AppWindow {
+  constructor({ port, driver, session, dataDir, home, log }) {
+    Object.assign(this, { port, driver, session, dataDir, home, log });
+  }
+
+  async command(method, path, body) {
+    const response = await fetch(`http://127.0.0.1:${this.port}/session/${this.session}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) {
+      throw new WebDriverError(`${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
+    }
+    return answer.value;
+  }
+
+  /** Runs a function body in the page with `args`; answers its (JSON) result. */
+  exec(script, ...args) {
+    return this.command('POST', '/execute/sync', { script, args });
+  }
+
+  /** Runs an async function body in the page (it may await); answers its result. */
+  execAsync(script, ...args) {
+    const wrapped = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${script} })(...Array.prototype.slice.call(arguments, 0, -1))
+        .then((value) => done({ value }), (error) => done({ error: String(error) }));`;
+    return this.command('POST', '/execute/async', { script: wrapped, args }).then((answer) => {
+      if (answer && 'error' in answer) throw new Error(answer.error);
+      return answer?.value;
+    });
+  }
+
+  /** The element of that role and name, waiting until it is shown. */
+  async find(role, name, scope) {
+    return until(() => this.exec(FIND_SCRIPT, role, name ?? null, scope ?? null), `${role} "${JSON.stringify(name)}"`);
+  }
+
+  /** Whether an element of that role and name is shown now. */
+  async has(role, name, scope) {
+    return Boolean(await this.exec(FIND_SCRIPT, role, name ?? null, scope ?? null));
+  }
+
+  async click(role, name, scope) {
+    // Found afresh when the driver loses its handle (the web process may collect the node's
+    // wrapper between the two calls when it collects continuously).
+    for (let attempt = 1; ; attempt++) {
+      const element = await this.find(role, name, scope);
+      try {
+        await this.clickElement(element);
+        return element;
+      } catch (error) {
+        if (attempt === 3 || !(error instanceof WebDriverError)) throw error;
+      }
+    }
+  }
+
+  async clickElement(element) {
+    await this.command('POST', `/element/${element[ELEMENT]}/click`, {});
+  }
+
+  /** Replaces the text of a field with `text`, typed key by key after selecting what it holds. */
+  async fill(element, text) {
+    await this.exec('arguments[0].focus()', element);
+    await this.keys(Keys.control, 'a');
+    // Typed over the selection, so the field never passes through empty (which some fields
+    // refuse); an empty text deletes the selection.
+    await this.command('POST', `/element/${element[ELEMENT]}/value`, { text: text === '' ? Keys.backspace : text });
+  }
+
+  async type(element, text) {
+    await this.command('POST', `/element/${element[ELEMENT]}/value`, { text });
+  }
+
+  /** Presses keys on whatever has the focus (WebDriver key codes, e.g. Keys.enter). */
+  async keys(...values) {
+    const actions = [];
+    for (const value of values) actions.push({ type: 'keyDown', value });
+    for (const value of [...values].reverse()) actions.push({ type: 'keyUp', value });
+    await this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.command('DELETE', '/actions');
+  }
+
+  /** The text of the element with that test id; null when there is none. */
+  testText(testId) {
+    return this.exec(
+      'const el = document.querySelector(`[data-testid="${arguments[0]}"]`); return el ? el.textContent : null;',
+      testId,
+    );
+  }
+
+  /** Shows a page by its sidebar item. */
+  async showPage(name) {
+    await this.click('button', name, 'nav');
+  }
+
+  /** Chooses an option of a select by its visible text. */
+  async choose(select, text) {
+    await this.exec(
+      `const [el, text] = arguments;
+       const option = [...el.options].find((o) => o.textContent.trim() === text);
+       if (!option) throw new Error('no option ' + text);
+       el.value = option.value;
+       el.dispatchEvent(new Event('input', { bubbles: true }));
+       el.dispatchEvent(new Event('change', { bubbles: true }));`,
+      select,
+      text,
+    );
+  }
+
+  /** The workspace file as it is on disk now (parsed), or null before the first save. */
+  workspaceOnDisk() {
+    const path = join(this.dataDir, 'workspace.json');
+    return existsSync(path) ? JSON.parse(readFileSync(path, 'utf8')) : null;
+  }
+
+  /** Waits until the workspace on disk satisfies `condition`; answers the workspace. */
+  savedWorkspace(condition, what) {
+    return until(() => {
+      const workspace = this.workspaceOnDisk();
+      return workspace && condition(workspace) ? workspace : null;
+    }, what ?? 'the workspace to be saved');
+  }
+
+  async screenshot(path) {
+    const { writeFileSync } = await import('node:fs');
+    writeFileSync(path, Buffer.from(await this.command('GET', '/screenshot'), 'base64'));
+  }
+
+  /** The X windows of that title that are shown now, as ids. */
+  async xWindows(title) {
+    try {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]);
+      return stdout.trim().split('\n').filter(Boolean);
+    } catch {
+      return [];
+    }
+  }
+
+  /** Waits for a window of that title that is not among `known`; answers its id. */
+  newXWindow(title, known = []) {
+    return until(async () => (await this.xWindows(title)).find((id) => !known.includes(id)), `the native window "${title}"`);
+  }
+
+  async pressIn(id, ...keys) {
+    await run('xdotool', ['windowfocus', '--sync', id]);
+    await sleep(300);
+    for (const key of keys) {
+      await run('xdotool', ['key', '--clearmodifiers', '--window', id, key]);
+      await sleep(150);
+    }
+  }
+
+  async closed(id, title) {
+    await until(async () => !(await this.xWindows(title)).includes(id), `the native window "${title}" to close`);
+  }
+
+  /**
+   * Answers the native file dialog of that title with a path, typed into it as a user types:
+   * into the location (Ctrl+L), then Enter.
+   */
+  async answerFileDialog(title, path) {
+    const id = await this.newXWindow(title);
+    await this.pressIn(id, 'ctrl+l', 'ctrl+a');
+    await run('xdotool', ['type', '--window', id, '--delay', '5', path]);
+    await sleep(300);
+    await this.pressIn(id, 'Return');
+    await this.closed(id, title);
+  }
+
+  /**
+   * Runs `act`, which makes the application ask a native question titled `title`, and answers
+   * it with `key` ("alt+y" for Yes, "alt+n" for No, "Return" for OK).
+   */
+  async answerQuestion(act, key, title = 'Quorvane') {
+    const known = await this.xWindows(title);
+    await act();
+    const id = await this.newXWindow(title, known);
+    await this.pressIn(id, key);
+    await this.closed(id, title);
+  }
+}
+
+export const Keys = { null: '\uE000', enter: '\uE007', escape: '\uE00C', control: '\uE009', shift: '\uE008', tab: '\uE004', backspace: '\uE003' };
+
+/**
+ * Registers the stand-in file manager and a scratch folder with the test file; answers the
+ * harness: `scratch`, `shown` (the items the file manager was asked to show), `open` and `close`.
+ */
+export function useWindow() {
+  const harness = { scratch: undefined, shown: [], fileManager: undefined };
+
+  before(async () => {
+    for (const [name, path] of Object.entries(artefacts)) {
+      assert.ok(existsSync(path), `${name} is missing at ${path}: build the application first`);
+    }
+    assert.ok(process.env.DISPLAY, 'the real-window suite needs a display: run it through tests/window/run.sh');
+    harness.scratch = mkdtempSync(join(tmpdir(), 'quorvane-window-'));
+    if (process.env.DBUS_SESSION_BUS_ADDRESS) {
+      const manager = spawn(artefacts.fileManager, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+      harness.fileManager = manager;
+      const ready = new Promise((done) => {
+        createInterface({ input: manager.stdout }).on('line', (line) => {
+          if (line === 'ready') done();
+          else harness.shown.push(line);
+        });
+      });
+      await Promise.race([ready, sleep(10_000)]);
+    }
+  });
+
+  after(async () => {
+    harness.fileManager?.kill();
+    if (harness.scratch) rmSync(harness.scratch, { recursive: true, force: true });
+  });
+
+  /**
+   * Starts the application on a data folder (a fresh one unless given) and a home folder of the
+   * test file's own, and waits until its interface has started (or shown its failure screen).
+   */
+  harness.open = async ({ dataDir, env = {} } = {}) => {
+    const folder = dataDir ?? mkdtempSync(join(harness.scratch, 'data-'));
+    const home = join(harness.scratch, 'home');
+    const port = await freePort();
+    const log = [];
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      env: {
+        ...process.env,
+        HOME: home,
+        XDG_CONFIG_HOME: join(home, '.config'),
+        XDG_CACHE_HOME: join(home, '.cache'),
+        XDG_DATA_HOME: join(home, '.local', 'share'),
+        QUORVANE_DATA_DIR: folder,
+        // Leak reports of GTK and WebKit are not ours; the other sanitizer checks stay on.
+        ASAN_OPTIONS: `${process.env.ASAN_OPTIONS ?? ''}:detect_leaks=0`,
+        ...env,
+      },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    driver.stdout.on('data', (chunk) => log.push(String(chunk)));
+    driver.stderr.on('data', (chunk) => log.push(String(chunk)));
+    await until(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'WebKitWebDriver to listen');
+    const response = await fetch(`http://127.0.0.1:${port}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        capabilities: {
+          alwaysMatch: {
+            'webkitgtk:browserOptions': { binary: artefacts.app, args: ['--automation'] },
+          },
+        },
+      }),
+    });
+    const answer = await response.json();
+    if (!response.ok) {
+      driver.kill();
+      throw new Error(`no WebDriver session: ${JSON.stringify(answer.value)}\n${log.join('')}`);
+    }
+    const app = new AppWindow({ port, driver, session: answer.value.sessionId, dataDir: folder, home, log });
+    app.pid = childrenOf(driver.pid)[0];
+    app.screen = await until(
+      () =>
+        app.exec(`return document.querySelector('[data-testid="app"]') ? 'app'
+          : document.querySelector('[data-testid="failure"]') ? 'failure' : null;`),
+      'the interface to start',
+      60_000,
+    );
+    return app;
+  };
+
+  /** Ends the session; the driver ends the application with it. */
+  harness.close = async (app) => {
+    try {
+      await fetch(`http://127.0.0.1:${app.port}/session/${app.session}`, { method: 'DELETE' });
+      if (app.pid) await until(() => !isRunning(app.pid), 'the application to end', 15_000).catch(() => {});
+    } finally {
+      if (app.pid && isRunning(app.pid)) process.kill(app.pid, 'SIGKILL');
+      app.driver.kill();
+      await new Promise((done) => (app.driver.exitCode !== null ? done() : app.driver.on('exit', done)));
+    }
+  };
+
+  return harness;
+}
