@@ -316,6 +316,71 @@ export class AppWindow {
 export const Keys = { null: '\uE000', enter: '\uE007', escape: '\uE00C', control: '\uE009', shift: '\uE008', tab: '\uE004', backspace: '\uE003' };
 
 /**
+ * Starts the application through its own WebDriver session on the data folder `dataDir` with
+ * the home folder `home`, and waits until its interface has started (or shown its failure
+ * screen). `env` adds to the application's environment. Answers the running AppWindow.
+ */
+export async function startApp({ dataDir, home, env = {}, startTimeoutMs = 60_000 }) {
+  const port = await freePort();
+  const log = [];
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, '.config'),
+      XDG_CACHE_HOME: join(home, '.cache'),
+      XDG_DATA_HOME: join(home, '.local', 'share'),
+      QUORVANE_DATA_DIR: dataDir,
+      // Leak reports of GTK and WebKit are not ours; the other sanitizer checks stay on.
+      ASAN_OPTIONS: `${process.env.ASAN_OPTIONS ?? ''}:detect_leaks=0`,
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  driver.stdout.on('data', (chunk) => log.push(String(chunk)));
+  driver.stderr.on('data', (chunk) => log.push(String(chunk)));
+  await until(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'WebKitWebDriver to listen');
+  const response = await fetch(`http://127.0.0.1:${port}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: artefacts.app, args: ['--automation'] },
+        },
+      },
+    }),
+  });
+  const answer = await response.json();
+  if (!response.ok) {
+    driver.kill();
+    throw new Error(`no WebDriver session: ${JSON.stringify(answer.value)}\n${log.join('')}`);
+  }
+  const app = new AppWindow({ port, driver, session: answer.value.sessionId, dataDir, home, log });
+  app.pid = childrenOf(driver.pid)[0];
+  app.screen = await until(
+    () =>
+      app.exec(`return document.querySelector('[data-testid="app"]') ? 'app'
+        : document.querySelector('[data-testid="failure"]') ? 'failure' : null;`),
+    'the interface to start',
+    startTimeoutMs,
+  );
+  return app;
+}
+
+/** Ends the session and with it the application; waits until the application has ended. */
+export async function stopApp(app) {
+  try {
+    await fetch(`http://127.0.0.1:${app.port}/session/${app.session}`, { method: 'DELETE' });
+    if (app.pid) await until(() => !isRunning(app.pid), 'the application to end', 15_000).catch(() => {});
+  } finally {
+    if (app.pid && isRunning(app.pid)) process.kill(app.pid, 'SIGKILL');
+    app.driver.kill();
+    await new Promise((done) => (app.driver.exitCode !== null ? done() : app.driver.on('exit', done)));
+  }
+}
+
+/**
  * Registers the stand-in file manager and a scratch folder with the test file; answers the
  * harness: `scratch`, `shown` (the items the file manager was asked to show), `open` and `close`.
  */
@@ -350,67 +415,11 @@ export function useWindow() {
    * Starts the application on a data folder (a fresh one unless given) and a home folder of the
    * test file's own, and waits until its interface has started (or shown its failure screen).
    */
-  harness.open = async ({ dataDir, env = {} } = {}) => {
-    const folder = dataDir ?? mkdtempSync(join(harness.scratch, 'data-'));
-    const home = join(harness.scratch, 'home');
-    const port = await freePort();
-    const log = [];
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-      env: {
-        ...process.env,
-        HOME: home,
-        XDG_CONFIG_HOME: join(home, '.config'),
-        XDG_CACHE_HOME: join(home, '.cache'),
-        XDG_DATA_HOME: join(home, '.local', 'share'),
-        QUORVANE_DATA_DIR: folder,
-        // Leak reports of GTK and WebKit are not ours; the other sanitizer checks stay on.
-        ASAN_OPTIONS: `${process.env.ASAN_OPTIONS ?? ''}:detect_leaks=0`,
-        ...env,
-      },
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    driver.stdout.on('data', (chunk) => log.push(String(chunk)));
-    driver.stderr.on('data', (chunk) => log.push(String(chunk)));
-    await until(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'WebKitWebDriver to listen');
-    const response = await fetch(`http://127.0.0.1:${port}/session`, {
-      method: 'POST',
-      headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({
-        capabilities: {
-          alwaysMatch: {
-            'webkitgtk:browserOptions': { binary: artefacts.app, args: ['--automation'] },
-          },
-        },
-      }),
-    });
-    const answer = await response.json();
-    if (!response.ok) {
-      driver.kill();
-      throw new Error(`no WebDriver session: ${JSON.stringify(answer.value)}\n${log.join('')}`);
-    }
-    const app = new AppWindow({ port, driver, session: answer.value.sessionId, dataDir: folder, home, log });
-    app.pid = childrenOf(driver.pid)[0];
-    app.screen = await until(
-      () =>
-        app.exec(`return document.querySelector('[data-testid="app"]') ? 'app'
-          : document.querySelector('[data-testid="failure"]') ? 'failure' : null;`),
-      'the interface to start',
-      60_000,
-    );
-    return app;
-  };
+  harness.open = ({ dataDir, env } = {}) =>
+    startApp({ dataDir: dataDir ?? mkdtempSync(join(harness.scratch, 'data-')), home: join(harness.scratch, 'home'), env });
 
   /** Ends the session; the driver ends the application with it. */
-  harness.close = async (app) => {
-    try {
-      await fetch(`http://127.0.0.1:${app.port}/session/${app.session}`, { method: 'DELETE' });
-      if (app.pid) await until(() => !isRunning(app.pid), 'the application to end', 15_000).catch(() => {});
-    } finally {
-      if (app.pid && isRunning(app.pid)) process.kill(app.pid, 'SIGKILL');
-      app.driver.kill();
-      await new Promise((done) => (app.driver.exitCode !== null ? done() : app.driver.on('exit', done)));
-    }
-  };
+  harness.close = (app) => stopApp(app);
 
   return harness;
 }
