@@ -113,7 +113,7 @@ front=$("$shot" --front Quorvane 20) || fail "second start: the running window d
 
 # Without a home folder (no HOME, and a user that the user database does not know) the start
 # ends with its one line on standard error and code 101, with no warning of GLib before it.
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   status=0
   env -u HOME -u XDG_DATA_HOME QUORVANE_DATA_DIR="$scratch/homeless" timeout 60 \
     setpriv --reuid=54321 --regid=54321 --clear-groups "$app" >"$out/no-home.out" 2>"$out/no-home.err" ||
@@ -123,7 +123,7 @@ if [ "$(id -u)" -eq 0 ]; then
     fail "no home folder: standard error holds more than its line: $(cat "$out/no-home.err")"
   [ ! -s "$out/no-home.out" ] && [ ! -e "$scratch/homeless" ] || fail "no home folder: something was written"
 else
-  echo "smoke: the start without a home folder is not checked: it needs root to run as an unknown user"
+  echo "smoke: the start without a home folder is not checked: it needs root and setpriv to run as an unknown user"
 fi
 
 "$shot" --close Quorvane || fail "could not ask the window to close"

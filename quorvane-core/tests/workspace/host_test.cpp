@@ -335,11 +335,14 @@ TEST_F(Host, ADamagedWorkspaceInAReadOnlyFolderSaysWhatToDo) {
   write(workspace_path(), "{\"format\": ");
   fs::permissions(data_, fs::perms::owner_read | fs::perms::owner_exec);
   std::expected<Json, std::string> loaded;
+  bool enforced = false;
   {
     const PermissionChecksApply checked;
-    loaded = run("loadWorkspace");
+    enforced = !std::ofstream(data_ / "probe");
+    if (enforced) loaded = run("loadWorkspace");
   }
   fs::permissions(data_, fs::perms::owner_all);
+  if (!enforced) GTEST_SKIP() << "this process writes into read-only folders";
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error(),
             "the saved workspace " + workspace_path().string() +
