@@ -126,22 +126,23 @@ std::expected<void, std::string> ask_holder_to_present(const std::filesystem::pa
   auto folder = folder_address(data_dir);
   if (!folder) return std::unexpected(std::move(folder.error()));
   // Not blocking: a holder whose queue is full is not waited for beyond the patience.
-  const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (socket.fd < 0) return std::unexpected(support::system_error_text(errno));
-  if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&folder->address), folder->length) !=
+  const Descriptor caller(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (caller.fd < 0) return std::unexpected(support::system_error_text(errno));
+  if (::connect(caller.fd, reinterpret_cast<const sockaddr*>(&folder->address), folder->length) !=
       0) {
     return std::unexpected(support::system_error_text(errno));
   }
   // Whoever holds the name under another user is neither asked nor waited for.
-  if (!peer_is_same_user(socket.fd)) {
+  if (!peer_is_same_user(caller.fd)) {
     return std::unexpected(std::string("the folder is held by a process of another user"));
   }
-  pollfd answer{.fd = socket.fd, .events = POLLIN, .revents = 0};
+  pollfd answer{.fd = caller.fd, .events = POLLIN, .revents = 0};
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
-    const int ready = ::poll(&answer, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
+        deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
+    const int ready =
+        ::poll(&answer, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
     if (ready > 0) break;
     if (ready == 0 && left.count() == 0) {
       return std::unexpected(std::string("the window did not answer in time"));
@@ -149,7 +150,7 @@ std::expected<void, std::string> ask_holder_to_present(const std::filesystem::pa
     if (ready < 0 && errno != EINTR) return std::unexpected(support::system_error_text(errno));
   }
   char done = 0;
-  if (::recv(socket.fd, &done, 1, 0) != 1) {
+  if (::recv(caller.fd, &done, 1, 0) != 1) {
     return std::unexpected(std::string("the window went without answering"));
   }
   return {};

@@ -31,9 +31,8 @@ TEST(PresentRequest, TheHolderAnswersALaterStartOnTheSameFolder) {
   EXPECT_FALSE(claim->take_present_requests()) << "no request, and no wait for one";
 
   // Any spelling of the folder's path reaches the holder.
-  auto asked = std::async(std::launch::async, [&] {
-    return ask_holder_to_present(root.path() / "." / "data", 5s);
-  });
+  auto asked = std::async(std::launch::async,
+                          [&] { return ask_holder_to_present(root.path() / "." / "data", 5s); });
   ASSERT_TRUE(request_arrives(*claim));
   EXPECT_TRUE(claim->take_present_requests());
   const auto answer = asked.get();

@@ -162,7 +162,9 @@ bool on_top(Display* display, Window window) {
   const Window held = child_of_root(display, window);
   Window root, parent, *children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    return false;
+  }
   bool top = false;
   // The list runs from the bottom of the stack to its top.
   for (unsigned int i = count; i-- > 0;) {
