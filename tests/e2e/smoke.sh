@@ -86,6 +86,12 @@ done
 
 # (100, 650) lies in the sidebar below its last item.
 probes=$("$shot" Quorvane "$out/screenshot.png" 40 100,650) || fail "window: $probes"
+# The window's own buttons settle before a busy machine has loaded the page: look again a while.
+for _ in $(seq 1 20); do
+  grep -q 'probe 100,650: #ececef' <<<"$probes" && break
+  sleep 1
+  probes=$("$shot" Quorvane "$out/screenshot.png" 5 100,650) || fail "window: $probes"
+done
 printf '%s\n' "$probes" | sed 's/^/smoke: /'
 # The window cannot shrink below 1060 x 620 (plus the frame it draws itself).
 min=$(printf '%s\n' "$probes" | sed -n 's/^minimum: \([0-9]*\)x\([0-9]*\)$/\1 \2/p')
