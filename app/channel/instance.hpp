@@ -1,8 +1,10 @@
 // One window per data folder. Two windows on one folder would each hold their own copy of the
 // workspace and each save over the other's work, so a second start on a folder in use ends
-// before it can load anything.
+// before it can load anything; before it ends it asks the window that holds the folder to come
+// to the front, so that a start from a desktop launcher shows the user their window.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -17,7 +19,8 @@ struct ClaimFailure {
 };
 
 // Held for as long as the application runs; gives the folder up when it goes or the process
-// ends, however it ends.
+// ends, however it ends. It also takes the requests of later starts on the folder to bring the
+// window to the front.
 class DataFolderClaim {
  public:
   DataFolderClaim(DataFolderClaim&& other) noexcept;
@@ -25,6 +28,14 @@ class DataFolderClaim {
   DataFolderClaim(const DataFolderClaim&) = delete;
   DataFolderClaim& operator=(const DataFolderClaim&) = delete;
   ~DataFolderClaim();
+
+  // Becomes readable when a later start asks for the window; the main loop watches it.
+  int request_descriptor() const { return fd_; }
+
+  // Answers and drops every waiting request without blocking; true when at least one came from
+  // a process of this user, which is then owed a window in front. A request carries no data and
+  // none is read: all it can ask for is that.
+  bool take_present_requests();
 
  private:
   friend std::expected<DataFolderClaim, ClaimFailure> claim_data_folder(
@@ -36,5 +47,11 @@ class DataFolderClaim {
 // Claims the existing data folder for this process.
 std::expected<DataFolderClaim, ClaimFailure> claim_data_folder(
     const std::filesystem::path& data_dir);
+
+// Asks the process of this user that holds the data folder to bring its window to the front and
+// waits at most `patience` for it to say it has. The error says why no window was asked or why
+// none answered; a second start ends the same way either way.
+std::expected<void, std::string> ask_holder_to_present(const std::filesystem::path& data_dir,
+                                                       std::chrono::milliseconds patience);
 
 }  // namespace quorvane::app

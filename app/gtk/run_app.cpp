@@ -1,17 +1,23 @@
 // Start-up order: the configuration is built on a thread of its own with a large stack, GTK is
 // initialised, and when the loop is ready the window `main` is created first and the set-up
 // hook runs once. Start-up failures end the process with code 101 after one line on standard
-// error; the start-up line is the only thing the application writes to standard output.
+// error; the start-up line is the only thing the application writes to standard output. A start
+// on a data folder that another window holds ends the same way, once it has asked that window to
+// come to the front.
 #include "run_app.hpp"
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
 
 #include "folders.hpp"
 #include "assets.hpp"
@@ -22,6 +28,8 @@ namespace {
 
 constexpr int kStartupFailureCode = 101;
 constexpr std::size_t kConfigurationStack = 8u << 20;
+// How long a second start waits for the running window to say it came to the front.
+constexpr std::chrono::milliseconds kPresentPatience{5000};
 
 struct ConfigurationBuild {
   AppContext context;
@@ -66,8 +74,26 @@ struct Application {
   std::optional<DataFolderClaim> data_folder_claim;
   WorkerPool pool{WorkerPool::default_thread_count()};
   std::unique_ptr<MainWindow> window;
+  guint present_watch = 0;
   int exit_code = 0;
 };
+
+// A later start on the data folder asked for this window.
+gboolean on_present_request(gint, GIOCondition, gpointer data) {
+  auto* app = static_cast<Application*>(data);
+  if (!app->data_folder_claim->take_present_requests() || !app->window) return G_SOURCE_CONTINUE;
+  GtkWindow* window = app->window->window();
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  // The request comes from no event of this window, so an X11 window manager that guards focus
+  // would take no time for a stale one: the server's time now stands for the launcher's click.
+  if (surface != nullptr && GDK_IS_X11_WINDOW(surface)) {
+    gtk_window_present_with_time(window, gdk_x11_get_server_time(surface));
+  } else {
+    gtk_window_present(window);
+  }
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window)));
+  return G_SOURCE_CONTINUE;
+}
 
 gboolean on_ready(gpointer data) {
   auto* app = static_cast<Application*>(data);
@@ -80,22 +106,29 @@ gboolean on_ready(gpointer data) {
     return G_SOURCE_REMOVE;
   }
   app->window->register_state(std::move(*state));
+  app->present_watch = g_unix_fd_add(app->data_folder_claim->request_descriptor(), G_IO_IN,
+                                     on_present_request, app);
   return G_SOURCE_REMOVE;
+}
+
+std::string setup_failure_line(std::string_view error) {
+  return fmt::format("Failed to setup app: error encountered during setup hook: {}", error);
 }
 
 }  // namespace
 
 std::expected<AppState, std::string> setup_app_folders(std::optional<DataFolderClaim>& claim) {
-  auto failed = [](std::string_view error) {
-    return std::unexpected(
-        fmt::format("Failed to setup app: error encountered during setup hook: {}", error));
-  };
+  auto failed = [](std::string_view error) { return std::unexpected(setup_failure_line(error)); };
   auto state = prepare_app_state(folder_inputs_from_process());
   if (!state) return failed(state.error());
   // Before the start-up line: a second window on the folder says only that it is in use.
   auto claimed = claim_data_folder(state->data_dir);
   if (!claimed) {
-    if (claimed.error().in_use) return std::unexpected(std::move(claimed.error().text));
+    if (claimed.error().in_use) {
+      // Whether or not the running window answers, this start ends with the same line.
+      (void)ask_holder_to_present(state->data_dir, kPresentPatience);
+      return std::unexpected(std::move(claimed.error().text));
+    }
     return failed(claimed.error().text);
   }
   claim.emplace(std::move(*claimed));
@@ -105,6 +138,12 @@ std::expected<AppState, std::string> setup_app_folders(std::optional<DataFolderC
 }
 
 int run_app(int argc, char** argv) {
+  // Without a home folder GLib warns about it several times while GTK starts, before the set-up
+  // hook could say in its one line why the start ends; so that case is decided first.
+  if (auto folders = resolve_app_folders(folder_inputs_from_process()); !folders) {
+    std::fprintf(stderr, "%s\n", setup_failure_line(folders.error()).c_str());
+    return kStartupFailureCode;
+  }
   ConfigurationBuild build;
   pthread_attr_t attributes;
   pthread_t thread;
@@ -143,6 +182,7 @@ int run_app(int argc, char** argv) {
     g_idle_add(on_ready, &app);
     gtk_main();
     exit_code = app.exit_code;
+    if (app.present_watch != 0) g_source_remove(app.present_watch);
     app.window.reset();
   }
   g_object_unref(build.context.window_icon);

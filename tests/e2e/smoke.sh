@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Smoke test of the desktop application under a virtual X server: it starts with a fresh data
 # folder, prints its start-up line, opens its window on the interface, keeps a second start on
-# the same folder out, writes nothing to the data folder before a change, and ends cleanly when its window is closed. The screenshot is kept as
+# the same folder out and brings its window to the front for it, says in one line that there is
+# no home folder, writes nothing to the data folder before a change, and ends cleanly when its
+# window is closed. The screenshot is kept as
 # <build>/smoke/screenshot.png.
 #
 # usage: tests/e2e/smoke.sh [BUILD_DIR]   (default build/shell)
@@ -84,6 +86,12 @@ done
 
 # (100, 650) lies in the sidebar below its last item.
 probes=$("$shot" Quorvane "$out/screenshot.png" 40 100,650) || fail "window: $probes"
+# The window's own buttons settle before a busy machine has loaded the page: look again a while.
+for _ in $(seq 1 20); do
+  grep -q 'probe 100,650: #ececef' <<<"$probes" && break
+  sleep 1
+  probes=$("$shot" Quorvane "$out/screenshot.png" 5 100,650) || fail "window: $probes"
+done
 printf '%s\n' "$probes" | sed 's/^/smoke: /'
 # The window cannot shrink below 1060 x 620 (plus the frame it draws itself).
 min=$(printf '%s\n' "$probes" | sed -n 's/^minimum: \([0-9]*\)x\([0-9]*\)$/\1 \2/p')
@@ -96,13 +104,33 @@ echo "$probes" | grep -q 'probe 100,650: #ececef' || fail "the interface did not
 
 [ -z "$(ls -A "$data")" ] || fail "the data folder is not empty before any change: $(ls -A "$data")"
 
-# A second start on the folder in use says so in one line and ends with code 101.
+# A second start on the folder in use brings the running window to the front (here it was taken
+# off the screen first, as minimising does), says in one line that the folder is in use and ends
+# with code 101.
+hidden=$("$shot" --hide Quorvane) || fail "could not take the window off the screen: $hidden"
 status=0
 HOME="$out/home" QUORVANE_DATA_DIR="$data" timeout 60 "$app" >"$out/second.out" 2>"$out/second.err" || status=$?
 [ "$status" -eq 101 ] || fail "second start: exit code $status, want 101"
-grep -qxF "data folder $data is in use by another Quorvane window" "$out/second.err" ||
+[ "$(cat "$out/second.err")" = "data folder $data is in use by another Quorvane window" ] ||
   fail "second start: $(cat "$out/second.err")"
 [ ! -s "$out/second.out" ] || fail "second start: the start-up line was printed"
+front=$("$shot" --front Quorvane 20) || fail "second start: the running window did not come to the front"
+[ "${front#front: }" = "${hidden#hidden: }" ] || fail "second start: another window came to the front"
+
+# Without a home folder (no HOME, and a user that the user database does not know) the start
+# ends with its one line on standard error and code 101, with no warning of GLib before it.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  status=0
+  env -u HOME -u XDG_DATA_HOME QUORVANE_DATA_DIR="$scratch/homeless" timeout 60 \
+    setpriv --reuid=54321 --regid=54321 --clear-groups "$app" >"$out/no-home.out" 2>"$out/no-home.err" ||
+    status=$?
+  [ "$status" -eq 101 ] || fail "no home folder: exit code $status, want 101"
+  [ "$(cat "$out/no-home.err")" = "Failed to setup app: error encountered during setup hook: no home folder could be found for the application-data folder" ] ||
+    fail "no home folder: standard error holds more than its line: $(cat "$out/no-home.err")"
+  [ ! -s "$out/no-home.out" ] && [ ! -e "$scratch/homeless" ] || fail "no home folder: something was written"
+else
+  echo "smoke: the start without a home folder is not checked: it needs root and setpriv to run as an unknown user"
+fi
 
 "$shot" --close Quorvane || fail "could not ask the window to close"
 for _ in $(seq 1 150); do

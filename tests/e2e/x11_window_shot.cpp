@@ -6,6 +6,10 @@
 //
 // usage: x11_window_shot TITLE OUT.png TIMEOUT_SECONDS [X,Y ...]
 //        x11_window_shot --close TITLE   (asks the window to close, as its close button does)
+//        x11_window_shot --hide TITLE    (takes the window off the screen, as minimising does
+//                                         without a window manager, and prints its id)
+//        x11_window_shot --front TITLE TIMEOUT_SECONDS   (waits until the window is on the
+//                                         screen above every other and prints its id)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -122,10 +126,86 @@ int close_window(Display* display, const std::string& title) {
   return 0;
 }
 
+// Unmaps the mapped top-level window with the title and waits until the server has done so.
+int hide_window(Display* display, const std::string& title) {
+  const auto found = find_window(display, DefaultRootWindow(display), title, 0);
+  if (!found) {
+    std::fprintf(stderr, "no window titled \"%s\"\n", title.c_str());
+    return 1;
+  }
+  XUnmapWindow(display, found->window);
+  XSync(display, False);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, found->window, &attributes) ||
+      attributes.map_state == IsViewable) {
+    std::fprintf(stderr, "the window is still on the screen\n");
+    return 1;
+  }
+  std::printf("hidden: 0x%lx\n", found->window);
+  return 0;
+}
+
+// The child of the root that holds the window: the window itself, or a window manager's frame.
+Window child_of_root(Display* display, Window window) {
+  for (;;) {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return window;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == None) return window;
+    window = parent;
+  }
+}
+
+// Whether the top-level window (or the frame around it) is the highest of those on the screen.
+bool on_top(Display* display, Window window) {
+  const Window held = child_of_root(display, window);
+  Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    return false;
+  }
+  bool top = false;
+  // The list runs from the bottom of the stack to its top.
+  for (unsigned int i = count; i-- > 0;) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes) ||
+        attributes.map_state != IsViewable) {
+      continue;
+    }
+    top = children[i] == held;
+    break;
+  }
+  if (children != nullptr) XFree(children);
+  return top;
+}
+
+int wait_in_front(Display* display, const std::string& title, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto found = find_window(display, DefaultRootWindow(display), title, 0);
+    if (found && on_top(display, found->window)) {
+      std::printf("front: 0x%lx\n", found->window);
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::fprintf(stderr, "no window titled \"%s\" came to the front\n", title.c_str());
+  return 1;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--close") == 0) {
     gdk_init(&argc, &argv);
     return close_window(gdk_x11_get_default_xdisplay(), argv[2]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--hide") == 0) {
+    gdk_init(&argc, &argv);
+    return hide_window(gdk_x11_get_default_xdisplay(), argv[2]);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--front") == 0) {
+    gdk_init(&argc, &argv);
+    return wait_in_front(gdk_x11_get_default_xdisplay(), argv[2], std::atoi(argv[3]));
   }
   if (argc < 4) {
     std::fprintf(stderr, "usage: x11_window_shot TITLE OUT.png TIMEOUT_SECONDS [X,Y ...]\n");

@@ -146,7 +146,16 @@ std::expected<LoadedWorkspace, std::string> load_workspace(const fs::path& data_
   }
   // Keep the damaged file before the sample takes its place: an automatic save follows soon.
   auto kept = keep_damaged_workspace(data_dir, std::chrono::system_clock::now());
-  if (!kept) return std::unexpected(std::move(kept.error()));
+  if (!kept) {
+    // The start stops here, so the text is all the user gets: which file, which folder, and how
+    // to get going again, beside the system's reason.
+    return std::unexpected(fmt::format(
+        "the saved workspace {} could not be read ({}), and it could not be kept aside in the "
+        "data folder {}: {}. Make that folder writable or move workspace.json out of it, then "
+        "start Quorvane again.",
+        path_text(path), reason, path_text(data_dir.empty() ? fs::path(".") : data_dir),
+        kept.error()));
+  }
   return LoadedWorkspace{
       path_text(path),
       fmt::format("the saved workspace could not be read ({}); it was kept as {}", reason, *kept),

@@ -52,7 +52,8 @@ struct LoadedWorkspace {
 
 // The sample when there is no workspace.json yet (nothing is written then). A file that cannot
 // be read as a workspace is moved aside (see keep_damaged_workspace) and the sample answered
-// with a warning that names the kept copy.
+// with a warning that names the kept copy; when it cannot be moved, loading fails with a text
+// that names the file and its folder and says what the user can do.
 std::expected<LoadedWorkspace, std::string> load_workspace(const std::filesystem::path& data_dir,
                                                            const std::filesystem::path& output_dir);
 

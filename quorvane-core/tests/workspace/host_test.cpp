@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -301,6 +303,55 @@ TEST_F(Host, LoadFailsRatherThanLoseAFile) {
   EXPECT_EQ(keep_damaged_workspace(data_, now).error(), "File exists");
   EXPECT_EQ(read(workspace_path()), "not json");
   EXPECT_EQ(read(data_ / "workspace.json.19700101T000000Z.bad"), "an older copy");
+}
+
+// Root passes every permission check, so a test run as root would never meet a read-only folder
+// as a user does: for its lifetime this thread gives up the powers that skip those checks.
+class PermissionChecksApply {
+ public:
+  PermissionChecksApply() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    for (const int power : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      reduced[0].effective &= ~(1u << power);
+    }
+    active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~PermissionChecksApply() {
+    if (active_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  PermissionChecksApply(const PermissionChecksApply&) = delete;
+  PermissionChecksApply& operator=(const PermissionChecksApply&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool active_ = false;
+};
+
+// The start cannot go on without losing the damaged file, so the failure is all the user sees:
+// it names the file and the folder and says what to do.
+TEST_F(Host, ADamagedWorkspaceInAReadOnlyFolderSaysWhatToDo) {
+  write(workspace_path(), "{\"format\": ");
+  fs::permissions(data_, fs::perms::owner_read | fs::perms::owner_exec);
+  std::expected<Json, std::string> loaded;
+  bool enforced = false;
+  {
+    const PermissionChecksApply checked;
+    enforced = !std::ofstream(data_ / "probe");
+    if (enforced) loaded = run("loadWorkspace");
+  }
+  fs::permissions(data_, fs::perms::owner_all);
+  if (!enforced) GTEST_SKIP() << "this process writes into read-only folders";
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error(),
+            "the saved workspace " + workspace_path().string() +
+                " could not be read (EOF while parsing a value at line 1 column 11), and it could "
+                "not be kept aside in the data folder " + data_.string() +
+                ": Permission denied. Make that folder writable or move workspace.json out of it, "
+                "then start Quorvane again.");
+  EXPECT_EQ(names_in(data_), std::set<std::string>{"workspace.json"});
+  EXPECT_EQ(read(workspace_path()), "{\"format\": ");
 }
 
 TEST_F(Host, LoadOfAnEmptyObjectIsTheDefaultWorkspace) {
