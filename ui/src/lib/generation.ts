@@ -39,7 +39,10 @@ export function resetUsed(accounts: readonly Account[]): void {
 
 /** Toggles one id in the account's `used` list (appended when absent). */
 export function toggleUsed(account: Account, id: Integer): void {
-  const used = (account.used ??= []);
+  // The list is read back after creating it: in the store's reactive workspace the stored list
+  // is a proxy of the one assigned, and a push onto the assigned one would be lost.
+  account.used ??= [];
+  const used = account.used;
   const at = used.findIndex((entry) => sameId(entry, id));
   if (at >= 0) used.splice(at, 1);
   else used.push(id);
