@@ -177,7 +177,9 @@ export function renameHistory(ws: Workspace, oldName: string, text: string): str
 /** The add prompt's first text: the day after the latest day, else today (UTC), as dd/mm/yyyy. */
 export function addDayDefault(history: AccountHistory, todayUtc: string): string {
   const latest = sortedDays(history).at(-1)?.date;
-  return toInputDate(latest === undefined ? todayUtc : addDays(latest, 1));
+  if (latest === undefined) return toInputDate(todayUtc);
+  // No day comes after the last date a workspace holds: the prompt proposes that date itself.
+  return toInputDate(latest >= LAST_DATE ? LAST_DATE : addDays(latest, 1));
 }
 
 /** The current UTC calendar date. */
@@ -244,8 +246,20 @@ export function moveToDay(history: AccountHistory, from: string, text: string, s
   const source = history.days.find((d) => d.date === from);
   if (!source || source === target) return true;
   const moving = selectedEntries(source, selected);
+  let highest = -1n;
+  for (const day of history.days) for (const entry of day.transactions) if (BigInt(entry.id) > highest) highest = BigInt(entry.id);
   const gone = new Set(moving);
   removeWhere(source.transactions, (entry) => gone.has(entry));
+  // A history whose ids repeat across days (as older files may) must not get the same id twice
+  // on one day: a moved entry whose id the target day holds takes a fresh one.
+  const there = new Set(target.transactions.map((entry) => idKey(entry.id)));
+  for (const entry of moving) {
+    if (there.has(idKey(entry.id))) {
+      highest += 1n;
+      entry.id = highest <= MAX_SAFE ? Number(highest) : highest;
+    }
+    there.add(idKey(entry.id));
+  }
   target.transactions.push(...moving);
   return true;
 }
@@ -328,7 +342,65 @@ export function pasteEntries(clipboard: Clipboard, into: string, nextId: Integer
   });
 }
 
+// ---- Imported ids ---------------------------------------------------------------------------
+
+/**
+ * The days of an imported history with ids unique over all days. A history CSV needs ids unique
+ * per day only, so an imported row may repeat the id of an entry on another day (one already in
+ * the history or one imported before it): such a row gets a fresh id above every id of the
+ * history, in import order. The imported statements' `items` follow their entries: an id there
+ * names the imported entry of that id on the statement's own day, else on the latest day before
+ * it, and takes that entry's new id. Entries that were in the history before keep their ids and
+ * items. `before` holds as many entries per day as the history held before the import; the
+ * engine appends imported entries after them and new days after the old ones.
+ */
+export function settleImportedIds(before: AccountHistory, after: AccountHistory): HistoryDay[] {
+  const days = plainCopy(after.days ?? []);
+  const oldCount = (i: number) => (i < before.days.length ? before.days[i].transactions.length : 0);
+  let highest = -1n;
+  for (const day of days) for (const entry of day.transactions) if (BigInt(entry.id) > highest) highest = BigInt(entry.id);
+  const taken = new Set<string>();
+  days.forEach((day, i) => day.transactions.slice(0, oldCount(i)).forEach((entry) => taken.add(idKey(entry.id))));
+
+  // Every imported entry, by its id in the text: the day it stands on and the id it ends with.
+  const imported = new Map<string, { date: string; id: Integer }[]>();
+  const statements: { date: string; entry: Transaction }[] = [];
+  days.forEach((day, i) => {
+    for (const entry of day.transactions.slice(oldCount(i))) {
+      const original = idKey(entry.id);
+      if (taken.has(original)) {
+        highest += 1n;
+        entry.id = highest <= MAX_SAFE ? Number(highest) : highest;
+      }
+      taken.add(idKey(entry.id));
+      if (isConfirmation(entry)) {
+        const list = imported.get(original) ?? [];
+        list.push({ date: day.date, id: entry.id });
+        imported.set(original, list);
+      }
+      if (Array.isArray(entry.items)) statements.push({ date: day.date, entry });
+    }
+  });
+
+  for (const { date, entry } of statements) {
+    entry.items = (entry.items as Integer[]).map((id) => {
+      let named: { date: string; id: Integer } | undefined;
+      for (const candidate of imported.get(idKey(id)) ?? []) {
+        if (candidate.date > date) continue;
+        if (!named || candidate.date >= named.date) named = candidate;
+      }
+      return named ? named.id : id;
+    });
+  }
+  return days;
+}
+
 // ---- Balances -----------------------------------------------------------------------------
+
+/** How a balance row is found for an entry: by its day and its id (ids may repeat across days). */
+export function balanceKey(date: string, id: Integer): string {
+  return `${date}\u0000${idKey(id)}`;
+}
 
 export interface BalancesKey {
   history: string;
