@@ -47,5 +47,5 @@ describe('the engine decimal range', () => {
     });
     const answers = runEngine(cases.map(([text]) => ({ host: 'saveWorkspace', args: { workspace: workspace(text) } })));
     expect(answers.map((answer) => 'ok' in answer)).toEqual(cases.map(([text]) => fitsEngineDecimal(text)));
-  });
+  }, 60_000);
 });
