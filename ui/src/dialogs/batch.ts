@@ -39,8 +39,16 @@ export function readCount(text: string): number | undefined {
   return count;
 }
 
+export const RELATIVE_FOLDER_REASON = 'Output directory: give a full path, starting with /. A relative one would land wherever the application was started.';
+
+/** Why the typed output directory is refused: a relative path has no place a user could find. */
+export function folderProblem(folder: string): string | undefined {
+  const trimmed = folder.trim();
+  return trimmed !== '' && !trimmed.startsWith('/') ? RELATIVE_FOLDER_REASON : undefined;
+}
+
 export function canGenerate(count: number | undefined, folder: string, running: boolean): boolean {
-  return !running && count !== undefined && folder.trim() !== '';
+  return !running && count !== undefined && folder.trim() !== '' && folderProblem(folder) === undefined;
 }
 
 export interface BatchFile {
