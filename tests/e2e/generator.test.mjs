@@ -247,13 +247,15 @@ describe('Transaction Generator', () => {
       await bodyRows(page).first().waitFor();
       await changeWorkspace(page, () => {
         const store = window.__quorvaneTest.store;
-        const account = store.ws.environments[0].users[0].accounts[0];
         const entry = (id, amount) => ({ id, mt: 'MT910', template: store.ws.templates.find((t) => t.mt === 'MT910').name, amount, fields: {} });
         store.ws.histories.push({ name: 'Repeats', description: '', days: [
           { date: '2025-03-03', transactions: [entry(0, '10'), entry(1, '20')] },
           { date: '2025-03-04', transactions: [entry(0, '30'), entry(1, '40')] },
         ] });
-        account.history = 'Repeats';
+      });
+      // The account moves to it once the workspace has taken the new history in, as in use.
+      await changeWorkspace(page, () => {
+        window.__quorvaneTest.store.ws.environments[0].users[0].accounts[0].history = 'Repeats';
       });
       await page.waitForFunction(() => document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)').length === 4);
       const dates = await bodyRows(page).locator('td:nth-child(2)').allTextContents();
