@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AccountHistory, Transaction, Workspace } from '../../lib/types';
+import { FreshIds } from '../../lib/generation';
 import { emptySelection } from '../../widgets/selection';
 import {
   addDay,
@@ -321,6 +322,16 @@ describe('paste', () => {
   it('counts beyond 2^53 − 1 without losing digits', () => {
     const pasted = pasteEntries(copied, 'H', 9007199254740991);
     expect(pasted.map((e) => e.id)).toEqual([9007199254740991, 9007199254740992n]);
+  });
+
+  // An id above 2^64 − 1 would make every later save fail: past it, the lowest free ids.
+  it.each<[string, (number | bigint)[], (number | bigint)[]]>([
+    ['below the limit, counting up from the highest', [3, 18446744073709551613n], [18446744073709551614n, 18446744073709551615n]],
+    ['at the limit, the lowest free ids', [0, 2, 18446744073709551615n], [1, 3]],
+  ])('pastes %s', (_name, held, want) => {
+    const pasted = pasteEntries(copied, 'H', new FreshIds(held));
+    expect(pasted.map((e) => e.id)).toEqual(want);
+    expect(pasted[1].items).toEqual([want[0], 7, want[1]]);
   });
 });
 

@@ -5,6 +5,7 @@
 // so that the change tracking of automatic saving re-serialises only the days it touched.
 import { addDays, displayDate, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
 import { plainCopy } from '../../lib/drafts';
+import { FreshIds, historyIds } from '../../lib/generation';
 import type { AccountHistory, HistoryDay, Integer, Transaction, Workspace } from '../../lib/types';
 import { pressRow, type PressKeys, type RowSelection } from '../../widgets/selection';
 
@@ -246,18 +247,14 @@ export function moveToDay(history: AccountHistory, from: string, text: string, s
   const source = history.days.find((d) => d.date === from);
   if (!source || source === target) return true;
   const moving = selectedEntries(source, selected);
-  let highest = -1n;
-  for (const day of history.days) for (const entry of day.transactions) if (BigInt(entry.id) > highest) highest = BigInt(entry.id);
+  const fresh = new FreshIds(historyIds(history));
   const gone = new Set(moving);
   removeWhere(source.transactions, (entry) => gone.has(entry));
   // A history whose ids repeat across days (as older files may) must not get the same id twice
   // on one day: a moved entry whose id the target day holds takes a fresh one.
   const there = new Set(target.transactions.map((entry) => idKey(entry.id)));
   for (const entry of moving) {
-    if (there.has(idKey(entry.id))) {
-      highest += 1n;
-      entry.id = highest <= MAX_SAFE ? Number(highest) : highest;
-    }
+    if (there.has(idKey(entry.id))) entry.id = fresh.next();
     there.add(idKey(entry.id));
   }
   target.transactions.push(...moving);
@@ -322,13 +319,15 @@ function addId(id: Integer, n: number): Integer {
  * the other ids stay; into another history those ids would name unrelated entries there, so
  * they are dropped.
  */
-export function pasteEntries(clipboard: Clipboard, into: string, nextId: Integer): Transaction[] {
+export function pasteEntries(clipboard: Clipboard, into: string, nextId: Integer | FreshIds): Transaction[] {
+  // From the history's own ids, the new ones never pass the largest id the workspace holds.
+  const ids = clipboard.entries.map((_entry, i) => (nextId instanceof FreshIds ? nextId.next() : addId(nextId, i)));
   const renamed = new Map<string, Integer>();
-  clipboard.entries.forEach((entry, i) => renamed.set(idKey(entry.id), addId(nextId, i)));
+  clipboard.entries.forEach((entry, i) => renamed.set(idKey(entry.id), ids[i]));
   const sameHistory = clipboard.history === into;
   return clipboard.entries.map((entry, i) => {
     const copy = plainCopy(entry);
-    copy.id = addId(nextId, i);
+    copy.id = ids[i];
     if (Array.isArray(copy.items)) {
       const items: Integer[] = [];
       for (const id of copy.items as Integer[]) {
@@ -357,8 +356,8 @@ export function pasteEntries(clipboard: Clipboard, into: string, nextId: Integer
 export function settleImportedIds(before: AccountHistory, after: AccountHistory): HistoryDay[] {
   const days = plainCopy(after.days ?? []);
   const oldCount = (i: number) => (i < before.days.length ? before.days[i].transactions.length : 0);
-  let highest = -1n;
-  for (const day of days) for (const entry of day.transactions) if (BigInt(entry.id) > highest) highest = BigInt(entry.id);
+  // Fresh ids go above every id of the answer (imported ones included), so none is taken later.
+  const fresh = new FreshIds(historyIds({ days }));
   const taken = new Set<string>();
   days.forEach((day, i) => day.transactions.slice(0, oldCount(i)).forEach((entry) => taken.add(idKey(entry.id))));
 
@@ -368,10 +367,7 @@ export function settleImportedIds(before: AccountHistory, after: AccountHistory)
   days.forEach((day, i) => {
     for (const entry of day.transactions.slice(oldCount(i))) {
       const original = idKey(entry.id);
-      if (taken.has(original)) {
-        highest += 1n;
-        entry.id = highest <= MAX_SAFE ? Number(highest) : highest;
-      }
+      if (taken.has(original)) entry.id = fresh.next();
       taken.add(idKey(entry.id));
       if (isConfirmation(entry)) {
         const list = imported.get(original) ?? [];
