@@ -131,11 +131,21 @@ function errorText(error: unknown): string {
   return String(error);
 }
 
+export const FULL_PATH_HINT = 'give a full path, starting with /. A relative one would land wherever the application was started.';
+
+/** A folder typed without a leading "/" (a blank one means the default folder and is none). */
+export function isRelativeFolder(folder: string): boolean {
+  const trimmed = folder.trim();
+  return trimmed !== '' && !trimmed.startsWith('/');
+}
+
 /**
  * One generation run after the engine and the host have been asked: the status line and the
- * report. Nothing is marked unless every file was written.
+ * report. Nothing is marked unless every file was written. An output folder that is no full path
+ * is refused before anything is generated.
  */
 export async function runGeneration(steps: RunSteps): Promise<RunOutcome> {
+  if (isRelativeFolder(steps.outputFolder())) return { status: `Generation failed: Output folder: ${FULL_PATH_HINT}` };
   try {
     const result = await steps.generate();
     if (result.messages.length === 0) {
