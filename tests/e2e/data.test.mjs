@@ -317,4 +317,45 @@ describe('Data Designer', () => {
       await harness.close(session);
     }
   });
+  it('leaves batch mode when another user is chosen, and stores the currency it shows', async () => {
+    const session = await openDesigner();
+    const { page } = session;
+    try {
+      const { env, user } = await store(page, () => {
+        const ws = window.__quorvaneTest.store.ws;
+        return { env: ws.environments[0].name, user: ws.environments[0].users[0].name };
+      });
+      await treeItem(page, env).getByText(env, { exact: true }).click();
+      const twisty = treeItem(page, env).getByRole('button', { name: 'Expand' });
+      if (await twisty.count()) await twisty.click();
+      await treeItem(page, user).getByText(user, { exact: true }).click();
+      await accountRows(page).nth(2).waitFor();
+      await accountRows(page).nth(0).click();
+      await accountRows(page).nth(2).click({ modifiers: ['Shift'] });
+      const bic = page.getByRole('textbox', { name: 'BIC:' });
+      assert.equal(await bic.inputValue(), '(Batch edit)');
+
+      // Another user: a new one, named in place.
+      await page.getByRole('button', { name: 'User', exact: true }).click();
+      await page.keyboard.type('other@example.com');
+      await page.keyboard.press('Enter');
+      const accounts = page.getByRole('region', { name: 'Account details for user: other@example.com' });
+      await accounts.getByText('No accounts yet. Fill in the form below and press Add.').waitFor();
+      assert.equal(await bic.inputValue(), '');
+      assert.equal(await bic.isDisabled(), false);
+      const currency = accounts.getByRole('combobox', { name: 'Currency:' });
+      const shown = await currency.evaluate((s) => s.selectedOptions[0].textContent);
+      assert.equal(shown, 'GBP');
+      await bic.fill('KAVRGB20');
+      await accounts.getByRole('textbox', { name: 'Account number:' }).fill('999');
+      await chooseOption(accounts.getByRole('combobox', { name: 'Account history:' }), '0002_IntradayReporting');
+      await accounts.getByRole('button', { name: 'Add', exact: true }).click();
+      await accounts.getByRole('button', { name: 'Update', exact: true }).waitFor();
+      const stored = await store(page, () => window.__quorvaneTest.store.findUser(window.__quorvaneTest.store.env, 'other@example.com').accounts);
+      assert.deepEqual(stored.map((a) => [a.bic, a.number, a.currency]), [['KAVRGB20', '999', shown]]);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
 });

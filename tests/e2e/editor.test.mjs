@@ -352,4 +352,52 @@ describe('Message Editor', () => {
       await harness.close(session);
     }
   });
+  it('sends a count above 100000 as typed, refuses a relative folder and shows a failed write in the dialog', async () => {
+    const session = await openEditor({
+      // The engine would make 100000 messages: the test answers for it, with none.
+      override: (command, cmd) => (command === 'engine' && cmd === 'batchDraft' ? JSON.stringify({ ok: { messages: [], notes: [] } }) : undefined),
+    });
+    const { page, server } = session;
+    const blocked = join(mkdtempSync(join(harness.scratch, 'blocked-')), 'file');
+    writeFileSync(blocked, 'not a folder');
+    try {
+      await newFromTemplate(page);
+      await finWhen(page, (text) => text.includes(':20:'));
+      await page.getByRole('button', { name: 'Generate messages…' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Message generator' });
+      const folder = dialog.getByRole('textbox', { name: 'Output directory:' });
+      const generate = dialog.getByRole('button', { name: 'Generate' });
+
+      await folder.fill('relative-out');
+      await dialog.getByText('Output directory: give a full path, starting with /. A relative one would land wherever the application was started.').waitFor();
+      assert.ok(await generate.isDisabled());
+
+      const target = join(blocked, 'MT940');
+      await folder.fill(target);
+      await dialog.getByRole('spinbutton', { name: 'Messages to generate:' }).fill('150000');
+      await generate.click();
+      const failure = dialog.getByRole('alert');
+      await failure.waitFor();
+      assert.match(await failure.textContent(), new RegExp(`^Generation failed: cannot write to ${target}: `));
+      const sent = server.log.filter((entry) => entry.cmd === 'batchDraft').at(-1);
+      assert.equal(JSON.parse(sent.args).count, 150000);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('says what is missing when the context date is cleared', async () => {
+    const session = await openEditor();
+    const { page } = session;
+    try {
+      await newFromTemplate(page);
+      await finWhen(page, (text) => text.includes(':20:'));
+      await page.getByRole('toolbar', { name: 'Context' }).getByLabel('Date').fill('');
+      await page.getByText('Choose a context date: the message takes its dates from it.').waitFor();
+      assert.equal(await page.getByText('premature end of input').count(), 0);
+    } finally {
+      await harness.close(session);
+    }
+  });
 });

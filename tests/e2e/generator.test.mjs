@@ -205,4 +205,66 @@ describe('Transaction Generator', () => {
       await harness.close(session);
     }
   });
+  it('empties the selection when the target account changes, also on coming back', async () => {
+    const session = await openGenerator();
+    const { page } = session;
+    try {
+      const accounts = await page.getByRole('combobox', { name: 'Account' }).locator('option').evaluateAll((options) => options.map((o) => o.value));
+      assert.ok(accounts.length >= 2);
+      await bodyRows(page).nth(1).waitFor();
+      await bodyRows(page).nth(0).click();
+      await bodyRows(page).nth(1).click({ modifiers: ['Control'] });
+      await page.waitForFunction(() => document.querySelectorAll('table[aria-label="Entries"] tbody tr[aria-selected="true"]').length === 2);
+      const account = page.getByRole('combobox', { name: 'Account' });
+      await account.selectOption(accounts[1]);
+      await page.waitForFunction(() => document.querySelectorAll('table[aria-label="Entries"] tbody tr[aria-selected="true"]').length === 0);
+      await account.selectOption(accounts[0]);
+      await bodyRows(page).nth(1).waitFor();
+      assert.equal(await entries(page).locator('tbody tr[aria-selected="true"]').count(), 0);
+      assert.ok(await page.getByRole('button', { name: 'Generate selected' }).isDisabled());
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('shows a refused balances request on the status line', async () => {
+    const session = await openGenerator({
+      override: (command, cmd) => (command === 'engine' && cmd === 'balances' ? JSON.stringify({ error: 'balances refused for the test' }) : undefined),
+    });
+    const { page } = session;
+    try {
+      await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent === 'balances refused for the test');
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('shows a history whose ids repeat on other days, row by row', async () => {
+    const session = await openGenerator();
+    const { page } = session;
+    try {
+      await bodyRows(page).first().waitFor();
+      await changeWorkspace(page, () => {
+        const store = window.__quorvaneTest.store;
+        const entry = (id, amount) => ({ id, mt: 'MT910', template: store.ws.templates.find((t) => t.mt === 'MT910').name, amount, fields: {} });
+        store.ws.histories.push({ name: 'Repeats', description: '', days: [
+          { date: '2025-03-03', transactions: [entry(0, '10'), entry(1, '20')] },
+          { date: '2025-03-04', transactions: [entry(0, '30'), entry(1, '40')] },
+        ] });
+      });
+      // The account moves to it once the workspace has taken the new history in, as in use.
+      await changeWorkspace(page, () => {
+        window.__quorvaneTest.store.ws.environments[0].users[0].accounts[0].history = 'Repeats';
+      });
+      await page.waitForFunction(() => document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)').length === 4);
+      const dates = await bodyRows(page).locator('td:nth-child(2)').allTextContents();
+      assert.deepEqual(dates, ['03 March 2025', '03 March 2025', '04 March 2025', '04 March 2025']);
+      await bodyRows(page).nth(3).click();
+      await page.getByRole('region', { name: 'Message preview' }).getByText('· entry 1').waitFor();
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
 });

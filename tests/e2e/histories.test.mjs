@@ -3,7 +3,7 @@
 // copying and pasting, shifting the days, CSV export and import, handing an entry to the editor
 // and removing a history that accounts use.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startedScreen, until, useInterface } from './harness.mjs';
@@ -305,6 +305,153 @@ describe('Account Histories', () => {
       const now = await storeValue(page, () => ({ history: window.__quorvaneTest.store.history, first: window.__quorvaneTest.store.ws.histories[0]?.name }));
       assert.equal(now.history, now.first);
       assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+  it('refuses an amount the workspace cannot hold and a value date a message cannot carry, saying why', async () => {
+    const session = await openHistories();
+    const { page } = session;
+    try {
+      await page.getByRole('button', { name: 'New', exact: true }).click();
+      await addDay(page, '07/03/2025');
+      await newMessage(page, 'Credit (MT910)');
+      let dialog = page.getByRole('dialog', { name: 'Quick transaction' });
+      const amount = dialog.getByRole('textbox', { name: 'Amount:' });
+      const add = dialog.getByRole('button', { name: 'Add' });
+      await amount.fill('100000000000000000000000000000');
+      await dialog.getByText('Amount is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.').waitFor();
+      assert.equal(await add.isDisabled(), true);
+      await amount.fill('79228162514264337593543950335');
+      await dialog.getByRole('textbox', { name: 'Value date (dd/mm/yyyy):' }).fill('01/01/2080');
+      await dialog.getByText("Value date: a message's six-digit date carries only the years 1980 to 2079.").waitFor();
+      assert.equal(await add.isDisabled(), true);
+      await dialog.getByRole('textbox', { name: 'Value date (dd/mm/yyyy):' }).fill('07/03/2025');
+      await add.click();
+      await dialog.waitFor({ state: 'detached' });
+
+      await bodyRows(page).nth(0).click();
+      await newMessage(page, 'Add customer statement (MT940)');
+      dialog = page.getByRole('dialog', { name: 'Quick statement' });
+      await dialog.getByRole('textbox', { name: 'Closing ledger adjustment:' }).fill('-100000000000000000000000000000');
+      await dialog.getByText('Closing ledger adjustment is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.').waitFor();
+      assert.equal(await dialog.getByRole('button', { name: 'Add' }).isDisabled(), true);
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+
+      // What was added saves: a later change still reaches the workspace file.
+      await page.getByRole('textbox', { name: 'Description' }).fill('still saved');
+      await until(() => readFileSync(join(session.folder, 'workspace.json'), 'utf8').includes('still saved'), 'the save');
+      assert.ok(readFileSync(join(session.folder, 'workspace.json'), 'utf8').includes('"79228162514264337593543950335"'));
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('imports entries whose ids repeat on other days with fresh ids, and works on them', async () => {
+    const folder = mkdtempSync(join(harness.scratch, 'csv-'));
+    const path = join(folder, 'repeats.csv');
+    const session = await openHistories({ open: path });
+    const { page } = session;
+    try {
+      const names = await storeValue(page, () => Object.fromEntries(window.__quorvaneTest.store.ws.templates.map((t) => [t.mt, t.name]).reverse()));
+      writeFileSync(
+        path,
+        [
+          `0,03/03/2025,MT900,${names.MT900},false,-10`,
+          `1,03/03/2025,MT910,${names.MT910},false,20`,
+          `0,04/03/2025,MT910,${names.MT910},false,30`,
+          `1,04/03/2025,MT950,${names.MT950},false,0,0,0,0,0,0|`,
+        ].join('\r\n') + '\r\n',
+      );
+      await page.getByRole('button', { name: 'New', exact: true }).click();
+      await page.getByText('No days yet.').waitFor();
+      await page.getByRole('button', { name: 'Import CSV…' }).click();
+      await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent === 'Imported 4 entries');
+      const history = await currentHistory(page);
+      assert.deepEqual(
+        history.days.map((d) => [d.date, d.transactions.map((e) => [e.id, e.items ?? null])]),
+        [
+          ['2025-03-03', [[0, null], [1, null]]],
+          ['2025-03-04', [[2, null], [3, [2]]]],
+        ],
+      );
+
+      await page.getByRole('button', { name: '04 March 2025' }).click();
+      await figuresShown(page);
+      assert.equal((await cells(page, 3))[0], '30.00');
+      // The statement opens for editing and lists every confirmation once.
+      await bodyRows(page).nth(1).click();
+      await page.keyboard.press('Enter');
+      const dialog = page.getByRole('dialog', { name: 'Edit statement 3' });
+      await dialog.getByText('Reported entries (1), net 30.00').waitFor();
+      assert.equal(await dialog.getByRole('table', { name: 'Reported entries' }).locator('tbody tr').count(), 3);
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('shows and edits a stored history whose ids repeat across days, row by row', async () => {
+    const session = await openHistories();
+    const { page } = session;
+    try {
+      await storeValue(page, () => {
+        const store = window.__quorvaneTest.store;
+        const template = (mt) => store.ws.templates.find((t) => t.mt === mt).name;
+        const entry = (id, mt, amount, extra = {}) => ({ id, mt, template: template(mt), amount, fields: {}, ...extra });
+        store.ws.histories.push({ name: 'Repeats', description: '', days: [
+          { date: '2025-03-03', transactions: [entry(0, 'MT910', '10'), entry(1, 'MT910', '20'), entry(2, 'MT900', '5'), entry(3, 'MT910', '1')] },
+          { date: '2025-03-04', transactions: [entry(0, 'MT910', '30'), entry(1, 'MT942', undefined, { items: [0] })] },
+        ] });
+        store.history = 'Repeats';
+        store.day = '2025-03-04';
+      });
+      await page.getByText('Transactions on 04 March 2025').waitFor();
+      await figuresShown(page);
+      assert.equal((await cells(page, 3))[0], '30.00');
+
+      await bodyRows(page).nth(1).click();
+      await page.keyboard.press('Enter');
+      const dialog = page.getByRole('dialog', { name: 'Edit statement 1' });
+      await dialog.waitFor();
+      assert.equal(await dialog.getByRole('table', { name: 'Reported entries' }).locator('tbody tr').count(), 5);
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      await dialog.waitFor({ state: 'detached' });
+
+      // Moving the credit 0 onto the day that holds another 0 gives it a fresh id there.
+      await bodyRows(page).nth(0).click();
+      await bodyRows(page).nth(0).click({ button: 'right' });
+      await page.getByRole('menu').getByRole('menuitem', { name: 'Move to day…' }).click();
+      const prompt = page.getByRole('dialog', { name: 'Move 1 entries' });
+      await prompt.getByRole('textbox').fill('03/03/2025');
+      await prompt.getByRole('button', { name: 'OK' }).click();
+      await prompt.waitFor({ state: 'detached' });
+      const history = await currentHistory(page);
+      assert.deepEqual(history.days.map((d) => d.transactions.map((e) => e.id)), [[0, 1, 2, 3, 4], [1]]);
+      await page.keyboard.press('Delete');
+      await bodyRows(page).nth(0).click();
+      await page.keyboard.press('Delete');
+      await page.getByText('No entries on this day. Use New message to add a debit, a credit or a statement.').waitFor();
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('proposes the last storable day after 31/12/9999', async () => {
+    const session = await openHistories();
+    const { page } = session;
+    try {
+      await page.getByRole('button', { name: 'New', exact: true }).click();
+      await addDay(page, '31/12/9999');
+      await page.getByRole('button', { name: 'Day', exact: true }).click();
+      const prompt = page.getByRole('dialog', { name: 'History date' });
+      assert.equal(await prompt.getByRole('textbox').inputValue(), '31/12/9999');
+      await prompt.getByRole('button', { name: 'OK' }).click();
+      await prompt.waitFor({ state: 'detached' });
+      assert.deepEqual((await currentHistory(page)).days.map((d) => d.date), ['9999-12-31']);
     } finally {
       await harness.close(session);
     }

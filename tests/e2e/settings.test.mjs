@@ -262,4 +262,19 @@ describe('Settings', () => {
       await harness.close(session);
     }
   });
+  it('says why a relative output folder is not used, and a run into it is refused', async () => {
+    const session = await openSettings();
+    const { page } = session;
+    try {
+      await page.getByRole('textbox', { name: 'Output folder:' }).fill('relative-out');
+      const reason = 'Output folder: give a full path, starting with /. A relative one would land wherever the application was started.';
+      await page.getByText(reason).waitFor();
+      await page.getByRole('button', { name: 'Data Designer' }).click();
+      await page.getByRole('button', { name: 'Generate', exact: true }).click();
+      await page.getByRole('menuitem', { name: 'Generate all' }).click();
+      await page.waitForFunction((want) => document.querySelector('[data-testid="status"]').textContent === want, `Generation failed: ${reason}`);
+    } finally {
+      await harness.close(session);
+    }
+  });
 });

@@ -170,4 +170,27 @@ describe('MT ↔ XML', () => {
       await harness.close(session);
     }
   });
+  it('refuses a Count below 1, saying why, and sends nothing for it', async () => {
+    const session = await openTool('Regex Test Bed', 'Regular Expressions - Test bed');
+    const { page, server } = session;
+    try {
+      await samplesWhen(page, (lines) => lines.length === 10);
+      const count = page.getByRole('spinbutton', { name: 'Count' });
+      const generate = page.getByRole('button', { name: 'Generate' });
+      for (const typed of ['0', '-5']) {
+        await count.fill(typed);
+        await page.getByText('Count: a whole number from 1 to 1000.').waitFor();
+        assert.ok(await generate.isDisabled());
+      }
+      const asked = server.log.filter((entry) => entry.cmd === 'regexSamples').length;
+      await page.getByRole('textbox').first().fill('[0-9]{3}');
+      await page.waitForTimeout(400);
+      assert.equal(server.log.filter((entry) => entry.cmd === 'regexSamples').length, asked);
+      await count.fill('4');
+      await generate.click();
+      await samplesWhen(page, (lines) => lines.length === 4);
+    } finally {
+      await harness.close(session);
+    }
+  });
 });

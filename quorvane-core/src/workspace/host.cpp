@@ -96,7 +96,11 @@ std::expected<std::size_t, std::string> write_text_files(const std::string& fold
     return std::unexpected(fmt::format("cannot write {}: {}", folder_text, support::kNulInPath));
   }
   const fs::path folder(folder_text);
-  if (auto made = support::create_folders(folder); !made) return std::unexpected(made.error());
+  // A folder that cannot be made or opened is named, so the user knows which one to fix.
+  const auto folder_failure = [&](const std::string& reason) {
+    return std::unexpected(fmt::format("cannot write to {}: {}", folder_text, reason));
+  };
+  if (auto made = support::create_folders(folder); !made) return folder_failure(made.error());
   std::size_t count = 0;
   for (const FileText& file : files) {
     const fs::path joined = folder / file.path;
@@ -104,7 +108,7 @@ std::expected<std::size_t, std::string> write_text_files(const std::string& fold
       return std::unexpected(fmt::format("cannot write {}: {}", joined.string(), *refused));
     }
     if (auto written = support::write_file_beneath(folder, file.path, file.text); !written) {
-      if (written.error().creating_folder) return std::unexpected(written.error().reason);
+      if (written.error().creating_folder) return folder_failure(written.error().reason);
       return std::unexpected(
           fmt::format("cannot write {}: {}", joined.string(), written.error().reason));
     }

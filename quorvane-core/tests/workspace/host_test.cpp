@@ -192,6 +192,18 @@ TEST_F(Host, WriteFiles) {
   EXPECT_EQ(read(folder / "no-text.txt"), "");
 }
 
+// A folder that cannot be made is named in the error: the user sees which one to fix.
+TEST_F(Host, WriteFilesNamesAFolderItCannotMake) {
+  write(root_ / "file", "not a folder");
+  for (const fs::path& folder : {root_ / "file", root_ / "file" / "below"}) {
+    SCOPED_TRACE(folder.string());
+    Json files = Json::array({Json{{"path", "m.txt"}, {"text", "m"}}});
+    const auto answer = run("writeFiles", Json{{"folder", folder.string()}, {"files", files}});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_TRUE(answer.error().starts_with("cannot write to " + folder.string() + ": ")) << answer.error();
+  }
+}
+
 TEST_F(Host, WriteFilesRefusesPathsLeavingTheFolder) {
   const fs::path folder = root_ / "batch";
   const std::string outside = (root_ / "outside.txt").string();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { batchFiles, canGenerate, readCount, resultSummary, startingFolder, startingName, type BatchResult } from './batch';
+import { batchFiles, canGenerate, folderProblem, readCount, RELATIVE_FOLDER_REASON, resultSummary, startingFolder, startingName, type BatchResult } from './batch';
 
 const batch = (n: number, errors = 0): BatchResult => ({
   messages: Array.from({ length: n }, (_, i) => ({ name: `m${i + 1}`, fin: `F${i + 1}`, errors: i < errors ? 1 : 0 })),
@@ -38,8 +38,21 @@ describe('the message generator dialog', () => {
     [undefined, '/out', false, false],
     [10, ' ', false, false],
     [10, '/out', true, false],
+    [10, 'relative-out', false, false],
+    [10, '~/out', false, false],
   ])('count %s, folder %j, running %s: may generate %s', (count, folder, running, may) => {
     expect(canGenerate(count, folder, running)).toBe(may);
+  });
+
+  it.each([
+    ['/out/MT940', undefined],
+    [' /out ', undefined],
+    ['', undefined],
+    ['relative-out', RELATIVE_FOLDER_REASON],
+    ['./out', RELATIVE_FOLDER_REASON],
+    ['~/out', RELATIVE_FOLDER_REASON],
+  ])('folder %j is refused with %j', (folder, want) => {
+    expect(folderProblem(folder)).toBe(want);
   });
 
   it('names the files by format and converts each message for XML', async () => {

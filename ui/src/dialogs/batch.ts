@@ -1,5 +1,7 @@
 // The Message generator dialog's rules: its starting values, the count a user types, the files a
 // batch writes and how its result reads.
+import { FULL_PATH_HINT, isRelativeFolder } from '../lib/generation';
+
 export interface BatchMessage {
   name: string;
   fin: string;
@@ -39,8 +41,15 @@ export function readCount(text: string): number | undefined {
   return count;
 }
 
+export const RELATIVE_FOLDER_REASON = `Output directory: ${FULL_PATH_HINT}`;
+
+/** Why the typed output directory is refused: a relative path has no place a user could find. */
+export function folderProblem(folder: string): string | undefined {
+  return isRelativeFolder(folder) ? RELATIVE_FOLDER_REASON : undefined;
+}
+
 export function canGenerate(count: number | undefined, folder: string, running: boolean): boolean {
-  return !running && count !== undefined && folder.trim() !== '';
+  return !running && count !== undefined && folder.trim() !== '' && folderProblem(folder) === undefined;
 }
 
 export interface BatchFile {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { engineDriverPath, runEngine } from '../lib/engine.testkit.mjs';
 import type { AccountHistory, Transaction } from '../lib/types';
 import {
   applyEdit,
@@ -12,9 +13,12 @@ import {
   reportedTitle,
   startStatement,
   startTransaction,
+  statementProblem,
   statementResult,
   transactionNeedsDefaults,
+  transactionProblem,
   transactionResult,
+  UNCARRIED_DATE_REASON,
   valueDateOf,
   type FieldMap,
   type StatementForm,
@@ -87,8 +91,22 @@ describe('quick transaction', () => {
     ['a date in 1979, which 32A cannot carry', { valueDate: '31/12/1979' }, false],
     ['a date in 2079', { valueDate: '31/12/2079' }, true],
     ['a date in 2080', { valueDate: '01/01/2080' }, false],
+    ['the largest amount the workspace holds', { amount: '79,228,162,514,264,337,593,543,950,335' }, true],
+    ['a 30-digit amount', { amount: '100000000000000000000000000000' }, false],
+    ['one more than the largest amount, negative', { amount: '-79228162514264337593543950336' }, false],
   ])('%s: can save %s', (_name, over, want) => {
     expect(canSaveTransaction(form(over))).toBe(want);
+  });
+
+  it.each([
+    ['a valid form', {}, undefined],
+    ['an amount that is no number says nothing', { amount: 'abc' }, undefined],
+    ['a 30-digit amount', { amount: '100000000000000000000000000000' }, 'Amount is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.'],
+    ['a date in 1979', { valueDate: '31/12/1979' }, UNCARRIED_DATE_REASON],
+    ['a date in 2080', { valueDate: '1/1/2080' }, UNCARRIED_DATE_REASON],
+    ['no such date says nothing', { valueDate: '31/02/2025' }, undefined],
+  ])('the reason shown for %s', (_name, over, want) => {
+    expect(transactionProblem(form(over))).toBe(want);
   });
 
   it.each([
@@ -190,8 +208,21 @@ describe('quick statement', () => {
     ['no template', { template: '', ticked: ['3'] }, false],
     ['uncleared funds that are no number', { ticked: ['3'], uncleared: 'x' }, false],
     ['a hidden forward value that is no number', { mt: 'MT942', forward: ['0.00', '', '0.00'] as [string, string, string] }, false],
+    ['a 30-digit adjustment', { adjustment: '100000000000000000000000000000' }, false],
+    ['the largest adjustment the workspace holds', { adjustment: '-79228162514264337593543950335' }, true],
+    ['30-digit uncleared funds', { ticked: ['3'], uncleared: '1' + '0'.repeat(29) }, false],
+    ['a 30-digit forward value', { ticked: ['3'], forward: ['0', '1' + '0'.repeat(29), '0'] as [string, string, string] }, false],
   ])('%s: can save %s', (_name, over, want) => {
     expect(canSaveStatement(form(over), rows)).toBe(want);
+  });
+
+  it.each([
+    ['nothing too large', {}, undefined],
+    ['a 30-digit adjustment', { adjustment: '1' + '0'.repeat(29) }, 'Closing ledger adjustment is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.'],
+    ['30-digit uncleared funds', { uncleared: '-1' + '0'.repeat(29) }, 'Uncleared funds is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.'],
+    ['a 30-digit third forward value', { forward: ['0', '0', '9'.repeat(30)] as [string, string, string] }, 'Forward balance +3 is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.'],
+  ])('the reason shown for %s', (_name, over, want) => {
+    expect(statementProblem(form(over))).toBe(want);
   });
 
   it.each([
@@ -234,4 +265,56 @@ describe('applying a result', () => {
     applyEdit(entry, { mt: 'MT910', template: 'c1', initial: false, amount: '3', fields: { c: { text: 'd' } } });
     expect(entry).toEqual({ id: 4, mt: 'MT910', template: 'c1', amount: '3', initial: false, fields: { c: { text: 'd' } } });
   });
+});
+
+// Whatever the dialogs accept, the engine's workspace reader must take: typed amounts of every
+// length around the engine's limit, in the ways users type them, go through the dialogs' own
+// rules into a workspace that the engine then saves.
+describe('what the dialogs accept, the workspace saves', () => {
+  function typedAmounts(): string[] {
+    let seed = 20250307;
+    const next = (n: number) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed % n;
+    };
+    const digits = (n: number) => Array.from({ length: n }, (_, i) => String(i === 0 ? 1 + next(9) : next(10))).join('');
+    const amounts: string[] = ['79228162514264337593543950335', '79228162514264337593543950335.49', '79228162514264337593543950335.5', '79228162514264337593543950336'];
+    for (let i = 0; i < 240; i++) {
+      const whole = digits(1 + next(34));
+      const fraction = next(3) === 0 ? '' : digits(1 + next(30));
+      const sign = next(4) === 0 ? '-' : '';
+      const grouped = next(3) === 0 ? whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',') : whole;
+      const point = next(4) === 0 && next(2) === 0 ? ',' : '.';
+      amounts.push(sign + (point === ',' ? whole : grouped) + (fraction ? point + fraction : ''));
+    }
+    return amounts;
+  }
+
+  const workspace = (entry: Transaction) => ({
+    environments: [],
+    histories: [{ name: 'H', description: '', days: [{ date: DAY, transactions: [entry] }] }],
+    templates: [],
+    parameters: [],
+    settings: { outputFolder: '', statementStart: 1, seed: 2012, trailer: false, padSequence: false },
+  });
+
+  it.skipIf(engineDriverPath() === undefined)('every accepted debit and statement saves', () => {
+    const entries: Transaction[] = [];
+    let refused = 0;
+    for (const amount of typedAmounts()) {
+      const debit: TransactionForm = { mt: 'MT900', template: 'd1', amount, valueDate: '07/03/2025', initial: false };
+      if (canSaveTransaction(debit)) entries.push(newEntry(entries.length, transactionResult(debit, DAY, undefined, {})));
+      else refused++;
+      const statement: StatementForm = { mt: 'MT940', template: 's940', ticked: [], adjustment: amount, uncleared: amount, forward: [amount, '0', amount], initial: false };
+      if (canSaveStatement(statement, [])) entries.push(newEntry(entries.length, statementResult(statement, [], 3, {})));
+      else refused++;
+    }
+    const answers = runEngine(entries.map((entry) => ({ host: 'saveWorkspace', args: { workspace: workspace(entry) } })));
+    const failed = answers.flatMap((answer, i) => ('ok' in answer ? [] : [`${JSON.stringify(entries[i])}: ${answer.error}`]));
+    expect(failed).toEqual([]);
+    // Both sides of the limit are in the sample.
+    expect(entries.length).toBeGreaterThan(100);
+    expect(refused).toBeGreaterThan(40);
+    // A sanitizer build of the engine saves a few hundred workspaces in seconds, not milliseconds.
+  }, 120_000);
 });

@@ -2,6 +2,7 @@
 // when they can be saved, what they hand back, and how the page applies that to the history.
 // A new entry takes the engine's default fields of its type; the dialogs set only the value date
 // of a debit or credit, and everything else of the message is worked out when it is rendered.
+import { fitsEngineDecimal, tooLargeReason } from '../lib/decimal';
 import { plainCopy } from '../lib/drafts';
 import { normaliseAmountInput, parseInputDate, toInputDate } from '../lib/format';
 import type { AccountHistory, Integer, MessageTemplate, Transaction } from '../lib/types';
@@ -87,7 +88,22 @@ export function startTransaction(
 export function canSaveTransaction(form: TransactionForm): boolean {
   const amount = normaliseAmountInput(form.amount);
   const date = parseInputDate(form.valueDate);
-  return form.template !== '' && amount !== undefined && !isZero(amount) && date !== undefined && carriedDate(date);
+  return form.template !== '' && amount !== undefined && !isZero(amount) && fitsEngineDecimal(amount) && date !== undefined && carriedDate(date);
+}
+
+export const UNCARRIED_DATE_REASON = "Value date: a message's six-digit date carries only the years 1980 to 2079.";
+
+/**
+ * Why a transaction the user has typed cannot be saved, where the typing alone does not show it:
+ * an amount beyond what the workspace holds, a value date the message cannot carry. Text that is
+ * no number or date, or a zero amount, only keeps the button disabled.
+ */
+export function transactionProblem(form: TransactionForm): string | undefined {
+  const amount = normaliseAmountInput(form.amount);
+  if (amount !== undefined && !fitsEngineDecimal(amount)) return tooLargeReason('Amount');
+  const date = parseInputDate(form.valueDate);
+  if (date !== undefined && !carriedDate(date)) return UNCARRIED_DATE_REASON;
+  return undefined;
 }
 
 /** True when saving needs the engine's default fields: a new entry, or one whose type changed. */
@@ -235,10 +251,28 @@ export function reportedTitle(rows: readonly ConfirmationRow[], ticked: readonly
   return `Reported entries (${tickedItems(rows, ticked).length}), net ${net}`;
 }
 
+/** The statement's amounts in the order the dialog shows them, each with its label. */
+function statementAmounts(form: StatementForm): { label: string; text: string }[] {
+  return [
+    { label: 'Closing ledger adjustment', text: form.adjustment },
+    { label: 'Uncleared funds', text: form.uncleared },
+    ...form.forward.map((text, i) => ({ label: `Forward balance +${i + 1}`, text })),
+  ];
+}
+
+/** Why a statement cannot be saved where the typing alone does not show it: an amount too large. */
+export function statementProblem(form: StatementForm): string | undefined {
+  for (const { label, text } of statementAmounts(form)) {
+    const value = normaliseAmountInput(text);
+    if (value !== undefined && !fitsEngineDecimal(value)) return tooLargeReason(label);
+  }
+  return undefined;
+}
+
 export function canSaveStatement(form: StatementForm, rows: readonly ConfirmationRow[]): boolean {
   if (form.template === '') return false;
-  const values = [form.adjustment, form.uncleared, ...form.forward].map(normaliseAmountInput);
-  if (values.some((value) => value === undefined)) return false;
+  const values = statementAmounts(form).map(({ text }) => normaliseAmountInput(text));
+  if (values.some((value) => value === undefined || !fitsEngineDecimal(value))) return false;
   if (form.mt === 'MT942') return true;
   return tickedItems(rows, form.ticked).length > 0 || !isZero(values[0] as string);
 }

@@ -24,6 +24,52 @@ export function sameId(a: Integer, b: Integer): boolean {
  * Records each message's entry id in its account's `used` list, once. A message whose account
  * is no longer in the workspace (renamed or removed during the run) is skipped.
  */
+/** The largest entry id the workspace reader takes: 2^64 − 1. */
+export const LARGEST_ID = 18446744073709551615n;
+const MAX_SAFE_ID = BigInt(Number.MAX_SAFE_INTEGER);
+
+/**
+ * Hands out entry ids no entry of a history has: counting up from the highest id, and, once that
+ * would pass the largest id the workspace holds, the lowest free ones (an id beyond it would
+ * make every later save of the workspace fail).
+ */
+export class FreshIds {
+  private readonly taken = new Set<string>();
+  private highest = -1n;
+  private low = 0n;
+
+  constructor(ids: Iterable<Integer>) {
+    for (const id of ids) this.take(id);
+  }
+
+  /** Marks an id as in use. */
+  take(id: Integer): void {
+    this.taken.add(String(id));
+    const value = BigInt(id);
+    if (value > this.highest) this.highest = value;
+  }
+
+  has(id: Integer): boolean {
+    return this.taken.has(String(id));
+  }
+
+  next(): Integer {
+    let value = this.highest + 1n;
+    if (value > LARGEST_ID) {
+      while (this.taken.has(String(this.low))) this.low++;
+      value = this.low;
+    }
+    const id = value <= MAX_SAFE_ID ? Number(value) : value;
+    this.take(id);
+    return id;
+  }
+}
+
+/** Every entry id of a history, days in stored order. */
+export function* historyIds(history: { days: readonly { transactions: readonly { id: Integer }[] }[] } | undefined): Generator<Integer> {
+  for (const day of history?.days ?? []) for (const entry of day.transactions) yield entry.id;
+}
+
 export function markUsed(ws: Workspace, messages: readonly Pick<Generated, 'environment' | 'user' | 'account' | 'id'>[]): void {
   for (const message of messages) {
     const account = findAccount(ws, message.environment, message.user, message.account);
@@ -39,7 +85,10 @@ export function resetUsed(accounts: readonly Account[]): void {
 
 /** Toggles one id in the account's `used` list (appended when absent). */
 export function toggleUsed(account: Account, id: Integer): void {
-  const used = (account.used ??= []);
+  // The list is read back after creating it: in the store's reactive workspace the stored list
+  // is a proxy of the one assigned, and a push onto the assigned one would be lost.
+  account.used ??= [];
+  const used = account.used;
   const at = used.findIndex((entry) => sameId(entry, id));
   if (at >= 0) used.splice(at, 1);
   else used.push(id);
@@ -82,11 +131,21 @@ function errorText(error: unknown): string {
   return String(error);
 }
 
+export const FULL_PATH_HINT = 'give a full path, starting with /. A relative one would land wherever the application was started.';
+
+/** A folder typed without a leading "/" (a blank one means the default folder and is none). */
+export function isRelativeFolder(folder: string): boolean {
+  const trimmed = folder.trim();
+  return trimmed !== '' && !trimmed.startsWith('/');
+}
+
 /**
  * One generation run after the engine and the host have been asked: the status line and the
- * report. Nothing is marked unless every file was written.
+ * report. Nothing is marked unless every file was written. An output folder that is no full path
+ * is refused before anything is generated.
  */
 export async function runGeneration(steps: RunSteps): Promise<RunOutcome> {
+  if (isRelativeFolder(steps.outputFolder())) return { status: `Generation failed: Output folder: ${FULL_PATH_HINT}` };
   try {
     const result = await steps.generate();
     if (result.messages.length === 0) {

@@ -48,7 +48,6 @@ function errorText(error: unknown): string {
   return String(error);
 }
 
-const MAX_SAFE = BigInt(Number.MAX_SAFE_INTEGER);
 
 export type { EntryRef } from './drafts';
 
@@ -258,18 +257,12 @@ export class UiStore {
     return undefined;
   }
 
-  /** The history's highest entry id plus one; 0 for a history without entries. */
+  /**
+   * The history's highest entry id plus one; 0 for a history without entries. Past the largest
+   * id the workspace holds (2^64 − 1), the lowest id no entry has.
+   */
   nextId(history: AccountHistory | undefined): Integer {
-    let highest: bigint | undefined;
-    for (const day of history?.days ?? []) {
-      for (const entry of day.transactions) {
-        const id = BigInt(entry.id);
-        if (highest === undefined || id > highest) highest = id;
-      }
-    }
-    if (highest === undefined) return 0;
-    const next = highest + 1n;
-    return next <= MAX_SAFE ? Number(next) : next;
+    return new generation.FreshIds(generation.historyIds(history)).next();
   }
 
   /** Every account that names the history, in workspace order. */

@@ -158,7 +158,8 @@ describe('UiStore automatic saving', () => {
     const store = new UiStore();
     await store.init();
     const history = store.findHistory('H2');
-    expect(store.nextId(history)).toBe(18446744073709551616n);
+    // No id above 2^64 − 1 reads back: the next id is the lowest free one.
+    expect(store.nextId(history)).toBe(0);
     store.ws.settings.seed = 5;
     flushSync();
     await vi.advanceTimersByTimeAsync(400);

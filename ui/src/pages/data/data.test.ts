@@ -156,9 +156,20 @@ describe('account form', () => {
     expect(formForSelection(accounts, { bic: 'typed', number: '42', currency: 'CHF', history: 'H1' })).toMatchObject(want);
   });
 
+  // A batch edit belongs to no account: once nothing is selected (another user chosen, the
+  // batch removed) the opening form comes back, so "Add" never stores "(Batch edit)" values or
+  // the empty "(unchanged)" currency.
+  it('a batch edit gives way to the opening form when the selection empties', () => {
+    const batch = formForSelection([account('B', '1', 'EUR', 'H1'), account('B', '2', 'GBP', 'H2')], emptyForm());
+    expect(batch).toEqual({ bic: BATCH_EDIT, number: BATCH_EDIT, currency: '', history: '' });
+    expect(formForSelection([], batch)).toEqual(emptyForm());
+  });
+
   it('offers "(unchanged)" in batch mode and keeps a currency or history the lists lack', () => {
     expect(currencyChoices(['EUR', 'GBP'], 'GBP', true).map((c) => c.value)).toEqual(['', 'EUR', 'GBP']);
     expect(currencyChoices(['EUR', 'GBP'], 'XYZ', false).map((c) => c.value)).toEqual(['XYZ', 'EUR', 'GBP']);
+    // Outside batch mode an empty currency is shown as what it is, never as the first code.
+    expect(currencyChoices(['EUR', 'GBP'], '', false).map((c) => c.value)).toEqual(['', 'EUR', 'GBP']);
     const ws = workspace();
     expect(historyChoices(ws.histories, 'H1', false).map((c) => c.label)).toEqual(['H1 (2 days)', 'H2 (1 day)']);
     expect(historyChoices(ws.histories, 'Gone', true).map((c) => c.value)).toEqual(['', 'Gone', 'H1', 'H2']);

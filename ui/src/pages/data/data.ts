@@ -146,13 +146,19 @@ function common(values: readonly string[]): string {
   return values.every((value) => value === values[0]) ? (values[0] ?? '') : '';
 }
 
+/** True while the form shows a batch edit rather than one account's values. */
+export function isBatchForm(form: AccountForm): boolean {
+  return form.bic === BATCH_EDIT && form.number === BATCH_EDIT;
+}
+
 /**
  * What the form shows for a selection: one account's values; for several, batch mode with the
  * currency and history they share (empty, "(unchanged)", where they differ); for none, the
- * form as it was.
+ * form as it was, except that a batch edit, which belongs to no account, gives way to the
+ * opening form (so no "(Batch edit)" text or "(unchanged)" currency is ever added as an account).
  */
 export function formForSelection(selected: readonly Account[], form: AccountForm): AccountForm {
-  if (selected.length === 0) return form;
+  if (selected.length === 0) return isBatchForm(form) ? emptyForm() : form;
   if (selected.length === 1) {
     const [account] = selected;
     return { bic: account.bic, number: account.number, currency: account.currency, history: account.history };
@@ -247,11 +253,12 @@ export interface Choice {
 
 /**
  * The currency choice: "(unchanged)" first in batch mode, then every listed code. A current value
- * the list lacks is offered too, so the choice shows it and "Update" keeps it.
+ * the list lacks is offered too (an empty one outside batch mode as well), so the choice always
+ * shows the value that "Add" or "Update" stores.
  */
 export function currencyChoices(currencies: readonly string[], current: string, batch: boolean): Choice[] {
   const choices: Choice[] = batch ? [{ value: '', label: '(unchanged)' }] : [];
-  if (current !== '' && !currencies.includes(current)) choices.push({ value: current, label: current });
+  if ((current !== '' || !batch) && !currencies.includes(current)) choices.push({ value: current, label: current });
   for (const code of currencies) choices.push({ value: code, label: code });
   return choices;
 }

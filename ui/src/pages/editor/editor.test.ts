@@ -5,6 +5,8 @@ import {
   addOffer,
   blockFields,
   canRemove,
+  contextProblem,
+  CONTEXT_DATE_REASON,
   draftCopyText,
   editorHeading,
   editorSubtitle,
@@ -281,5 +283,18 @@ describe('saving a message', () => {
     const { steps, written } = disk({ failWrite: '.quorvane.json' });
     expect(await saveMessage('/x.txt', DRAFT, steps)).toEqual({ status: 'Save failed: cannot write /x.txt.quorvane.json: denied', saved: false });
     expect(written).toEqual([['/x.txt', 'FRESH']]);
+  });
+});
+
+describe('the context of a draft', () => {
+  it.each([
+    ['2025-03-07', undefined],
+    ['0000-01-01', undefined],
+    ['9999-12-31', undefined],
+    ['', CONTEXT_DATE_REASON],
+    ['2025-02-30', CONTEXT_DATE_REASON],
+    ['10000-01-01', CONTEXT_DATE_REASON],
+  ])('the date %j gives the reason %j', (date, want) => {
+    expect(contextProblem({ date })).toBe(want);
   });
 });

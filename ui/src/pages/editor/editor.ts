@@ -3,6 +3,7 @@
 // a message is opened from and saved to files beside its draft copy.
 import { messageTypeLabels } from '../../lib/format';
 import { parseJson, stringifyJson } from '../../lib/json';
+import { dateInput } from '../settings/settings';
 import type { Draft, EntryRef } from '../../lib/drafts';
 import type { Issue, RenderedMessage } from '../../lib/types';
 
@@ -205,6 +206,16 @@ export function headerGroups<T>(header: readonly T[]): { block1: T[]; block2: T[
 /** A header input is flagged by a finding without a position that names its key. */
 export function headerFlagged(issues: readonly Issue[], key: string): boolean {
   return issues.some((issue) => issue.field === null && issue.tag === key);
+}
+
+export const CONTEXT_DATE_REASON = 'Choose a context date: the message takes its dates from it.';
+
+/**
+ * Why a draft cannot be rendered with the context as it stands: an emptied (or otherwise
+ * unreadable) context date, which the engine would refuse with a text about its arguments.
+ */
+export function contextProblem(context: { date: string }): string | undefined {
+  return dateInput(context.date) === undefined ? CONTEXT_DATE_REASON : undefined;
 }
 
 /** The built-in values of a draft: the context as the engine reads it, for the link dialog. */

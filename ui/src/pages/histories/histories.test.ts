@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AccountHistory, Transaction, Workspace } from '../../lib/types';
+import { FreshIds } from '../../lib/generation';
 import { emptySelection } from '../../widgets/selection';
 import {
   addDay,
@@ -17,6 +18,7 @@ import {
   removeDayQuestion,
   renameHistory,
   sameBalances,
+  settleImportedIds,
   shiftDays,
   shiftStatus,
   type Clipboard,
@@ -144,6 +146,7 @@ describe('days', () => {
     ['no days: today', { name: 'E', days: [] }, '14/12/2026'],
     ['the day after the latest, whichever is stored first', history(), '08/03/2025'],
     ['across a month end', { name: 'E', days: [{ date: '2024-02-28', transactions: [] }, { date: '2024-02-29', transactions: [] }] }, '01/03/2024'],
+    ['the last storable day itself after it', { name: 'E', days: [{ date: '9999-12-31', transactions: [] }] }, '31/12/9999'],
   ])('the add prompt proposes %s', (_name, h, want) => {
     expect(addDayDefault(h, '2026-12-14')).toBe(want);
   });
@@ -222,6 +225,61 @@ describe('days', () => {
     expect(moveToDay(h, '2025-03-05', '05/03/2025', [3])).toBe(true);
     expect(ids(h.days[1].transactions)).toEqual([3, 0, 2]);
   });
+
+  // Older files may hold an id on two days: moving one onto the other's day keeps ids unique there.
+  it('gives a moved entry a fresh id when the target day holds its id', () => {
+    const h: AccountHistory = {
+      name: 'R',
+      days: [
+        { date: '2025-03-03', transactions: [entry(0), entry(1), entry(2), entry(3)] },
+        { date: '2025-03-04', transactions: [entry(0), entry(7)] },
+      ],
+    };
+    expect(moveToDay(h, '2025-03-04', '03/03/2025', [0, 7])).toBe(true);
+    expect(ids(h.days[0].transactions)).toEqual([0, 1, 2, 3, 8, 7]);
+    expect(ids(h.days[1].transactions)).toEqual([]);
+  });
+});
+
+describe('imported ids', () => {
+  const day = (date: string, transactions: Transaction[]) => ({ date, transactions });
+  const before: AccountHistory = { name: 'H', days: [day('2025-03-03', [entry(0), entry(1, 'MT910')])] };
+
+  it.each<[string, AccountHistory['days'], [string, (number | number[])[]][]]>([
+    [
+      'ids unique over all days stay as they are',
+      [day('2025-03-03', [entry(0), entry(1, 'MT910'), entry(2)]), day('2025-03-04', [entry(3), entry(4, 'MT940', { items: [3, 2] })])],
+      [['2025-03-03', [0, 1, 2]], ['2025-03-04', [3, 4, [3, 2]]]],
+    ],
+    [
+      "ids of other days (old and imported) take fresh ids; the same day's statement follows its entries",
+      [day('2025-03-03', [entry(0), entry(1, 'MT910'), entry(5)]), day('2025-03-04', [entry(0), entry(5, 'MT910'), entry(1, 'MT940', { items: [0, 5] })])],
+      [['2025-03-03', [0, 1, 5]], ['2025-03-04', [6, 7, 8, [6, 7]]]],
+    ],
+    [
+      'a statement reports the latest imported debit or credit of an id on or before its day, else the old entry',
+      [
+        day('2025-03-03', [entry(0), entry(1, 'MT910')]),
+        day('2025-03-05', [entry(0, 'MT950', { items: [0, 1] })]),
+        day('2025-03-04', [entry(1)]),
+      ],
+      [['2025-03-03', [0, 1]], ['2025-03-05', [2, [0, 3]]], ['2025-03-04', [3]]],
+    ],
+    [
+      'an item naming a later day or no imported entry is kept',
+      [day('2025-03-03', [entry(0), entry(1, 'MT910'), entry(4, 'MT942', { items: [9, 6] })]), day('2025-03-09', [entry(6)])],
+      [['2025-03-03', [0, 1, 4, [9, 6]]], ['2025-03-09', [6]]],
+    ],
+  ])('%s', (_name, days, want) => {
+    const settled = settleImportedIds(before, { name: 'H', days });
+    const shown = settled.map((d): [string, (number | number[])[]] => [
+      d.date,
+      d.transactions.flatMap((e) => (Array.isArray(e.items) ? [Number(e.id), (e.items as number[]).map(Number)] : [Number(e.id)])),
+    ]);
+    expect(shown).toEqual(want);
+    const all = settled.flatMap((d) => d.transactions.map((e) => String(e.id)));
+    expect(new Set(all).size).toBe(all.length);
+  });
 });
 
 describe('moving entries', () => {
@@ -264,6 +322,16 @@ describe('paste', () => {
   it('counts beyond 2^53 − 1 without losing digits', () => {
     const pasted = pasteEntries(copied, 'H', 9007199254740991);
     expect(pasted.map((e) => e.id)).toEqual([9007199254740991, 9007199254740992n]);
+  });
+
+  // An id above 2^64 − 1 would make every later save fail: past it, the lowest free ids.
+  it.each<[string, (number | bigint)[], (number | bigint)[]]>([
+    ['below the limit, counting up from the highest', [3, 18446744073709551613n], [18446744073709551614n, 18446744073709551615n]],
+    ['at the limit, the lowest free ids', [0, 2, 18446744073709551615n], [1, 3]],
+  ])('pastes %s', (_name, held, want) => {
+    const pasted = pasteEntries(copied, 'H', new FreshIds(held));
+    expect(pasted.map((e) => e.id)).toEqual(want);
+    expect(pasted[1].items).toEqual([want[0], 7, want[1]]);
   });
 });
 

@@ -5,6 +5,7 @@
 // so that the change tracking of automatic saving re-serialises only the days it touched.
 import { addDays, displayDate, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
 import { plainCopy } from '../../lib/drafts';
+import { FreshIds, historyIds } from '../../lib/generation';
 import type { AccountHistory, HistoryDay, Integer, Transaction, Workspace } from '../../lib/types';
 import { pressRow, type PressKeys, type RowSelection } from '../../widgets/selection';
 
@@ -177,7 +178,9 @@ export function renameHistory(ws: Workspace, oldName: string, text: string): str
 /** The add prompt's first text: the day after the latest day, else today (UTC), as dd/mm/yyyy. */
 export function addDayDefault(history: AccountHistory, todayUtc: string): string {
   const latest = sortedDays(history).at(-1)?.date;
-  return toInputDate(latest === undefined ? todayUtc : addDays(latest, 1));
+  if (latest === undefined) return toInputDate(todayUtc);
+  // No day comes after the last date a workspace holds: the prompt proposes that date itself.
+  return toInputDate(latest >= LAST_DATE ? LAST_DATE : addDays(latest, 1));
 }
 
 /** The current UTC calendar date. */
@@ -244,8 +247,16 @@ export function moveToDay(history: AccountHistory, from: string, text: string, s
   const source = history.days.find((d) => d.date === from);
   if (!source || source === target) return true;
   const moving = selectedEntries(source, selected);
+  const fresh = new FreshIds(historyIds(history));
   const gone = new Set(moving);
   removeWhere(source.transactions, (entry) => gone.has(entry));
+  // A history whose ids repeat across days (as older files may) must not get the same id twice
+  // on one day: a moved entry whose id the target day holds takes a fresh one.
+  const there = new Set(target.transactions.map((entry) => idKey(entry.id)));
+  for (const entry of moving) {
+    if (there.has(idKey(entry.id))) entry.id = fresh.next();
+    there.add(idKey(entry.id));
+  }
   target.transactions.push(...moving);
   return true;
 }
@@ -308,13 +319,15 @@ function addId(id: Integer, n: number): Integer {
  * the other ids stay; into another history those ids would name unrelated entries there, so
  * they are dropped.
  */
-export function pasteEntries(clipboard: Clipboard, into: string, nextId: Integer): Transaction[] {
+export function pasteEntries(clipboard: Clipboard, into: string, nextId: Integer | FreshIds): Transaction[] {
+  // From the history's own ids, the new ones never pass the largest id the workspace holds.
+  const ids = clipboard.entries.map((_entry, i) => (nextId instanceof FreshIds ? nextId.next() : addId(nextId, i)));
   const renamed = new Map<string, Integer>();
-  clipboard.entries.forEach((entry, i) => renamed.set(idKey(entry.id), addId(nextId, i)));
+  clipboard.entries.forEach((entry, i) => renamed.set(idKey(entry.id), ids[i]));
   const sameHistory = clipboard.history === into;
   return clipboard.entries.map((entry, i) => {
     const copy = plainCopy(entry);
-    copy.id = addId(nextId, i);
+    copy.id = ids[i];
     if (Array.isArray(copy.items)) {
       const items: Integer[] = [];
       for (const id of copy.items as Integer[]) {
@@ -328,7 +341,62 @@ export function pasteEntries(clipboard: Clipboard, into: string, nextId: Integer
   });
 }
 
+// ---- Imported ids ---------------------------------------------------------------------------
+
+/**
+ * The days of an imported history with ids unique over all days. A history CSV needs ids unique
+ * per day only, so an imported row may repeat the id of an entry on another day (one already in
+ * the history or one imported before it): such a row gets a fresh id above every id of the
+ * history, in import order. The imported statements' `items` follow their entries: an id there
+ * names the imported entry of that id on the statement's own day, else on the latest day before
+ * it, and takes that entry's new id. Entries that were in the history before keep their ids and
+ * items. `before` holds as many entries per day as the history held before the import; the
+ * engine appends imported entries after them and new days after the old ones.
+ */
+export function settleImportedIds(before: AccountHistory, after: AccountHistory): HistoryDay[] {
+  const days = plainCopy(after.days ?? []);
+  const oldCount = (i: number) => (i < before.days.length ? before.days[i].transactions.length : 0);
+  // Fresh ids go above every id of the answer (imported ones included), so none is taken later.
+  const fresh = new FreshIds(historyIds({ days }));
+  const taken = new Set<string>();
+  days.forEach((day, i) => day.transactions.slice(0, oldCount(i)).forEach((entry) => taken.add(idKey(entry.id))));
+
+  // Every imported entry, by its id in the text: the day it stands on and the id it ends with.
+  const imported = new Map<string, { date: string; id: Integer }[]>();
+  const statements: { date: string; entry: Transaction }[] = [];
+  days.forEach((day, i) => {
+    for (const entry of day.transactions.slice(oldCount(i))) {
+      const original = idKey(entry.id);
+      if (taken.has(original)) entry.id = fresh.next();
+      taken.add(idKey(entry.id));
+      if (isConfirmation(entry)) {
+        const list = imported.get(original) ?? [];
+        list.push({ date: day.date, id: entry.id });
+        imported.set(original, list);
+      }
+      if (Array.isArray(entry.items)) statements.push({ date: day.date, entry });
+    }
+  });
+
+  for (const { date, entry } of statements) {
+    entry.items = (entry.items as Integer[]).map((id) => {
+      let named: { date: string; id: Integer } | undefined;
+      for (const candidate of imported.get(idKey(id)) ?? []) {
+        if (candidate.date > date) continue;
+        if (!named || candidate.date >= named.date) named = candidate;
+      }
+      return named ? named.id : id;
+    });
+  }
+  return days;
+}
+
 // ---- Balances -----------------------------------------------------------------------------
+
+/** How a balance row is found for an entry: by its day and its id (ids may repeat across days). */
+export function balanceKey(date: string, id: Integer): string {
+  return `${date}\u0000${idKey(id)}`;
+}
 
 export interface BalancesKey {
   history: string;

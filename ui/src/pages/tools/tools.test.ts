@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { canOpenInEditor, countArgument, modeOf } from './tools';
+import { canOpenInEditor, countArgument, countProblem, COUNT_REASON, modeOf } from './tools';
 
 describe('tools page', () => {
   it.each([
@@ -16,12 +16,24 @@ describe('tools page', () => {
     ['1000', 1000],
     ['5000', 1000],
     ['99999999999999999999', 1000],
-    ['0', 0],
+    ['0', undefined],
     ['', undefined],
     ['-3', undefined],
     ['2.5', undefined],
   ])('Count %j sends %j', (text, want) => {
     expect(countArgument(text)).toBe(want);
+  });
+
+  it.each([
+    ['10', undefined],
+    ['', undefined],
+    ['5000', undefined],
+    ['0', COUNT_REASON],
+    ['-5', COUNT_REASON],
+    ['2.5', COUNT_REASON],
+    ['e', COUNT_REASON],
+  ])('Count %j is refused with %j', (text, want) => {
+    expect(countProblem(text)).toBe(want);
   });
 
   it.each([

@@ -26,14 +26,25 @@ export const firstCount = '10';
 export const MAX_COUNT = 1000;
 
 /**
- * The `count` of a samples request from the Count input: a whole number, at most 1000 (the
+ * The `count` of a samples request from the Count input: a whole number from 1, at most 1000 (the
  * engine's own cap); nothing for an emptied or invalid input, so the engine answers its default.
  */
 export function countArgument(text: string): number | undefined {
   const trimmed = text.trim();
   if (!/^\+?\d+$/.test(trimmed)) return undefined;
   const value = BigInt(trimmed);
+  if (value < 1n) return undefined;
   return value > BigInt(MAX_COUNT) ? MAX_COUNT : Number(value);
+}
+
+export const COUNT_REASON = 'Count: a whole number from 1 to 1000.';
+
+/**
+ * Why "Generate" is refused for the typed count: anything but an empty input (the engine's
+ * default) or a whole number from 1 up (above 1000 the engine gives 1000).
+ */
+export function countProblem(text: string): string | undefined {
+  return text.trim() === '' || countArgument(text) !== undefined ? undefined : COUNT_REASON;
 }
 
 /** "Open in editor" needs a FIN text to hand over. */
