@@ -2,8 +2,8 @@
 # Smoke test of the desktop application under a virtual X server: it starts with a fresh data
 # folder, prints its start-up line, opens its window on the interface, keeps a second start on
 # the same folder out and brings its window to the front for it, says in one line that there is
-# no home folder, writes nothing to the data folder before a change, and ends cleanly when its
-# window is closed. The screenshot is kept as
+# no home folder, writes nothing to the data folder before a change, saves a change made with
+# the mouse and the keyboard, and ends cleanly when its window is closed. The screenshot is kept as
 # <build>/smoke/screenshot.png.
 #
 # usage: tests/e2e/smoke.sh [BUILD_DIR]   (default build/shell)
@@ -145,6 +145,46 @@ app_pid=""
 [ -z "$(ls -A "$data")" ] || fail "closing without a change wrote to the data folder"
 [ "$(cat "$out/stdout.txt")" = "$expected" ] || fail "more than the start-up line on standard output"
 
+# A change made in the window as a user makes it (the mouse and the keyboard on the display) is
+# saved to workspace.json, and the file still holds it after the window was closed, started
+# again and closed. Settings lies at the foot of the sidebar; the value seed is its first field.
+command -v xdotool >/dev/null || fail "xdotool is missing (scripts/setup.sh installs it)"
+changed="$scratch/changed"
+start_window() {
+  HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_CACHE_HOME="$out/home/.cache" \
+    QUORVANE_DATA_DIR="$changed" "$app" >"$out/changed.out" 2>"$out/changed.err" &
+  app_pid=$!
+  for _ in $(seq 1 40); do
+    "$shot" Quorvane "$out/changed.png" 40 100,650 | grep -q 'probe 100,650: #ececef' && return 0
+    kill -0 "$app_pid" 2>/dev/null || fail "the application ended early: $(cat "$out/changed.err")"
+    sleep 0.5
+  done
+  fail "the interface did not start (see $out/changed.png)"
+}
+close_window() {
+  "$shot" --close Quorvane || fail "could not ask the window to close"
+  wait "$app_pid" || fail "the window ended with an error: $(cat "$out/changed.err")"
+  app_pid=""
+}
+saved_seed() { grep -o '"seed": [0-9]*' "$changed/workspace.json" 2>/dev/null || true; }
+start_window
+window=$(xdotool search --onlyvisible --name '^Quorvane$' | head -1)
+xdotool mousemove --window "$window" 115 838 click 1
+sleep 1
+xdotool mousemove --window "$window" 390 192 click 1
+sleep 0.5
+xdotool key ctrl+a type 4242
+xdotool key Tab
+for _ in $(seq 1 50); do
+  [ "$(saved_seed)" = '"seed": 4242' ] && break
+  sleep 0.2
+done
+[ "$(saved_seed)" = '"seed": 4242' ] || fail "a change made in the window was not saved (see $out/changed.png; workspace: $(saved_seed))"
+close_window
+start_window
+close_window
+[ "$(saved_seed)" = '"seed": 4242' ] || fail "the change was lost after a restart: $(saved_seed)"
+
 # "Match system" follows the desktop's light or dark preference, also when it changes while the
 # window is open: on a bus of its own, a stand-in desktop portal says dark, then light.
 command -v dbus-daemon >/dev/null || fail "dbus-daemon is missing (scripts/setup.sh installs it)"
@@ -184,4 +224,4 @@ wait "$app_pid" || fail "the themed window ended with an error: $(cat "$out/them
 app_pid=""
 exec {portal_fd}>&-
 
-echo "smoke: 2 passed, 0 failed"
+echo "smoke: 3 passed, 0 failed"
