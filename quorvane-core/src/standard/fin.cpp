@@ -146,7 +146,9 @@ void read_block2(FinMessage& message, std::string_view content) {
   const std::size_t letter_length = content.empty() ? 0 : support::decode_at(content, 0).length;
   const std::string_view letter = content.substr(0, letter_length);
   if (letter == "I") {
-    message.direction = "I";
+    // Assigned as a character: g++ 12 at -O2 wrongly warns of an overlap when a
+    // one-character literal is assigned to a std::string (-Wrestrict, GCC bug 105329).
+    message.direction.assign(1, 'I');
     apply_slices(message, content, kBlock2InputSlices);
     return;
   }
