@@ -1,6 +1,8 @@
+#include "api/reference.hpp"
 #include "api/value_forms.hpp"
 #include "drafting/render.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "standard/fin.hpp"
 #include "standard/issues.hpp"
 #include "workspace/samples.hpp"
 
@@ -318,6 +321,36 @@ TEST(RenderDraft, AVerbatimFirstLineIsNotRepeated) {
   EXPECT_EQ(value_of(rendered, "61_Raw#1"), "<none>");
   EXPECT_NE(rendered.fin.find(":61:2501010101C1,00NMSCFIRST//X//Y\r\n"), std::string::npos);
   EXPECT_NE(rendered.fin.find(":61:250102D2,00NMSCSECOND\r\n"), std::string::npos);
+}
+
+TEST(RenderDraft, AnOpenedStatementComesOutWithTheFieldsItHad) {
+  // Which statement lines carry an 86, line by line.
+  const std::vector<std::vector<bool>> layouts = {
+      {true, false}, {false, true}, {true, false, true}, {true, false, false},
+      {true, true},  {false, false}};
+  for (const std::vector<bool>& narratives : layouts) {
+    std::string text =
+        "{1:F01BANKBEBBAXXX0000000000}{2:O9401200250314BANKDEFFAXXX00000000002503141200N}{4:\r\n"
+        ":20:STMT0001\r\n:25:12345678\r\n:28C:00001/001\r\n:60F:C250313EUR1000,00\r\n";
+    for (std::size_t line = 0; line < narratives.size(); ++line) {
+      text += fmt::format(":61:2503140314C{},00NMSCREF{}\r\n", line + 1, line + 1);
+      if (narratives[line]) text += fmt::format(":86:LINE {} PAID\r\n", line + 1);
+    }
+    text += ":62F:C250314EUR1000,00\r\n-}";
+    SCOPED_TRACE(text);
+
+    const auto draft = open_message(text);
+    ASSERT_TRUE(draft.has_value()) << draft.error();
+    const RenderedMessage rendered = render(*draft);
+    EXPECT_EQ(standard::read_fin(rendered.fin).fields, standard::read_fin(text).fields);
+    // The editor's form shows a line without a narrative as empty, not as line 1's.
+    if (std::ranges::find(narratives, true) == narratives.end()) continue;
+    for (std::size_t line = 1; line < narratives.size(); ++line) {
+      const auto own = draft->fields.find(fmt::format("61_86_Line1#{}", line));
+      ASSERT_NE(own, draft->fields.end());
+      EXPECT_EQ(own->second.text.empty(), !narratives[line]);
+    }
+  }
 }
 
 TEST(RenderDraft, ExpressionErrorsAreKeptPerKey) {
