@@ -33,7 +33,6 @@ using standard::MessageType;
 using standard::Tag;
 
 constexpr std::string_view kCurrency = "<!Param:Currency>";
-constexpr std::string_view kRandomAmount = "<!RegEx>[1-9][0-9]{2,5},[0-9]{2}";
 
 DataField text_field(std::string_view text) { return DataField{std::string(text), {}}; }
 DataField expr_field(std::string_view expr) { return DataField{{}, std::string(expr)}; }

@@ -22,6 +22,10 @@ namespace quorvane::drafting {
 // the size of the input) would drive how many field keys a render lists and evaluates.
 inline constexpr std::size_t kMaxDraftLines = 100'000;
 
+// The random amount a new draft's amount components start with: two decimals, which the render
+// draws again with the minor units of the amount's currency when they differ (render.hpp).
+inline constexpr std::string_view kRandomAmount = "<!RegEx>[1-9][0-9]{2,5},[0-9]{2}";
+
 // One message under construction.
 struct Draft {
   standard::MessageType mt = standard::MessageType::MT900;

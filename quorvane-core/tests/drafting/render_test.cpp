@@ -423,6 +423,41 @@ TEST(RenderDraftCommand, NewDraftsOfEverySampleTemplateValidate) {
   }
 }
 
+TEST(RenderDraftCommand, NewMessagesValidateInCurrenciesOfEveryMinorUnit) {
+  // The decimals of an amount as a field writes it.
+  const auto decimals = [](const std::string& amount) {
+    const std::size_t comma = amount.find(',');
+    return comma == std::string::npos ? std::string::npos : amount.size() - comma - 1;
+  };
+  const std::pair<std::string, std::size_t> currencies[] = {
+      {"GBP", 2}, {"JPY", 0}, {"BHD", 3}, {"CLF", 4}};
+  for (const MessageType mt : {MessageType::MT900, MessageType::MT910, MessageType::MT940,
+                               MessageType::MT942, MessageType::MT950}) {
+    std::vector<Tag> tags = api::default_tags(mt);
+    // A credit confirmation names who paid, which no mandatory field does.
+    if (mt == MessageType::MT910) tags.push_back(Tag::T52A);
+    const Draft draft = new_draft(mt, tags, "");
+    for (const auto& [currency, minor_units] : currencies) {
+      EditorContext editor = kEditor;
+      editor.currency = currency;
+      for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        const RenderedMessage rendered = render_draft_command(draft, editor, {}, 0, seed, false);
+        SCOPED_TRACE(currency + " seed " + std::to_string(seed) + "\n" + rendered.fin);
+        EXPECT_TRUE(rendered.errors.empty());
+        for (const standard::Issue& issue : rendered.issues) {
+          ADD_FAILURE() << issue.tag << " " << issue.component << " " << issue.message;
+        }
+        // The random amounts themselves are drawn in the currency's minor units.
+        for (const char* key : {"32A_Component3", "60F_Component4", "61_Amount", "61_Amount#1"}) {
+          if (rendered.values.contains(key)) {
+            EXPECT_EQ(decimals(rendered.values.at(key)), minor_units) << key;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(RenderedMessageJson, KeysAndTheComputedList) {
   RenderedMessage message;
   message.fin = "F";
