@@ -50,10 +50,11 @@ Draft new_draft(standard::MessageType mt, std::span<const standard::Tag> tags,
                 std::string_view template_name);
 
 // A FIN text (or, when it starts with "<" after white space, an XML text) as a draft holding the
-// message's own values; no template, no automatic balances. A later statement line without an
-// 86 gets empty narrative keys of its own, so it renders without one as it was read. A FIN text that reads badly still
+// message's own values; no template, no automatic balances. A FIN text that reads badly still
 // gives a draft of whatever could be read. Fails with the XML reader's text, or with
 // "MT{} is not a message type Quorvane edits (900, 910, 940, 942, 950)" naming the header's type.
+// A later statement line without an 86 gets empty narrative keys of its own, so that it renders
+// without one, as it was read.
 std::expected<Draft, std::string> open_message(std::string_view text);
 
 }  // namespace quorvane::drafting

@@ -77,8 +77,7 @@ std::optional<Tag> opening_tag(std::span<const Tag> tags) {
 std::string statement_currency(std::span<const Tag> tags, const FieldValues& values) {
   const std::string* candidate = nullptr;
   if (const std::optional<Tag> opening = opening_tag(tags)) {
-    candidate =
-        find_value(values, fmt::format("{}_Component3", standard::tag_name(*opening)));
+    candidate = find_value(values, fmt::format("{}_Component3", standard::tag_name(*opening)));
   }
   if (candidate == nullptr) candidate = find_value(values, "34F_Component1");
   return candidate != nullptr && candidate->size() == 3 ? *candidate : "GBP";
@@ -87,8 +86,7 @@ std::string statement_currency(std::span<const Tag> tags, const FieldValues& val
 // The field that gives a key its value: its own, else, for a later occurrence, the first
 // occurrence's (the fallback lets later occurrences share the first one's defaults; a verbatim
 // value belongs to its own occurrence only).
-const standard::DataField* field_for_key(const standard::FieldMap& fields,
-                                         const std::string& key) {
+const standard::DataField* field_for_key(const standard::FieldMap& fields, const std::string& key) {
   auto found = fields.find(key);
   if (found == fields.end()) {
     const std::size_t hash = key.find('#');
@@ -109,11 +107,16 @@ struct AmountSlot {
 };
 
 constexpr AmountSlot kAmountSlots[] = {
-    {Tag::T32A, "32A_Component3", "32A_Component2"}, {Tag::T60F, "60F_Component4", "60F_Component3"},
-    {Tag::T60M, "60M_Component4", "60M_Component3"}, {Tag::T62F, "62F_Component4", "62F_Component3"},
-    {Tag::T62M, "62M_Component4", "62M_Component3"}, {Tag::T64, "64_Component4", "64_Component3"},
-    {Tag::T65, "65_Component4", "65_Component3"},    {Tag::T90D, "90D_Component3", "90D_Component2"},
-    {Tag::T90C, "90C_Component3", "90C_Component2"}, {Tag::T61, "61_Amount", ""},
+    {Tag::T32A, "32A_Component3", "32A_Component2"},
+    {Tag::T60F, "60F_Component4", "60F_Component3"},
+    {Tag::T60M, "60M_Component4", "60M_Component3"},
+    {Tag::T62F, "62F_Component4", "62F_Component3"},
+    {Tag::T62M, "62M_Component4", "62M_Component3"},
+    {Tag::T64, "64_Component4", "64_Component3"},
+    {Tag::T65, "65_Component4", "65_Component3"},
+    {Tag::T90D, "90D_Component3", "90D_Component2"},
+    {Tag::T90C, "90C_Component3", "90C_Component2"},
+    {Tag::T61, "61_Amount", ""},
 };
 
 // The random amount with the minor units of a currency: "," alone for none.
@@ -130,9 +133,9 @@ void draw_default_amounts_in_their_currency(const Draft& draft, FieldValues& val
                                             EvalContext& context) {
   std::optional<std::string> line_currency;
   for (const AmountSlot& slot : kAmountSlots) {
-    const std::size_t occurrences =
-        slot.tag == Tag::T61 ? (holds(draft.tags, Tag::T61) ? draft.lines : 0)
-                             : count_of(draft.tags, slot.tag);
+    const std::size_t occurrences = slot.tag == Tag::T61
+                                        ? (holds(draft.tags, Tag::T61) ? draft.lines : 0)
+                                        : count_of(draft.tags, slot.tag);
     for (std::size_t n = 0; n < occurrences; ++n) {
       const auto occurrence = static_cast<unsigned>(n);
       std::string key = standard::occurrence_key(slot.amount, occurrence);

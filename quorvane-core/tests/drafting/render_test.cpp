@@ -325,9 +325,9 @@ TEST(RenderDraft, AVerbatimFirstLineIsNotRepeated) {
 
 TEST(RenderDraft, AnOpenedStatementComesOutWithTheFieldsItHad) {
   // Which statement lines carry an 86, line by line.
-  const std::vector<std::vector<bool>> layouts = {
-      {true, false}, {false, true}, {true, false, true}, {true, false, false},
-      {true, true},  {false, false}};
+  const std::vector<std::vector<bool>> layouts = {{true, false},       {false, true},
+                                                  {true, false, true}, {true, false, false},
+                                                  {true, true},        {false, false}};
   for (const std::vector<bool>& narratives : layouts) {
     std::string text =
         "{1:F01BANKBEBBAXXX0000000000}{2:O9401200250314BANKDEFFAXXX00000000002503141200N}{4:\r\n"

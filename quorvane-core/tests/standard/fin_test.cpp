@@ -280,10 +280,10 @@ TEST(SplitFinMessages, DamageAfterAMessageStaysWithItAndIsReported) {
   const std::string second = lf_to_crlf(kBlock1 + kBlock2 + "{4:\n:20:B\n-}");
   const std::string stray = "unexpected text outside a block at character ";
   struct Case {
-    std::string after;       // what follows the first message
-    std::string kept;        // what of it the first message keeps
-    std::string problem;     // what reading the first message reports, "" for nothing
-    bool then_second;        // the second message follows
+    std::string after;    // what follows the first message
+    std::string kept;     // what of it the first message keeps
+    std::string problem;  // what reading the first message reports, "" for nothing
+    bool then_second;     // the second message follows
   };
   const Case cases[] = {
       {"{5:{CHK:DBD47FC506F", "{5:{CHK:DBD47FC506F", "block 5 is not closed", false},
