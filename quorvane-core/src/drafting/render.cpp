@@ -131,23 +131,25 @@ std::string random_amount_in(unsigned minor_units) {
 // values of a seed stay what they were. An amount the user typed or linked is left as it is.
 void draw_default_amounts_in_their_currency(const Draft& draft, FieldValues& values,
                                             EvalContext& context) {
-  std::optional<std::string> line_currency;
   for (const AmountSlot& slot : kAmountSlots) {
-    const std::size_t occurrences = slot.tag == Tag::T61
-                                        ? (holds(draft.tags, Tag::T61) ? draft.lines : 0)
-                                        : count_of(draft.tags, slot.tag);
+    const bool statement_line = slot.currency.empty();
+    const std::size_t occurrences = statement_line ? (holds(draft.tags, Tag::T61) ? draft.lines : 0)
+                                                   : count_of(draft.tags, slot.tag);
+    if (occurrences == 0) continue;
+    // Every statement line is in the one currency, so a statement in a currency of two
+    // decimals does not look at its lines at all.
+    const std::string line_currency = statement_line ? statement_currency(draft.tags, values) : "";
+    if (statement_line && standard::minor_units(line_currency) == 2) continue;
     for (std::size_t n = 0; n < occurrences; ++n) {
       const auto occurrence = static_cast<unsigned>(n);
       std::string key = standard::occurrence_key(slot.amount, occurrence);
       const standard::DataField* field = field_for_key(draft.fields, key);
       if (field == nullptr || field->expr != kRandomAmount || !values.contains(key)) continue;
-      std::string_view currency;
-      if (slot.currency.empty()) {
-        if (!line_currency) line_currency = statement_currency(draft.tags, values);
-        currency = *line_currency;
-      } else if (const std::string* own =
-                     find_value(values, standard::occurrence_key(slot.currency, occurrence))) {
-        currency = *own;
+      std::string_view currency = line_currency;
+      if (!statement_line) {
+        const std::string* own =
+            find_value(values, standard::occurrence_key(slot.currency, occurrence));
+        currency = own != nullptr ? std::string_view(*own) : std::string_view();
       }
       const unsigned minor_units = standard::minor_units(currency);
       if (minor_units == 2) continue;
