@@ -193,6 +193,49 @@ describe('Message Editor', () => {
     }
   });
 
+  it('opens a statement whose second line has no 86 and saves it without one', async () => {
+    const session = await openEditor();
+    const { page, answers } = session;
+    const folder = mkdtempSync(join(harness.scratch, 'narrative-'));
+    const source = join(folder, 'in.txt');
+    const target = join(folder, 'out.txt');
+    const fields = [
+      ':20:STMT0001',
+      ':25:12345678',
+      ':28C:1/1',
+      ':60F:C250313GBP1000,00',
+      ':61:2503140314C100,00NMSCREF1',
+      ':86:FIRST PAYMENT',
+      ':61:2503140314D50,00NMSCREF2',
+      ':62F:C250314GBP1050,00',
+    ];
+    const blocks = '{1:F01KAVRGB20AXXX0000000000}{2:O9401200250314KAVRGB20AXXX00000000002503141200N}';
+    const fieldLines = (text) => text.split(/\r?\n/).filter((line) => line.startsWith(':'));
+    try {
+      writeFileSync(source, `${blocks}{4:\r\n${fields.join('\r\n')}\r\n-}`);
+      answers.queue.push(source);
+      // The head's button; the empty page offers its own as well.
+      await page.getByRole('button', { name: 'Open…' }).first().click();
+      await page.getByText(`Opened ${source}`, { exact: true }).waitFor();
+      assert.deepEqual(fieldLines(await finWhen(page, (t) => t.includes(':62F:'))), fields);
+      // The second line's narrative is empty in the form, not line 1's.
+      const narratives = panel(page, '61: Statement Line').locator('.narrative');
+      assert.equal(await narratives.count(), 2);
+      const second = narratives.nth(1).locator('input');
+      for (let i = 0; i < (await second.count()); i++) assert.equal(await second.nth(i).inputValue(), '');
+      assert.notEqual(await narratives.nth(0).locator('input').first().inputValue(), '');
+      await page.getByText(/No issues: the message follows/).waitFor();
+
+      answers.queue.push(target);
+      await page.getByRole('button', { name: 'Save as…' }).click();
+      await page.getByText(`Saved ${target}`, { exact: true }).waitFor();
+      assert.deepEqual(fieldLines(readFileSync(target, 'utf8')), fields);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
   it('writes a batch of uniquely named files and lists the first eight', async () => {
     const session = await openEditor();
     const { page } = session;

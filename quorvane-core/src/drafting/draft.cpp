@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "drafting/expr.hpp"
 #include "standard/components.hpp"
@@ -32,7 +33,6 @@ using standard::MessageType;
 using standard::Tag;
 
 constexpr std::string_view kCurrency = "<!Param:Currency>";
-constexpr std::string_view kRandomAmount = "<!RegEx>[1-9][0-9]{2,5},[0-9]{2}";
 
 DataField text_field(std::string_view text) { return DataField{std::string(text), {}}; }
 DataField expr_field(std::string_view expr) { return DataField{{}, std::string(expr)}; }
@@ -132,6 +132,7 @@ std::expected<Draft, std::string> open_message(std::string_view text) {
   std::size_t position = 0;
   bool has_lines_tag = false;
   bool has_information_tag = false;
+  std::vector<bool> line_has_information;  // per statement line read
   for (const standard::TagOccurrence& pair : standard::tag_occurrences(message.fields, *mt)) {
     const std::string_view wire = standard::tag_wire_name(pair.tag);
     while (position < message.fields.size() && message.fields[position].tag != wire) ++position;
@@ -139,8 +140,12 @@ std::expected<Draft, std::string> open_message(std::string_view text) {
     standard::split_components(pair.tag, message.fields[position].value, pair.occurrence, values);
     if (pair.tag == Tag::T61) {
       ++draft.lines;
+      line_has_information.push_back(false);
       if (!std::exchange(has_lines_tag, true)) draft.tags.push_back(Tag::T61);
     } else if (pair.tag == Tag::T61_86) {
+      if (pair.occurrence < line_has_information.size()) {
+        line_has_information[pair.occurrence] = true;
+      }
       if (!std::exchange(has_information_tag, true)) draft.tags.push_back(Tag::T61_86);
     } else {
       draft.tags.push_back(pair.tag);
@@ -148,6 +153,17 @@ std::expected<Draft, std::string> open_message(std::string_view text) {
     ++position;
   }
   standard::sort_tags(*mt, draft.tags);
+
+  // A later statement line without keys of its own would take line 1's narrative when
+  // rendered; empty keys keep a line that had no 86 without one.
+  if (has_information_tag) {
+    for (std::size_t line = 1; line < line_has_information.size(); ++line) {
+      if (line_has_information[line]) continue;
+      for (const std::string& key : standard::component_keys(Tag::T61_86)) {
+        standard::set_component(values, key, static_cast<unsigned>(line), std::string());
+      }
+    }
+  }
 
   for (auto& [key, value] : values) draft.fields.emplace(key, opened_field(std::move(value)));
   draft.auto_balance = false;

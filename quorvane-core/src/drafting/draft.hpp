@@ -22,6 +22,10 @@ namespace quorvane::drafting {
 // the size of the input) would drive how many field keys a render lists and evaluates.
 inline constexpr std::size_t kMaxDraftLines = 100'000;
 
+// The random amount a new draft's amount components start with: two decimals, which the render
+// draws again with the minor units of the amount's currency when they differ (render.hpp).
+inline constexpr std::string_view kRandomAmount = "<!RegEx>[1-9][0-9]{2,5},[0-9]{2}";
+
 // One message under construction.
 struct Draft {
   standard::MessageType mt = standard::MessageType::MT900;
@@ -49,6 +53,8 @@ Draft new_draft(standard::MessageType mt, std::span<const standard::Tag> tags,
 // message's own values; no template, no automatic balances. A FIN text that reads badly still
 // gives a draft of whatever could be read. Fails with the XML reader's text, or with
 // "MT{} is not a message type Quorvane edits (900, 910, 940, 942, 950)" naming the header's type.
+// A later statement line without an 86 gets empty narrative keys of its own, so that it renders
+// without one, as it was read.
 std::expected<Draft, std::string> open_message(std::string_view text);
 
 }  // namespace quorvane::drafting

@@ -65,6 +65,101 @@ const std::string* find_value(const FieldValues& values, const std::string& key)
   return found == values.end() ? nullptr : &found->second;
 }
 
+// The opening balance's tag, when the tags hold one.
+std::optional<Tag> opening_tag(std::span<const Tag> tags) {
+  if (holds(tags, Tag::T60F)) return Tag::T60F;
+  if (holds(tags, Tag::T60M)) return Tag::T60M;
+  return std::nullopt;
+}
+
+// The currency of a statement's lines and totals: the opening balance's, else the first floor
+// limit's; a text that is not three bytes long counts as none, and none gives "GBP".
+std::string statement_currency(std::span<const Tag> tags, const FieldValues& values) {
+  const std::string* candidate = nullptr;
+  if (const std::optional<Tag> opening = opening_tag(tags)) {
+    candidate = find_value(values, fmt::format("{}_Component3", standard::tag_name(*opening)));
+  }
+  if (candidate == nullptr) candidate = find_value(values, "34F_Component1");
+  return candidate != nullptr && candidate->size() == 3 ? *candidate : "GBP";
+}
+
+// The field that gives a key its value: its own, else, for a later occurrence, the first
+// occurrence's (the fallback lets later occurrences share the first one's defaults; a verbatim
+// value belongs to its own occurrence only).
+const standard::DataField* field_for_key(const standard::FieldMap& fields, const std::string& key) {
+  auto found = fields.find(key);
+  if (found == fields.end()) {
+    const std::size_t hash = key.find('#');
+    if (hash != std::string::npos) {
+      const std::string_view base = std::string_view(key).substr(0, hash);
+      if (!base.ends_with("_Raw")) found = fields.find(std::string(base));
+    }
+  }
+  return found == fields.end() ? nullptr : &found->second;
+}
+
+// The amount components that a new draft fills with its random amount, each beside the
+// component that holds its currency; a statement line's amount is in the statement's currency.
+struct AmountSlot {
+  Tag tag;
+  std::string_view amount;
+  std::string_view currency;  // empty: the statement's currency
+};
+
+constexpr AmountSlot kAmountSlots[] = {
+    {Tag::T32A, "32A_Component3", "32A_Component2"},
+    {Tag::T60F, "60F_Component4", "60F_Component3"},
+    {Tag::T60M, "60M_Component4", "60M_Component3"},
+    {Tag::T62F, "62F_Component4", "62F_Component3"},
+    {Tag::T62M, "62M_Component4", "62M_Component3"},
+    {Tag::T64, "64_Component4", "64_Component3"},
+    {Tag::T65, "65_Component4", "65_Component3"},
+    {Tag::T90D, "90D_Component3", "90D_Component2"},
+    {Tag::T90C, "90C_Component3", "90C_Component2"},
+    {Tag::T61, "61_Amount", ""},
+};
+
+// The random amount with the minor units of a currency: "," alone for none.
+std::string random_amount_in(unsigned minor_units) {
+  if (minor_units == 0) return "<!RegEx>[1-9][0-9]{2,5},";
+  return fmt::format("<!RegEx>[1-9][0-9]{{2,5}},[0-9]{{{}}}", minor_units);
+}
+
+// The random amount of a new draft has two decimals, which a currency with other minor units
+// refuses (JPY) or which do not look like its amounts (BHD): such an amount is drawn again in
+// its currency's minor units, after every other field has drawn its value, so the other random
+// values of a seed stay what they were. An amount the user typed or linked is left as it is.
+void draw_default_amounts_in_their_currency(const Draft& draft, FieldValues& values,
+                                            EvalContext& context) {
+  for (const AmountSlot& slot : kAmountSlots) {
+    const bool statement_line = slot.currency.empty();
+    const std::size_t occurrences = statement_line ? (holds(draft.tags, Tag::T61) ? draft.lines : 0)
+                                                   : count_of(draft.tags, slot.tag);
+    if (occurrences == 0) continue;
+    // Every statement line is in the one currency, so a statement in a currency of two
+    // decimals does not look at its lines at all.
+    const std::string line_currency = statement_line ? statement_currency(draft.tags, values) : "";
+    if (statement_line && standard::minor_units(line_currency) == 2) continue;
+    for (std::size_t n = 0; n < occurrences; ++n) {
+      const auto occurrence = static_cast<unsigned>(n);
+      std::string key = standard::occurrence_key(slot.amount, occurrence);
+      const standard::DataField* field = field_for_key(draft.fields, key);
+      if (field == nullptr || field->expr != kRandomAmount || !values.contains(key)) continue;
+      std::string_view currency = line_currency;
+      if (!statement_line) {
+        const std::string* own =
+            find_value(values, standard::occurrence_key(slot.currency, occurrence));
+        currency = own != nullptr ? std::string_view(*own) : std::string_view();
+      }
+      const unsigned minor_units = standard::minor_units(currency);
+      if (minor_units == 2) continue;
+      if (auto value = evaluate_expression(context, random_amount_in(minor_units))) {
+        values.insert_or_assign(std::move(key), std::move(*value));
+      }
+    }
+  }
+}
+
 // Values written into a render's values and recorded as computed, in the order set.
 class ComputedWriter final : public ValueSink {
  public:
@@ -96,10 +191,8 @@ class Completion {
       : draft_(draft), values_(values), writer_(values, errors, computed) {}
 
   void run() {
-    const std::optional<Tag> opening = holds(draft_.tags, Tag::T60F)   ? std::optional(Tag::T60F)
-                                       : holds(draft_.tags, Tag::T60M) ? std::optional(Tag::T60M)
-                                                                       : std::nullopt;
-    choose_currency(opening);
+    const std::optional<Tag> opening = opening_tag(draft_.tags);
+    currency_ = statement_currency(draft_.tags, values_);
     read_statement_lines();
     if (opening) complete_balances(*opening);
     if (draft_.mt == MessageType::MT942) {
@@ -116,15 +209,6 @@ class Completion {
 
   const std::string* value(std::string_view key, unsigned occurrence = 0) const {
     return find_value(values_, standard::occurrence_key(key, occurrence));
-  }
-
-  void choose_currency(std::optional<Tag> opening) {
-    const std::string* candidate = nullptr;
-    if (opening) {
-      candidate = value(fmt::format("{}_Component3", standard::tag_name(*opening)));
-    }
-    if (candidate == nullptr) candidate = value("34F_Component1");
-    currency_ = candidate != nullptr && candidate->size() == 3 ? *candidate : "GBP";
   }
 
   void read_statement_lines() {
@@ -235,18 +319,9 @@ FieldEvaluation evaluate_field_values(const standard::FieldMap& fields,
                                       std::span<const std::string> keys, EvalContext& context) {
   FieldEvaluation out;
   for (const std::string& key : keys) {
-    auto found = fields.find(key);
-    if (found == fields.end()) {
-      const std::size_t hash = key.find('#');
-      // The fallback lets later occurrences share the first one's defaults; a verbatim value
-      // belongs to its own occurrence only.
-      if (hash != std::string::npos) {
-        const std::string_view base = std::string_view(key).substr(0, hash);
-        if (!base.ends_with("_Raw")) found = fields.find(std::string(base));
-      }
-    }
-    if (found == fields.end()) continue;
-    const standard::DataField& field = found->second;
+    const standard::DataField* found = field_for_key(fields, key);
+    if (found == nullptr) continue;
+    const standard::DataField& field = *found;
     if (!field.expr.empty()) {
       auto value = evaluate_expression(context, field.expr);
       if (value) {
@@ -278,6 +353,7 @@ RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trai
   FieldEvaluation evaluation = evaluate_field_values(draft.fields, keys, context);
   out.values = std::move(evaluation.values);
   out.errors = std::move(evaluation.errors);
+  draw_default_amounts_in_their_currency(draft, out.values, context);
   if (draft.auto_balance) Completion(draft, out.values, out.errors, out.computed).run();
 
   const standard::FinMessage message =

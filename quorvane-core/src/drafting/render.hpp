@@ -69,8 +69,10 @@ void fill_balance_components(std::string_view currency, standard::FieldValues& v
                              unsigned occurrence, const support::Decimal& amount);
 
 // Renders `draft` with a context whose current values are already the draft's built-in values.
-// A sum beyond the decimal range leaves its key without a value and records the error
-// "amount out of range" under it. Never fails.
+// An amount component that a new draft's random amount (kRandomAmount) fills takes the minor
+// units of its currency, so that a new message validates and adds up in any currency. A sum
+// beyond the decimal range leaves its key without a value and records the error "amount out of
+// range" under it. Never fails.
 RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trailer);
 
 // The editor's render: a parameter set over `parameters` moved to `row` (a stopping parameter

@@ -146,7 +146,9 @@ void read_block2(FinMessage& message, std::string_view content) {
   const std::size_t letter_length = content.empty() ? 0 : support::decode_at(content, 0).length;
   const std::string_view letter = content.substr(0, letter_length);
   if (letter == "I") {
-    message.direction = "I";
+    // Assigned as a character: g++ 12 at -O2 wrongly warns of an overlap when a
+    // one-character literal is assigned to a std::string (-Wrestrict, GCC bug 105329).
+    message.direction.assign(1, 'I');
     apply_slices(message, content, kBlock2InputSlices);
     return;
   }
@@ -430,6 +432,13 @@ std::vector<std::string_view> split_fin_messages(std::string_view text) {
       if (!braces) braces.emplace(text);
       if (const auto close = braces->closing(text.size() - after.size())) end = *close + 1;
     }
+    // Whatever else stands before the next message is this one's too, so that a damaged
+    // trailer or stray text is reported by its reader rather than dropped unseen; only the
+    // white space between messages is left out.
+    const std::size_t next = text.find("{1:", end);
+    const std::string_view tail =
+        text.substr(end, next == std::string_view::npos ? std::string_view::npos : next - end);
+    end += support::trim_end(tail).size();
     messages.push_back(text.substr(start, end - start));
     from = end;
   }

@@ -47,7 +47,9 @@ std::string write_fin(const FinMessage& message);
 
 // The single messages of a text that may hold several, in order, each a view of its slice of
 // `text` (valid while `text` is); empty when the text holds no "{1:". A message runs from its
-// "{1:" through its block 4 and, when one follows, its block 5.
+// "{1:" through its block 4 and, when one follows, its block 5, and on up to the next "{1:"
+// when anything but white space stands before it (a cut-off trailer, stray text), so that
+// reading the message reports it.
 std::vector<std::string_view> split_fin_messages(std::string_view text);
 
 // `text` cut at every CR LF into views of its lines; empty lines are kept, an empty last line

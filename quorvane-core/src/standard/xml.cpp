@@ -162,7 +162,9 @@ std::expected<FinMessage, std::string> read_xml(std::string_view text) {
         } else if (event->name == "block2") {
           for (const support::XmlAttribute& attribute : event->attributes) {
             if (attribute.name == "type" && attribute.raw_value == "input") {
-              message.direction = "I";
+              // Assigned as a character: g++ 12 at -O2 wrongly warns of an overlap when a
+              // one-character literal is assigned to a std::string (-Wrestrict, GCC bug 105329).
+              message.direction.assign(1, 'I');
             }
           }
         }

@@ -44,7 +44,17 @@ class Parser {
 
   void finish() {
     if (!mark_settled_) replay_partial_mark();
-    if (!done() && state_ != State::kStartRecord) end_record();
+    if (done()) return;
+    // A quote still open here has taken every later line into one field, most likely because
+    // its closing quote is missing: reading that as data would hide the rest of the file.
+    if (state_ == State::kInQuoted) {
+      error_ = fmt::format(
+          "CSV parse error: record {} (line {}, field: {}, byte: {}): unclosed quote: the quoted "
+          "field that opens on line {} is not closed before the end of the text",
+          record_index_, record_line_, field_index_, record_byte_, quote_line_);
+      return;
+    }
+    if (state_ != State::kStartRecord) end_record();
   }
 
   bool done() const { return stopped_ || error_.has_value(); }
@@ -74,6 +84,7 @@ class Parser {
       case State::kStartField:
         if (c == '"') {
           state_ = State::kInQuoted;
+          quote_line_ = line_;
         } else if (c == ',') {
           end_field();
         } else if (line_end) {
@@ -155,6 +166,7 @@ class Parser {
   std::size_t line_ = 1;
   std::size_t record_byte_ = 0;
   std::size_t record_line_ = 1;
+  std::size_t quote_line_ = 1;  // where the last quoted field opened
   std::size_t record_index_ = 0;
   std::size_t field_index_ = 0;
 };

@@ -21,7 +21,8 @@ using CsvRow = std::vector<std::string>;
 // Records exactly as the file holds them: quotes removed, nothing trimmed, rows of any length.
 // Blank lines are no record; a leading UTF-8 byte-order mark is ignored. A field that is not
 // valid UTF-8 fails with "CSV parse error: record {} (line {}, field: {}, byte: {}): {}" (record
-// and byte 0-based, line 1-based, all for the start of the record).
+// and byte 0-based, line 1-based, all for the start of the record); so does a quoted field still
+// open at the end of the text, its reason naming the line where the quote opened.
 std::expected<std::vector<CsvRow>, std::string> read_csv_records(std::string_view text);
 
 // The reading side of the dialect: the records of read_csv_records with every field trimmed of

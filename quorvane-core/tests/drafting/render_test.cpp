@@ -1,6 +1,8 @@
+#include "api/reference.hpp"
 #include "api/value_forms.hpp"
 #include "drafting/render.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "standard/fin.hpp"
 #include "standard/issues.hpp"
 #include "workspace/samples.hpp"
 
@@ -320,6 +323,36 @@ TEST(RenderDraft, AVerbatimFirstLineIsNotRepeated) {
   EXPECT_NE(rendered.fin.find(":61:250102D2,00NMSCSECOND\r\n"), std::string::npos);
 }
 
+TEST(RenderDraft, AnOpenedStatementComesOutWithTheFieldsItHad) {
+  // Which statement lines carry an 86, line by line.
+  const std::vector<std::vector<bool>> layouts = {{true, false},       {false, true},
+                                                  {true, false, true}, {true, false, false},
+                                                  {true, true},        {false, false}};
+  for (const std::vector<bool>& narratives : layouts) {
+    std::string text =
+        "{1:F01BANKBEBBAXXX0000000000}{2:O9401200250314BANKDEFFAXXX00000000002503141200N}{4:\r\n"
+        ":20:STMT0001\r\n:25:12345678\r\n:28C:00001/001\r\n:60F:C250313EUR1000,00\r\n";
+    for (std::size_t line = 0; line < narratives.size(); ++line) {
+      text += fmt::format(":61:2503140314C{},00NMSCREF{}\r\n", line + 1, line + 1);
+      if (narratives[line]) text += fmt::format(":86:LINE {} PAID\r\n", line + 1);
+    }
+    text += ":62F:C250314EUR1000,00\r\n-}";
+    SCOPED_TRACE(text);
+
+    const auto draft = open_message(text);
+    ASSERT_TRUE(draft.has_value()) << draft.error();
+    const RenderedMessage rendered = render(*draft);
+    EXPECT_EQ(standard::read_fin(rendered.fin).fields, standard::read_fin(text).fields);
+    // The editor's form shows a line without a narrative as empty, not as line 1's.
+    if (std::ranges::find(narratives, true) == narratives.end()) continue;
+    for (std::size_t line = 1; line < narratives.size(); ++line) {
+      const auto own = draft->fields.find(fmt::format("61_86_Line1#{}", line));
+      ASSERT_NE(own, draft->fields.end());
+      EXPECT_EQ(own->second.text.empty(), !narratives[line]);
+    }
+  }
+}
+
 TEST(RenderDraft, ExpressionErrorsAreKeptPerKey) {
   Draft draft = typed_draft(MessageType::MT900, {Tag::T20, Tag::T21, Tag::T25, Tag::T32A}, 0,
                             {{"21_Component1", "REL"}});
@@ -385,6 +418,41 @@ TEST(RenderDraftCommand, NewDraftsOfEverySampleTemplateValidate) {
             << tmpl.name << " seed " << seed << ": " << issue.tag << " " << issue.component << " "
             << issue.message << "\n"
             << rendered.fin;
+      }
+    }
+  }
+}
+
+TEST(RenderDraftCommand, NewMessagesValidateInCurrenciesOfEveryMinorUnit) {
+  // The decimals of an amount as a field writes it.
+  const auto decimals = [](const std::string& amount) {
+    const std::size_t comma = amount.find(',');
+    return comma == std::string::npos ? std::string::npos : amount.size() - comma - 1;
+  };
+  const std::pair<std::string, std::size_t> currencies[] = {
+      {"GBP", 2}, {"JPY", 0}, {"BHD", 3}, {"CLF", 4}};
+  for (const MessageType mt : {MessageType::MT900, MessageType::MT910, MessageType::MT940,
+                               MessageType::MT942, MessageType::MT950}) {
+    std::vector<Tag> tags = api::default_tags(mt);
+    // A credit confirmation names who paid, which no mandatory field does.
+    if (mt == MessageType::MT910) tags.push_back(Tag::T52A);
+    const Draft draft = new_draft(mt, tags, "");
+    for (const auto& [currency, minor_units] : currencies) {
+      EditorContext editor = kEditor;
+      editor.currency = currency;
+      for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        const RenderedMessage rendered = render_draft_command(draft, editor, {}, 0, seed, false);
+        SCOPED_TRACE(currency + " seed " + std::to_string(seed) + "\n" + rendered.fin);
+        EXPECT_TRUE(rendered.errors.empty());
+        for (const standard::Issue& issue : rendered.issues) {
+          ADD_FAILURE() << issue.tag << " " << issue.component << " " << issue.message;
+        }
+        // The random amounts themselves are drawn in the currency's minor units.
+        for (const char* key : {"32A_Component3", "60F_Component4", "61_Amount", "61_Amount#1"}) {
+          if (rendered.values.contains(key)) {
+            EXPECT_EQ(decimals(rendered.values.at(key)), minor_units) << key;
+          }
+        }
       }
     }
   }

@@ -270,9 +270,48 @@ TEST(SplitFinMessages, AnEmptyOrFlatTrailerEndsAtItsOwnBrace) {
   EXPECT_EQ(split_fin_messages(first + second + "\n" + third),
             (std::vector<std::string_view>{first, second, third}));
 
-  // A trailer that never closes leaves the message ending at its block 4.
+  // A trailer that never closes stays with its message, for the reader to report.
   EXPECT_EQ(split_fin_messages("{1:A}{4:\r\n-}{5:{CHK:1}"),
-            std::vector<std::string_view>{"{1:A}{4:\r\n-}"});
+            std::vector<std::string_view>{"{1:A}{4:\r\n-}{5:{CHK:1}"});
+}
+
+TEST(SplitFinMessages, DamageAfterAMessageStaysWithItAndIsReported) {
+  const std::string first = lf_to_crlf(kBlock1 + kBlock2 + "{4:\n:20:A\n-}");
+  const std::string second = lf_to_crlf(kBlock1 + kBlock2 + "{4:\n:20:B\n-}");
+  const std::string stray = "unexpected text outside a block at character ";
+  struct Case {
+    std::string after;    // what follows the first message
+    std::string kept;     // what of it the first message keeps
+    std::string problem;  // what reading the first message reports, "" for nothing
+    bool then_second;     // the second message follows
+  };
+  const Case cases[] = {
+      {"{5:{CHK:DBD47FC506F", "{5:{CHK:DBD47FC506F", "block 5 is not closed", false},
+      {"\r\n{5:{CHK:DBD47FC506F\r\n", "\r\n{5:{CHK:DBD47FC506F", "block 5 is not closed", true},
+      {"\r\nstray words\r\n", "\r\nstray words", stray, true},
+      {"{5:{CHK:0123456789AB}} and more", "{5:{CHK:0123456789AB}} and more", stray, true},
+      {"{5:{CHK:0123456789AB}}}", "{5:{CHK:0123456789AB}}}", stray, false},
+      // white space and line ends between messages are nobody's
+      {" \r\n\t\r\n", "", "", true},
+      {"{5:{CHK:0123456789AB}}\r\n", "{5:{CHK:0123456789AB}}", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.after));
+    const std::string text = first + c.after + (c.then_second ? second + "\r\n" : "");
+    const std::string kept = first + c.kept;
+    std::vector<std::string_view> expected = {kept};
+    if (c.then_second) expected.push_back(second);
+    const std::vector<std::string_view> messages = split_fin_messages(text);
+    EXPECT_EQ(messages, expected);
+    if (messages.empty()) continue;
+    const Problems problems = read_fin(messages[0]).problems;
+    if (c.problem.empty()) {
+      EXPECT_EQ(problems, Problems{});
+    } else {
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_TRUE(problems[0].starts_with(c.problem)) << problems[0];
+    }
+  }
 }
 
 TEST(SplitFinMessages, ADashBraceInsideAFieldLineDoesNotEndTheMessage) {

@@ -2,6 +2,7 @@
 #include "temp_folder.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -51,8 +52,6 @@ TEST(CsvRead, DialectCases) {
       {"a\"b,\"cd\"ef", {{"a\"b", "cdef"}}},
       // a trailing comma makes one more empty field; rows may differ in length
       {"a,\nb,c,d", {{"a", ""}, {"b", "c", "d"}}},
-      // an unclosed quote runs to the end of the text
-      {"\"open,still", {{"open,still"}}},
       // a leading byte-order mark reads as if it were absent
       {"\xEF\xBB\xBF"
        "bic,number",
@@ -84,6 +83,39 @@ TEST(CsvRead, InvalidUtf8NamesRecordFieldAndByte) {
   EXPECT_FALSE(read_csv_rows("\xEF\xBB"
                              "x")
                    .has_value());
+}
+
+TEST(CsvRead, AQuoteStillOpenAtTheEndNamesTheLineWhereItOpened) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const auto unclosed = [](std::string_view at, std::size_t quote_line) {
+    return fmt::format(
+        "CSV parse error: {}: unclosed quote: the quoted field that opens on line {} is not "
+        "closed before the end of the text",
+        at, quote_line);
+  };
+  const Case cases[] = {
+      {"\"open,still", unclosed("record 0 (line 1, field: 0, byte: 0)", 1)},
+      // without the error the second account would be read as the first one's history
+      {"KAVRGB20,1,GBP,\"H1\nKAVRGB20,2,GBP,H2\n",
+       unclosed("record 0 (line 1, field: 3, byte: 0)", 1)},
+      // the quote opens on a later line than its record, after a closed multi-line field
+      {"h1,h2\r\n\r\nx,\"ok\"\"\",\"two\nlines\",\"bad\nmore\n",
+       unclosed("record 1 (line 3, field: 3, byte: 9)", 4)},
+      // a doubled quote is text, so the field is still open after it
+      {"a\n\"say \"\"hi\"\"", unclosed("record 1 (line 2, field: 0, byte: 2)", 2)},
+      {"\xEF\xBB\xBF\"", unclosed("record 0 (line 1, field: 0, byte: 3)", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    const std::expected<Rows, std::string> failed = std::unexpected(c.error);
+    EXPECT_EQ(read_csv_records(c.text), failed);
+    EXPECT_EQ(read_csv_rows(c.text), failed);
+  }
+  // A quote that closes as the text ends is no error.
+  EXPECT_EQ(rows_of("a,\"b\nc\""), (Rows{{"a", "b\nc"}}));
 }
 
 // ---- Streaming -------------------------------------------------------------------------------
@@ -130,6 +162,8 @@ TEST(CsvStream, AgreesWithTheBatchReaderHoweverTheTextIsCut) {
       "a\"b,\"cd\"ef,\"\"\"\"",
       "a,\nb,c,d",
       "\"open,still\nmore",
+      "a,\"b\"\"\nc",
+      "x\n\"closed\"\n\"\"\"",
       "\xEF\xBB\xBF"
       "bic,number\n1,2",
       "\xEF\xBB\xBF",

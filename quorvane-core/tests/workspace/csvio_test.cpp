@@ -160,6 +160,50 @@ TEST_F(CsvColumns, OnlyRegularFiles) {
             "in field 1 near byte index 0");
 }
 
+// ---- every reader ----------------------------------------------------------------------------
+
+TEST_F(CsvColumns, AQuoteLeftOpenFailsEveryReaderAndChangesNothing) {
+  // The closing quote of the first row's last field is missing, so the field would run on over
+  // every later row.
+  const std::string accounts = "KAVRGB20,1,GBP,\"H1\nKAVRGB20,2,GBP,H2\n";
+  const std::string dataset =
+      "Env,ann,KAVRGB20,1,GBP,h\nEnv,ann,KAVRGB20,2,GBP,\"h2\nEnv,bo,X,3,GBP,h\n";
+  const std::string history_text =
+      "1,01/02/2025,MT900,t,false,1\n"
+      "2,01/02/2025,MT910,\"t,false,2\n"
+      "3,02/02/2025,MT900,t,false,3\n";
+  const auto error_of = [](const auto& result) {
+    return result.has_value() ? std::string("<no error>") : result.error();
+  };
+  const auto unclosed = [](std::string_view at, std::size_t quote_line) {
+    return std::string("CSV parse error: ") + std::string(at) +
+           ": unclosed quote: the quoted field that opens on line " + std::to_string(quote_line) +
+           " is not closed before the end of the text";
+  };
+
+  EXPECT_EQ(error_of(import_accounts_csv(accounts)),
+            unclosed("record 0 (line 1, field: 3, byte: 0)", 1));
+
+  std::vector<Environment> environments = {Environment{"Env", "", {User{"ann", {}}}}};
+  const auto environments_before = environments;
+  EXPECT_EQ(error_of(import_dataset_csv(environments, dataset)),
+            unclosed("record 1 (line 2, field: 5, byte: 25)", 2));
+  EXPECT_EQ(environments, environments_before);
+
+  AccountHistory history{"h", "", {}};
+  ASSERT_TRUE(import_history_csv(history, "9,01/01/2025,MT900,t,false,1\n").has_value());
+  const AccountHistory history_before = history;
+  EXPECT_EQ(error_of(import_history_csv(history, history_text)),
+            unclosed("record 1 (line 2, field: 3, byte: 29)", 2));
+  EXPECT_EQ(history, history_before);
+
+  EXPECT_EQ(error_of(csv_columns(write("open.csv", "id,\"amount\n1,2\n"))),
+            unclosed("record 0 (line 1, field: 1, byte: 0)", 1));
+  // Only the header is read for the names, so an open quote further down is not met.
+  EXPECT_THAT(csv_columns(write("later.csv", "id,amount\n1,\"2\n")).value(),
+              ElementsAre("id", "amount"));
+}
+
 // ---- account histories ---------------------------------------------------------------------
 
 TEST(HistoryCsv, RowErrorsInOrderOfTheChecks) {
