@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 #include <gdk/gdkx.h>
+#include <gio/gio.h>
 #include <glib-unix.h>
 
 #include "folders.hpp"
@@ -164,6 +165,15 @@ int run_app(int argc, char** argv) {
 
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--automation") build.context.automation = true;
+  }
+
+  // Under WebDriver, WebKit sets up its automation server inside a class initialiser, holding
+  // the type system's lock while it makes socket address types; GTK's accessibility bus connects
+  // on a thread of its own at the same time and makes the same types, so each can end up waiting
+  // for the other. Registered here, before any other thread exists, neither has to make them.
+  for (GType type : {G_TYPE_INET_SOCKET_ADDRESS, G_TYPE_PROXY_ADDRESS, G_TYPE_UNIX_SOCKET_ADDRESS,
+                     G_TYPE_NETWORK_ADDRESS, G_TYPE_SOCKET_CLIENT, G_TYPE_INET_ADDRESS}) {
+    g_type_ensure(type);
   }
 
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -24,6 +24,6 @@ for pass in normal collect-continuously; do
   # One file at a time: the native dialogs are answered through the display's one keyboard focus.
   env "${extra[@]}" QUORVANE_BUILD_DIR="$build" \
     xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-    dbus-run-session -- node --test --test-concurrency=1 "${files[@]}" || status=1
+    dbus-run-session -- node --test --test-concurrency=1 --test-timeout=300000 "${files[@]}" || status=1
 done
 exit $status

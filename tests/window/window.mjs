@@ -139,6 +139,8 @@ export class AppWindow {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      // A window that stopped answering fails the test instead of holding up the suite.
+      signal: AbortSignal.timeout(180_000),
     });
     const answer = await response.json();
     if (!response.ok) {
@@ -350,6 +352,11 @@ export async function startApp({ dataDir, home, env = {}, startTimeoutMs = 60_00
         },
       },
     }),
+    signal: AbortSignal.timeout(startTimeoutMs),
+  }).catch((error) => {
+    for (const pid of childrenOf(driver.pid)) process.kill(pid, 'SIGKILL');
+    driver.kill();
+    throw new Error(`the application did not start a WebDriver session: ${error.message}\n${log.join('')}`);
   });
   const answer = await response.json();
   if (!response.ok) {
