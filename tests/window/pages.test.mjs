@@ -244,7 +244,7 @@ describe('every page in the real window', () => {
       await app.click('button', 'OK', create);
       await app.gone('dialog', 'Create from template');
       const fin = await app.readUntil('[data-testid="editor-fin"]', null, null, 'return el.textContent;', (text) => /:61:/.test(text) && /:62F:/.test(text));
-      assert.match(fin.last, /^\{1:F01/);
+      assert.match(fin, /^\{1:F01/);
       await app.find('*', 'valid');
 
       const folder = join(harness.scratch, 'drafts');
@@ -253,7 +253,7 @@ describe('every page in the real window', () => {
       await app.click('button', 'Save as…');
       await app.answerFileDialog('Save message', target);
       await status(app, `Saved ${target}`);
-      assert.equal(lf(readFileSync(target, 'utf8')), lf(fin.last));
+      assert.equal(lf(readFileSync(target, 'utf8')), lf(fin));
       const copy = JSON.parse(readFileSync(`${target}.quorvane.json`, 'utf8'));
       assert.equal(copy.template, '940_full+61+61_86+64+65+86');
     });
@@ -305,7 +305,7 @@ describe('every page in the real window', () => {
       const rows = await app.rowsOf('Sample messages', null, (shown) => shown.length > 0);
       assert.deepEqual(rows[0], ['0002', 'MT940', 'basic initial']);
       const text = await app.readUntil('[data-testid="library-text"]', null, region('0002_940_basic_initial'), 'return el.textContent;', (t) => t.startsWith('{1:F01'));
-      assert.match(text.last, /\n:20:/);
+      assert.match(text, /\n:20:/);
       await app.find('*', 'No issues: the message follows the SR 2025 format, structure and network rules.', region('Checks'));
     });
   });

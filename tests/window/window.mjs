@@ -79,8 +79,8 @@ function isRunning(pid) {
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 // Finds a visible element by its role and accessible name, the way a user sees the page. Runs
-// in the page; `name` is an exact text or {re, flags} for a pattern; `scope` limits the search
-// to the first element that CSS selector names, or to the open dialog when it is "dialog".
+// in the page; `name` is an exact text or {re, flags} for a pattern; `role` not among the known
+// roles is a CSS selector; `scope` limits the search (see `within`).
 const FIND_BODY = `
 const selectors = {
   button: 'button, [role="button"], input[type="button"], input[type="submit"]',
@@ -158,9 +158,9 @@ return { value: ((el, ...rest) => { ${body} })(el, ...rest) };`;
 
 // Sets a control's value as one input, the way a paste or a choice in a list arrives.
 const SET_VALUE = `
-const [text, match] = rest;
+const [text] = rest;
 if (el.tagName === 'SELECT') {
-  const option = [...el.options].find((o) => o.textContent.trim() === text || o.value === text || (match && new RegExp(match).test(o.textContent.trim())));
+  const option = [...el.options].find((o) => o.textContent.trim() === text || o.value === text);
   if (!option) throw new Error('no option ' + text + ' among ' + [...el.options].map((o) => o.textContent.trim()).join(' | '));
   el.value = option.value;
   el.dispatchEvent(new Event('input', { bubbles: true }));
@@ -188,6 +188,8 @@ export class AppWindow {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      // A web process that stopped answering fails the flow instead of stalling the suite.
+      signal: AbortSignal.timeout(60_000),
     });
     const answer = await response.json();
     if (!response.ok) {
@@ -230,12 +232,13 @@ export class AppWindow {
   async readUntil(role, name, scope, body, check, what) {
     let last;
     try {
-      return await until(async () => {
+      const { seen } = await until(async () => {
         const answer = await this.exec(readScript(body), role, name ?? null, scope ?? null);
         if (!answer) return null;
         last = answer.value;
-        return check(last) ? { last } : null;
+        return check(last) ? { seen: last } : null;
       }, what ?? `${role} "${JSON.stringify(name)}"`);
+      return seen;
     } catch (error) {
       error.message += `; last seen: ${JSON.stringify(last)}`;
       throw error;
@@ -246,25 +249,25 @@ export class AppWindow {
   async textOf(role, name, scope, check) {
     const body = "return (el.textContent ?? '').replace(/\\s+/g, ' ').trim();";
     if (!check) return this.read(role, name, scope, body);
-    return (await this.readUntil(role, name, scope, body, check, `the text of ${role} "${JSON.stringify(name)}"`)).last;
+    return this.readUntil(role, name, scope, body, check, `the text of ${role} "${JSON.stringify(name)}"`);
   }
 
   /** The value of a field; waits until it satisfies `check` when given. */
   async valueOf(role, name, scope, check) {
     if (!check) return this.read(role, name, scope, 'return el.value;');
-    return (await this.readUntil(role, name, scope, 'return el.value;', check, `the value of ${role} "${JSON.stringify(name)}"`)).last;
+    return this.readUntil(role, name, scope, 'return el.value;', check, `the value of ${role} "${JSON.stringify(name)}"`);
   }
 
   /** The cells of a table's body rows, as texts; waits until they satisfy `check` when given. */
   async rowsOf(name, scope, check = () => true) {
     const body = `return [...el.querySelectorAll('tbody tr:not(.spacer-row)')].map((row) =>
       [...row.cells].map((cell) => cell.textContent.replace(/\\s+/g, ' ').trim()));`;
-    return (await this.readUntil('table', name, scope, body, check, `the rows of the table "${name}"`)).last;
+    return this.readUntil('table', name, scope, body, check, `the rows of the table "${name}"`);
   }
 
   /** Puts `text` into a field as one input (a paste), or chooses the option of a select by its text or value. */
   async paste(role, name, scope, text) {
-    const answer = await until(() => this.exec(readScript(SET_VALUE), role, name ?? null, scope ?? null, text, null), `${role} "${JSON.stringify(name)}"`);
+    const answer = await until(() => this.exec(readScript(SET_VALUE), role, name ?? null, scope ?? null, text), `${role} "${JSON.stringify(name)}"`);
     return answer.value;
   }
 
@@ -438,7 +441,20 @@ export const Keys = { null: '\uE000', enter: '\uE007', escape: '\uE00C', control
  * the home folder `home`, and waits until its interface has started (or shown its failure
  * screen). `env` adds to the application's environment. Answers the running AppWindow.
  */
-export async function startApp({ dataDir, home, env = {}, startTimeoutMs = 60_000 }) {
+export async function startApp(options) {
+  try {
+    return await startOnce(options);
+  } catch (error) {
+    if (!(error instanceof SessionError)) throw error;
+    // A session that never came is told apart from a failing flow: reported, and tried once more.
+    process.stderr.write(`window: ${error.message}\nwindow: starting the application once more\n`);
+    return startOnce(options);
+  }
+}
+
+class SessionError extends Error {}
+
+async function startOnce({ dataDir, home, env = {}, startTimeoutMs = 60_000, sessionTimeoutMs = 45_000 }) {
   const port = await freePort();
   const log = [];
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -458,18 +474,29 @@ export async function startApp({ dataDir, home, env = {}, startTimeoutMs = 60_00
   driver.stdout.on('data', (chunk) => log.push(String(chunk)));
   driver.stderr.on('data', (chunk) => log.push(String(chunk)));
   await until(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'WebKitWebDriver to listen');
-  const response = await fetch(`http://127.0.0.1:${port}/session`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      capabilities: {
-        alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: artefacts.app, args: ['--automation'] },
+  let response;
+  let answer;
+  try {
+    response = await fetch(`http://127.0.0.1:${port}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        capabilities: {
+          alwaysMatch: {
+            'webkitgtk:browserOptions': { binary: artefacts.app, args: ['--automation'] },
+          },
         },
-      },
-    }),
-  });
-  const answer = await response.json();
+      }),
+      signal: AbortSignal.timeout(sessionTimeoutMs),
+    });
+    answer = await response.json();
+  } catch (error) {
+    const running = childrenOf(driver.pid);
+    const processes = running.map((pid) => `${pid}: ${childrenOf(pid).length} child processes`).join(', ');
+    for (const pid of running) process.kill(pid, 'SIGKILL');
+    driver.kill();
+    throw new SessionError(`no WebDriver session within ${sessionTimeoutMs} ms (${error.message}; application ${processes || 'not running'})\n${log.join('')}`);
+  }
   if (!response.ok) {
     driver.kill();
     throw new Error(`no WebDriver session: ${JSON.stringify(answer.value)}\n${log.join('')}`);
@@ -489,7 +516,7 @@ export async function startApp({ dataDir, home, env = {}, startTimeoutMs = 60_00
 /** Ends the session and with it the application; waits until the application has ended. */
 export async function stopApp(app) {
   try {
-    await fetch(`http://127.0.0.1:${app.port}/session/${app.session}`, { method: 'DELETE' });
+    await fetch(`http://127.0.0.1:${app.port}/session/${app.session}`, { method: 'DELETE', signal: AbortSignal.timeout(15_000) }).catch(() => {});
     if (app.pid) await until(() => !isRunning(app.pid), 'the application to end', 15_000).catch(() => {});
   } finally {
     if (app.pid && isRunning(app.pid)) process.kill(app.pid, 'SIGKILL');
