@@ -51,6 +51,9 @@ describe('every page in the real window', () => {
       await app.showPage(page);
       await app.find('heading', heading);
       await flow(app);
+    } catch (error) {
+      error.message += `\n--- the application's output ---\n${app.log.join('').slice(-6000)}`;
+      throw error;
     } finally {
       await harness.close(app);
     }
