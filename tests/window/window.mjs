@@ -79,10 +79,9 @@ function isRunning(pid) {
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 // Finds a visible element by its role and accessible name, the way a user sees the page. Runs
-// in the page; `name` is an exact text or {re, flags} for a pattern; `scope` limits the search
-// to the first element that CSS selector names, or to the open dialog when it is "dialog".
-const FIND_SCRIPT = `
-const [role, name, scope] = arguments;
+// in the page; `name` is an exact text or {re, flags} for a pattern; `role` not among the known
+// roles is a CSS selector; `scope` limits the search (see `within`).
+const FIND_BODY = `
 const selectors = {
   button: 'button, [role="button"], input[type="button"], input[type="submit"]',
   link: 'a[href], [role="link"]',
@@ -100,6 +99,16 @@ const selectors = {
   option: 'option, [role="option"]',
   heading: 'h1, h2, h3, h4, h5, h6, [role="heading"]',
   table: 'table, [role="table"], [role="grid"]',
+  menu: '[role="menu"]',
+  tree: '[role="tree"]',
+  region: 'section[aria-label], section[aria-labelledby], [role="region"]',
+  group: 'fieldset, [role="group"]',
+  listbox: '[role="listbox"], select[multiple]',
+  list: 'ul, ol, [role="list"]',
+  listitem: 'li, [role="listitem"]',
+  searchbox: 'input[type="search"], [role="searchbox"]',
+  alert: '[role="alert"]',
+  status: '[role="status"]',
 };
 const squash = (text) => (text ?? '').replace(/\\s+/g, ' ').trim();
 const labelled = (el) => {
@@ -107,23 +116,63 @@ const labelled = (el) => {
   if (ids) return squash(ids.split(/\\s+/).map((id) => document.getElementById(id)?.textContent ?? '').join(' '));
   const aria = el.getAttribute('aria-label');
   if (aria) return squash(aria);
-  if (el.labels && el.labels.length) return squash([...el.labels].map((l) => l.textContent).join(' '));
+  // A label's own words, without the text of the controls it wraps (a select's options).
+  const words = (label) => {
+    const copy = label.cloneNode(true);
+    copy.querySelectorAll('select, textarea, input').forEach((control) => control.remove());
+    return copy.textContent;
+  };
+  if (el.labels && el.labels.length) return squash([...el.labels].map(words).join(' '));
+  if (el.tagName === 'FIELDSET' && el.querySelector(':scope > legend')) return squash(el.querySelector(':scope > legend').textContent);
   if (['INPUT', 'TEXTAREA', 'SELECT'].includes(el.tagName)) return squash(el.getAttribute('title') || el.getAttribute('placeholder') || '');
   const text = squash(el.textContent);
   return text || squash(el.getAttribute('title') || '');
 };
 const visible = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
-let base = document;
-if (scope === 'dialog') {
-  const dialogs = [...document.querySelectorAll(selectors.dialog)].filter(visible);
-  base = dialogs[dialogs.length - 1] ?? null;
-} else if (scope) {
-  base = document.querySelector(scope);
+const matches = (name, text) => typeof name === 'string' ? text === name : new RegExp(name.re, name.flags ?? '').test(text);
+// A scope is a CSS selector, "dialog" (the open dialog on top), or {role, name, scope} of an
+// element found the same way.
+const within = (scope) => {
+  if (!scope) return document;
+  if (scope === 'dialog') {
+    const dialogs = [...document.querySelectorAll(selectors.dialog)].filter(visible);
+    return dialogs[dialogs.length - 1] ?? null;
+  }
+  if (typeof scope === 'string') return document.querySelector(scope);
+  return search(scope.role, scope.name ?? null, scope.scope ?? null);
+};
+function search(role, name, scope) {
+  const base = within(scope);
+  if (!base) return null;
+  const found = [...base.querySelectorAll(selectors[role] ?? role)].filter((el) => visible(el) && (name == null || matches(name, labelled(el))));
+  return found[0] ?? null;
 }
-if (!base) return null;
-const matches = (text) => typeof name === 'string' ? text === name : new RegExp(name.re, name.flags ?? '').test(text);
-const found = [...base.querySelectorAll(selectors[role] ?? role)].filter((el) => visible(el) && (name == null || matches(labelled(el))));
-return found[0] ?? null;
+`;
+const FIND_SCRIPT = `const [role, name, scope] = arguments; ${FIND_BODY} return search(role, name, scope);`;
+
+/** A script that finds the element as FIND_SCRIPT does and answers {value} of `body` run on it as `el`. */
+const readScript = (body) => `const [role, name, scope, ...rest] = arguments; ${FIND_BODY}
+const el = search(role, name, scope);
+if (!el) return null;
+return { value: ((el, ...rest) => { ${body} })(el, ...rest) };`;
+
+// Sets a control's value as one input, the way a paste or a choice in a list arrives.
+const SET_VALUE = `
+const [text] = rest;
+if (el.tagName === 'SELECT') {
+  const option = [...el.options].find((o) => o.textContent.trim() === text || o.value === text);
+  if (!option) throw new Error('no option ' + text + ' among ' + [...el.options].map((o) => o.textContent.trim()).join(' | '));
+  el.value = option.value;
+  el.dispatchEvent(new Event('input', { bubbles: true }));
+  el.dispatchEvent(new Event('change', { bubbles: true }));
+  return option.value;
+}
+el.focus();
+const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(el), 'value').set;
+setter.call(el, text);
+el.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste', data: text }));
+el.dispatchEvent(new Event('change', { bubbles: true }));
+return el.value;
 `;
 
 class WebDriverError extends Error {}
@@ -139,8 +188,8 @@ export class AppWindow {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
-      // A window that stopped answering fails the test instead of holding up the suite.
-      signal: AbortSignal.timeout(180_000),
+      // A web process that stopped answering fails the flow instead of stalling the suite.
+      signal: AbortSignal.timeout(60_000),
     });
     const answer = await response.json();
     if (!response.ok) {
@@ -168,6 +217,76 @@ export class AppWindow {
   /** The element of that role and name, waiting until it is shown. */
   async find(role, name, scope) {
     return until(() => this.exec(FIND_SCRIPT, role, name ?? null, scope ?? null), `${role} "${JSON.stringify(name)}"`);
+  }
+
+  /**
+   * Runs `body` (a function body of `el`) on the element of that role and name once it is shown;
+   * answers what it answers. One call to the page, so no element handle has to outlive it.
+   */
+  async read(role, name, scope, body) {
+    const answer = await until(() => this.exec(readScript(body), role, name ?? null, scope ?? null), `${role} "${JSON.stringify(name)}"`);
+    return answer.value;
+  }
+
+  /** Waits until `check` holds of what `body` answers on that element; answers that. */
+  async readUntil(role, name, scope, body, check, what) {
+    let last;
+    try {
+      const { seen } = await until(async () => {
+        const answer = await this.exec(readScript(body), role, name ?? null, scope ?? null);
+        if (!answer) return null;
+        last = answer.value;
+        return check(last) ? { seen: last } : null;
+      }, what ?? `${role} "${JSON.stringify(name)}"`);
+      return seen;
+    } catch (error) {
+      error.message += `; last seen: ${JSON.stringify(last)}`;
+      throw error;
+    }
+  }
+
+  /** The text of the element (spaces squashed); waits until it satisfies `check` when given. */
+  async textOf(role, name, scope, check) {
+    const body = "return (el.textContent ?? '').replace(/\\s+/g, ' ').trim();";
+    if (!check) return this.read(role, name, scope, body);
+    return this.readUntil(role, name, scope, body, check, `the text of ${role} "${JSON.stringify(name)}"`);
+  }
+
+  /** The value of a field; waits until it satisfies `check` when given. */
+  async valueOf(role, name, scope, check) {
+    if (!check) return this.read(role, name, scope, 'return el.value;');
+    return this.readUntil(role, name, scope, 'return el.value;', check, `the value of ${role} "${JSON.stringify(name)}"`);
+  }
+
+  /** The cells of a table's body rows, as texts; waits until they satisfy `check` when given. */
+  async rowsOf(name, scope, check = () => true) {
+    const body = `return [...el.querySelectorAll('tbody tr:not(.spacer-row)')].map((row) =>
+      [...row.cells].map((cell) => cell.textContent.replace(/\\s+/g, ' ').trim()));`;
+    return this.readUntil('table', name, scope, body, check, `the rows of the table "${name}"`);
+  }
+
+  /** Puts `text` into a field as one input (a paste), or chooses the option of a select by its text or value. */
+  async paste(role, name, scope, text) {
+    const answer = await until(() => this.exec(readScript(SET_VALUE), role, name ?? null, scope ?? null, text), `${role} "${JSON.stringify(name)}"`);
+    return answer.value;
+  }
+
+  /** Types `text` into a field key by key, found afresh should the driver lose its handle. */
+  async fillIn(role, name, scope, text) {
+    for (let attempt = 1; ; attempt++) {
+      const element = await this.find(role, name, scope);
+      try {
+        await this.fill(element, text);
+        return;
+      } catch (error) {
+        if (attempt === 3 || !(error instanceof WebDriverError)) throw error;
+      }
+    }
+  }
+
+  /** Waits until no element of that role and name is shown. */
+  async gone(role, name, scope) {
+    await until(async () => !(await this.has(role, name, scope)), `${role} "${JSON.stringify(name)}" to go`);
   }
 
   /** Whether an element of that role and name is shown now. */
@@ -322,7 +441,20 @@ export const Keys = { null: '\uE000', enter: '\uE007', escape: '\uE00C', control
  * the home folder `home`, and waits until its interface has started (or shown its failure
  * screen). `env` adds to the application's environment. Answers the running AppWindow.
  */
-export async function startApp({ dataDir, home, env = {}, startTimeoutMs = 60_000 }) {
+export async function startApp(options) {
+  try {
+    return await startOnce(options);
+  } catch (error) {
+    if (!(error instanceof SessionError)) throw error;
+    // A session that never came is told apart from a failing flow: reported, and tried once more.
+    process.stderr.write(`window: ${error.message}\nwindow: starting the application once more\n`);
+    return startOnce(options);
+  }
+}
+
+class SessionError extends Error {}
+
+async function startOnce({ dataDir, home, env = {}, startTimeoutMs = 60_000, sessionTimeoutMs = 45_000 }) {
   const port = await freePort();
   const log = [];
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -342,23 +474,29 @@ export async function startApp({ dataDir, home, env = {}, startTimeoutMs = 60_00
   driver.stdout.on('data', (chunk) => log.push(String(chunk)));
   driver.stderr.on('data', (chunk) => log.push(String(chunk)));
   await until(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'WebKitWebDriver to listen');
-  const response = await fetch(`http://127.0.0.1:${port}/session`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      capabilities: {
-        alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: artefacts.app, args: ['--automation'] },
+  let response;
+  let answer;
+  try {
+    response = await fetch(`http://127.0.0.1:${port}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        capabilities: {
+          alwaysMatch: {
+            'webkitgtk:browserOptions': { binary: artefacts.app, args: ['--automation'] },
+          },
         },
-      },
-    }),
-    signal: AbortSignal.timeout(startTimeoutMs),
-  }).catch((error) => {
-    for (const pid of childrenOf(driver.pid)) process.kill(pid, 'SIGKILL');
+      }),
+      signal: AbortSignal.timeout(sessionTimeoutMs),
+    });
+    answer = await response.json();
+  } catch (error) {
+    const running = childrenOf(driver.pid);
+    const processes = running.map((pid) => `${pid}: ${childrenOf(pid).length} child processes`).join(', ');
+    for (const pid of running) process.kill(pid, 'SIGKILL');
     driver.kill();
-    throw new Error(`the application did not start a WebDriver session: ${error.message}\n${log.join('')}`);
-  });
-  const answer = await response.json();
+    throw new SessionError(`no WebDriver session within ${sessionTimeoutMs} ms (${error.message}; application ${processes || 'not running'})\n${log.join('')}`);
+  }
   if (!response.ok) {
     driver.kill();
     throw new Error(`no WebDriver session: ${JSON.stringify(answer.value)}\n${log.join('')}`);
@@ -378,7 +516,7 @@ export async function startApp({ dataDir, home, env = {}, startTimeoutMs = 60_00
 /** Ends the session and with it the application; waits until the application has ended. */
 export async function stopApp(app) {
   try {
-    await fetch(`http://127.0.0.1:${app.port}/session/${app.session}`, { method: 'DELETE' });
+    await fetch(`http://127.0.0.1:${app.port}/session/${app.session}`, { method: 'DELETE', signal: AbortSignal.timeout(15_000) }).catch(() => {});
     if (app.pid) await until(() => !isRunning(app.pid), 'the application to end', 15_000).catch(() => {});
   } finally {
     if (app.pid && isRunning(app.pid)) process.kill(app.pid, 'SIGKILL');
