@@ -109,8 +109,10 @@ function report(name, samples, target) {
  */
 function timeInPage(page, act, done, limitMs = 180_000) {
   return page.run(
-    `const actFn = (store) => { ${act} };
-     const doneFn = (store) => { ${done} };
+    `const actFn = (store) => { ${act}
+ };
+     const doneFn = (store) => { ${done}
+ };
      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
      const t0 = performance.now();
      actFn(store);
