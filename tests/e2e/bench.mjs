@@ -92,13 +92,24 @@ function stats(samples) {
   return { median: at(0.5), p95: at(0.95), runs: sorted.length };
 }
 
-/** Every measurement by name, in the order first measured: its target and its figures per column. */
-const results = new Map();
+/**
+ * Every measurement by name, in the order measured (one only a later column takes stands after
+ * the one that column took before it): its target and its figures per column.
+ */
+let results = new Map();
 let column = '';
+let previous;
 function report(name, samples, target) {
   const { median, p95, runs } = stats(samples);
-  if (!results.has(name)) results.set(name, { target, columns: {} });
+  if (!results.has(name)) {
+    const names = [...results.keys()];
+    names.splice(previous === undefined ? 0 : names.indexOf(previous) + 1, 0, name);
+    const entries = new Map(results);
+    entries.set(name, { target, columns: {} });
+    results = new Map(names.map((key) => [key, entries.get(key)]));
+  }
   results.get(name).columns[column] = { median, p95, runs };
+  previous = name;
   console.log(`[${column}] ${name.padEnd(58)} median ${median.toFixed(1).padStart(7)} ms   p95 ${p95.toFixed(1).padStart(7)} ms   (${runs} runs; target ${target})`);
 }
 
@@ -875,6 +886,7 @@ async function main() {
       try {
         page = await COLUMNS[name](scratch);
         column = page.label;
+        previous = undefined;
         labels.push(page.label);
         await measure(page);
       } catch (error) {
