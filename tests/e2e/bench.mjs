@@ -1,18 +1,26 @@
-// Large-workspace benchmark of the interface in headless Chromium, with the real engine and host:
-// 100 accounts that share one history of 10,000 entries, each entry carrying the default fields
-// of its message type. It reports medians and 95th percentiles of showing each page (from the
-// click on its sidebar item to the first paint with the engine's answers in it), of its row
-// selection and of the changes it makes, and what the automatic save's change tracking costs per
-// change. Figures only: nothing here passes or fails on a time.
+// Large-workspace benchmark of the interface, with the real engine and host: 100 accounts that
+// share one history of 10,000 entries, each entry carrying the default fields of its message type.
+// It reports medians and 95th percentiles of start-up, of showing each page (from the click on its
+// sidebar item to the first paint with the engine's answers in it), of its row selection and of
+// the changes it makes, and what the automatic save's change tracking costs per change. Figures
+// only: nothing here passes or fails on a time.
+//
+// Every measurement runs in two columns, side by side at the end: headless Chromium over the test
+// server (whose transport carries each request as JSON over HTTP), and the shipped application in
+// its real window, driven through WebKitWebDriver over its own channel (what a user pays). The
+// measurements are written once, against a small page interface that both columns provide.
 //
 // usage: node tests/e2e/bench.mjs [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end tests;
-//        QUORVANE_BENCH_PAGES, a comma-separated list of views, limits the pages measured)
+//        QUORVANE_BENCH_PAGES, a comma-separated list of views, limits the pages measured;
+//        QUORVANE_BENCH_COLUMNS, "chromium" or "window" or both comma-separated (the default),
+//        the columns; the real window needs a display and a session bus: scripts/bench-ui.sh)
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { artefacts, chromiumArgs, root } from './harness.mjs';
 import { shellTransportScript, startServer } from './server.mjs';
+import { launchApp, stopApp } from '../window/window.mjs';
 
 const require = createRequire(join(root, 'ui', 'package.json'));
 const { chromium } = require('playwright-core');
@@ -20,14 +28,24 @@ const { chromium } = require('playwright-core');
 const RUNS = Number(process.argv[2] ?? 15);
 const ENTRIES = 10_000;
 const ACCOUNTS = 100;
+const STARTS = Math.min(RUNS, 5);
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// In the page: `shell(command, payload)` sends one request over whichever transport the page
+// has (the test server's in Chromium, the native message handler in the real window) and
+// answers the envelope's text.
+const PAGE_SHELL = `
+const shell = (command, payload) => {
+  if (typeof window.__quorvaneShell === 'function') {
+    return window.__quorvaneShell(command, Object.fromEntries(Object.entries(payload).map(([key, value]) => [key, JSON.stringify(value)])));
+  }
+  return window.webkit.messageHandlers.quorvane.postMessage(JSON.stringify({ command, payload }));
+};`;
 
 /** Asks the engine through the page's own shell transport. */
 async function engine(page, cmd, args) {
-  const text = await page.evaluate(
-    ([cmd, args]) => window.__quorvaneShell('engine', { cmd: JSON.stringify(cmd), args: JSON.stringify(args) }),
-    [cmd, args],
-  );
-  const answer = JSON.parse(text);
+  const answer = JSON.parse(await page.run(`${PAGE_SHELL} return await shell('engine', { cmd: arg[0], args: arg[1] });`, [cmd, args]));
   if ('error' in answer) throw new Error(`${cmd}: ${answer.error}`);
   return answer.ok;
 }
@@ -37,7 +55,7 @@ async function engine(page, cmd, args) {
  * statement, confirmations in between, and 100 accounts (10 users of 10) naming the history.
  */
 async function largeWorkspace(page) {
-  const sample = await page.evaluate(() => window.__quorvaneTest.store.snapshot());
+  const sample = await page.run('return store.snapshot()');
   const defaults = {};
   for (const mt of ['MT900', 'MT910', 'MT940']) defaults[mt] = await engine(page, 'defaultFields', { mt });
   const templateOf = (mt) => sample.templates.find((t) => t.mt === mt).name;
@@ -74,44 +92,58 @@ function stats(samples) {
   return { median: at(0.5), p95: at(0.95), runs: sorted.length };
 }
 
-const results = [];
+/**
+ * Every measurement by name, in the order measured (one only a later column takes stands after
+ * the one that column took before it): its target and its figures per column.
+ */
+let results = new Map();
+let column = '';
+let previous;
 function report(name, samples, target) {
   const { median, p95, runs } = stats(samples);
-  results.push({ name, median, p95, runs, target });
-  console.log(`${name.padEnd(58)} median ${median.toFixed(1).padStart(7)} ms   p95 ${p95.toFixed(1).padStart(7)} ms   (${runs} runs; target ${target})`);
+  if (!results.has(name)) {
+    const names = [...results.keys()];
+    names.splice(previous === undefined ? 0 : names.indexOf(previous) + 1, 0, name);
+    const entries = new Map(results);
+    entries.set(name, { target, columns: {} });
+    results = new Map(names.map((key) => [key, entries.get(key)]));
+  }
+  results.get(name).columns[column] = { median, p95, runs };
+  previous = name;
+  console.log(`[${column}] ${name.padEnd(58)} median ${median.toFixed(1).padStart(7)} ms   p95 ${p95.toFixed(1).padStart(7)} ms   (${runs} runs; target ${target})`);
 }
 
 /**
  * Runs `act` in the page and answers the milliseconds until the first frame painted after
- * `done()` holds. `act` and `done` are the bodies of functions, run in the page.
+ * `done()` holds. `act` and `done` are the bodies of functions of `store`, run in the page (as
+ * text of the script itself: the page's policy forbids making code of strings).
  */
 function timeInPage(page, act, done, limitMs = 180_000) {
-  return page.evaluate(
-    async ([act, done, limitMs]) => {
-      const actFn = new Function('store', act);
-      const doneFn = new Function('store', done);
-      const store = window.__quorvaneTest.store;
-      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-      const t0 = performance.now();
-      actFn(store);
-      // The interface updates the page in a microtask after an event: let it, before looking.
-      for (let i = 0; i < 3; i++) await Promise.resolve();
-      while (!doneFn(store)) {
-        if (performance.now() - t0 > limitMs) throw new Error('timed out waiting for the page');
-        await frame();
-      }
-      // The frame in which the content is painted.
-      await frame();
-      return performance.now() - t0;
-    },
-    [act, done, limitMs],
+  return page.run(
+    `const actFn = (store) => { ${act}
+ };
+     const doneFn = (store) => { ${done}
+ };
+     const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+     const t0 = performance.now();
+     actFn(store);
+     // The interface updates the page in a microtask after an event: let it, before looking.
+     for (let i = 0; i < 3; i++) await Promise.resolve();
+     while (!doneFn(store)) {
+       if (performance.now() - t0 > arg) throw new Error('timed out waiting for the page');
+       await frame();
+     }
+     // The frame in which the content is painted.
+     await frame();
+     return performance.now() - t0;`,
+    limitMs,
   );
 }
 
 /** Waits until the automatic save has written everything and the engine's answers are in. */
 async function settle(page) {
-  await page.evaluate(() => window.__quorvaneTest.store.flush());
-  await page.waitForTimeout(500);
+  await page.run('await store.flush();');
+  await page.pause(500);
 }
 
 /**
@@ -252,8 +284,8 @@ const pages = [
       report('templates: keystroke in the description (to paint)', descriptionKey, '16 ms median, 50 ms p95');
       // Renaming the template of half the history's entries: Enter in the name field until the
       // list shows the new name, with every entry renamed and the change tracked.
-      const uses = await page.evaluate(
-        () => window.__quorvaneTest.store.ws.histories[0].days.flatMap((day) => day.transactions).filter((entry) => entry.template === '900_basic').length,
+      const uses = await page.run(
+        `return store.ws.histories[0].days.flatMap((day) => day.transactions).filter((entry) => entry.template === '900_basic').length`,
       );
       const rename = [];
       for (let i = 0; i < RUNS; i++) {
@@ -267,7 +299,7 @@ const pages = [
              return chosen !== null && chosen.textContent.trim() === ${JSON.stringify(name)}`,
           ),
         );
-        await page.waitForTimeout(500); // let the automatic save of the rename pass
+        await page.pause(500); // let the automatic save of the rename pass
       }
       report(`templates: rename carried to ${uses} of ${ENTRIES} entries (Enter to paint)`, rename, 'no target; once per rename');
     },
@@ -280,18 +312,16 @@ const pages = [
       const rows = `document.querySelectorAll('table[aria-label="Accounts"] tbody tr:not(.spacer-row)')`;
       const sidebar = (label) => `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
       // A user with 1,000 accounts on the 10,000-entry history, 100 entries of each marked generated.
-      await page.evaluate(() => {
-        const store = window.__quorvaneTest.store;
+      await page.run(`
         const used = Array.from({ length: 100 }, (_, i) => i);
         const accounts = Array.from({ length: 1_000 }, (_, i) => ({ bic: 'KAVRGB20XXX', number: String(20_000_000 + i), currency: i % 2 ? 'EUR' : 'GBP', history: 'Large', used: [...used] }));
         store.ws.environments[0].users.push({ name: 'bench 1000', accounts });
         store.env = store.ws.environments[0].name;
-        store.user = 'bench 1000';
-      });
+        store.user = 'bench 1000';`);
       const shown = [];
       for (let i = 0; i < RUNS; i++) {
-        await page.evaluate(() => (window.__quorvaneTest.store.view = 'bench-elsewhere'));
-        await page.waitForTimeout(50);
+        await page.run("store.view = 'bench-elsewhere'");
+        await page.pause(50);
         shown.push(await timeInPage(page, sidebar('Data Designer'), `return ${rows}.length > 10 && ${rows}[0].cells.length === 5`));
       }
       report('data: show a user of 1,000 accounts (click to paint)', shown, '300 ms');
@@ -310,7 +340,7 @@ const pages = [
       report('data: select an account (click to paint)', select, '16 ms median, 50 ms p95');
 
       // A keystroke in the account form's BIC field (the form's problem follows it).
-      await page.evaluate(`${rows}[0].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 }))`);
+      await page.run(`${rows}[0].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 }))`);
       const keystroke = [];
       for (let i = 0; i < RUNS; i++) {
         keystroke.push(
@@ -329,10 +359,10 @@ const pages = [
       const range = [];
       for (let i = 0; i < RUNS; i++) {
         const wrap = `document.querySelector('table[aria-label="Accounts"]').parentElement`;
-        await page.evaluate(`${wrap}.scrollTop = 0`);
-        await page.waitForTimeout(50);
-        await page.evaluate(`${rows}[0].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 })); ${wrap}.scrollTop = ${wrap}.scrollHeight;`);
-        await page.waitForTimeout(50);
+        await page.run(`${wrap}.scrollTop = 0`);
+        await page.pause(50);
+        await page.run(`${rows}[0].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 })); ${wrap}.scrollTop = ${wrap}.scrollHeight;`);
+        await page.pause(50);
         range.push(
           await timeInPage(
             page,
@@ -346,7 +376,7 @@ const pages = [
       // "Update" of the 1,000 in batch mode, to another history each time.
       const update = [];
       for (let i = 0; i < RUNS; i++) {
-        const history = await page.evaluate((i) => window.__quorvaneTest.store.ws.histories[1 + (i % 2)].name, i);
+        const history = await page.run('return store.ws.histories[1 + (arg % 2)].name', i);
         update.push(
           await timeInPage(
             page,
@@ -356,20 +386,18 @@ const pages = [
             `return store.status === 'Updated 1000 accounts' && ${rows}[0].cells[3].textContent.startsWith(${JSON.stringify(history)})`,
           ),
         );
-        await page.evaluate(() => (window.__quorvaneTest.store.status = ''));
+        await page.run("store.status = ''");
       }
       report('data: batch update of 1,000 accounts (click to paint)', update, 'figures');
 
       // The Generated column after the marks of all 1,000 change ("Reset generated marks" and back).
-      await page.evaluate(() => {
-        for (const account of window.__quorvaneTest.store.findUser(window.__quorvaneTest.store.env, 'bench 1000').accounts) account.history = 'Large';
-      });
+      await page.run(`for (const account of store.findUser(store.env, 'bench 1000').accounts) account.history = 'Large';`);
       const marks = [];
       for (let i = 0; i < RUNS; i++) {
         const want = i % 2 === 0 ? '0 / 10000' : '10 / 10000';
         if (i % 2 === 0) {
-          await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Generate').click());
-          await page.getByRole('menuitem', { name: 'Reset generated marks' }).waitFor();
+          await page.run(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Generate').click();`);
+          await page.waitFor('menuitem', 'Reset generated marks');
         }
         marks.push(
           await timeInPage(
@@ -384,8 +412,8 @@ const pages = [
       report('data: Generated column after 1,000 accounts change marks (to paint)', marks, 'figures');
 
       // A keystroke in the environment's receiving gateway BIC: a change of the workspace itself.
-      await page.evaluate(() => (window.__quorvaneTest.store.user = undefined));
-      await page.waitForTimeout(50);
+      await page.run('store.user = undefined;');
+      await page.pause(50);
       const gateway = [];
       for (let i = 0; i < RUNS; i++) {
         gateway.push(
@@ -440,7 +468,7 @@ const pages = [
       const messages = [];
       for (let i = 0; i < 2_000; i++) messages.push(longer.join('\r\n').replace(':20:STM1201180060', `:20:STM${String(i).padStart(10, '0')}`));
       const text = messages.join('\r\n');
-      await page.evaluate((text) => (window.__benchText = text), text);
+      await page.run('window.__benchText = arg;', text);
       const area = `document.querySelector('textarea[aria-label="Messages"]')`;
       const setText = (value) => `const area = ${area}; area.value = ${value}; area.dispatchEvent(new Event('input', { bubbles: true }));`;
       const pasteRuns = Math.min(RUNS, 3);
@@ -461,7 +489,7 @@ const pages = [
       // A keystroke at the end of that text, typed 50 ms apart as a typist would: each one is
       // painted while the re-check waits for the pause.
       const keys = [];
-      await page.evaluate(`${area}.focus(); ${area}.setSelectionRange(${area}.value.length, ${area}.value.length);`);
+      await page.run(`${area}.focus(); ${area}.setSelectionRange(${area}.value.length, ${area}.value.length);`);
       for (let i = 0; i < RUNS; i++) {
         keys.push(
           await timeInPage(
@@ -470,7 +498,7 @@ const pages = [
             `return ${area}.value.length === window.__benchLength + 1`,
           ),
         );
-        await page.waitForTimeout(50);
+        await page.pause(50);
       }
       report('validator: keystroke in a 6 MB text (to paint)', keys, '16 ms median, 50 ms p95');
       // The page's own share of a keystroke: its input handling alone, without the web view's
@@ -478,10 +506,10 @@ const pages = [
       const own = [];
       for (let i = 0; i < RUNS; i++) {
         own.push(await timeInPage(page, `${area}.dispatchEvent(new Event('input', { bubbles: true }));`, `return true`));
-        await page.waitForTimeout(50);
+        await page.pause(50);
       }
       report("validator: the page's handling of that keystroke (to paint)", own, '16 ms median, 50 ms p95');
-      await page.evaluate(setText(`''`));
+      await page.run(setText(`''`));
     },
   },
   {
@@ -489,11 +517,9 @@ const pages = [
     label: 'Message Editor',
     // An MT940 draft with 500 statement lines, each with its narrative.
     async prepare(page) {
-      await page.evaluate(async () => {
-        const store = window.__quorvaneTest.store;
+      await page.run(`
         await store.newDraft('MT940', store.template('940_full+61+61_86+64+65+86'));
-        store.draft.lines = 500;
-      });
+        store.draft.lines = 500;`);
     },
     shown: `const fin = document.querySelector('[data-testid="editor-fin"]');
             return !!fin && fin.textContent.split(':61:').length === 501 &&
@@ -540,8 +566,8 @@ const pages = [
       // Showing the page up to the balances of its 10,000 entries (the engine reads the history).
       const withFigures = [];
       for (let i = 0; i < Math.min(RUNS, 3); i++) {
-        await page.evaluate(() => (window.__quorvaneTest.store.view = 'bench-elsewhere'));
-        await page.waitForTimeout(50);
+        await page.run("store.view = 'bench-elsewhere'");
+        await page.pause(50);
         withFigures.push(
           await timeInPage(
             page,
@@ -556,14 +582,14 @@ const pages = [
       // Choosing a day: the click until the day's rows are painted.
       const choose = [];
       for (let i = 0; i < RUNS; i++) {
-        const label = await page.evaluate((i) => {
-          const store = window.__quorvaneTest.store;
-          const days = store.findHistory(store.history).days;
-          const day = days[(i * 37) % days.length];
+        const label = await page.run(
+          `const days = store.findHistory(store.history).days;
+          const day = days[(arg * 37) % days.length];
           window.__benchDay = day.date;
           const [y, m, d] = day.date.split('-');
-          return `${d} ${['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'][Number(m) - 1]} ${Number(y)}`;
-        }, i);
+          return d + ' ' + ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'][Number(m) - 1] + ' ' + Number(y);`,
+          i,
+        );
         choose.push(
           await timeInPage(
             page,
@@ -604,20 +630,18 @@ const pages = [
 
       // Moving the selected entry down, and the balances that follow it. The large history's
       // entries carry no amounts: give the day's first two some, so the figures move.
-      await page.evaluate(() => {
-        const store = window.__quorvaneTest.store;
+      await page.run(`
         const day = store.findHistory(store.history).days.find((d) => d.date === store.day);
         day.transactions[0].amount = '100';
-        day.transactions[1].amount = '250';
-      });
+        day.transactions[1].amount = '250';`);
       await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent.trim() === '-100.00'`, 300_000);
       const move = [];
       const refresh = [];
       for (let i = 0; i < RUNS; i++) {
         await timeInPage(page, '', `return ${rowsOf}[1].children[6].textContent.trim() !== ''`, 300_000);
-        await page.evaluate(`${rowsOf}[0].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }))`);
-        await page.evaluate(`window.__benchBefore = ${rowsOf}[1].children[6].textContent`);
-        const started = await page.evaluate(() => performance.now());
+        await page.run(`${rowsOf}[0].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }))`);
+        await page.run(`window.__benchBefore = ${rowsOf}[1].children[6].textContent`);
+        const started = await page.run('return performance.now()');
         move.push(
           await timeInPage(
             page,
@@ -627,16 +651,16 @@ const pages = [
         );
         // The row that moved up shows its new latest ledger once the engine has answered.
         await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent !== window.__benchBefore`, 300_000);
-        refresh.push((await page.evaluate(() => performance.now())) - started);
+        refresh.push((await page.run('return performance.now()')) - started);
       }
       report('histories: move an entry down (click to paint)', move, '16 ms median, 50 ms p95');
       report('histories: balances after a move (click to figures)', refresh, 'none (60 ms wait + engine)');
 
       // A keystroke in the quick transaction dialog's amount.
-      await page.evaluate(() => document.querySelector('button[aria-label="Move up"]').click());
-      await page.getByRole('button', { name: 'New message' }).click();
-      await page.getByRole('menuitem', { name: 'Debit (MT900)' }).click();
-      await page.getByRole('dialog', { name: 'Quick transaction' }).waitFor();
+      await page.run(`document.querySelector('button[aria-label="Move up"]').click();`);
+      await page.click('button', 'New message');
+      await page.click('menuitem', 'Debit (MT900)');
+      await page.waitFor('dialog', 'Quick transaction');
       const amount = [];
       for (let i = 0; i < RUNS; i++) {
         amount.push(
@@ -650,12 +674,12 @@ const pages = [
         );
       }
       report('histories: keystroke in the quick transaction amount (to paint)', amount, '16 ms median, 50 ms p95');
-      await page.getByRole('button', { name: 'Cancel' }).click();
+      await page.click('button', 'Cancel');
 
       // The quick statement dialog lists every debit and credit of the history.
       const statement = [];
       for (let i = 0; i < Math.min(RUNS, 5); i++) {
-        await page.getByRole('button', { name: 'New message' }).click();
+        await page.click('button', 'New message');
         statement.push(
           await timeInPage(
             page,
@@ -663,84 +687,220 @@ const pages = [
             `return document.querySelector('table[aria-label="Reported entries"] tbody tr:not(.spacer-row)') !== null`,
           ),
         );
-        await page.getByRole('button', { name: 'Cancel' }).click();
+        await page.click('button', 'Cancel');
       }
       report('histories: open the quick statement dialog (click to paint)', statement, '300 ms');
     },
   },
 ];
 
-async function main() {
-  const scratch = mkdtempSync(join(tmpdir(), 'quorvane-bench-'));
-  const dataDir = join(scratch, 'data');
-  const server = await startServer({ ...artefacts, dataDir, home: join(scratch, 'home'), lifetimeMs: 3_600_000, engineWorkers: 3 });
+// In Chromium, a script of the page's own from its first moment notes the frame in which the
+// store is first ready; the real window's driver reaches the page only once it has loaded, and
+// looks from then on (READY_WATCH).
+const READY_CLOCK = `(() => {
+  const look = () => {
+    if (window.__quorvaneTest?.store?.ready) window.__benchReadyAt = performance.now();
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+})();`;
+
+/** In the page: waits for the store's `ready`; answers when it was first seen, on the page's clock. */
+const READY_WATCH = `
+const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+const early = !window.__quorvaneTest?.store?.ready;
+while (!window.__quorvaneTest?.store?.ready) {
+  const failure = document.querySelector('[data-testid="failure"]');
+  if (failure) throw new Error('the interface could not start: ' + failure.textContent);
+  if (performance.now() > 300000) throw new Error('the interface did not start');
+  await frame();
+}
+const ready = window.__benchReadyAt ?? performance.now();
+return { ready, exact: early || window.__benchReadyAt !== undefined, origin: performance.timeOrigin };`;
+
+/**
+ * The page interface of the measurements: `run(body, arg)` runs the body of an async function in
+ * the page with `arg` and `store` in scope and answers its (JSON) value; `pause(ms)`; `click` and
+ * `waitFor` an element by its role and accessible name; `restart()` starts the interface again on
+ * the workspace in `dataDir`.
+ */
+async function chromiumColumn(scratch) {
+  const dataDir = join(scratch, 'chromium-data');
+  const server = await startServer({ ...artefacts, dataDir, home: join(scratch, 'chromium-home'), lifetimeMs: 3_600_000, engineWorkers: 3 });
   const browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
     executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     args: chromiumArgs,
     viewport: { width: 1360, height: 860 },
   });
-  try {
-    await browser.addInitScript(shellTransportScript);
-    const page = await browser.newPage();
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.__quorvaneTest.store?.ready);
-    const ws = await largeWorkspace(page);
-    const text = JSON.stringify(ws);
-    // Nothing has been saved yet, so the data folder may not exist.
-    mkdirSync(dataDir, { recursive: true });
-    writeFileSync(join(dataDir, 'workspace.json'), text);
-    console.log(`workspace: ${ACCOUNTS} accounts, one history of ${ENTRIES} entries, ${(text.length / 1e6).toFixed(1)} MB of JSON`);
+  await browser.addInitScript(shellTransportScript);
+  await browser.addInitScript(READY_CLOCK);
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  return {
+    label: 'Chromium',
+    dataDir,
+    run: (body, arg) =>
+      page.evaluate(`(async (arg) => { const store = window.__quorvaneTest?.store; ${body}\n})(${JSON.stringify(arg) ?? 'undefined'})`),
+    pause: (ms) => page.waitForTimeout(ms),
+    click: (role, name) => page.getByRole(role, { name, exact: true }).click(),
+    waitFor: (role, name) => page.getByRole(role, { name, exact: true }).waitFor(),
+    restart: () => page.reload(),
+    async close() {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
 
-    await page.reload();
-    await page.waitForFunction(() => window.__quorvaneTest.store?.ready, null, { timeout: 300_000 });
-    // Split start-up into the host's loading (until its answer is in) and the page's own work.
-    const startup = await page.evaluate(() => {
-      const ready = performance.now();
-      const load = performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('/__shell/host'));
-      return { ready, answered: load?.responseEnd ?? 0, asked: load?.startTime ?? 0 };
-    });
-    console.log(
-      `start-up with it: ready after ${startup.ready.toFixed(0)} ms; the host's loadWorkspace answered in ` +
-        `${(startup.answered - startup.asked).toFixed(0)} ms, the page's own work after it ${(startup.ready - startup.answered).toFixed(0)} ms (at most)`,
+/** The shipped application in its real window; a restart ends it and starts it again. */
+async function windowColumn(scratch) {
+  if (!process.env.DISPLAY) {
+    throw new Error('the real window needs a display and a session bus: run scripts/bench-ui.sh, or QUORVANE_BENCH_COLUMNS=chromium');
+  }
+  const dataDir = join(scratch, 'window-data');
+  const home = join(scratch, 'window-home');
+  let app;
+  const launch = async () => {
+    const launched = Date.now();
+    app = await launchApp({ dataDir, home });
+    app.launched = launched;
+    // The longest measurements wait minutes in the page.
+    await app.command('POST', '/timeouts', { script: 900_000 });
+    await app.command('POST', '/window/rect', { width: 1360, height: 860 });
+  };
+  await launch();
+  return {
+    label: 'real window',
+    dataDir,
+    run: (body, arg) => app.execAsync(`const arg = args[0]; const store = window.__quorvaneTest?.store; ${body}\n`, arg),
+    pause: sleep,
+    click: (role, name) => app.click(role, name),
+    waitFor: (role, name) => app.find(role, name),
+    async restart() {
+      await stopApp(app);
+      await launch();
+    },
+    launchedAt: () => app.launched,
+    close: () => stopApp(app),
+  };
+}
+
+const COLUMNS = { chromium: chromiumColumn, window: windowColumn };
+
+async function measure(page) {
+  await page.run(READY_WATCH);
+  const ws = await largeWorkspace(page);
+  const text = JSON.stringify(ws);
+  // Nothing has been saved yet, so the data folder may not exist.
+  mkdirSync(page.dataDir, { recursive: true });
+  writeFileSync(join(page.dataDir, 'workspace.json'), text);
+  console.log(`[${column}] workspace: ${ACCOUNTS} accounts, one history of ${ENTRIES} entries, ${(text.length / 1e6).toFixed(1)} MB of JSON`);
+
+  // Start-up with it: from the page's navigation to the frame after the store is ready and, in
+  // the real window, from launching the application.
+  const starts = [];
+  const launches = [];
+  let exact = true;
+  for (let i = 0; i < STARTS; i++) {
+    await page.restart();
+    const started = await page.run(READY_WATCH);
+    starts.push(started.ready);
+    exact &&= started.exact;
+    if (page.launchedAt) launches.push(started.origin + started.ready - page.launchedAt());
+  }
+  report(`start-up: navigation to the store ready${exact ? '' : ' (at most)'}`, starts, 'figure only');
+  if (launches.length) report('start-up: launching the application to the store ready', launches, 'figure only');
+  // The host's share of it: the same loadWorkspace the page asks at start-up, asked again.
+  const loads = [];
+  for (let i = 0; i < STARTS; i++) {
+    loads.push(
+      await page.run(
+        `${PAGE_SHELL}
+         const t0 = performance.now();
+         const text = await shell('host', { cmd: 'loadWorkspace', args: null });
+         if (!text.slice(0, 16).includes('"ok"')) throw new Error('loadWorkspace: ' + text.slice(0, 300));
+         return performance.now() - t0;`,
+      ),
     );
+  }
+  report("start-up: the host's loadWorkspace (asked to its answer's text in the page)", loads, 'figure only');
 
-    // Change tracking of the automatic save: one small change until its work is done.
-    const tracking = [];
+  // Change tracking of the automatic save: one small change until its work is done.
+  const tracking = [];
+  for (let i = 0; i < RUNS; i++) {
+    tracking.push(await timeInPage(page, `store.ws.settings.padSequence = !store.ws.settings.padSequence;`, `return true`));
+  }
+  report('automatic save: change tracking of one change (to paint)', tracking, 'within a 16 ms frame');
+  await settle(page);
+
+  // QUORVANE_BENCH_PAGES=data,generator measures only those pages.
+  const only = process.env.QUORVANE_BENCH_PAGES?.split(',');
+  for (const entry of pages.filter((p) => !only || only.includes(p.view))) {
+    await entry.prepare?.(page);
+    const shown = [];
     for (let i = 0; i < RUNS; i++) {
-      tracking.push(
-        await timeInPage(page, `store.ws.settings.padSequence = !store.ws.settings.padSequence;`, `return true`),
+      await page.run('store.view = arg;', entry.from ?? 'bench-elsewhere');
+      await page.pause(50);
+      shown.push(
+        await timeInPage(
+          page,
+          `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(entry.label)}).click();`,
+          entry.shown,
+        ),
       );
     }
-    report('automatic save: change tracking of one change (to paint)', tracking, 'within a 16 ms frame');
+    report(`${entry.view}: show the page (click to paint with answers)`, shown, '300 ms');
     await settle(page);
+    await entry.extra?.(page);
+    await settle(page);
+  }
+}
 
-    // QUORVANE_BENCH_PAGES=data,generator measures only those pages.
-    const only = process.env.QUORVANE_BENCH_PAGES?.split(',');
-    for (const entry of pages.filter((p) => !only || only.includes(p.view))) {
-      await entry.prepare?.(page);
-      const shown = [];
-      for (let i = 0; i < RUNS; i++) {
-        await page.evaluate((view) => (window.__quorvaneTest.store.view = view), entry.from ?? 'bench-elsewhere');
-        await page.waitForTimeout(50);
-        shown.push(
-          await timeInPage(
-            page,
-            `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(entry.label)}).click();`,
-            entry.shown,
-          ),
-        );
+/** Both columns side by side: median and 95th percentile of each, in milliseconds. */
+function printTable(labels) {
+  const width = Math.max(...[...results.keys()].map((name) => name.length), 20);
+  const cell = (figures) =>
+    figures ? `${figures.median.toFixed(1).padStart(8)} ${figures.p95.toFixed(1).padStart(8)}` : `${'-'.padStart(8)} ${'-'.padStart(8)}`;
+  const head = (label) => `${label.padEnd(17)}`;
+  console.log('');
+  console.log(`${''.padEnd(width)} | ${labels.map(head).join(' | ')} |`);
+  console.log(`${'measurement (ms)'.padEnd(width)} | ${labels.map(() => `${'median'.padStart(8)} ${'p95'.padStart(8)}`).join(' | ')} | target`);
+  console.log(`${'-'.repeat(width)}-|-${labels.map(() => '-'.repeat(17)).join('-|-')}-|-------`);
+  for (const [name, { target, columns }] of results) {
+    console.log(`${name.padEnd(width)} | ${labels.map((label) => cell(columns[label])).join(' | ')} | ${target}`);
+  }
+}
+
+async function main() {
+  const chosen = (process.env.QUORVANE_BENCH_COLUMNS ?? 'chromium,window').split(',').map((name) => name.trim()).filter(Boolean);
+  for (const name of chosen) {
+    if (!(name in COLUMNS)) throw new Error(`QUORVANE_BENCH_COLUMNS: no column "${name}" (chromium, window)`);
+  }
+  const scratch = mkdtempSync(join(tmpdir(), 'quorvane-bench-'));
+  const labels = [];
+  let failed = false;
+  try {
+    for (const name of chosen) {
+      let page;
+      try {
+        page = await COLUMNS[name](scratch);
+        column = page.label;
+        previous = undefined;
+        labels.push(page.label);
+        await measure(page);
+      } catch (error) {
+        failed = true;
+        console.error(`[${name}] failed:`, error);
+      } finally {
+        await page?.close().catch((error) => console.error(`[${name}] could not close:`, error));
       }
-      report(`${entry.view}: show the page (click to paint with answers)`, shown, '300 ms');
-      await settle(page);
-      await entry.extra?.(page);
-      await settle(page);
     }
   } finally {
-    await browser.close();
-    await server.close();
     rmSync(scratch, { recursive: true, force: true });
   }
+  printTable(labels);
+  if (failed) process.exit(1);
 }
 
 main().catch((error) => {
