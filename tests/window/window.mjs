@@ -454,7 +454,13 @@ export async function startApp(options) {
 
 class SessionError extends Error {}
 
-async function startOnce({ dataDir, home, env = {}, startTimeoutMs = 60_000, sessionTimeoutMs = 45_000 }) {
+/**
+ * Starts the application as startApp does, but answers as soon as the WebDriver session holds
+ * the window, without waiting for the interface: what runs in the page from then on sees the
+ * start-up itself (the benchmark times it from the page's own clock). `app.screen` stays unset;
+ * stopApp ends it.
+ */
+export async function launchApp({ dataDir, home, env = {}, sessionTimeoutMs = 45_000 }) {
   const port = await freePort();
   const log = [];
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -503,6 +509,11 @@ async function startOnce({ dataDir, home, env = {}, startTimeoutMs = 60_000, ses
   }
   const app = new AppWindow({ port, driver, session: answer.value.sessionId, dataDir, home, log });
   app.pid = childrenOf(driver.pid)[0];
+  return app;
+}
+
+async function startOnce({ startTimeoutMs = 60_000, ...options }) {
+  const app = await launchApp(options);
   app.screen = await until(
     () =>
       app.exec(`return document.querySelector('[data-testid="app"]') ? 'app'
@@ -569,44 +580,3 @@ export function useWindow() {
   return harness;
 }
 
-/**
- * Starts the application as startApp does, but answers as soon as the WebDriver session holds
- * the window, without waiting for the interface: what runs in the page from then on sees the
- * start-up itself (the benchmark times it from the page's own clock). `app.screen` stays unset;
- * stopApp ends it.
- */
-export async function launchApp({ dataDir, home, env = {} }) {
-  const port = await freePort();
-  const log = [];
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, '.config'),
-      XDG_CACHE_HOME: join(home, '.cache'),
-      XDG_DATA_HOME: join(home, '.local', 'share'),
-      QUORVANE_DATA_DIR: dataDir,
-      ASAN_OPTIONS: `${process.env.ASAN_OPTIONS ?? ''}:detect_leaks=0`,
-      ...env,
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  driver.stdout.on('data', (chunk) => log.push(String(chunk)));
-  driver.stderr.on('data', (chunk) => log.push(String(chunk)));
-  await until(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'WebKitWebDriver to listen');
-  const response = await fetch(`http://127.0.0.1:${port}/session`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: artefacts.app, args: ['--automation'] } } },
-    }),
-  });
-  const answer = await response.json();
-  if (!response.ok) {
-    driver.kill();
-    throw new Error(`no WebDriver session: ${JSON.stringify(answer.value)}\n${log.join('')}`);
-  }
-  const app = new AppWindow({ port, driver, session: answer.value.sessionId, dataDir, home, log });
-  app.pid = childrenOf(driver.pid)[0];
-  return app;
-}
