@@ -165,6 +165,8 @@ function choiceFits(select) {
  * without a tooltip that holds it whole; an element cut off by its frame.
  */
 async function shownWhole(locator, what, { hover = false } = {}) {
+  // Some texts (the problem badge) come with the engine's answers: give them time to arrive.
+  await locator.first().waitFor({ timeout: 10_000 }).catch(() => {});
   const count = await locator.count();
   if (count === 0) return [`${what}: nothing found`];
   const found = [];
