@@ -189,6 +189,8 @@ bool read_string_text(std::string_view text, std::string& out) {
   reserve_text(out, body.size());
   std::size_t run = 0;
   for (std::size_t i = 0; i < body.size(); ++i) {
+    i = plain_text_end(body, i, false);
+    if (i == body.size()) break;
     const auto c = static_cast<unsigned char>(body[i]);
     if (c < 0x20 || c == '"') return false;
     if (c != '\\') continue;
