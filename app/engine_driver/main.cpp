@@ -83,8 +83,7 @@ bool write_all(std::string_view text) {
 }
 
 constexpr const char* kTunablesVariable = "GLIBC_TUNABLES";
-// Huge pages for the heap, and room for it to grow in large steps rather than page by page.
-constexpr const char* kHugeHeap = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+constexpr const char* kHugeHeap = "glibc.malloc.hugetlb=1";
 
 // Starts the driver again with the heap on huge pages, unless the caller chose the allocator's
 // settings itself; when that fails, the driver simply runs as it is.
