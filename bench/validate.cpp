@@ -3,7 +3,7 @@
 // bytes and messages per second and, measured once outside the timed loop, the peak heap that one
 // message takes while it is read and validated, as a multiple of its text's size.
 //
-// BM_PastedCorpus takes the shared 10 MB corpus as one pasted text through split, read and
+// BM_PastedCorpus takes the shared 15 MB corpus as one pasted text through split, read and
 // validate, and measures in the same run a plain scan of that text (split into messages and
 // fields, decode every statement-line amount, check every balance) as its baseline.
 #include <benchmark/benchmark.h>

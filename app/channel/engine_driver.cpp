@@ -115,26 +115,41 @@ std::optional<EngineLine> engine_line(std::string_view line) {
   return std::nullopt;
 }
 
-// {"engine": NAME, "args": {...}} answered from its text, or none.
-std::optional<std::string> answer_engine_text(std::string_view line) {
-  if (line.size() > kMaxRequestBytes) return std::nullopt;
+// {"engine": NAME, "args": {...}} answered from its text into `answer`, or false (`answer` then
+// holds nothing of it).
+bool answer_engine_text(std::string_view line, std::string& answer) {
+  if (line.size() > kMaxRequestBytes) return false;
   const auto request = engine_line(line);
-  if (!request) return std::nullopt;
+  if (!request) return false;
   static constexpr std::string_view kOpen = "{\"ok\":";
-  std::string answer(kOpen);
+  answer.assign(kOpen);
   auto outcome = engine_command_text(request->name, request->args, answer);
-  if (!outcome) return std::nullopt;
-  if (!outcome->ok) return envelope_text(*outcome);
+  if (!outcome) {
+    answer.clear();
+    return false;
+  }
+  if (!outcome->ok) {
+    answer.assign(envelope_text(*outcome));
+    return true;
+  }
   answer += '}';
-  return answer;
+  return true;
 }
 
 }  // namespace
 
 std::string answer_driver_line(std::string_view line,
                                const std::expected<AppFolders, std::string>& folders) {
-  if (auto answer = answer_engine_text(line)) return std::move(*answer);
-  return answer_driver_line_from_value(line, folders);
+  std::string answer;
+  answer_driver_line(line, folders, answer);
+  return answer;
+}
+
+void answer_driver_line(std::string_view line,
+                        const std::expected<AppFolders, std::string>& folders,
+                        std::string& answer) {
+  if (answer_engine_text(line, answer)) return;
+  answer.assign(answer_driver_line_from_value(line, folders));
 }
 
 std::string answer_driver_line_from_value(std::string_view line,

@@ -17,6 +17,12 @@ namespace quorvane::app {
 std::string answer_driver_line(std::string_view line,
                                const std::expected<AppFolders, std::string>& folders);
 
+// The same answer written into `answer` (its old content replaced), whose room a caller keeps
+// from one line to the next: a large answer then reuses memory that is already mapped.
+void answer_driver_line(std::string_view line,
+                        const std::expected<AppFolders, std::string>& folders,
+                        std::string& answer);
+
 // The same answer, always from the line parsed into a value: what answer_driver_line falls back
 // to, and what its answers must equal byte for byte.
 std::string answer_driver_line_from_value(std::string_view line,

@@ -1,20 +1,111 @@
 // quorvane-engine: runs engine and host commands from standard input, one JSON request per line,
 // and writes one JSON answer per line, flushed at once so that a caller can talk to it
 // request by request. Host commands need QUORVANE_DATA_DIR.
-#include <iostream>
+//
+// A request may be tens of megabytes: lines are read straight from the descriptor in large
+// blocks, and the buffers of the request and of its answer are kept from one line to the next,
+// so that a warm process no longer pays for fresh pages on every request.
+//
+// The first request of a new process pays for every page its heap touches, and a request of
+// tens of megabytes builds tens of megabytes of records: with 4 KB pages that is tens of
+// thousands of faults, which cost more than the work itself. The driver therefore runs with the
+// allocator's heap on transparent huge pages (where the system gives them on request), set the
+// only way the C library takes it, from the environment at start: once, by starting itself again.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
-#include "folders.hpp"
 #include "engine_driver.hpp"
+#include "folders.hpp"
 
-int main() {
-  std::ios::sync_with_stdio(false);
+namespace {
+
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+
+// Reads standard input line by line into a buffer of its own.
+class LineReader {
+ public:
+  // The next line without its line feed (and without a CR before it); false at the end of input.
+  // The last line counts even without a line feed.
+  bool next(std::string_view& line) {
+    buffer_.erase(0, consumed_);
+    consumed_ = 0;
+    std::size_t searched = 0;
+    for (;;) {
+      if (const void* found = std::memchr(buffer_.data() + searched, '\n', buffer_.size() - searched)) {
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+        consumed_ = end + 1;
+        line = std::string_view(buffer_).substr(0, end);
+        break;
+      }
+      searched = buffer_.size();
+      if (!fill()) {
+        if (buffer_.empty()) return false;
+        consumed_ = buffer_.size();
+        line = buffer_;
+        break;
+      }
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+
+ private:
+  // Appends what standard input has, up to a block; false at its end or on an error.
+  bool fill() {
+    const std::size_t old_size = buffer_.size();
+    ssize_t got = 0;
+    buffer_.resize_and_overwrite(old_size + kReadBlock, [&](char* data, std::size_t) {
+      do {
+        got = ::read(STDIN_FILENO, data + old_size, kReadBlock);
+      } while (got < 0 && errno == EINTR);
+      return old_size + static_cast<std::size_t>(got > 0 ? got : 0);
+    });
+    return got > 0;
+  }
+
+  std::string buffer_;
+  std::size_t consumed_ = 0;
+};
+
+bool write_all(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+constexpr const char* kTunablesVariable = "GLIBC_TUNABLES";
+constexpr const char* kHugeHeap = "glibc.malloc.hugetlb=1";
+
+// Starts the driver again with the heap on huge pages, unless the caller chose the allocator's
+// settings itself; when that fails, the driver simply runs as it is.
+void restart_with_huge_heap(char** argv) {
+  if (std::getenv(kTunablesVariable) != nullptr) return;
+  if (::setenv(kTunablesVariable, kHugeHeap, 0) != 0) return;
+  ::execv("/proc/self/exe", argv);
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  restart_with_huge_heap(argv);
   const auto folders = quorvane::app::resolve_driver_folders(quorvane::app::folder_inputs_from_process());
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    std::cout << quorvane::app::answer_driver_line(line, folders) << '\n' << std::flush;
+  LineReader input;
+  std::string answer;
+  std::string_view line;
+  while (input.next(line)) {
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    quorvane::app::answer_driver_line(line, folders, answer);
+    answer += '\n';
+    if (!write_all(answer)) return 1;
   }
   return 0;
 }

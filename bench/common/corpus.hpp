@@ -1,10 +1,12 @@
 // The benchmarks' shared corpus: clean MT940 statements from a seed, each with a given number of
-// statement lines whose debits and credits add up to the closing balance, and the pasted text of
-// many of them one after another (CR LF between messages), as a tester would paste a day's file.
+// statement lines whose debits and credits add up to the closing balance and whose narratives
+// read like real SEPA ones, and the pasted text of many of them one after another (CR LF between
+// messages), as a tester would paste a day's file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,25 @@ inline std::string corpus_amount(std::int64_t cents) {
   return fmt::format("{},{:02}", cents / 100, cents % 100);
 }
 
+// Payers and payees as SEPA narratives name them.
+inline constexpr std::string_view kCorpusNames[] = {
+    "MUELLER UND SOEHNE GMBH", "JEAN-PIERRE DUPONT",     "STADTWERKE E2 NORD AG",
+    "A. VAN DER BERG",         "OY SUOMEN E-KAUPPA AB", "ROSSI E FIGLI SRL",
+};
+
+// The narrative of one statement line as banks write SEPA credit transfers and direct debits:
+// "/" separated codes with an end-to-end reference (E2E followed by digits, which reads like a
+// number's exponent), a mandate, an IBAN, a name and remittance text with long digit runs.
+inline std::string corpus_narrative(CorpusRandom& random, std::uint64_t number, int line) {
+  const std::string_view name = kCorpusNames[random.below(std::size(kCorpusNames))];
+  return fmt::format(
+      ":86:/EREF/E2E{:04}{:08}/MREF/M{:06}E{:01}\r\n/IBAN/DE{:02}{:018}/NAME/{}\r\n"
+      "/REMI/INVOICE 2503/{:06}/1E5 LOT {:012}\r\n",
+      4089 + line, random.below(100000000), number % 1000000, line % 10, random.below(100),
+      random.below(1000000000000000000ULL), name, random.below(1000000),
+      random.below(1000000000000ULL));
+}
+
 // One statement: number `number` of the corpus, `lines` statement lines, amounts from `random`.
 inline std::string corpus_mt940(CorpusRandom& random, std::uint64_t number, int lines) {
   std::string text = fmt::format(
@@ -47,12 +68,10 @@ inline std::string corpus_mt940(CorpusRandom& random, std::uint64_t number, int 
     const bool debit = random.below(2) == 0;
     balance += debit ? -cents : cents;
     text += fmt::format(
-        ":61:2503140314{}{}NTRFREF{:06}-{:04}//BANK{:08}\r\nINVOICE {:06} SETTLEMENT\r\n",
+        ":61:2503140314{}{}NTRFE2E{:06}-{:04}//BANK{:08}\r\nINVOICE {:06} 1E5 SEPA\r\n",
         debit ? "D" : "C", corpus_amount(cents), number % 1000000, i, random.below(100000000),
         random.below(1000000));
-    text += fmt::format(
-        ":86:PAYMENT FOR INVOICE {:06} ACCOUNT {:08}\r\nCUSTOMER {:04}\r\n",
-        i, random.below(100000000), number % 10000);
+    text += corpus_narrative(random, number, i);
   }
   const char mark = balance < 0 ? 'D' : 'C';
   const std::int64_t magnitude = balance < 0 ? -balance : balance;
@@ -63,7 +82,7 @@ inline std::string corpus_mt940(CorpusRandom& random, std::uint64_t number, int 
 }
 
 // `count` statements of `lines` lines each, joined by CR LF. The benchmarks' standard corpus is
-// 3,150 statements of 20 lines (about 10 MB) from seed 940.
+// 3,150 statements of 20 lines (about 15 MB) from seed 940.
 inline std::string corpus_mt940_text(std::uint64_t seed, std::size_t count, int lines) {
   CorpusRandom random(seed);
   std::string text;

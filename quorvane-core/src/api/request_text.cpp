@@ -1,10 +1,9 @@
 // The member scan delimits values by brackets and quotes only and leaves the grammar of each
-// value to its reader; plain_json_text checks, in one pass over the whole text, what those
-// readers do not (UTF-8 everywhere, numbers the tree's parser converts the same way).
+// value to its reader; plain_json_text checks, in one pass over the whole text that steps over
+// strings, what those readers do not (UTF-8 everywhere, numbers the tree's parser converts the
+// same way).
 #include "api/request_text.hpp"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "api/wire.hpp"
@@ -16,6 +15,21 @@ namespace {
 constexpr std::size_t kMaxNumberText = 300;
 
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// Past the closing quote of the string whose body starts at `at`; npos when it is not closed.
+std::size_t string_end(std::string_view text, std::size_t at) {
+  const std::size_t start = at;
+  for (;;) {
+    const void* found = std::memchr(text.data() + at, '"', text.size() - at);
+    if (found == nullptr) return std::string_view::npos;
+    const auto quote = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    // The quote closes the string unless an odd run of backslashes stands before it.
+    std::size_t backslashes = 0;
+    while (quote - backslashes > start && text[quote - backslashes - 1] == '\\') ++backslashes;
+    at = quote + 1;
+    if (backslashes % 2 == 0) return at;
+  }
+}
 
 class Scanner {
  public:
@@ -36,17 +50,9 @@ class Scanner {
   // After the opening quote: past the closing quote. `plain` refuses escapes.
   bool string(bool plain) {
     const std::size_t start = pos_;
-    for (;;) {
-      const char* found =
-          static_cast<const char*>(std::memchr(text_.data() + pos_, '"', text_.size() - pos_));
-      if (found == nullptr) return false;
-      const std::size_t quote = static_cast<std::size_t>(found - text_.data());
-      // The quote closes the string unless an odd run of backslashes stands before it.
-      std::size_t backslashes = 0;
-      while (quote - backslashes > start && text_[quote - backslashes - 1] == '\\') ++backslashes;
-      pos_ = quote + 1;
-      if (backslashes % 2 == 0) break;
-    }
+    const std::size_t end = string_end(text_, start);
+    if (end == std::string_view::npos) return false;
+    pos_ = end;
     const std::string_view body = text_.substr(start, pos_ - 1 - start);
     return !plain || body.find('\\') == std::string_view::npos;
   }
@@ -136,73 +142,35 @@ std::optional<std::vector<TextMember>> scan_object_members(std::string_view text
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
-
-// The high bit of each byte of `word` that lies in [first, first + count), count at most 0x80.
-std::uint64_t byte_range_mask(std::uint64_t word, unsigned char first, unsigned count) {
-  const std::uint64_t low = kOnes * 0x7F;
-  const std::uint64_t base = kOnes * first;
-  // word - base byte by byte, with no borrow between bytes.
-  const std::uint64_t diff = ((word | kHighs) - base) ^ ((word ^ ~base) & kHighs);
-  return ~(((diff & low) + kOnes * (0x80 - count)) | diff) & kHighs;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// Whether the "e" or "E" at `at` stands between a digit (or point) and a digit or sign, and not
-// among the four hex digits of a \u escape.
-bool looks_like_exponent(std::string_view text, std::size_t at) {
-  const char c = text[at];
-  if ((c != 'e' && c != 'E') || at == 0 || at + 1 >= text.size()) return false;
-  const char before = text[at - 1];
-  const char after = text[at + 1];
-  if (!(is_digit(before) || before == '.') || !(is_digit(after) || after == '+' || after == '-')) {
-    return false;
-  }
-  for (std::size_t back = 1; back <= 4 && back <= at; ++back) {
-    const char d = text[at - back];
-    if (d == 'u' && at - back > 0 && text[at - back - 1] == '\\') return false;
-    if (!is_hex(d)) break;
-  }
-  return true;
+bool is_number_byte(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
 }  // namespace
 
 bool plain_json_text(std::string_view text) {
   if (!is_utf8(text)) return false;
-  // Without following strings: an exponent looks like a digit or point, "e" or "E", then a digit
-  // or sign, and a number too large for a double has more than 300 digits in a row; the same
-  // bytes inside a string only send that request the value way, which answers it as well.
-  constexpr std::size_t kDigitWords = kMaxNumberText / 8 - 2;
-  std::size_t digit_words = 0;
-  std::uint64_t carried = 0;  // the last byte of the previous word was a digit or point
-  const char* data = text.data();
-  for (std::size_t i = 0; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, sizeof word);
-    const std::uint64_t digits = byte_range_mask(word, '0', 10);
-    if (digits == kHighs) {
-      if (++digit_words >= kDigitWords) return false;
-      carried = kHighs;
-      continue;
+  // Strings are stepped over whole, so nothing they hold is taken for a number. Outside them, a
+  // number that holds an exponent, or is long enough that its magnitude could pass a double's
+  // range, sends the request the value way. In a text that is not JSON the strings may be found
+  // wrongly; the readers refuse that text anyway.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      i = string_end(text, i + 1);
+      // An unclosed string is the readers' to refuse.
+      if (i == std::string_view::npos) break;
+    } else if ((c >= '0' && c <= '9') || c == '-') {
+      const std::size_t start = i;
+      bool exponent = false;
+      for (; i < text.size() && is_number_byte(text[i]); ++i) {
+        exponent = exponent || text[i] == 'e' || text[i] == 'E';
+      }
+      if (exponent || i - start >= kMaxNumberText) return false;
+    } else {
+      ++i;
     }
-    digit_words = 0;
-    const std::uint64_t before = digits | byte_range_mask(word, '.', 1);
-    const std::uint64_t letters = byte_range_mask(word, 'e', 1) | byte_range_mask(word, 'E', 1);
-    // Little-endian: the byte before another sits eight bits below it.
-    const std::uint64_t candidates = letters & ((before << 8) | (carried >> 56));
-    carried = before;
-    if (candidates == 0) continue;
-    for (std::size_t k = i; k < i + 8; ++k) {
-      if (looks_like_exponent(text, k)) return false;
-    }
-  }
-  for (std::size_t k = text.size() - text.size() % 8; k < text.size(); ++k) {
-    if (looks_like_exponent(text, k)) return false;
   }
   return true;
 }
@@ -221,6 +189,8 @@ bool read_string_text(std::string_view text, std::string& out) {
   reserve_text(out, body.size());
   std::size_t run = 0;
   for (std::size_t i = 0; i < body.size(); ++i) {
+    i = plain_text_end(body, i, false);
+    if (i == body.size()) break;
     const auto c = static_cast<unsigned char>(body[i]);
     if (c < 0x20 || c == '"') return false;
     if (c != '\\') continue;

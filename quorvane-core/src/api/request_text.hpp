@@ -49,11 +49,11 @@ std::optional<std::vector<TextMember>> scan_object_members(std::string_view text
                                                            bool check_values);
 
 // Whether nothing in `text` is one of the few things the tree's parser reads differently from
-// the text reader: bytes that are not UTF-8, and numbers with an exponent or of some 300 digits
+// the text reader: bytes that are not UTF-8, and numbers with an exponent or of some 300 bytes
 // (a number too large for a double is a parse error there, while a value the text reader skips
 // is never converted). Exponents are refused outright: no argument holds one, so this costs
-// nothing and spares an exact model of the conversion. Strings are not told apart, so a string
-// that merely looks like such a number is refused too. The grammar is the readers' to check.
+// nothing and spares an exact model of the conversion. Only numbers count: whatever a string
+// holds (E2E4089, 1E5, digits of any length) is text. The grammar is the readers' to check.
 bool plain_json_text(std::string_view text);
 
 // Reads the whole of `text` as one T with the workspace's text rules.

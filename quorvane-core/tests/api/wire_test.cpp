@@ -65,6 +65,11 @@ void expect_same_answers(const std::vector<Case>& cases) {
 
 std::string json_string(std::string_view text) { return json(std::string(text)).dump(); }
 
+constexpr std::string_view kStatementStart =
+    "{1:F01BANKBEBBAXXX0000000000}{2:O9401200250314BANKDEFFAXXX00000000002503141200N}{4:\r\n"
+    ":20:STMT1\r\n:25:DE44500105175407324931\r\n:28C:1/1\r\n:60F:C250313EUR1,00\r\n"
+    ":61:2503140314C1,00NTRFE2E4089//BANK1\r\n";
+
 std::string library_text() {
   std::string pasted;
   for (const SampleMessage& sample : sample_messages()) {
@@ -189,6 +194,102 @@ TEST(TextPath, RenderEntryAnswersAsTheValuePath) {
            .dump(),
        true},
   });
+}
+
+// `compact` laid out again, its tokens and their bytes unchanged: `after` follows every "," and
+// ":", and with `newline` each member and element starts a line indented by `indent` per level.
+std::string laid_out(std::string_view compact, std::string_view after, std::string_view newline,
+                     std::string_view indent) {
+  std::string out;
+  std::size_t depth = 0;
+  bool in_string = false;
+  auto line = [&] {
+    if (newline.empty()) return;
+    out += newline;
+    for (std::size_t i = 0; i < depth; ++i) out += indent;
+  };
+  for (std::size_t i = 0; i < compact.size(); ++i) {
+    const char byte = compact[i];
+    if (in_string) {
+      out += byte;
+      if (byte == '\\') out += compact[++i];
+      if (byte == '"') in_string = false;
+      continue;
+    }
+    if (byte == '}' || byte == ']') {
+      --depth;
+      line();
+    }
+    out += byte;
+    if (byte == '"') in_string = true;
+    if (byte == ':') out += after;
+    if (byte == ',') {
+      if (newline.empty()) out += after;
+      line();
+    }
+    if (byte == '{' || byte == '[') {
+      ++depth;
+      line();
+    }
+  }
+  return out;
+}
+
+// The same arguments laid out as callers write them: json.dumps (a space after "," and ":"),
+// pretty-printed with two spaces, with tabs and CR LF line ends. The text path takes each
+// layout exactly when it takes the compact one.
+std::vector<Case> in_every_layout(const std::vector<Case>& compact) {
+  std::vector<Case> out;
+  for (const Case& c : compact) {
+    out.push_back(c);
+    out.push_back({c.label + ", spaced", c.command, laid_out(c.args, " ", "", ""), c.taken});
+    out.push_back({c.label + ", pretty", c.command, laid_out(c.args, " ", "\n", "  "), c.taken});
+    out.push_back({c.label + ", tabs and CR LF", c.command,
+                   " \t" + laid_out(c.args, "\t", "\r\n", "\t") + "\r\n", c.taken});
+  }
+  return out;
+}
+
+// What a string holds is text, whatever number it looks like: SEPA end-to-end references (E2E
+// and digits), "1E5", digit runs longer than any number a double holds, in the values that are
+// read and in those that are only checked.
+TEST(TextPath, StringsThatLookLikeNumbersStayOnTheTextPath) {
+  const std::string narrative =
+      ":86:/EREF/E2E4089123456/MREF/M1E5\r\n/IBAN/DE44500105175407324931/NAME/ROSSI E FIGLI"
+      "\r\n/REMI/2E+7 3.E1 0.5e-2 " + std::string(400, '7');
+  const std::string fin = std::string(kStatementStart) + narrative + "\r\n-}";
+  const json history = workspace::history_to_value(workspace::sample_histories().front());
+  json templates = json::array();
+  for (const auto& t : workspace::sample_workspace().templates)
+    templates.push_back(workspace::to_value(t));
+  json renamed = history;
+  renamed["name"] = "E2E4089 1E5";
+  expect_same_answers(in_every_layout({
+      {"validate", "validate", json{{"text", fin}}.dump(), true},
+      {"unread strings and keys", "validate",
+       json{{"text", fin}, {"x", {"1e5", "E2E4089", std::string(400, '9')}}, {"2E5", 1}}.dump(),
+       true},
+      {"exponent beside such strings", "validate", R"({"text":"E2E1","x":1E5})", false},
+      {"renderEntry", "renderEntry",
+       entry_args({{"id", 1}, {"fields", {{"72_Component1", {{"text", narrative}}}}}}).dump(),
+       true},
+      {"balances", "balances",
+       json{{"history", renamed}, {"templates", templates}, {"currency", "E2E"}}.dump(), true},
+  }));
+}
+
+// White space between tokens is read on the text path for every command it runs.
+TEST(TextPath, EveryLayoutOfARequestIsTaken) {
+  const json history = workspace::history_to_value(workspace::sample_histories().front());
+  expect_same_answers(in_every_layout({
+      {"validate", "validate", json{{"text", library_text()}, {"other", {1, -2, nullptr}}}.dump(),
+       true},
+      {"renderEntry", "renderEntry", entry_args().dump(), true},
+      {"balances", "balances",
+       json{{"history", history}, {"templates", json::array()}, {"statementStart", 3}}.dump(),
+       true},
+      {"bad literal", "validate", R"({"text":"a","x":[tru]})", false},
+  }));
 }
 
 TEST(TextPath, LargeAnswersAnswerAsTheValuePath) {
