@@ -5,16 +5,9 @@
 // A request may be tens of megabytes: lines are read straight from the descriptor in large
 // blocks, and the buffers of the request and of its answer are kept from one line to the next,
 // so that a warm process no longer pays for fresh pages on every request.
-//
-// The first request of a new process pays for every page its heap touches, and a request of
-// tens of megabytes builds tens of megabytes of records: with 4 KB pages that is tens of
-// thousands of faults, which cost more than the work itself. The driver therefore runs with the
-// allocator's heap on transparent huge pages (where the system gives them on request), set the
-// only way the C library takes it, from the environment at start: once, by starting itself again.
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -82,21 +75,9 @@ bool write_all(std::string_view text) {
   return true;
 }
 
-constexpr const char* kTunablesVariable = "GLIBC_TUNABLES";
-constexpr const char* kHugeHeap = "glibc.malloc.hugetlb=1";
-
-// Starts the driver again with the heap on huge pages, unless the caller chose the allocator's
-// settings itself; when that fails, the driver simply runs as it is.
-void restart_with_huge_heap(char** argv) {
-  if (std::getenv(kTunablesVariable) != nullptr) return;
-  if (::setenv(kTunablesVariable, kHugeHeap, 0) != 0) return;
-  ::execv("/proc/self/exe", argv);
-}
-
 }  // namespace
 
-int main(int, char** argv) {
-  restart_with_huge_heap(argv);
+int main() {
   const auto folders = quorvane::app::resolve_driver_folders(quorvane::app::folder_inputs_from_process());
   LineReader input;
   std::string answer;
