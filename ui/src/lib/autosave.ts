@@ -4,6 +4,7 @@
 // falls due while another runs waits for it, and only the newest text is written. Comparing
 // with the newest text sent, not only the last one saved, keeps a change that is reverted while
 // its save is in flight from leaving the reverted-away text on disk.
+import { errorText } from './bridge';
 
 export interface Timers {
   set(callback: () => void, ms: number): unknown;
@@ -173,7 +174,7 @@ export class AutoSaver {
         // not retried by itself.
         this.sentText = this.savedText;
         this.queuedText = undefined;
-        this.onFailure(typeof error === 'string' ? error : error instanceof Error ? error.message : String(error));
+        this.onFailure(errorText(error));
         this.finished(false);
       },
     );

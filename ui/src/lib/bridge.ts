@@ -65,7 +65,8 @@ export function setTransport(next: Transport | undefined): void {
   transport = next;
 }
 
-function errorText(error: unknown): string {
+/** The text of a failure, whatever form it took: a shell error text, an Error or anything else. */
+export function errorText(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
   return String(error);

@@ -2,6 +2,7 @@
 // then record which entries were generated. The rules are plain functions over plain data so
 // that the store only wires them to its members.
 import type { Account, Generated, GenerateResult, GenerationReport, Integer, Issue, Workspace } from './types';
+import { errorText } from './bridge';
 
 /** The key of an account as generation and the pages name it: BIC, slash, account number. */
 export function accountKey(account: Pick<Account, 'bic' | 'number'>): string {
@@ -124,12 +125,6 @@ export interface RunSteps {
 export type RunOutcome =
   | { status: string; report: GenerationReport }
   | { status: string; report?: undefined };
-
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 export const FULL_PATH_HINT = 'give a full path, starting with /. A relative one would land wherever the application was started.';
 

@@ -5,7 +5,7 @@
 // themselves.
 import { flushSync } from 'svelte';
 import { AutoSaver } from './autosave';
-import { callEngine, callHost, fetchAppInfo, type AppInfo } from './bridge';
+import { callEngine, callHost, fetchAppInfo, type AppInfo, errorText } from './bridge';
 import { todayDate, uniqueName } from './format';
 import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from './drafts';
 import * as generation from './generation';
@@ -41,12 +41,6 @@ export interface EditorContext {
   [key: string]: unknown;
 }
 
-
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 
 export type { EntryRef } from './drafts';

@@ -6,6 +6,7 @@ import { uniqueName } from '../../lib/format';
 import { accountKey } from '../../lib/generation';
 import type { Account, AccountHistory, Environment, Selection, User, Workspace } from '../../lib/types';
 import { underButton, type MenuPlace } from '../../widgets/menu';
+import { errorText } from '../../lib/bridge';
 
 export const NEW_ENVIRONMENT = 'New environment';
 /** New users are named like the sample users, by an e-mail address. */
@@ -394,12 +395,6 @@ export function mergeAccounts(user: User, imported: readonly Account[]): number 
     added++;
   }
   return added;
-}
-
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 export interface ImportSteps {

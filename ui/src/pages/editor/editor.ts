@@ -6,6 +6,7 @@ import { parseJson, stringifyJson } from '../../lib/json';
 import { dateInput } from '../settings/settings';
 import type { Draft, EntryRef } from '../../lib/drafts';
 import type { Issue, RenderedMessage } from '../../lib/types';
+import { errorText } from '../../lib/bridge';
 
 export interface Choice {
   value: string;
@@ -244,12 +245,6 @@ export function isXmlTarget(path: string): boolean {
 /** The draft copy's text: indented by two, keys in the draft's own order, no final line break. */
 export function draftCopyText(draft: Draft): string {
   return stringifyJson(draft, 2);
-}
-
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);

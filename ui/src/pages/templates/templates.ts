@@ -7,6 +7,7 @@ import { uniqueName } from '../../lib/format';
 import { plainCopy, type Draft } from '../../lib/drafts';
 import type { LatestAnswers } from '../../lib/live';
 import type { MessageTemplate, RenderedMessage, TagSpec, Transaction, Workspace } from '../../lib/types';
+import { errorText } from '../../lib/bridge';
 
 /** The message types in the order the type choice offers them. */
 export const MESSAGE_TYPES = ['MT900', 'MT910', 'MT940', 'MT942', 'MT950'] as const;
@@ -243,12 +244,6 @@ export interface ChecksShown {
   sample?: RenderedMessage;
   problemsError?: string;
   sampleError?: string;
-}
-
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 /**
