@@ -441,18 +441,17 @@ export const Keys = { null: '\uE000', enter: '\uE007', escape: '\uE00C', control
  * the home folder `home`, and waits until its interface has started (or shown its failure
  * screen). `env` adds to the application's environment. Answers the running AppWindow.
  */
-export async function startApp(options) {
-  try {
-    return await startOnce(options);
-  } catch (error) {
-    if (!(error instanceof SessionError)) throw error;
-    // A session that never came is told apart from a failing flow: reported, and tried once more.
-    process.stderr.write(`window: ${error.message}\nwindow: starting the application once more\n`);
-    return startOnce(options);
-  }
+export async function startApp({ startTimeoutMs = 60_000, ...options }) {
+  const app = await launchApp(options);
+  app.screen = await until(
+    () =>
+      app.exec(`return document.querySelector('[data-testid="app"]') ? 'app'
+        : document.querySelector('[data-testid="failure"]') ? 'failure' : null;`),
+    'the interface to start',
+    startTimeoutMs,
+  );
+  return app;
 }
-
-class SessionError extends Error {}
 
 /**
  * Starts the application as startApp does, but answers as soon as the WebDriver session holds
@@ -501,7 +500,7 @@ export async function launchApp({ dataDir, home, env = {}, sessionTimeoutMs = 45
     const processes = running.map((pid) => `${pid}: ${childrenOf(pid).length} child processes`).join(', ');
     for (const pid of running) process.kill(pid, 'SIGKILL');
     driver.kill();
-    throw new SessionError(`no WebDriver session within ${sessionTimeoutMs} ms (${error.message}; application ${processes || 'not running'})\n${log.join('')}`);
+    throw new Error(`no WebDriver session within ${sessionTimeoutMs} ms (${error.message}; application ${processes || 'not running'})\n${log.join('')}`);
   }
   if (!response.ok) {
     driver.kill();
@@ -509,18 +508,6 @@ export async function launchApp({ dataDir, home, env = {}, sessionTimeoutMs = 45
   }
   const app = new AppWindow({ port, driver, session: answer.value.sessionId, dataDir, home, log });
   app.pid = childrenOf(driver.pid)[0];
-  return app;
-}
-
-async function startOnce({ startTimeoutMs = 60_000, ...options }) {
-  const app = await launchApp(options);
-  app.screen = await until(
-    () =>
-      app.exec(`return document.querySelector('[data-testid="app"]') ? 'app'
-        : document.querySelector('[data-testid="failure"]') ? 'failure' : null;`),
-    'the interface to start',
-    startTimeoutMs,
-  );
   return app;
 }
 
