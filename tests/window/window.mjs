@@ -413,12 +413,25 @@ export class AppWindow {
    * into the location (Ctrl+L), then Enter.
    */
   async answerFileDialog(title, path) {
-    const id = await this.newXWindow(title);
-    await this.pressIn(id, 'ctrl+l', 'ctrl+a');
-    await run('xdotool', ['type', '--window', id, '--delay', '5', path]);
-    await sleep(300);
-    await this.pressIn(id, 'Return');
-    await this.closed(id, title);
+    for (let attempt = 1; ; attempt += 1) {
+      const id = await this.newXWindow(title);
+      try {
+        await this.pressIn(id, 'ctrl+l', 'ctrl+a');
+        await run('xdotool', ['type', '--window', id, '--delay', '5', path]);
+        await sleep(300);
+        await this.pressIn(id, 'Return');
+      } catch (error) {
+        // Without a window manager GTK may give a dialog that is still settling a new X window,
+        // so the one found can be gone before the path is typed: answer the one shown now.
+        if (attempt < 3 && /BadWindow/.test(`${error?.stderr ?? error}`)) {
+          await sleep(500);
+          continue;
+        }
+        throw error;
+      }
+      await this.closed(id, title);
+      return;
+    }
   }
 
   /**
