@@ -16,14 +16,31 @@ for tool in WebKitWebDriver xdotool xvfb-run dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "window: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
-status=0
-for pass in normal collect-continuously; do
-  echo "== real window ($pass)"
-  extra=()
-  [ "$pass" = collect-continuously ] && extra=(JSC_collectContinuously=true)
-  # One file at a time: the native dialogs are answered through the display's one keyboard focus.
-  env "${extra[@]}" QUORVANE_BUILD_DIR="$build" \
+# One file at a time: the native dialogs are answered through the display's one keyboard focus.
+# usage: suite ENV_ASSIGNMENT... -- TEST_FILE...
+suite() {
+  local assignments=()
+  while [ "$1" != -- ]; do assignments+=("$1"); shift; done
+  shift
+  env "${assignments[@]}" QUORVANE_BUILD_DIR="$build" \
     xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-    dbus-run-session -- node --test --test-concurrency=1 --test-timeout=300000 "${files[@]}" || status=1
+    dbus-run-session -- node --test --test-concurrency=1 --test-timeout=300000 "$@"
+}
+
+status=0
+echo "== real window (normal)"
+suite -- "${files[@]}" || status=1
+
+# The variable reaches the shell's own process too, where the collector's thread-suspending signal
+# can land inside GLib between its clearing of errno and its reading of it, and GLib then aborts
+# the shell ("getauxval () failed: Interrupted system call"). That is a fault of the platform under
+# this stress setting, not of the page's channel, which fails on every start when it breaks: a
+# file that fails in this pass is run once more, and fails the suite only if it fails again.
+echo "== real window (collect-continuously)"
+for file in "${files[@]}"; do
+  if ! suite JSC_collectContinuously=true -- "$file"; then
+    echo "== real window (collect-continuously): $(basename "$file") failed; running it once more"
+    suite JSC_collectContinuously=true -- "$file" || status=1
+  fi
 done
 exit $status

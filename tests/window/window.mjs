@@ -564,7 +564,8 @@ export function useWindow() {
 
   after(async () => {
     harness.fileManager?.kill();
-    if (harness.scratch) rmSync(harness.scratch, { recursive: true, force: true });
+    // A web process that outlives its window by a moment may still write its shader cache there.
+    if (harness.scratch) rmSync(harness.scratch, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   });
 
   /**
