@@ -5,7 +5,7 @@
 // themselves.
 import { flushSync } from 'svelte';
 import { AutoSaver } from './autosave';
-import { callEngine, callHost, fetchAppInfo, type AppInfo, errorText } from './bridge';
+import { callEngine, callHost, callHostWithText, fetchAppInfo, type AppInfo, errorText } from './bridge';
 import { todayDate, uniqueName } from './format';
 import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from './drafts';
 import * as generation from './generation';
@@ -45,6 +45,21 @@ export interface EditorContext {
 
 
 export type { EntryRef } from './drafts';
+
+/**
+ * The workspace's text within the host's answer, `{"ok":{"path":…,"warning":…,"workspace":{…}}}`:
+ * the host writes compact JSON with its keys in byte order, as the page writes it back, so this is
+ * the text on disk that the automatic save compares with, without serialising 18 MB again at
+ * start-up. The path and warning are strings, where a quote stands escaped, so the first
+ * `,"workspace":` is the key. Were the texts ever to differ, a change reverted before its save
+ * would be saved once, unchanged; nothing is lost.
+ */
+export function workspaceTextOf(envelope: string): string | undefined {
+  const key = ',"workspace":';
+  const at = envelope.indexOf(key);
+  if (at < 0 || !envelope.endsWith('}}')) return undefined;
+  return envelope.slice(at + key.length, -2);
+}
 
 export class UiStore {
   ready = $state(false);
@@ -102,13 +117,17 @@ export class UiStore {
   async init(): Promise<void> {
     let spec: Spec;
     let loaded: LoadAnswer;
+    let loadedText: string;
     let info: AppInfo;
     try {
-      [spec, loaded, info] = await Promise.all([
+      let answer: { value: LoadAnswer; text: string };
+      [spec, answer, info] = await Promise.all([
         callEngine<Spec>('spec'),
-        callHost<LoadAnswer>('loadWorkspace'),
+        callHostWithText<LoadAnswer>('loadWorkspace'),
         fetchAppInfo(),
       ]);
+      loaded = answer.value;
+      loadedText = answer.text;
     } catch (error) {
       this.fatal = errorText(error);
       return;
@@ -121,7 +140,7 @@ export class UiStore {
     this.ws = holdWorkspaceDays(loaded.workspace);
     this.warning = loaded.warning ?? undefined;
     this.info = info;
-    this.saver.reset(stringifyJson(loaded.workspace));
+    this.saver.reset(workspaceTextOf(loadedText) ?? stringifyJson(loaded.workspace));
     this.selectFirst();
     this.ready = true;
     this.watchWorkspace();
@@ -143,6 +162,7 @@ export class UiStore {
     await this.saver.idle();
     this.ws = holdWorkspaceDays(ws);
     this.selectFirst();
+    if (this.tracker.running) this.tracker.warm();
   }
 
   /**
@@ -163,10 +183,12 @@ export class UiStore {
     }
     this.ws = holdWorkspaceDays(sample as Workspace);
     this.selectFirst();
+    if (this.tracker.running) this.tracker.warm();
   }
 
   private watchWorkspace(): void {
     this.tracker.start();
+    this.tracker.warm();
   }
 
   /** Stops the automatic save (tests, and a page being torn down). */

@@ -2,7 +2,7 @@ import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport } from './bridge';
 import { stringifyJson } from './json';
-import { UiStore } from './store.svelte';
+import { UiStore, workspaceTextOf } from './store.svelte';
 import { isHeld } from './tracking.svelte';
 import type { Workspace } from './types';
 
@@ -186,6 +186,35 @@ describe('UiStore automatic saving', () => {
     expect(read(JSON.parse(saves.at(-1)!).workspace)).toEqual(expected);
     expect(store.ws.histories.every((history) => isHeld(history.days))).toBe(true);
     store.dispose();
+  });
+
+  it('a change reverted before its save saves nothing, the loaded text being the one on disk', async () => {
+    const saves: string[] = [];
+    standardShell({}, saves);
+    const store = new UiStore();
+    await store.init();
+    flushSync();
+    const history = store.findHistory('H2')!;
+    history.days[0].transactions[0].id = 70;
+    store.daysChanged(history, history.days[0]);
+    store.ws.settings.seed = 1;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(200);
+    history.days[0].transactions[0].id = 7;
+    store.daysChanged(history, history.days[0]);
+    store.ws.settings.seed = 2012;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(saves).toEqual([]);
+    store.dispose();
+  });
+
+  it.each([
+    ['{"ok":{"path":"/d/w.json","warning":null,"workspace":{"format":1}}}', '{"format":1}'],
+    ['{"ok":{"path":"/d/\\",\\"workspace\\":{}","warning":"a","workspace":{"a":[]}}}', '{"a":[]}'],
+    ['{"ok":{"path":"/d/w.json"}}', undefined],
+  ])('finds the workspace text in the answer %s', (envelope, expected) => {
+    expect(workspaceTextOf(envelope)).toBe(expected);
   });
 
   it('a failed save puts its text on the status line', async () => {

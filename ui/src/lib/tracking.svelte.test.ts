@@ -172,3 +172,25 @@ describe('WorkspaceTracker held days', () => {
     stop();
   });
 });
+
+describe('WorkspaceTracker warming', () => {
+  it('works out every day text in slices, and the texts are the ones used afterwards', () => {
+    const { holder, tracker } = watched();
+    const queue: Array<() => void> = [];
+    tracker.warm(0, (next) => queue.push(next));
+    let slices = 0;
+    while (queue.length > 0 && slices < 100) {
+      queue.shift()!();
+      slices++;
+    }
+    expect(slices).toBeGreaterThan(1);
+    // A warmed text is kept: a day changed behind the tracker's back still shows what was warmed.
+    const warmed = stringifyJson(holder.ws.histories[0].days[1]);
+    holder.ws.histories[0].days[1].transactions.length = 0;
+    expect(tracker.history(0)?.days[1]).toBe(warmed);
+    tracker.stopTracking();
+    tracker.warm(0, (next) => queue.push(next));
+    queue.shift()!();
+    expect(queue).toEqual([]);
+  });
+});

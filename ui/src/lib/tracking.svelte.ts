@@ -210,6 +210,17 @@ export class WorkspaceTracker {
     this.heard();
   }
 
+  /** The text of one day, from the book while it is there. */
+  private dayText(texts: WeakMap<HistoryDay, string>, day: HistoryDay): string {
+    if (day === null || typeof day !== 'object') return stringifyJson(day);
+    let text = texts.get(day);
+    if (text === undefined) {
+      text = stringifyJson(day);
+      texts.set(day, text);
+    }
+    return text;
+  }
+
   /**
    * The compact JSON text of the history at `index` and the texts of its days, as of the last
    * change heard; a day that did not change keeps the very same text.
@@ -219,16 +230,34 @@ export class WorkspaceTracker {
     if (slot === undefined) return undefined;
     if (typeof slot === 'string') return { text: slot, days: [] };
     const texts = this.book(slot.days).texts;
-    const days = slot.days.map((day) => {
-      if (day === null || typeof day !== 'object') return stringifyJson(day);
-      let text = texts.get(day);
-      if (text === undefined) {
-        text = stringifyJson(day);
-        texts.set(day, text);
-      }
-      return text;
-    });
+    const days = slot.days.map((day) => this.dayText(texts, day));
     return { text: `${slot.around[0]}[${days.join(',')}]${slot.around[1]}`, days };
+  }
+
+  /**
+   * Works out the texts of the days in the background, a few milliseconds at a time, so that
+   * the first request that carries a large history, or the first save, does not serialise it
+   * all at once. Stops when every text is there or the tracking stops.
+   */
+  warm(sliceMs = 8, schedule: (next: () => void) => void = (next) => setTimeout(next, 0)): void {
+    const step = () => {
+      if (!this.running) return;
+      const until = performance.now() + sliceMs;
+      for (const slot of this.histories) {
+        if (typeof slot === 'string') continue;
+        const texts = this.book(slot.days).texts;
+        for (const day of slot.days) {
+          if (day !== null && typeof day === 'object' && !texts.has(day)) {
+            this.dayText(texts, day);
+            if (performance.now() > until) {
+              schedule(step);
+              return;
+            }
+          }
+        }
+      }
+    };
+    schedule(step);
   }
 
   /** The workspace's compact JSON text as of the last change heard. */
