@@ -631,9 +631,11 @@ const pages = [
       // Moving the selected entry down, and the balances that follow it. The large history's
       // entries carry no amounts: give the day's first two some, so the figures move.
       await page.run(`
-        const day = store.findHistory(store.history).days.find((d) => d.date === store.day);
+        const history = store.findHistory(store.history);
+        const day = history.days.find((d) => d.date === store.day);
         day.transactions[0].amount = '100';
-        day.transactions[1].amount = '250';`);
+        day.transactions[1].amount = '250';
+        store.daysChanged?.(history, day);`);
       await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent.trim() === '-100.00'`, 300_000);
       const move = [];
       const refresh = [];

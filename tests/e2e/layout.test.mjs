@@ -32,13 +32,15 @@ async function openAt(size) {
       const store = window.__quorvaneTest.store;
       store.ws.settings.outputFolder = folder;
       const account = store.ws.environments[0].users[0].accounts[0];
-      store.findHistory(account.history).days[0].transactions.push({
+      const history = store.findHistory(account.history);
+      history.days[0].transactions.push({
         id,
         mt: 'MT900',
         template: 'a template that does not exist',
         amount: '5.00',
         fields: {},
       });
+      store.daysChanged(history, history.days[0]);
     },
     [output, PROBLEM_ID],
   );

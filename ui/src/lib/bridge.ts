@@ -74,6 +74,11 @@ export function errorText(error: unknown): string {
 
 /** Sends one shell command with named arguments; resolves with its answer. */
 export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return (await invokeWithText<T>(command, args)).value;
+}
+
+/** As `invoke`, with the answer's envelope text beside its value. */
+async function invokeWithText<T>(command: string, args: Record<string, unknown>): Promise<{ value: T; text: string }> {
   const payload: Record<string, string> = {};
   for (const [key, value] of Object.entries(args)) {
     payload[key] = stringifyJson(value === undefined ? null : value);
@@ -91,7 +96,7 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
     throw `the shell's answer could not be read: ${errorText(error)}`;
   }
   if (envelope !== null && typeof envelope === 'object') {
-    if ('ok' in envelope) return (envelope as { ok: T }).ok;
+    if ('ok' in envelope) return { value: (envelope as { ok: T }).ok, text };
     if ('error' in envelope) throw errorText((envelope as { error: unknown }).error);
   }
   throw "the shell's answer could not be read";
@@ -105,6 +110,14 @@ export function callEngine<T = unknown>(cmd: string, args?: unknown): Promise<T>
 /** Runs a host (workspace and file) command. */
 export function callHost<T = unknown>(cmd: string, args?: unknown): Promise<T> {
   return invoke<T>('host', { cmd, args: args ?? null });
+}
+
+/**
+ * As `callHost`, with the answer's envelope text, `{"ok":VALUE}`, beside its value: a large answer
+ * whose text is wanted too need not be serialised again.
+ */
+export function callHostWithText<T = unknown>(cmd: string, args?: unknown): Promise<{ value: T; text: string }> {
+  return invokeWithText<T>('host', { cmd, args: args ?? null });
 }
 
 export interface AppInfo {

@@ -13,7 +13,9 @@ describe('lossless JSON', () => {
   });
 
   it('leaves safe integers, decimals and long digit strings alone', () => {
-    const text = '{"a":9007199254740991,"b":"12345678901234567890","c":1.5e300,"d":[0,-0.25],"e":null}';
+    const text =
+      '{"a":9007199254740991,"b":"12345678901234567890","c":1.5e300,"d":[0,-0.25],"e":null,' +
+      '"f":12345678901234567890.5,"g":-1e-12345678901234567,"h":"x\\"12345678901234567890","i":2E+12345678901234567,"j":[1]}';
     const value = parseJson(text);
     expect(value).toEqual(JSON.parse(text));
     expect(stringifyJson(value)).toBe(JSON.stringify(JSON.parse(text)));
@@ -28,7 +30,7 @@ describe('lossless JSON', () => {
   });
 
   it('rejects broken text', () => {
-    for (const bad of ['{"a":12345678901234567890', '[12345678901234567890,]', '[12345678901234567890] x']) {
+    for (const bad of ['{"a":12345678901234567890', '[12345678901234567890,]', '[12345678901234567890] x', '[01234567890123456789]']) {
       expect(() => parseJson(bad)).toThrow(SyntaxError);
     }
   });

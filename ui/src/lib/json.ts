@@ -8,139 +8,75 @@ export class RawJson {
   constructor(readonly text: string) {}
 }
 
-const MAX_SAFE = BigInt(Number.MAX_SAFE_INTEGER);
 const MAX_DEPTH = 1000;
 
-/** True when the text holds an integer literal outside the exact range of a number. */
-function holdsUnsafeInteger(text: string): boolean {
-  // Fast path: no run of 16 digits anywhere means no unsafe integer.
-  if (!/\d{16}/.test(text)) return false;
+/**
+ * The integer literals of the text (outside strings) beyond the exact range of a number, as
+ * [start, end) places. Runs of 16 digits are found by a regular expression first; only when there
+ * are any is the text walked for where its strings are.
+ */
+function unsafeIntegers(text: string): Array<[number, number]> {
+  const runs = /\d{16,}/g;
+  const found: Array<[number, number]> = [];
+  let at = 0;
   let inString = false;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (inString) {
-      if (c === 92) i++; // backslash: skip the escaped character
-      else if (c === 34) inString = false;
-      continue;
+  for (let run = runs.exec(text); run !== null; run = runs.exec(text)) {
+    // Walk up to the run, keeping track of whether it stands inside a string.
+    for (; at < run.index; at++) {
+      const c = text.charCodeAt(at);
+      if (inString) {
+        if (c === 92) at++; // backslash: the escaped character is part of the string
+        else if (c === 34) inString = false;
+      } else if (c === 34) inString = true;
     }
-    if (c === 34) {
-      inString = true;
-    } else if (c === 45 || (c >= 48 && c <= 57)) {
-      let end = i + 1;
-      while (end < text.length && /[0-9eE.+-]/.test(text[end])) end++;
-      const token = text.slice(i, end);
-      if (/^-?\d+$/.test(token) && !Number.isSafeInteger(Number(token))) return true;
-      i = end - 1;
-    }
+    // An escape stepped over the run's first digit: it stands inside a string.
+    if (inString || at > run.index) continue;
+    let start = run.index;
+    const end = start + run[0].length;
+    const before = text[start - 1];
+    if (before === '-') {
+      if (/[eE]/.test(text[start - 2] ?? '')) continue;
+      start--;
+    } else if (before !== undefined && /[.eE+]/.test(before)) continue;
+    // A fraction, an exponent or a leading zero: not an integer literal of JSON.
+    if (/[.eE]/.test(text[end] ?? '') || run[0][0] === '0') continue;
+    if (!Number.isSafeInteger(Number(text.slice(start, end)))) found.push([start, end]);
   }
-  return false;
+  return found;
 }
 
-class Reader {
-  at = 0;
-  constructor(private readonly text: string) {}
-
-  fail(what: string): never {
-    throw new SyntaxError(`${what} at position ${this.at} of the JSON text`);
-  }
-
-  space(): void {
-    while (this.at < this.text.length && ' \t\n\r'.includes(this.text[this.at])) this.at++;
-  }
-
-  value(depth: number): unknown {
-    if (depth > MAX_DEPTH) this.fail('nesting too deep');
-    this.space();
-    const c = this.text[this.at];
-    if (c === '{') return this.object(depth);
-    if (c === '[') return this.array(depth);
-    if (c === '"') return this.string();
-    if (c === '-' || (c >= '0' && c <= '9')) return this.number();
-    for (const [word, value] of [['true', true], ['false', false], ['null', null]] as const) {
-      if (this.text.startsWith(word, this.at)) {
-        this.at += word.length;
-        return value;
-      }
-    }
-    return this.fail('unexpected character');
-  }
-
-  object(depth: number): Record<string, unknown> {
-    const out: Record<string, unknown> = {};
-    this.at++;
-    this.space();
-    if (this.text[this.at] === '}') {
-      this.at++;
-      return out;
-    }
-    for (;;) {
-      this.space();
-      if (this.text[this.at] !== '"') this.fail('expected a key');
-      const key = this.string();
-      this.space();
-      if (this.text[this.at] !== ':') this.fail('expected ":"');
-      this.at++;
-      const value = this.value(depth + 1);
-      Object.defineProperty(out, key, { value, enumerable: true, writable: true, configurable: true });
-      this.space();
-      const next = this.text[this.at++];
-      if (next === '}') return out;
-      if (next !== ',') this.fail('expected "," or "}"');
+/** Puts BigInts in place of the marker strings the text was given, all through the value. */
+function restore(value: unknown, marker: string, depth: number): unknown {
+  if (typeof value === 'string') return value.startsWith(marker) ? BigInt(value.slice(marker.length)) : value;
+  if (value === null || typeof value !== 'object') return value;
+  if (depth > MAX_DEPTH) throw new SyntaxError('nesting too deep in the JSON text');
+  const holder = value as Record<string, unknown>;
+  for (const key of Object.keys(holder)) {
+    const item = holder[key];
+    if (item !== null && (typeof item === 'object' || (typeof item === 'string' && item.charCodeAt(0) === 0))) {
+      holder[key] = restore(item, marker, depth + 1);
     }
   }
-
-  array(depth: number): unknown[] {
-    const out: unknown[] = [];
-    this.at++;
-    this.space();
-    if (this.text[this.at] === ']') {
-      this.at++;
-      return out;
-    }
-    for (;;) {
-      out.push(this.value(depth + 1));
-      this.space();
-      const next = this.text[this.at++];
-      if (next === ']') return out;
-      if (next !== ',') this.fail('expected "," or "]"');
-    }
-  }
-
-  string(): string {
-    const start = this.at;
-    this.at++;
-    while (this.at < this.text.length) {
-      const c = this.text[this.at];
-      if (c === '\\') this.at += 2;
-      else if (c === '"') {
-        this.at++;
-        return JSON.parse(this.text.slice(start, this.at)) as string;
-      } else this.at++;
-    }
-    return this.fail('unterminated string');
-  }
-
-  number(): number | bigint {
-    const match = /^-?(0|[1-9]\d*)(\.\d+)?([eE][+-]?\d+)?/.exec(this.text.slice(this.at, this.at + 400));
-    if (!match) return this.fail('bad number');
-    this.at += match[0].length;
-    const token = match[0];
-    if (match[2] === undefined && match[3] === undefined) {
-      const big = BigInt(token);
-      if (big > MAX_SAFE || big < -MAX_SAFE) return big;
-    }
-    return Number(token);
-  }
-}
-
-/** Parses JSON text; integers beyond 2^53 - 1 come back as BigInt, unchanged. */
-export function parseJson(text: string): unknown {
-  if (!holdsUnsafeInteger(text)) return JSON.parse(text);
-  const reader = new Reader(text);
-  const value = reader.value(0);
-  reader.space();
-  if (reader.at !== text.length) reader.fail('unexpected text after the value');
   return value;
+}
+
+/**
+ * Parses JSON text; integers beyond 2^53 - 1 come back as BigInt, unchanged. The browser's own
+ * parser reads the text: each such integer is first turned into a marked string, and the marked
+ * strings become BigInts afterwards.
+ */
+export function parseJson(text: string): unknown {
+  const unsafe = unsafeIntegers(text);
+  if (unsafe.length === 0) return JSON.parse(text);
+  const marker = `\u0000${Math.random().toString(36).slice(2)}:`;
+  const pieces: string[] = [];
+  let from = 0;
+  for (const [start, end] of unsafe) {
+    pieces.push(text.slice(from, start), JSON.stringify(marker + text.slice(start, end)));
+    from = end;
+  }
+  pieces.push(text.slice(from));
+  return restore(JSON.parse(pieces.join('')), marker, 0);
 }
 
 /**

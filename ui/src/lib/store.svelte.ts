@@ -5,12 +5,12 @@
 // themselves.
 import { flushSync } from 'svelte';
 import { AutoSaver } from './autosave';
-import { callEngine, callHost, fetchAppInfo, type AppInfo, errorText } from './bridge';
+import { callEngine, callHost, callHostWithText, fetchAppInfo, type AppInfo, errorText } from './bridge';
 import { todayDate, uniqueName } from './format';
 import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from './drafts';
 import * as generation from './generation';
 import { RawJson, stringifyJson } from './json';
-import { WorkspaceTracker } from './tracking.svelte';
+import { holdDays, holdWorkspaceDays, WorkspaceTracker } from './tracking.svelte';
 import {
   emptyWorkspace,
   type Account,
@@ -20,6 +20,7 @@ import {
   type Generated,
   type GenerateResult,
   type GenerationReport,
+  type HistoryDay,
   type Integer,
   type LoadAnswer,
   type MessageTemplate,
@@ -44,6 +45,21 @@ export interface EditorContext {
 
 
 export type { EntryRef } from './drafts';
+
+/**
+ * The workspace's text within the host's answer, `{"ok":{"path":…,"warning":…,"workspace":{…}}}`:
+ * the host writes compact JSON with its keys in byte order, as the page writes it back, so this is
+ * the text on disk that the automatic save compares with, without serialising 18 MB again at
+ * start-up. The path and warning are strings, where a quote stands escaped, so the first
+ * `,"workspace":` is the key. Were the texts ever to differ, a change reverted before its save
+ * would be saved once, unchanged; nothing is lost.
+ */
+export function workspaceTextOf(envelope: string): string | undefined {
+  const key = ',"workspace":';
+  const at = envelope.indexOf(key);
+  if (at < 0 || !envelope.endsWith('}}')) return undefined;
+  return envelope.slice(at + key.length, -2);
+}
 
 export class UiStore {
   ready = $state(false);
@@ -101,13 +117,17 @@ export class UiStore {
   async init(): Promise<void> {
     let spec: Spec;
     let loaded: LoadAnswer;
+    let loadedText: string;
     let info: AppInfo;
     try {
-      [spec, loaded, info] = await Promise.all([
+      let answer: { value: LoadAnswer; text: string };
+      [spec, answer, info] = await Promise.all([
         callEngine<Spec>('spec'),
-        callHost<LoadAnswer>('loadWorkspace'),
+        callHostWithText<LoadAnswer>('loadWorkspace'),
         fetchAppInfo(),
       ]);
+      loaded = answer.value;
+      loadedText = answer.text;
     } catch (error) {
       this.fatal = errorText(error);
       return;
@@ -117,10 +137,10 @@ export class UiStore {
       return;
     }
     this.spec = spec;
-    this.ws = loaded.workspace;
+    this.ws = holdWorkspaceDays(loaded.workspace);
     this.warning = loaded.warning ?? undefined;
     this.info = info;
-    this.saver.reset(stringifyJson(loaded.workspace));
+    this.saver.reset(workspaceTextOf(loadedText) ?? stringifyJson(loaded.workspace));
     this.selectFirst();
     this.ready = true;
     this.watchWorkspace();
@@ -140,8 +160,9 @@ export class UiStore {
    */
   async replaceWorkspace(ws: Workspace): Promise<void> {
     await this.saver.idle();
-    this.ws = ws;
+    this.ws = holdWorkspaceDays(ws);
     this.selectFirst();
+    if (this.tracker.running) this.tracker.warm();
   }
 
   /**
@@ -160,12 +181,14 @@ export class UiStore {
       if (this.tracker.running) this.saver.touched(() => this.tracker.text());
       throw error;
     }
-    this.ws = sample as Workspace;
+    this.ws = holdWorkspaceDays(sample as Workspace);
     this.selectFirst();
+    if (this.tracker.running) this.tracker.warm();
   }
 
   private watchWorkspace(): void {
     this.tracker.start();
+    this.tracker.warm();
   }
 
   /** Stops the automatic save (tests, and a page being torn down). */
@@ -202,6 +225,36 @@ export class UiStore {
     if (tracked) return { arg: new RawJson(tracked.text), days: tracked.days };
     const history = this.ws.histories[index];
     return { arg: new RawJson(stringifyJson(history)), days: history.days.map((day) => stringifyJson(day)) };
+  }
+
+  /**
+   * The days of a history (none for no history). They are plain data, outside the reactive
+   * workspace: read here, in an effect or a derived value, the reader follows every change of
+   * them that `daysChanged` announces.
+   */
+  days(history: AccountHistory | undefined): HistoryDay[] {
+    this.tracker.daysVersion(history);
+    return history?.days ?? [];
+  }
+
+  /** A number that moves on with every change of the history's days (see `days`). */
+  daysVersion(history: AccountHistory | undefined): number {
+    return this.tracker.daysVersion(history);
+  }
+
+  /**
+   * Announces a change of a history's days, made in place: the days whose content changed (an
+   * entry added, removed, moved or edited), or every day when none is named. Days added to,
+   * removed from or reordered in the list need not be named. Without this notice the change is
+   * neither shown nor saved.
+   */
+  daysChanged(history: AccountHistory, ...changed: HistoryDay[]): void {
+    this.tracker.daysChanged(history, changed.length > 0 ? changed : undefined);
+  }
+
+  /** Puts new days in place of a history's days. */
+  setDays(history: AccountHistory, days: HistoryDay[]): void {
+    history.days = holdDays($state.snapshot(days) as HistoryDay[]);
   }
 
   /** A plain deep copy of the workspace, detached from the store, for sending. */
@@ -362,6 +415,9 @@ export class UiStore {
     const entry = findEntry(history, ref.id);
     if (!history || !entry) return false;
     entry.fields = $state.snapshot(draft.fields) as Transaction['fields'];
+    const day = history.days.find((d) => d.transactions.includes(entry));
+    if (day) this.daysChanged(history, day);
+    else this.daysChanged(history);
     this.say(`Saved the fields of entry ${ref.id} in ${ref.history}`);
     return true;
   }

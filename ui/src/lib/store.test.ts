@@ -2,7 +2,8 @@ import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport } from './bridge';
 import { stringifyJson } from './json';
-import { UiStore } from './store.svelte';
+import { UiStore, workspaceTextOf } from './store.svelte';
+import { isHeld } from './tracking.svelte';
 import type { Workspace } from './types';
 
 function workspace(): Workspace {
@@ -127,6 +128,93 @@ describe('UiStore automatic saving', () => {
     expect(saves).toHaveLength(1);
     expect(JSON.parse(saves[0]).workspace.settings.seed).toBe(99);
     store.dispose();
+  });
+
+  // Each change as a page makes it, and where it must land in the saved workspace.
+  const dayChanges: Array<[string, (store: UiStore) => void | Promise<void>, (saved: Workspace) => unknown, unknown]> = [
+    [
+      'an entry added and announced',
+      (store) => {
+        const history = store.findHistory('H2')!;
+        history.days[1].transactions.push({ id: 8 });
+        store.daysChanged(history, history.days[1]);
+      },
+      (saved) => saved.histories[1].days[1].transactions.map((entry) => entry.id),
+      [5, 8],
+    ],
+    [
+      "an entry's fields saved from the editor",
+      (store) => {
+        const history = store.findHistory('H2')!;
+        store.editEntry(history, history.days[1].transactions[0]);
+        store.draft!.fields = { '20_Component1': { value: 'NEW' } };
+        store.saveEntry();
+      },
+      (saved) => saved.histories[1].days[1].transactions[0].fields,
+      { '20_Component1': { value: 'NEW' } },
+    ],
+    [
+      "a history's days put in place",
+      (store) => store.setDays(store.findHistory('H1')!, [{ date: '2024-05-01', transactions: [{ id: 1 }] }]),
+      (saved) => saved.histories[0].days,
+      [{ date: '2024-05-01', transactions: [{ id: 1 }] }],
+    ],
+    [
+      'a day changed in a workspace opened from a file',
+      async (store) => {
+        await store.replaceWorkspace(workspace());
+        flushSync();
+        const history = store.findHistory('H2')!;
+        history.days[0].date = '2023-12-31';
+        store.daysChanged(history, history.days[0]);
+      },
+      (saved) => saved.histories[1].days.map((day) => day.date),
+      ['2023-12-31', '2024-01-03'],
+    ],
+  ];
+
+  it.each(dayChanges)('%s is saved, the days held as plain data', async (_name, change, read, expected) => {
+    const saves: string[] = [];
+    standardShell({}, saves);
+    const store = new UiStore();
+    await store.init();
+    flushSync();
+    await change(store);
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(saves.length).toBeGreaterThan(0);
+    expect(read(JSON.parse(saves.at(-1)!).workspace)).toEqual(expected);
+    expect(store.ws.histories.every((history) => isHeld(history.days))).toBe(true);
+    store.dispose();
+  });
+
+  it('a change reverted before its save saves nothing, the loaded text being the one on disk', async () => {
+    const saves: string[] = [];
+    standardShell({}, saves);
+    const store = new UiStore();
+    await store.init();
+    flushSync();
+    const history = store.findHistory('H2')!;
+    history.days[0].transactions[0].id = 70;
+    store.daysChanged(history, history.days[0]);
+    store.ws.settings.seed = 1;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(200);
+    history.days[0].transactions[0].id = 7;
+    store.daysChanged(history, history.days[0]);
+    store.ws.settings.seed = 2012;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(saves).toEqual([]);
+    store.dispose();
+  });
+
+  it.each([
+    ['{"ok":{"path":"/d/w.json","warning":null,"workspace":{"format":1}}}', '{"format":1}'],
+    ['{"ok":{"path":"/d/\\",\\"workspace\\":{}","warning":"a","workspace":{"a":[]}}}', '{"a":[]}'],
+    ['{"ok":{"path":"/d/w.json"}}', undefined],
+  ])('finds the workspace text in the answer %s', (envelope, expected) => {
+    expect(workspaceTextOf(envelope)).toBe(expected);
   });
 
   it('a failed save puts its text on the status line', async () => {

@@ -1,7 +1,7 @@
 import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
 import { stringifyJson } from './json';
-import { WorkspaceTracker } from './tracking.svelte';
+import { holdWorkspaceDays, isHeld, WorkspaceTracker } from './tracking.svelte';
 import type { Workspace } from './types';
 
 function workspace(): Workspace {
@@ -21,7 +21,7 @@ function workspace(): Workspace {
 
 // A store-like holder of the workspace, with the tracker watching it.
 function watched() {
-  const holder = $state({ ws: workspace() });
+  const holder = $state({ ws: holdWorkspaceDays(workspace()) });
   let changes = 0;
   const tracker = new WorkspaceTracker(() => holder.ws, () => changes++);
   tracker.start();
@@ -30,14 +30,39 @@ function watched() {
 }
 
 type Ws = ReturnType<typeof workspace>;
-const edits: Array<[string, (ws: Ws) => void]> = [
-  ['a field deep inside one day', (ws) => ((ws.histories[0].days[1].transactions[0].fields as Record<string, { value: string }>)['20_Component1'].value = 'X')],
-  ['an entry added to a day', (ws) => ws.histories[0].days[0].transactions.push({ id: 9 })],
-  ['a day added', (ws) => ws.histories[0].days.push({ date: '2024-01-03', transactions: [] })],
-  ['a day removed', (ws) => ws.histories[0].days.splice(0, 1)],
+type Tracker = WorkspaceTracker;
+// Each edit as a page makes it: days are plain data, so a change inside them is announced.
+const edits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
+  ['a field deep inside one day', (ws, t) => {
+    const day = ws.histories[0].days[1];
+    (day.transactions[0].fields as Record<string, { value: string }>)['20_Component1'].value = 'X';
+    t.daysChanged(ws.histories[0], [day]);
+  }],
+  ['an entry added to a day', (ws, t) => {
+    ws.histories[0].days[0].transactions.push({ id: 9 });
+    t.daysChanged(ws.histories[0], [ws.histories[0].days[0]]);
+  }],
+  ['an entry moved between days', (ws, t) => {
+    const [from, to] = ws.histories[0].days;
+    to.transactions.push(...from.transactions.splice(0, 1));
+    t.daysChanged(ws.histories[0], [from, to]);
+  }],
+  ['a day added', (ws, t) => {
+    ws.histories[0].days.push({ date: '2024-01-03', transactions: [] });
+    t.daysChanged(ws.histories[0]);
+  }],
+  ['a day removed', (ws, t) => {
+    ws.histories[0].days.splice(0, 1);
+    t.daysChanged(ws.histories[0], []);
+  }],
+  ['every date shifted', (ws, t) => {
+    for (const day of ws.histories[0].days) day.date = `${day.date}x`;
+    t.daysChanged(ws.histories[0]);
+  }],
+  ["a history's days replaced", (ws) => { ws.histories[0].days = holdWorkspaceDays({ histories: [{ days: [{ date: '2025-01-01', transactions: [] }] }] }).histories[0].days; }],
   ['a history described', (ws) => { ws.histories[0].description = 'typed'; }],
   ['a history renamed', (ws) => { ws.histories[1].name = 'Renamed'; }],
-  ['a history added', (ws) => ws.histories.push({ name: 'New', days: [{ date: '2024-02-01', transactions: [] }] })],
+  ['a history added with plain days', (ws) => ws.histories.push({ name: 'New', days: [{ date: '2024-02-01', transactions: [] }] })],
   ['every history removed', (ws) => { ws.histories.length = 0; }],
   ['an account marked used', (ws) => { ws.environments[0].users[0].accounts[0].used = [1]; }],
   ['a setting', (ws) => { ws.settings.seed = 5; }],
@@ -52,12 +77,17 @@ describe('WorkspaceTracker', () => {
 
   it.each(edits)('hears of %s and puts together the same text as a whole serialisation', (_name, edit) => {
     const { holder, tracker, changes } = watched();
-    edit(holder.ws);
+    edit(holder.ws, tracker);
     flushSync();
     expect(changes()).toBeGreaterThan(0);
     expect(tracker.text()).toBe(stringifyJson(holder.ws));
-    // And keeps following the pieces it rebuilt.
-    holder.ws.histories[0]?.days[0]?.transactions.push({ id: 42 });
+    // And keeps following the pieces it rebuilt, with every history's days held.
+    expect(holder.ws.histories.every((history) => isHeld(history.days))).toBe(true);
+    const first = holder.ws.histories[0];
+    if (first?.days[0]) {
+      first.days[0].transactions.push({ id: 42 });
+      tracker.daysChanged(first, [first.days[0]]);
+    }
     holder.ws.settings.trailer = true;
     flushSync();
     expect(tracker.text()).toBe(stringifyJson(holder.ws));
@@ -65,11 +95,16 @@ describe('WorkspaceTracker', () => {
 
   it('answers one history with its days, as whole serialisations would', () => {
     const { holder, tracker } = watched();
+    const before = tracker.history(0)?.days ?? [];
     holder.ws.histories[0].description = 'typed';
     holder.ws.histories[0].days[1].transactions.push({ id: 7 });
+    tracker.daysChanged(holder.ws.histories[0], [holder.ws.histories[0].days[1]]);
     flushSync();
     const history = holder.ws.histories[0];
-    expect(tracker.history(0)).toEqual({ text: stringifyJson(history), days: history.days.map((day) => stringifyJson(day)) });
+    const after = tracker.history(0);
+    expect(after).toEqual({ text: stringifyJson(history), days: history.days.map((day) => stringifyJson(day)) });
+    // The day not named keeps the very text it had: nothing re-serialised it.
+    expect(after?.days[0]).toBe(before[0]);
     expect(tracker.history(5)).toBeUndefined();
   });
 
@@ -87,6 +122,7 @@ describe('WorkspaceTracker', () => {
     const { holder, tracker, changes } = watched();
     tracker.stopTracking();
     holder.ws.settings.seed = 1;
+    tracker.daysChanged(holder.ws.histories[0]);
     flushSync();
     expect(changes()).toBe(0);
   });
@@ -97,6 +133,7 @@ describe('WorkspaceTracker by history', () => {
     const { holder, tracker } = watched();
     const before = [tracker.versionOf(0), tracker.versionOf(1)];
     holder.ws.histories[0].days[1].transactions.push({ id: 8 });
+    tracker.daysChanged(holder.ws.histories[0], [holder.ws.histories[0].days[1]]);
     flushSync();
     expect(tracker.versionOf(0)).not.toBe(before[0]);
     expect(tracker.versionOf(1)).toBe(before[1]);
@@ -109,5 +146,51 @@ describe('WorkspaceTracker by history', () => {
     expect(tracker.versionOf(1)).not.toBe(before[1]);
     expect(tracker.history(1)?.text).toBe(stringifyJson(holder.ws.histories[1]));
     expect(tracker.history(5)).toBeUndefined();
+  });
+});
+
+describe('WorkspaceTracker held days', () => {
+  it('holds the days as plain data and tells readers of announced changes', () => {
+    const { holder, tracker } = watched();
+    const history = holder.ws.histories[0];
+    expect(isHeld(history.days)).toBe(true);
+    let runs = 0;
+    const stop = $effect.root(() => {
+      const version = $derived(tracker.daysVersion(holder.ws.histories[0]));
+      $effect(() => {
+        void version;
+        runs++;
+      });
+    });
+    flushSync();
+    tracker.daysChanged(holder.ws.histories[1]);
+    flushSync();
+    expect(runs).toBe(1);
+    tracker.daysChanged(history, [history.days[0]]);
+    flushSync();
+    expect(runs).toBe(2);
+    stop();
+  });
+});
+
+describe('WorkspaceTracker warming', () => {
+  it('works out every day text in slices, and the texts are the ones used afterwards', () => {
+    const { holder, tracker } = watched();
+    const queue: Array<() => void> = [];
+    tracker.warm(0, (next) => queue.push(next));
+    let slices = 0;
+    while (queue.length > 0 && slices < 100) {
+      queue.shift()!();
+      slices++;
+    }
+    expect(slices).toBeGreaterThan(1);
+    // A warmed text is kept: a day changed behind the tracker's back still shows what was warmed.
+    const warmed = stringifyJson(holder.ws.histories[0].days[1]);
+    holder.ws.histories[0].days[1].transactions.length = 0;
+    expect(tracker.history(0)?.days[1]).toBe(warmed);
+    tracker.stopTracking();
+    tracker.warm(0, (next) => queue.push(next));
+    queue.shift()!();
+    expect(queue).toEqual([]);
   });
 });

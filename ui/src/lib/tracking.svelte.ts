@@ -4,9 +4,14 @@
 // around its days, and the workspace the text around its histories; a change re-serialises only
 // the piece it touched. The whole text is put together from the pieces when it is asked for (a
 // save, or a request that carries the workspace), at most once per change.
+//
+// The histories' days are held outside deep reactive state: following ten thousand entries through
+// reactive proxies costs seconds before the first paint. Held days are plain data; whoever changes
+// them says so through `daysChanged`, which moves the history's counter that readers follow
+// (`daysVersion`) and drops the texts of the days it names.
 import { untrack } from 'svelte';
 import { RawJson, stringifyJson } from './json';
-import type { Workspace } from './types';
+import type { AccountHistory, HistoryDay, Workspace } from './types';
 
 // A control character never stands raw in JSON text (it is always escaped), so it marks a slot.
 const SLOT = '\u0001';
@@ -32,9 +37,47 @@ function tracked(body: () => void, changed: () => void): void {
   });
 }
 
+/**
+ * An array of days held outside deep reactive state: Svelte proxies only plain arrays and objects,
+ * so this array, its days and their entries are read at the cost of plain data.
+ */
+class HeldDays extends Array<HistoryDay> {
+  // What map, filter or slice make of held days is an ordinary array again.
+  static get [Symbol.species]() {
+    return Array;
+  }
+}
+
+export function isHeld(days: unknown): boolean {
+  return Array.isArray(days) && Object.getPrototypeOf(days) === HeldDays.prototype;
+}
+
+/** Holds a plain (never a reactive) array of days in place and answers it. */
+export function holdDays(days: HistoryDay[]): HistoryDay[] {
+  if (!isHeld(days)) Object.setPrototypeOf(days, HeldDays.prototype);
+  return days;
+}
+
+/** Holds the days of every history of a plain workspace, before it becomes reactive state. */
+export function holdWorkspaceDays<T>(ws: T): T {
+  const histories = (ws as { histories?: unknown }).histories;
+  if (!Array.isArray(histories)) return ws;
+  for (const history of histories as unknown[]) {
+    const days = (history as { days?: unknown } | null)?.days;
+    if (Array.isArray(days)) holdDays(days as HistoryDay[]);
+  }
+  return ws;
+}
+
+/** What is known of one array of held days: its counter and the texts of its unchanged days. */
+interface DaysBook {
+  version: number;
+  texts: WeakMap<HistoryDay, string>;
+}
+
 interface HistoryText {
   around: [string, string];
-  days: string[];
+  days: HistoryDay[];
 }
 
 export class WorkspaceTracker {
@@ -45,6 +88,13 @@ export class WorkspaceTracker {
   /** One counter per history, in workspace order, moved on by every change inside it. */
   private versions = $state<number[]>([]);
   private generation = 0;
+  /** Kept by the days array itself, so that a reader and the texts outlive a list rebuilt around them. */
+  private books = new WeakMap<HistoryDay[], DaysBook>();
+  /**
+   * Moves with every change of any history's days. The counters of the books are plain numbers
+   * read after it: state made while a reader runs would not tell that reader of its changes.
+   */
+  private daysTick = $state(0);
 
   /** `read` answers the live workspace; `changed` hears of every change once it is seen. */
   constructor(
@@ -52,12 +102,23 @@ export class WorkspaceTracker {
     private readonly changed: () => void,
   ) {}
 
+  private book(days: HistoryDay[]): DaysBook {
+    let book = this.books.get(days);
+    if (book === undefined) {
+      book = { version: 0, texts: new WeakMap() };
+      this.books.set(days, book);
+    }
+    return book;
+  }
+
+  private heard(): void {
+    this.whole = undefined;
+    this.changed();
+  }
+
   start(): void {
     this.stop?.();
-    const changed = () => {
-      this.whole = undefined;
-      this.changed();
-    };
+    const changed = () => this.heard();
     this.stop = $effect.root(() => {
       tracked(() => {
         const ws = this.read();
@@ -78,27 +139,23 @@ export class WorkspaceTracker {
             this.versions[i]++;
             changed();
           };
+          // Reads every key of the history but not into its days: a keystroke in its name or
+          // description re-serialises the text around the days alone.
           tracked(() => {
             if (!hasList(history, 'days')) {
               slots[i] = stringifyJson(history);
               this.whole = undefined;
               return;
             }
-            const slot: HistoryText = { around: ['', ''], days: history.days.map(() => '') };
-            slots[i] = slot;
+            let days = history.days;
+            if (!isHeld(days)) {
+              // A history put in as plain data (a new or copied one): its days are held from now on.
+              const held = holdDays(untrack(() => $state.snapshot(history.days)) as HistoryDay[]);
+              untrack(() => (history.days = held));
+              days = held;
+            }
+            slots[i] = { around: around(history, 'days'), days };
             this.whole = undefined;
-            // The name and description change on every keystroke in them: re-serialise only the
-            // text around the days then, not the days.
-            tracked(() => {
-              slot.around = around(history, 'days');
-              this.whole = undefined;
-            }, historyChanged);
-            history.days.forEach((day, j) => {
-              tracked(() => {
-                slot.days[j] = stringifyJson(day);
-                this.whole = undefined;
-              }, historyChanged);
-            });
           }, historyChanged);
         });
       }, changed);
@@ -124,17 +181,86 @@ export class WorkspaceTracker {
   }
 
   /**
+   * A counter that moves whenever the days of `history` change. A derived value that reads it
+   * follows them (it is worked out again on a change of any history's days, and tells its own
+   * readers only when this history's counter moved); held days tell no reader by themselves.
+   */
+  daysVersion(history: AccountHistory | undefined): number {
+    void this.daysTick;
+    const days = history?.days;
+    return Array.isArray(days) && isHeld(days) ? this.book(days).version : -1;
+  }
+
+  /**
+   * Hears that the days of `history` changed: those in `changed` (a day whose content changed),
+   * or all of them when none is named. Days added, removed or reordered need not be named: the
+   * list is read again whole. A day changed but not named keeps its old text, so name every one.
+   */
+  daysChanged(history: AccountHistory, changed?: readonly HistoryDay[]): void {
+    const days = untrack(() => history.days);
+    if (!Array.isArray(days) || !isHeld(days)) return;
+    const book = this.book(days);
+    if (changed === undefined) book.texts = new WeakMap();
+    else for (const day of changed) book.texts.delete(day);
+    book.version++;
+    this.daysTick++;
+    if (!this.running) return;
+    const index = this.histories.findIndex((slot) => typeof slot !== 'string' && slot.days === days);
+    if (index >= 0) this.versions[index]++;
+    this.heard();
+  }
+
+  /** The text of one day, from the book while it is there. */
+  private dayText(texts: WeakMap<HistoryDay, string>, day: HistoryDay): string {
+    if (day === null || typeof day !== 'object') return stringifyJson(day);
+    let text = texts.get(day);
+    if (text === undefined) {
+      text = stringifyJson(day);
+      texts.set(day, text);
+    }
+    return text;
+  }
+
+  /**
    * The compact JSON text of the history at `index` and the texts of its days, as of the last
-   * change the effects have seen; a day that did not change keeps the very same text.
+   * change heard; a day that did not change keeps the very same text.
    */
   history(index: number): { text: string; days: readonly string[] } | undefined {
     const slot = this.histories[index];
     if (slot === undefined) return undefined;
     if (typeof slot === 'string') return { text: slot, days: [] };
-    return { text: `${slot.around[0]}[${slot.days.join(',')}]${slot.around[1]}`, days: [...slot.days] };
+    const texts = this.book(slot.days).texts;
+    const days = slot.days.map((day) => this.dayText(texts, day));
+    return { text: `${slot.around[0]}[${days.join(',')}]${slot.around[1]}`, days };
   }
 
-  /** The workspace's compact JSON text as of the last change the effects have seen. */
+  /**
+   * Works out the texts of the days in the background, a few milliseconds at a time, so that
+   * the first request that carries a large history, or the first save, does not serialise it
+   * all at once. Stops when every text is there or the tracking stops.
+   */
+  warm(sliceMs = 8, schedule: (next: () => void) => void = (next) => setTimeout(next, 0)): void {
+    const step = () => {
+      if (!this.running) return;
+      const until = performance.now() + sliceMs;
+      for (const slot of this.histories) {
+        if (typeof slot === 'string') continue;
+        const texts = this.book(slot.days).texts;
+        for (const day of slot.days) {
+          if (day !== null && typeof day === 'object' && !texts.has(day)) {
+            this.dayText(texts, day);
+            if (performance.now() > until) {
+              schedule(step);
+              return;
+            }
+          }
+        }
+      }
+    };
+    schedule(step);
+  }
+
+  /** The workspace's compact JSON text as of the last change heard. */
   text(): string {
     if (this.whole !== undefined) return this.whole;
     if (typeof this.top === 'string') return (this.whole = this.top);
