@@ -299,7 +299,7 @@ TEST(TextPath, EveryLayoutOfARequestIsTaken) {
 TEST(TextPath, FieldMapsOfEveryEntryReadAsTheValuePath) {
   struct Edit {
     const char* label;
-    const char* pointer;  // into entry_args(), rendering entry 1
+    const char* pointer;  // into entry_args(), rendering entry 0
     json value;
     bool taken;
   };
@@ -321,8 +321,8 @@ TEST(TextPath, FieldMapsOfEveryEntryReadAsTheValuePath) {
   std::vector<Case> cases;
   for (const Edit& edit : edits) {
     for (const std::string& where : {other, own}) {
-      json args = entry_args({{"id", 1}});
-      ASSERT_EQ(args.at(json::json_pointer("/workspace/histories/0/days/0/transactions/0/id")), 1);
+      json args = entry_args({{"id", 0}});
+      ASSERT_EQ(args.at(json::json_pointer("/workspace/histories/0/days/0/transactions/0/id")), 0);
       args[json::json_pointer(where + edit.pointer)] = edit.value;
       cases.push_back({std::string(edit.label) + (where == own ? ", rendered" : ", not rendered"),
                        "renderEntry", args.dump(), edit.taken});
@@ -330,7 +330,7 @@ TEST(TextPath, FieldMapsOfEveryEntryReadAsTheValuePath) {
   }
   // A key given twice in a field's record is refused either way.
   for (const std::string& where : {other, own}) {
-    std::string twice = entry_args({{"id", 1}}).dump();
+    std::string twice = entry_args({{"id", 0}}).dump();
     json probe = json::parse(twice);
     probe[json::json_pointer(where + "/20_Component1")] = {{"text", "MARK"}};
     twice = probe.dump();
