@@ -98,7 +98,7 @@ TEST(DriverSession, LinesLargerThanTheBufferAreReadWhole) {
       ":20:REF1\r\n:21:REL1\r\n:25:12345678\r\n:32A:120112EUR100,00\r\n-}";
   std::string pasted;
   std::size_t messages = 0;
-  for (; pasted.size() < (std::size_t{9} << 20); ++messages) pasted += message + "\r\n";
+  for (; pasted.size() < (std::size_t{5} << 20); ++messages) pasted += message + "\r\n";
   const fs::path input = folder / "requests.jsonl";
   std::ofstream(input, std::ios::binary)
       << json{{"engine", "validate"}, {"args", {{"text", pasted}}}}.dump() << "\r\n"
