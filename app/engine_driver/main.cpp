@@ -2,44 +2,106 @@
 // and writes one JSON answer per line, flushed at once so that a caller can talk to it
 // request by request. Host commands need QUORVANE_DATA_DIR.
 //
-// A request may be tens of megabytes: lines are read straight from the descriptor in large
-// blocks, and the buffers of the request and of its answer are kept from one line to the next,
-// so that a warm process no longer pays for fresh pages on every request.
+// A request may be tens of megabytes, and memory touched for the first time is what such a
+// request costs most (see prepare_memory): lines are read straight from the descriptor into a
+// buffer that grows in place, made ready a block at a time before it is read into, and the
+// buffers of the request and of its answer are kept from one line to the next, as is the memory
+// the engine frees, so that a warm process pays for no fresh pages at all.
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "api/wire.hpp"
 #include "engine_driver.hpp"
 #include "folders.hpp"
 
 namespace {
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+constexpr std::size_t kFirstMapping = std::size_t{4} << 20;
+
+// Bytes in memory mapped for them alone, so that growing never copies what is there: mremap
+// moves the pages to a larger range as they are.
+class MappedBuffer {
+ public:
+  MappedBuffer() = default;
+  MappedBuffer(const MappedBuffer&) = delete;
+  MappedBuffer& operator=(const MappedBuffer&) = delete;
+  ~MappedBuffer() {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+  }
+
+  char* data() { return data_; }
+  std::size_t size() const { return size_; }
+
+  // Room for `more` bytes after the end, made ready to be written; false when none is left.
+  bool make_room(std::size_t more) {
+    if (size_ + more > capacity_ && !grow(std::max(size_ + more, 2 * capacity_))) return false;
+    quorvane::api::prepare_memory(data_ + size_, more);
+    return true;
+  }
+  void added(std::size_t count) { size_ += count; }
+  // Drops the first `count` bytes.
+  void drop_front(std::size_t count) {
+    if (count == 0) return;
+    std::memmove(data_, data_ + count, size_ - count);
+    size_ -= count;
+  }
+
+ private:
+  bool grow(std::size_t wanted) {
+    const std::size_t capacity = std::max(wanted, kFirstMapping);
+    void* moved = data_ == nullptr
+                      ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                      : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) return false;
+    data_ = static_cast<char*>(moved);
+    capacity_ = capacity;
+#if defined(MADV_HUGEPAGE)
+    // The whole mapping is the buffer's own, so all of it may take huge pages (a hint).
+    (void)::madvise(data_, capacity_, MADV_HUGEPAGE);
+#endif
+    return true;
+  }
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // Reads standard input line by line into a buffer of its own.
 class LineReader {
  public:
-  // The next line without its line feed (and without a CR before it); false at the end of input.
-  // The last line counts even without a line feed.
+  // The next line without its line feed (and without a CR before it); false at the end of input
+  // (or when no memory is left for the line). The last line counts even without a line feed.
   bool next(std::string_view& line) {
-    buffer_.erase(0, consumed_);
+    buffer_.drop_front(consumed_);
     consumed_ = 0;
     std::size_t searched = 0;
     for (;;) {
-      if (const void* found = std::memchr(buffer_.data() + searched, '\n', buffer_.size() - searched)) {
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+      const std::string_view held(buffer_.data(), buffer_.size());
+      const void* found = searched < held.size() ? std::memchr(held.data() + searched, '\n',
+                                                               held.size() - searched)
+                                                 : nullptr;
+      if (found != nullptr) {
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - held.data());
         consumed_ = end + 1;
-        line = std::string_view(buffer_).substr(0, end);
+        line = held.substr(0, end);
         break;
       }
-      searched = buffer_.size();
+      searched = held.size();
       if (!fill()) {
-        if (buffer_.empty()) return false;
-        consumed_ = buffer_.size();
-        line = buffer_;
+        if (held.empty()) return false;
+        consumed_ = held.size();
+        line = held;
         break;
       }
     }
@@ -50,18 +112,17 @@ class LineReader {
  private:
   // Appends what standard input has, up to a block; false at its end or on an error.
   bool fill() {
-    const std::size_t old_size = buffer_.size();
+    if (!buffer_.make_room(kReadBlock)) return false;
     ssize_t got = 0;
-    buffer_.resize_and_overwrite(old_size + kReadBlock, [&](char* data, std::size_t) {
-      do {
-        got = ::read(STDIN_FILENO, data + old_size, kReadBlock);
-      } while (got < 0 && errno == EINTR);
-      return old_size + static_cast<std::size_t>(got > 0 ? got : 0);
-    });
-    return got > 0;
+    do {
+      got = ::read(STDIN_FILENO, buffer_.data() + buffer_.size(), kReadBlock);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    buffer_.added(static_cast<std::size_t>(got));
+    return true;
   }
 
-  std::string buffer_;
+  MappedBuffer buffer_;
   std::size_t consumed_ = 0;
 };
 
@@ -75,15 +136,41 @@ bool write_all(std::string_view text) {
   return true;
 }
 
+// Blocks below this come from the heap, and the heap keeps what is freed (up to kHeapKept):
+// large blocks the engine frees (the decoded text of a request, say) stay with the process for
+// the next request instead of going back to the system and coming again as fresh pages.
+constexpr std::size_t kHeapBlocks = std::size_t{32} << 20;
+constexpr std::size_t kHeapKept = std::size_t{1} << 30;
+
+// Before a request larger than any before it is answered: the heap made ready for about as
+// many bytes as the request has, which is what reading and answering it allocates in pieces
+// below kHeapBlocks (records, decoded texts), so that those pieces find memory faulted in once,
+// in huge pages, and not a page at a time. The heap keeps that memory, so later requests of up
+// to that size find it there.
+void prepare_heap(std::size_t request_size) {
+  const std::size_t size = std::min(request_size, kHeapBlocks - 4096);
+  void* block = std::malloc(size);
+  if (block == nullptr) return;
+  quorvane::api::prepare_memory(static_cast<char*>(block), size);
+  std::free(block);
+}
+
 }  // namespace
 
 int main() {
+  (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapBlocks));
+  (void)mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapKept));
   const auto folders = quorvane::app::resolve_driver_folders(quorvane::app::folder_inputs_from_process());
   LineReader input;
   std::string answer;
   std::string_view line;
+  std::size_t heap_ready = std::size_t{1} << 20;  // smaller requests fault in what little they need
   while (input.next(line)) {
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (line.size() > heap_ready) {
+      prepare_heap(line.size());
+      heap_ready = line.size();
+    }
     quorvane::app::answer_driver_line(line, folders, answer);
     answer += '\n';
     if (!write_all(answer)) return 1;

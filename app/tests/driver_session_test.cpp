@@ -85,6 +85,38 @@ TEST(DriverSession, AnswersSpecSampleGenerateAndValidate) {
   fs::remove_all(folder);
 }
 
+// A request line larger than the driver's first buffer and than one read, with a CR LF end, then
+// a blank line, a small request and a last line without a line feed: each is answered whole and
+// in order, as the buffer grows and is reused.
+TEST(DriverSession, LinesLargerThanTheBufferAreReadWhole) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("quorvane-driver-lines-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string message =
+      "{1:F01ABCDGB2LAXXX0000000000}{2:O9001200120112ABCDGB2LAXXX00000000001201121200N}{4:\r\n"
+      ":20:REF1\r\n:21:REL1\r\n:25:12345678\r\n:32A:120112EUR100,00\r\n-}";
+  std::string pasted;
+  std::size_t messages = 0;
+  for (; pasted.size() < (std::size_t{5} << 20); ++messages) pasted += message + "\r\n";
+  const fs::path input = folder / "requests.jsonl";
+  std::ofstream(input, std::ios::binary)
+      << json{{"engine", "validate"}, {"args", {{"text", pasted}}}}.dump() << "\r\n"
+      << " \t\n"
+      << json{{"engine", "validate"}, {"args", {{"text", message}}}}.dump() << '\n'
+      << R"({"engine":"spec","args":{}})";
+  const std::vector<json> answers = run_driver(input, folder / "data");
+  ASSERT_EQ(answers.size(), 3u);
+  ASSERT_TRUE(answers[0].contains("ok")) << answers[0].dump().substr(0, 400);
+  ASSERT_EQ(answers[0]["ok"].size(), messages);
+  EXPECT_EQ(answers[0]["ok"].back()["text"], message);
+  ASSERT_TRUE(answers[1].contains("ok")) << answers[1].dump();
+  EXPECT_EQ(answers[1]["ok"].size(), 1u);
+  ASSERT_TRUE(answers[2].contains("ok")) << answers[2].dump().substr(0, 400);
+  EXPECT_EQ(answers[2]["ok"]["tags"].size(), 25u);
+  fs::remove_all(folder);
+}
+
 // Requests of a few kilobytes whose limits multiply end with the budget's error, and the program
 // never comes near the memory their answers would take.
 TEST(DriverSession, OversizedAnswersEndWithTheBudgetError) {

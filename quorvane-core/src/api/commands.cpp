@@ -366,11 +366,13 @@ TextOutcome text_validate(std::string_view args_text, std::string& out) {
   auto texts = validation_texts(text, storage);
   if (!texts) return text_error(std::move(texts.error()));
   // The answer repeats every message and its field values (twice the text, a little more for
-  // their escapes) with a few hundred bytes of keys and header per message: reserved once, so
-  // that the large text is never copied while it grows.
+  // their escapes) with a few hundred bytes of keys and header per message: room for more than
+  // that is reserved once, so that the large text is never copied while it grows, and what it
+  // likely takes is made ready (the rest, if written, is faulted in as it comes).
   std::size_t size = 0;
   for (const std::string_view message : *texts) size += message.size();
-  reserve_text(out, size * 5 / 2 + texts->size() * 1024 + 4096);
+  out.reserve(out.size() + size * 5 / 2 + texts->size() * 1024 + 4096);
+  prepare_memory(out.data() + out.size(), size * 9 / 4 + texts->size() * 512);
   JsonWriter writer(out);
   write_validation(writer, *texts);
   return written(writer);

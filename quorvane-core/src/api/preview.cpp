@@ -40,15 +40,54 @@ namespace quorvane::api {
 // that a field map is checked with the same field rules and kept packed in one text. The
 // generic record reader runs over every value, so a request fails with exactly the text, and at
 // exactly the value, that reading it whole would give; the maps the render needs are unpacked
-// afterwards. The same records read the request's JSON text directly.
+// afterwards. The same records read the request's JSON text directly; there a map is only
+// checked, its span kept, and read again from the text if the render needs it, so that the
+// maps of a long history cost one pass over their text and nothing more.
 
 namespace {
 
-// A field map checked like FieldMap (an object of DataField values) and kept as its members in
-// the order met, each as three length-prefixed texts (key, text, expr).
+// A field map checked like FieldMap (an object of DataField values). From a value it is kept as
+// its members in the order met, each as three length-prefixed texts (key, text, expr); from text
+// only its span in the request text is kept.
 struct CheckedFieldMap {
   std::string packed;
+  std::size_t text_begin = 0;
+  std::size_t text_end = 0;  // 0 when the map was read from a value
 };
+
+// A DataField's string, checked as it is read but not kept.
+struct SkippedString {};
+
+workspace::Read<void> read_text(workspace::JsonTextReader& in, SkippedString&) {
+  if (in.peek_ws() != '"') return in.fail_peek("expected a string");
+  in.eat();
+  if (!in.parse_string()) return workspace::stopped();
+  return {};
+}
+
+struct SkippedDataField {
+  SkippedString text;
+  SkippedString expr;
+};
+
+}  // namespace
+}  // namespace quorvane::api
+
+namespace quorvane::workspace {
+
+template <>
+struct RecordSpec<api::SkippedDataField> {
+  using F = api::SkippedDataField;
+  static constexpr std::string_view name = RecordSpec<DataField>::name;
+  static constexpr auto fields =
+      std::tuple{FieldSpec<F, api::SkippedString>{"text", &F::text, spec_detail::kOptional},
+                 FieldSpec<F, api::SkippedString>{"expr", &F::expr, spec_detail::kOptional}};
+};
+
+}  // namespace quorvane::workspace
+
+namespace quorvane::api {
+namespace {
 
 void pack_text(std::string& packed, std::string_view text) {
   const auto size = static_cast<std::uint32_t>(text.size());
@@ -101,22 +140,32 @@ workspace::Status read_json(const Json& value, CheckedFieldMap& out) {
 // (a request that fails in text is answered from its value).
 workspace::Read<void> read_text(workspace::JsonTextReader& in, CheckedFieldMap& out) {
   if (in.peek_ws() != '{') return in.fail_peek("expected a map");
+  out.text_begin = in.offset();
   if (!in.enter()) return workspace::stopped();
   in.eat();
   bool first = true;
-  standard::DataField scratch;
+  SkippedDataField field;
   for (;;) {
     const auto key = in.next_key(first);
     if (!key) return workspace::stopped();
     if (!*key) break;
-    pack_text(out.packed, **key);  // the key's text lives only until the next string is read
-    scratch = {};
-    if (!in.parse_colon() || !read_text(in, scratch)) return workspace::stopped();
-    pack_text(out.packed, scratch.text);
-    pack_text(out.packed, scratch.expr);
+    if (!in.parse_colon() || !workspace::read_text(in, field)) return workspace::stopped();
   }
   in.leave();
-  return in.end_map();
+  if (!in.end_map()) return workspace::stopped();
+  out.text_end = in.offset();
+  return {};
+}
+
+// The map of a checked entry: unpacked, or read again from its span of `request_text`; none only
+// if that span no longer reads, which its check rules out.
+std::optional<standard::FieldMap> checked_fields(const CheckedFieldMap& map,
+                                                 std::string_view request_text) {
+  if (map.text_end == 0) return unpack_fields(map.packed);
+  workspace::JsonTextReader in(request_text.substr(map.text_begin, map.text_end - map.text_begin));
+  standard::FieldMap fields;
+  if (!workspace::read_text(in, fields) || !in.end()) return std::nullopt;
+  return fields;
 }
 
 struct CheckedEntry {
@@ -238,6 +287,7 @@ constexpr bool mirrors() {
   return kKeys<Mirror> == kKeys<Real> && kRequired<Mirror> == kRequired<Real> &&
          RecordSpec<Mirror>::name == RecordSpec<Real>::name;
 }
+static_assert(mirrors<api::SkippedDataField, DataField>());
 static_assert(mirrors<api::CheckedEntry, Transaction>());
 static_assert(mirrors<api::CheckedDay, HistoryDay>());
 static_assert(mirrors<api::CheckedHistory, AccountHistory>());
@@ -333,8 +383,11 @@ workspace::Transaction entry_without_fields(CheckedEntry&& checked) {
 }
 
 // The history with the field maps of entry `id` and of the entries it reports (the first entry
-// of each id, as the render looks them up); every other entry without its map.
-workspace::AccountHistory history_for_entry(CheckedHistory&& checked, std::uint64_t id) {
+// of each id, as the render looks them up); every other entry without its map. `request_text`
+// is the text the history was read from, if it was.
+std::optional<workspace::AccountHistory> history_for_entry(CheckedHistory&& checked,
+                                                           std::uint64_t id,
+                                                           std::string_view request_text) {
   workspace::AccountHistory history;
   history.name = std::move(checked.name);
   history.description = std::move(checked.description);
@@ -367,13 +420,17 @@ workspace::AccountHistory history_for_entry(CheckedHistory&& checked, std::uint6
     workspace::Transaction& entry =
         history.days[place->second.day].transactions[place->second.entry];
     if (!entry.fields.empty()) continue;  // an id reported twice
-    entry.fields =
-        unpack_fields(checked.days[place->second.day].transactions[place->second.entry].fields.packed);
+    auto fields = checked_fields(
+        checked.days[place->second.day].transactions[place->second.entry].fields, request_text);
+    if (!fields) return std::nullopt;
+    entry.fields = std::move(*fields);
   }
   return history;
 }
 
-std::expected<drafting::RenderedMessage, std::string> render_checked(CheckedEntryArgs&& request) {
+// None only when a field map read from `request_text` fails to read again.
+std::optional<std::expected<drafting::RenderedMessage, std::string>> render_checked(
+    CheckedEntryArgs&& request, std::string_view request_text) {
   workspace::Workspace workspace;
   workspace.format = request.workspace.format;
   workspace.environments = std::move(request.workspace.environments);
@@ -383,7 +440,9 @@ std::expected<drafting::RenderedMessage, std::string> render_checked(CheckedEntr
   // Only the requested history is needed: the first of that name.
   for (CheckedHistory& history : request.workspace.histories) {
     if (history.name != request.history) continue;
-    workspace.histories.push_back(history_for_entry(std::move(history), request.id));
+    auto needed = history_for_entry(std::move(history), request.id, request_text);
+    if (!needed) return std::nullopt;
+    workspace.histories.push_back(std::move(*needed));
     break;
   }
 
@@ -422,7 +481,8 @@ std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::
     }
     return std::unexpected(std::move(read.error()));
   }
-  auto rendered = render_checked(std::move(*read));
+  // Maps read from a value are unpacked, which cannot fail.
+  auto rendered = *render_checked(std::move(*read), {});
   if (!rendered) return std::unexpected(std::move(rendered.error()));
   return rendered_result(*rendered);
 }
@@ -434,7 +494,7 @@ std::optional<std::expected<drafting::RenderedMessage, std::string>> render_entr
   if (!plain_json_text(args_text)) return std::nullopt;
   CheckedEntryArgs request;
   if (!read_value_text(args_text, request)) return std::nullopt;
-  return render_checked(std::move(request));
+  return render_checked(std::move(request), args_text);
 }
 
 // ---- Validation ------------------------------------------------------------------------------

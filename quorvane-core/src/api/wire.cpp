@@ -91,18 +91,34 @@ std::size_t plain_text_end(std::string_view text, std::size_t from, bool stop_at
   return text.size();
 }
 
+void prepare_memory(char* begin, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  // Below this a few faults cost less than the calls.
+  if (size < (std::size_t{1} << 16)) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(begin);
+  const std::uintptr_t end = start + size;
+  // Only whole pages inside the range: the pages at its ends may hold someone else's bytes. Both
+  // are hints; a system without them faults the pages in as they are written.
+  const std::uintptr_t first_huge = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last_huge = end & ~(kHuge - 1);
+  if (last_huge > first_huge) {
+    (void)madvise(reinterpret_cast<void*>(first_huge), last_huge - first_huge, MADV_HUGEPAGE);
+  }
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = end & ~(kPage - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)size;
+#endif
+}
+
 void reserve_text(std::string& text, std::size_t size) {
   text.reserve(text.size() + size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  if (size < 4 * kHuge) return;
-  // Only the whole huge pages inside the buffer; the advice is a hint and may be refused.
-  const auto begin = reinterpret_cast<std::uintptr_t>(text.data() + text.size());
-  const auto end = reinterpret_cast<std::uintptr_t>(text.data()) + text.capacity();
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = end & ~(kHuge - 1);
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+  // The capacity may exceed what was asked for; only what will be written is faulted in.
+  prepare_memory(text.data() + text.size(), size);
 }
 
 bool is_utf8(std::string_view text) {

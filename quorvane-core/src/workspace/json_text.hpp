@@ -81,6 +81,9 @@ class JsonTextReader {
   std::unexpected<Recorded> fail_custom(std::string message);
   void fix_position();
   bool failed() const { return failed_; }
+  // How far into the text reading has gone: lets a caller keep the span of a value it checked
+  // and read it again later, only if it turns out to be needed.
+  std::size_t offset() const { return index(); }
   // "{} at line {} column {}".
   std::string error_text() const;
 

@@ -292,6 +292,54 @@ TEST(TextPath, EveryLayoutOfARequestIsTaken) {
   }));
 }
 
+// The text path checks the field maps of the entries it does not render without reading them:
+// whatever the value path refuses in such a map, the text path declines, and what the value path
+// reads (records in array form, unknown keys, escapes) answers the same, also in the maps it does
+// render.
+TEST(TextPath, FieldMapsOfEveryEntryReadAsTheValuePath) {
+  struct Edit {
+    const char* label;
+    const char* pointer;  // into entry_args(), rendering entry 0
+    json value;
+    bool taken;
+  };
+  const std::string other = "/workspace/histories/1/days/0/transactions/0/fields";
+  const std::string own = "/workspace/histories/0/days/0/transactions/0/fields";
+  const Edit edits[] = {
+      {"text not a string", "/20_Component1/text", 5, false},
+      {"expr null", "/20_Component1/expr", nullptr, false},
+      {"field not a record", "/20_Component1", "x", false},
+      {"fields not a map", "", json::array(), false},
+      {"fields null", "", nullptr, false},
+      {"field as an array", "/20_Component1", {"A", "<!Param:x>"}, true},
+      {"field as a short array", "/20_Component1", {"A"}, true},
+      {"field as a long array", "/20_Component1", {"A", "B", "C"}, false},
+      {"field with an unknown key", "/20_Component1/other", {1, {{"a", nullptr}}}, true},
+      {"escapes", "/20_Component1/text", "A\"\\/\b\f\n\r\t\x01 \u00e9\U0001F600", true},
+      {"empty map", "", json::object(), true},
+  };
+  std::vector<Case> cases;
+  for (const Edit& edit : edits) {
+    for (const std::string& where : {other, own}) {
+      json args = entry_args({{"id", 0}});
+      ASSERT_EQ(args.at(json::json_pointer("/workspace/histories/0/days/0/transactions/0/id")), 0);
+      args[json::json_pointer(where + edit.pointer)] = edit.value;
+      cases.push_back({std::string(edit.label) + (where == own ? ", rendered" : ", not rendered"),
+                       "renderEntry", args.dump(), edit.taken});
+    }
+  }
+  // A key given twice in a field's record is refused either way.
+  for (const std::string& where : {other, own}) {
+    std::string twice = entry_args({{"id", 0}}).dump();
+    json probe = json::parse(twice);
+    probe[json::json_pointer(where + "/20_Component1")] = {{"text", "MARK"}};
+    twice = probe.dump();
+    twice.replace(twice.find(R"({"text":"MARK"})"), 15, R"({"text":"A","text":"B"})");
+    cases.push_back({"record key twice, " + where, "renderEntry", twice, false});
+  }
+  expect_same_answers(in_every_layout(cases));
+}
+
 TEST(TextPath, LargeAnswersAnswerAsTheValuePath) {
   const json ws = sample_workspace_json();
   const json history = workspace::history_to_value(workspace::sample_histories().front());
