@@ -1,6 +1,9 @@
 // The shell's command table: the three commands the page may send, `engine`, `host` and
-// `app_info`. This layer adds no logic: it reads `cmd` and `args`, hands the work to a worker
-// thread, and passes the engine's or host's JSON value or error text back unchanged.
+// `app_info`. It decides nothing about the work itself: it reads `cmd` and `args` (with the
+// channel's own error texts), hands the work to a worker thread and wraps the engine's or host's
+// JSON value or error text in the page's envelope. Its one path of its own is the page's engine
+// request recognised by its framing and answered on a worker from its text, so that a request
+// carrying a whole workspace is never parsed on the thread that received it.
 #pragma once
 
 #include <cstddef>

@@ -30,8 +30,6 @@ const ENTRIES = 10_000;
 const ACCOUNTS = 100;
 const STARTS = Math.min(RUNS, 5);
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
 // In the page: `shell(command, payload)` sends one request over whichever transport the page
 // has (the test server's in Chromium, the native message handler in the real window) and
 // answers the envelope's text.
@@ -140,10 +138,10 @@ function timeInPage(page, act, done, limitMs = 180_000) {
   );
 }
 
-/** Waits until the automatic save has written everything and the engine's answers are in. */
+/** Waits until the automatic save has written everything and the page has painted what it shows. */
 async function settle(page) {
   await page.run('await store.flush();');
-  await page.pause(500);
+  await page.painted();
 }
 
 /**
@@ -299,7 +297,7 @@ const pages = [
              return chosen !== null && chosen.textContent.trim() === ${JSON.stringify(name)}`,
           ),
         );
-        await page.pause(500); // let the automatic save of the rename pass
+        await settle(page); // let the automatic save of the rename pass
       }
       report(`templates: rename carried to ${uses} of ${ENTRIES} entries (Enter to paint)`, rename, 'no target; once per rename');
     },
@@ -321,7 +319,7 @@ const pages = [
       const shown = [];
       for (let i = 0; i < RUNS; i++) {
         await page.run("store.view = 'bench-elsewhere'");
-        await page.pause(50);
+        await page.painted();
         shown.push(await timeInPage(page, sidebar('Data Designer'), `return ${rows}.length > 10 && ${rows}[0].cells.length === 5`));
       }
       report('data: show a user of 1,000 accounts (click to paint)', shown, '300 ms');
@@ -360,9 +358,9 @@ const pages = [
       for (let i = 0; i < RUNS; i++) {
         const wrap = `document.querySelector('table[aria-label="Accounts"]').parentElement`;
         await page.run(`${wrap}.scrollTop = 0`);
-        await page.pause(50);
+        await page.painted();
         await page.run(`${rows}[0].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 })); ${wrap}.scrollTop = ${wrap}.scrollHeight;`);
-        await page.pause(50);
+        await page.painted();
         range.push(
           await timeInPage(
             page,
@@ -413,7 +411,7 @@ const pages = [
 
       // A keystroke in the environment's receiving gateway BIC: a change of the workspace itself.
       await page.run('store.user = undefined;');
-      await page.pause(50);
+      await page.painted();
       const gateway = [];
       for (let i = 0; i < RUNS; i++) {
         gateway.push(
@@ -498,7 +496,7 @@ const pages = [
             `return ${area}.value.length === window.__benchLength + 1`,
           ),
         );
-        await page.pause(50);
+        await page.painted();
       }
       report('validator: keystroke in a 6 MB text (to paint)', keys, '16 ms median, 50 ms p95');
       // The page's own share of a keystroke: its input handling alone, without the web view's
@@ -506,7 +504,7 @@ const pages = [
       const own = [];
       for (let i = 0; i < RUNS; i++) {
         own.push(await timeInPage(page, `${area}.dispatchEvent(new Event('input', { bubbles: true }));`, `return true`));
-        await page.pause(50);
+        await page.painted();
       }
       report("validator: the page's handling of that keystroke (to paint)", own, '16 ms median, 50 ms p95');
       await page.run(setText(`''`));
@@ -567,7 +565,7 @@ const pages = [
       const withFigures = [];
       for (let i = 0; i < Math.min(RUNS, 3); i++) {
         await page.run("store.view = 'bench-elsewhere'");
-        await page.pause(50);
+        await page.painted();
         withFigures.push(
           await timeInPage(
             page,
@@ -720,9 +718,13 @@ while (!window.__quorvaneTest?.store?.ready) {
 const ready = window.__benchReadyAt ?? performance.now();
 return { ready, exact: early || window.__benchReadyAt !== undefined, origin: performance.timeOrigin };`;
 
+// In the page: two animation frames, so the change made before has been painted.
+const PAINTED = 'return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null))));';
+
 /**
  * The page interface of the measurements: `run(body, arg)` runs the body of an async function in
- * the page with `arg` and `store` in scope and answers its (JSON) value; `pause(ms)`; `click` and
+ * the page with `arg` and `store` in scope and answers its (JSON) value; `painted()` waits for the
+ * frame after the one that paints the last change (what a user would see next); `click` and
  * `waitFor` an element by its role and accessible name; `restart()` starts the interface again on
  * the workspace in `dataDir`.
  */
@@ -744,7 +746,7 @@ async function chromiumColumn(scratch) {
     dataDir,
     run: (body, arg) =>
       page.evaluate(`(async (arg) => { const store = window.__quorvaneTest?.store; ${body}\n})(${JSON.stringify(arg) ?? 'undefined'})`),
-    pause: (ms) => page.waitForTimeout(ms),
+    painted: () => page.evaluate(`(async () => { ${PAINTED} })()`),
     click: (role, name) => page.getByRole(role, { name, exact: true }).click(),
     waitFor: (role, name) => page.getByRole(role, { name, exact: true }).waitFor(),
     restart: () => page.reload(),
@@ -776,7 +778,7 @@ async function windowColumn(scratch) {
     label: 'real window',
     dataDir,
     run: (body, arg) => app.execAsync(`const arg = args[0]; const store = window.__quorvaneTest?.store; ${body}\n`, arg),
-    pause: sleep,
+    painted: () => app.execAsync(PAINTED),
     click: (role, name) => app.click(role, name),
     waitFor: (role, name) => app.find(role, name),
     async restart() {
@@ -843,7 +845,7 @@ async function measure(page) {
     const shown = [];
     for (let i = 0; i < RUNS; i++) {
       await page.run('store.view = arg;', entry.from ?? 'bench-elsewhere');
-      await page.pause(50);
+      await page.painted();
       shown.push(
         await timeInPage(
           page,

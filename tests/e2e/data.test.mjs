@@ -2,42 +2,16 @@
 // users and accounts, batch edits, generating statements of chosen accounts, and moving the
 // dataset out to a CSV file and back.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startedScreen, until, useInterface } from './harness.mjs';
+import { answerDialogs, filesBelow, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
-function filesBelow(folder) {
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => join(entry.parentPath ?? entry.path, entry.name));
-}
-
-/**
- * Native dialogs answered by the test: file pickers from `answers.open` / `answers.save`, yes/no
- * questions from `answers.yes` (default Yes); every question asked is kept in `asked`.
- */
-function dialogs(answers) {
-  answers.asked = [];
-  return (command, _cmd, payload) => {
-    if (command === 'dialog.message') {
-      answers.asked.push(JSON.parse(payload.message));
-      return JSON.stringify({ ok: answers.yes ?? true });
-    }
-    if (command === 'dialog.open') return JSON.stringify({ ok: answers.open ?? null });
-    if (command === 'dialog.save') return JSON.stringify({ ok: answers.save ?? null });
-    return undefined;
-  };
-}
-
-async function openDesigner(answers = {}) {
-  const session = await harness.open({ override: dialogs(answers) });
-  assert.equal(await startedScreen(session.page), 'app');
-  await session.page.getByRole('heading', { name: 'Data Designer' }).waitFor();
-  return session;
+/** The page shown first, with the native dialogs answered from `answers` (default Yes). */
+function openDesigner(answers = {}) {
+  return harness.openPage({ heading: 'Data Designer', override: answerDialogs(answers) });
 }
 
 const tree = (page) => page.getByRole('tree', { name: 'Environments and users' });

@@ -5,31 +5,17 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startedScreen, useInterface } from './harness.mjs';
+import { answerDialogs, eventually, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 const TEMPLATE = '940_full+61+61_86+64+65+86';
 
-/** Answers the native file pickers from a queue the test fills. */
-function pickers(answers) {
-  return (command, _cmd, payload) => {
-    if (command === 'dialog.open' || command === 'dialog.save') {
-      const args = Object.fromEntries(Object.entries(payload).map(([key, text]) => [key, JSON.parse(text)]));
-      answers.asked.push({ command, ...args });
-      return JSON.stringify({ ok: answers.queue.shift() ?? null });
-    }
-    return undefined;
-  };
-}
-
+/** The page, its file pickers answered from one queue the test fills (`answers.queue`); `answers.asked` keeps the pickers shown. */
 async function openEditor(options = {}) {
   const answers = { queue: [], asked: [] };
-  const session = await harness.open({ override: pickers(answers), ...options });
+  const override = answerDialogs({ open: answers.queue, save: answers.queue, picked: answers.asked });
+  const session = await harness.openPage({ label: 'Message Editor', heading: 'Message editor', override, ...options });
   session.answers = answers;
-  const { page } = session;
-  assert.equal(await startedScreen(page), 'app');
-  await page.getByRole('button', { name: 'Message Editor' }).click();
-  await page.getByRole('heading', { name: 'Message editor' }).waitFor();
   return session;
 }
 
@@ -37,14 +23,8 @@ const fin = (page) => page.getByTestId('editor-fin');
 const panel = (page, name) => page.getByRole('group', { name });
 
 /** The FIN text once the render shows `check` true of it. */
-async function finWhen(page, check) {
-  let text = '';
-  for (let i = 0; i < 100; i++) {
-    text = (await fin(page).count()) ? await fin(page).textContent() : '';
-    if (check(text)) return text;
-    await page.waitForTimeout(50);
-  }
-  assert.fail(`the FIN text never met the check:\n${text}`);
+function finWhen(page, check) {
+  return eventually(async () => ((await fin(page).count()) ? fin(page).textContent() : ''), check, 'the FIN text to meet the check');
 }
 
 async function newFromTemplate(page, template = TEMPLATE) {

@@ -2,46 +2,24 @@
 // account, reading its balances, previewing entries, generating them into files and reading the
 // report.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { changeWorkspace, startedScreen, until, useInterface } from './harness.mjs';
+import { changeWorkspace, engine, filesBelow as filesUnder, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
-/** Every file below a folder, as paths relative to it. */
-function filesBelow(folder) {
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => join(entry.parentPath ?? entry.path, entry.name).slice(folder.length + 1))
-    .sort();
-}
+/** Every file below a folder, as sorted paths relative to it. */
+const filesBelow = (folder) => filesUnder(folder, { relative: true });
 
 /** Opens the page on the sample workspace with an output folder of the test's own. */
-async function openGenerator(options = {}) {
-  const session = await harness.open(options);
-  const { page } = session;
-  assert.equal(await startedScreen(page), 'app');
-  session.output = options.output ?? mkdtempSync(join(harness.scratch, 'out-'));
-  await page.evaluate((folder) => {
-    window.__quorvaneTest.store.ws.settings.outputFolder = folder;
-  }, session.output);
-  await page.getByRole('button', { name: 'Transaction Generator' }).click();
-  await page.getByRole('heading', { name: 'Transaction generator' }).waitFor();
-  return session;
+function openGenerator(options = {}) {
+  return harness.openPage({ label: 'Transaction Generator', heading: 'Transaction generator', ...options, output: options.output ?? true });
 }
 
 const entries = (page) => page.getByRole('table', { name: 'Entries' });
 const bodyRows = (page) => entries(page).locator('tbody tr:not(.spacer-row)');
 
-/** Asks the engine directly, through the page's own shell transport. */
-function engine(page, cmd, args) {
-  return page.evaluate(
-    async ([cmd, args]) => JSON.parse(await window.__quorvaneShell('engine', { cmd: JSON.stringify(cmd), args: JSON.stringify(args) })),
-    [cmd, args],
-  );
-}
 
 async function chooseAccount(page, label) {
   const account = page.getByRole('combobox', { name: 'Account' });

@@ -5,7 +5,7 @@
 // Environment: QUORVANE_BUILD_DIR (default build/shell) names the CMake build folder that holds
 // app/quorvane-engine, app/ui-dist and app/csp.txt.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -27,16 +27,105 @@ export const artefacts = {
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 /**
- * Waits until a condition on the test's own side holds: a request the fake services saw, a question
- * asked. Answers the page waits for reach those services after the click returns, so never assert on
- * them straight after it.
+ * Waits until `check` holds for what `read` (sync or async) answers, and answers that: a text the
+ * page shows, a request the fake services saw, a file on disk. Answers the page waits for reach
+ * those services after the click returns, so never assert on them straight after it. Fails with
+ * the last value read.
  */
-export async function until(condition, what = 'the condition') {
+export async function eventually(read, check, what = 'the condition') {
   const deadline = Date.now() + 10_000;
-  while (!condition()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+  let value = await read();
+  while (!check(value)) {
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last seen: ${JSON.stringify(value)}`);
     await sleep(10);
+    value = await read();
   }
+  return value;
+}
+
+/** Waits until a condition (sync or async) holds. */
+export async function until(condition, what = 'the condition') {
+  await eventually(condition, Boolean, what);
+}
+
+/** The workspace file the host saved in `folder`. */
+export const savedWorkspace = (folder) => JSON.parse(readFileSync(join(folder, 'workspace.json'), 'utf8'));
+
+/** Waits until the saved workspace in `folder` passes `check`, and answers it. */
+export function savedWhen(folder, check) {
+  const read = () => {
+    try {
+      return savedWorkspace(folder);
+    } catch {
+      return undefined; // not written yet, or being replaced
+    }
+  };
+  return eventually(read, (ws) => ws !== undefined && check(ws), 'the saved workspace to hold the change');
+}
+
+/** The files below `folder` (none when it does not exist), as full paths or, with `relative`, sorted relative ones. */
+export function filesBelow(folder, { relative = false } = {}) {
+  if (!existsSync(folder)) return [];
+  const files = readdirSync(folder, { recursive: true, withFileTypes: true })
+    .filter((entry) => entry.isFile())
+    .map((entry) => join(entry.parentPath ?? entry.path, entry.name));
+  return relative ? files.map((file) => file.slice(folder.length + 1)).sort() : files;
+}
+
+/** Runs an engine command from the page, past the interface, and answers the shell's envelope. */
+export function engine(page, cmd, args) {
+  return page.evaluate(
+    async ([cmd, args]) => JSON.parse(await window.__quorvaneShell('engine', { cmd: JSON.stringify(cmd), args: JSON.stringify(args) })),
+    [cmd, args],
+  );
+}
+
+/** How many requests for the engine or host command `cmd` the page has sent so far (counted in the page, as it sends). */
+export function sentCount(page, cmd) {
+  return page.evaluate((cmd) => window.__quorvaneTest.sent.filter((request) => request.cmd === cmd).length, cmd);
+}
+
+/**
+ * Waits until every request the page sent has been answered. Asked from here, not polled in the
+ * page, so that it works while the page's clock is paused.
+ */
+export function shellIdle(page) {
+  return until(async () => (await page.evaluate(() => window.__quorvaneTest.pending)) === 0, 'the shell to answer');
+}
+
+/**
+ * The native dialogs and services as a test answers them, read from `answers` at each question
+ * so that a test may change them between steps: `open`, `save` and `yes` each hold one answer for
+ * every question or a queue taken in turn; with nothing given or left, a picker answers null and
+ * a yes-no question `yes`. What was asked is kept in `answers`: `asked` (the questions' texts),
+ * `picked` (the pickers, with their arguments) and `revealed` (the paths shown in the folder).
+ * Answers the server's override.
+ */
+export function answerDialogs(answers, { yes = true } = {}) {
+  answers.asked ??= [];
+  answers.picked ??= [];
+  answers.revealed ??= [];
+  const next = (answer, fallback) => (Array.isArray(answer) ? (answer.length ? answer.shift() : fallback) : (answer ?? fallback));
+  return (command, _cmd, payload) => {
+    switch (command) {
+      case 'dialog.open':
+      case 'dialog.save': {
+        const args = Object.fromEntries(Object.entries(payload).map(([key, text]) => [key, JSON.parse(text)]));
+        answers.picked.push({ command, ...args });
+        return JSON.stringify({ ok: next(command === 'dialog.open' ? answers.open : answers.save, null) });
+      }
+      case 'dialog.message':
+        answers.asked.push(JSON.parse(payload.message));
+        return JSON.stringify({ ok: next(answers.yes, yes) });
+      case 'opener.revealPath':
+        answers.revealed.push(JSON.parse(payload.path));
+        return '{"ok":null}';
+      case 'window.setTheme':
+        return '{"ok":null}';
+      default:
+        return undefined;
+    }
+  };
 }
 
 export const chromiumArgs = [
@@ -94,6 +183,27 @@ export function useInterface() {
     await beforeLoad?.(page, server);
     const response = await page.goto(server.url);
     return { page, server, folder, problems, response };
+  };
+
+  /**
+   * A session (as `open` makes it) showing one page once the interface has started: the sidebar
+   * item `label` is clicked (none for the page shown first) and the page's `heading` awaited.
+   * `output` (true for a fresh folder of the test's own, or a path) becomes the settings' output
+   * folder first, answered as `session.output`.
+   */
+  harness.openPage = async ({ label, heading, output, ...options } = {}) => {
+    const session = await harness.open(options);
+    const { page } = session;
+    assert.equal(await startedScreen(page), 'app');
+    if (output) {
+      session.output = output === true ? mkdtempSync(join(harness.scratch, 'out-')) : output;
+      await page.evaluate((folder) => {
+        window.__quorvaneTest.store.ws.settings.outputFolder = folder;
+      }, session.output);
+    }
+    if (label) await page.getByRole('button', { name: label }).click();
+    if (heading) await page.getByRole('heading', { name: heading }).waitFor();
+    return session;
   };
 
   harness.close = async (session) => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startedScreen, until, useInterface } from './harness.mjs';
+import { answerDialogs, engine as shellEngine, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
@@ -15,24 +15,16 @@ const harness = useInterface();
  * default), `answers.save` and `answers.open` (paths); the questions asked land in `asked`.
  */
 async function openHistories(answers = {}) {
-  const asked = [];
-  const session = await harness.open({
-    override: (command, _cmd, payload) => {
-      if (command === 'dialog.message') {
-        asked.push(JSON.parse(payload.message));
-        return JSON.stringify({ ok: answers.yes?.length ? answers.yes.shift() : true });
-      }
-      if (command === 'dialog.save') return JSON.stringify({ ok: answers.save ?? null });
-      if (command === 'dialog.open') return JSON.stringify({ ok: answers.open ?? null });
-      if (command === 'engine' && _cmd === 'balances' && answers.balancesFail) return JSON.stringify({ error: answers.balancesFail });
-      return undefined;
+  const dialogs = answerDialogs(answers);
+  const session = await harness.openPage({
+    label: 'Account Histories',
+    heading: 'Editing Account History for',
+    override: (command, cmd, payload) => {
+      if (command === 'engine' && cmd === 'balances' && answers.balancesFail) return JSON.stringify({ error: answers.balancesFail });
+      return dialogs(command, cmd, payload);
     },
   });
-  session.asked = asked;
-  const { page } = session;
-  assert.equal(await startedScreen(page), 'app');
-  await page.getByRole('button', { name: 'Account Histories' }).click();
-  await page.getByRole('heading', { name: 'Editing Account History for' }).waitFor();
+  session.asked = answers.asked;
   return session;
 }
 
@@ -41,10 +33,7 @@ const storeValue = (page, fn, arg) => page.evaluate(fn, arg);
 
 /** Asks the engine directly, through the page's own shell transport. */
 async function engine(page, cmd, args) {
-  const answer = await page.evaluate(
-    async ([cmd, args]) => JSON.parse(await window.__quorvaneShell('engine', { cmd: JSON.stringify(cmd), args: JSON.stringify(args) })),
-    [cmd, args],
-  );
+  const answer = await shellEngine(page, cmd, args);
   assert.ok('ok' in answer, `${cmd}: ${answer.error}`);
   return answer.ok;
 }

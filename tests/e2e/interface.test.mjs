@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { changeWorkspace, sleep, startedScreen, useInterface } from './harness.mjs';
+import { changeWorkspace, savedWhen, sentCount, shellIdle, startedScreen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 const openInterface = (options) => harness.open(options);
@@ -14,7 +14,7 @@ const settle = (session) => harness.close(session);
 
 describe('start-up', () => {
   it('loads the sample workspace without writing anything', async () => {
-    const session = await openInterface();
+    const session = await openInterface({ beforeLoad: (page) => page.clock.install() });
     try {
       const { page, folder, server } = session;
       assert.equal(session.response.headers()['content-security-policy'], server.policy);
@@ -25,8 +25,10 @@ describe('start-up', () => {
         .map((entry) => `${entry.command}:${entry.cmd ?? ''}`)
         .sort();
       assert.deepEqual(commands, ['app_info:', 'engine:spec', 'host:loadWorkspace']);
-      await sleep(800);
-      assert.ok(!existsSync(join(folder, 'workspace.json')), 'loading must not save');
+      // Well past the saving pause, no save has been sent.
+      await page.clock.runFor(2_000);
+      assert.equal(await sentCount(page, 'saveWorkspace'), 0, 'loading must not save');
+      assert.ok(!existsSync(join(folder, 'workspace.json')));
       assert.deepEqual(session.problems, []);
     } finally {
       await settle(session);
@@ -95,47 +97,53 @@ describe('start-up', () => {
 
 describe('automatic saving', () => {
   it('saves a change about 400 ms later, through the host', async () => {
-    const session = await openInterface();
+    // The pause runs on Playwright's clock, paused once the interface has started.
+    const session = await openInterface({ beforeLoad: (page) => page.clock.install() });
     try {
       const { page, folder, server } = session;
       assert.equal(await startedScreen(page), 'app');
-      const file = join(folder, 'workspace.json');
-      const changedAt = Date.now();
+      await page.clock.pauseAt(Date.now() + 1_000);
       await changeWorkspace(page, () => {
         window.__quorvaneTest.store.ws.settings.seed = 777;
       });
-      await sleep(250);
-      assert.ok(!existsSync(file), 'not saved before the pause has passed');
-      while (!existsSync(file) && Date.now() - changedAt < 5000) await sleep(20);
-      const savedAfter = Date.now() - changedAt;
-      assert.ok(existsSync(file), 'saved');
-      assert.ok(savedAfter >= 350 && savedAfter < 10000, `saved after ${savedAfter} ms`);
-      const saved = JSON.parse(readFileSync(file, 'utf8'));
+      await page.clock.runFor(399);
+      assert.equal(await sentCount(page, 'saveWorkspace'), 0, 'not saved before the pause has passed');
+      await page.clock.runFor(1_000);
+      assert.equal(await sentCount(page, 'saveWorkspace'), 1);
+      const saved = await savedWhen(folder, () => true);
+      await shellIdle(page);
       assert.equal(saved.settings.seed, 777);
       assert.ok(!existsSync(join(folder, 'workspace.json.tmp')));
       assert.equal(server.log.filter((entry) => entry.cmd === 'saveWorkspace').length, 1);
       assert.equal(await page.getByTestId('status').textContent(), 'Ready');
     } finally {
+      // The clock belongs to the browser context every test shares: let it run again.
+      await session.page.clock.resume();
       await settle(session);
     }
   });
 
   it('does not save a change that is reverted within the pause', async () => {
-    const session = await openInterface();
+    const session = await openInterface({ beforeLoad: (page) => page.clock.install() });
     try {
       const { page, folder, server } = session;
       assert.equal(await startedScreen(page), 'app');
-      await changeWorkspace(page, async () => {
-        const store = window.__quorvaneTest.store;
-        const before = store.ws.settings.seed;
-        store.ws.settings.seed = 12345;
-        await new Promise((done) => setTimeout(done, 100));
-        store.ws.settings.seed = before;
+      await page.clock.pauseAt(Date.now() + 1_000);
+      const before = await page.evaluate(() => window.__quorvaneTest.store.ws.settings.seed);
+      await changeWorkspace(page, () => {
+        window.__quorvaneTest.store.ws.settings.seed = 12345;
       });
-      await sleep(1200);
+      await page.clock.runFor(100);
+      await page.evaluate((seed) => {
+        window.__quorvaneTest.store.ws.settings.seed = seed;
+      }, before);
+      await page.clock.runFor(2_000);
+      assert.equal(await sentCount(page, 'saveWorkspace'), 0);
       assert.ok(!existsSync(join(folder, 'workspace.json')));
       assert.equal(server.log.filter((entry) => entry.cmd === 'saveWorkspace').length, 0);
     } finally {
+      // The clock belongs to the browser context every test shares: let it run again.
+      await session.page.clock.resume();
       await settle(session);
     }
   });
@@ -199,8 +207,7 @@ describe('automatic saving', () => {
         window.__quorvaneTest.store.ws.settings.trailer = true;
       });
       const file = join(dataDir, 'workspace.json');
-      const deadline = Date.now() + 5000;
-      while (readFileSync(file, 'utf8') === before && Date.now() < deadline) await sleep(20);
+      await until(() => readFileSync(file, 'utf8') !== before, 'the save');
       const saved = readFileSync(file, 'utf8');
       assert.match(saved, /"trailer": true/);
       assert.equal(saved.split(big).length - 1, 2, 'the id and the seed are saved unchanged');
@@ -240,8 +247,8 @@ describe('page frame', () => {
       const ran = await page.evaluate(async () => {
         const script = document.createElement('script');
         script.textContent = 'window.__inline = true';
+        // An inline script that may run runs as it is inserted.
         document.head.append(script);
-        await new Promise((done) => setTimeout(done, 100));
         return window.__inline === true;
       });
       assert.equal(ran, false);

@@ -4,7 +4,7 @@
 // are shown whole, or, where they cannot fit, carry their whole text as tooltip. Badges are never
 // cut. The Message Library's note names a document that the repository holds.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { root, startedScreen, useInterface } from './harness.mjs';
@@ -22,15 +22,12 @@ const PROBLEM_ID = 12;
 
 /** Opens the sample workspace at the given size, with an output folder of the test's own. */
 async function openAt(size) {
-  const session = await harness.open();
+  const session = await harness.openPage({ output: true });
   const { page } = session;
-  assert.equal(await startedScreen(page), 'app');
   await page.setViewportSize(size);
-  const output = mkdtempSync(join(harness.scratch, 'out-'));
   await page.evaluate(
-    ([folder, id]) => {
+    (id) => {
       const store = window.__quorvaneTest.store;
-      store.ws.settings.outputFolder = folder;
       const account = store.ws.environments[0].users[0].accounts[0];
       const history = store.findHistory(account.history);
       history.days[0].transactions.push({
@@ -42,7 +39,7 @@ async function openAt(size) {
       });
       store.daysChanged(history, history.days[0]);
     },
-    [output, PROBLEM_ID],
+    PROBLEM_ID,
   );
   return session;
 }

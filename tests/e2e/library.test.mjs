@@ -10,12 +10,8 @@ const harness = useInterface();
 const NO_ISSUES = 'No issues: the message follows the SR 2025 format, structure and network rules.';
 
 async function openLibrary(options = {}) {
-  const session = await harness.open(options);
-  const { page } = session;
-  assert.equal(await startedScreen(page), 'app');
-  await page.getByRole('button', { name: 'Message Library' }).click();
-  await page.getByRole('heading', { name: 'Message Library' }).waitFor();
-  await table(page).locator('tbody tr').first().waitFor();
+  const session = await harness.openPage({ label: 'Message Library', heading: 'Message Library', ...options });
+  await table(session.page).locator('tbody tr').first().waitFor();
   return session;
 }
 

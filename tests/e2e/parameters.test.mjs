@@ -2,32 +2,22 @@
 // each kind, reading their first values, choosing a CSV column, and typing numbers that the
 // workspace could not store.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startedScreen, useInterface } from './harness.mjs';
+import { eventually, savedWhen, startedScreen, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
-async function openParameters(options = {}) {
-  const session = await harness.open(options);
-  assert.equal(await startedScreen(session.page), 'app');
-  await session.page.getByRole('button', { name: 'Parameters' }).click();
-  await session.page.getByRole('heading', { name: 'Parameter Setup' }).waitFor();
-  return session;
+function openParameters(options = {}) {
+  return harness.openPage({ label: 'Parameters', heading: 'Parameter Setup', ...options });
 }
 
 const valuesOf = (page) => page.getByRole('list', { name: 'First values' }).getByRole('listitem').allTextContents();
 
 /** Waits until the preview shows exactly `want`. */
 async function previewShows(page, want) {
-  let shown;
-  for (let i = 0; i < 200; i++) {
-    shown = await valuesOf(page);
-    if (JSON.stringify(shown) === JSON.stringify(want)) return;
-    await new Promise((done) => setTimeout(done, 25));
-  }
-  assert.deepEqual(shown, want);
+  await eventually(() => valuesOf(page), (shown) => JSON.stringify(shown) === JSON.stringify(want), `the preview to show ${JSON.stringify(want)}`);
 }
 
 /** Adds a parameter with "New" and answers its name as the list shows it selected. */
@@ -36,20 +26,6 @@ async function addParameter(page) {
   return page.getByRole('listbox', { name: 'Parameters' }).getByRole('option', { selected: true }).textContent();
 }
 
-const savedWorkspace = (folder) => JSON.parse(readFileSync(join(folder, 'workspace.json'), 'utf8'));
-
-async function savedWhen(folder, check) {
-  for (let i = 0; i < 100; i++) {
-    try {
-      const ws = savedWorkspace(folder);
-      if (check(ws)) return ws;
-    } catch {
-      // not written yet
-    }
-    await new Promise((done) => setTimeout(done, 50));
-  }
-  return assert.fail('the saved workspace never came to hold the change');
-}
 
 describe('Parameters', () => {
   it('adds a number sequence and previews it, padded, as dates, and as a list that ends', async () => {

@@ -133,14 +133,25 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
   };
 }
 
-/** The init script that gives the page its shell: requests go to the test server. */
+/**
+ * The init script that gives the page its shell: requests go to the test server. The page keeps
+ * its own count as it sends (`sent`, with each engine or host command's name) and of the requests
+ * not yet answered (`pending`), so a test can tell at once whether a timer it ran sent anything.
+ */
 export const shellTransportScript = `
-  window.__quorvaneTest = {};
+  window.__quorvaneTest = { sent: [], pending: 0 };
   window.__quorvaneShell = async (command, payload) => {
-    const response = await fetch('/__shell/' + encodeURIComponent(command), {
-      method: 'POST',
-      body: JSON.stringify(payload),
-    });
-    return await response.text();
+    const test = window.__quorvaneTest;
+    test.sent.push({ command, cmd: payload.cmd === undefined ? undefined : JSON.parse(payload.cmd) });
+    test.pending += 1;
+    try {
+      const response = await fetch('/__shell/' + encodeURIComponent(command), {
+        method: 'POST',
+        body: JSON.stringify(payload),
+      });
+      return await response.text();
+    } finally {
+      test.pending -= 1;
+    }
   };
 `;

@@ -5,51 +5,19 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startedScreen, until, useInterface } from './harness.mjs';
+import { answerDialogs, savedWhen, savedWorkspace, shellIdle, startedScreen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
-/** Answers the native dialogs from a list the test fills: file pickers, yes/no, reveal. */
+/** Answers the native dialogs from lists the test fills: file pickers, yes/no (No when empty), reveal. */
 function dialogs() {
-  const answers = { open: [], save: [], yes: [], revealed: [], asked: [] };
-  answers.override = (command, _cmd, payload) => {
-    if (command === 'dialog.open') return JSON.stringify({ ok: answers.open.shift() ?? null });
-    if (command === 'dialog.save') return JSON.stringify({ ok: answers.save.shift() ?? null });
-    if (command === 'dialog.message') {
-      answers.asked.push(JSON.parse(payload.message));
-      return JSON.stringify({ ok: answers.yes.shift() ?? false });
-    }
-    if (command === 'opener.revealPath') {
-      answers.revealed.push(JSON.parse(payload.path));
-      return '{"ok":null}';
-    }
-    if (command === 'window.setTheme') return '{"ok":null}';
-    return undefined;
-  };
+  const answers = { open: [], save: [], yes: [] };
+  answers.override = answerDialogs(answers, { yes: false });
   return answers;
 }
 
-async function openSettings(options = {}) {
-  const session = await harness.open(options);
-  assert.equal(await startedScreen(session.page), 'app');
-  await session.page.getByRole('button', { name: 'Settings' }).click();
-  await session.page.getByRole('heading', { name: 'Settings' }).waitFor();
-  return session;
-}
-
-const savedWorkspace = (folder) => JSON.parse(readFileSync(join(folder, 'workspace.json'), 'utf8'));
-
-/** Waits until the saved workspace satisfies `check`. */
-async function savedWhen(folder, check) {
-  for (let i = 0; i < 100; i++) {
-    try {
-      if (check(savedWorkspace(folder))) return savedWorkspace(folder);
-    } catch {
-      // not written yet
-    }
-    await new Promise((done) => setTimeout(done, 50));
-  }
-  return assert.fail('the saved workspace never came to hold the change');
+function openSettings(options = {}) {
+  return harness.openPage({ label: 'Settings', heading: 'Settings', ...options });
 }
 
 describe('Settings', () => {
@@ -153,7 +121,7 @@ describe('Settings', () => {
       answers.open.push(copy);
       answers.yes.push(false);
       await page.getByRole('button', { name: 'Open workspace…' }).click();
-      for (let i = 0; i < 50 && answers.asked.length < 1; i++) await page.waitForTimeout(50);
+      await until(() => answers.asked.length >= 1, 'the question');
       assert.deepEqual(answers.asked, [`Replace the current workspace with ${copy}?`]);
       assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.environments.length), 0);
 
@@ -201,14 +169,15 @@ describe('Settings', () => {
       await page.clock.runFor(100);
       answers.yes.push(false);
       await page.getByRole('button', { name: 'Reset to the sample workspace' }).click();
-      for (let i = 0; i < 50 && answers.asked.length < 1; i++) await page.waitForTimeout(20);
+      await until(() => answers.asked.length >= 1, 'the question');
       assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.settings.seed), 99);
 
       answers.yes.push(true);
       await page.getByRole('button', { name: 'Reset to the sample workspace' }).click();
       await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent === 'Workspace reset to the sample');
+      // Whatever save the timers start has been sent once they have run; its answer is awaited.
       await page.clock.runFor(2000);
-      await page.waitForTimeout(300);
+      await shellIdle(page);
       const disk = savedWorkspace(folder);
       assert.equal(disk.environments[0].name, sample.environments[0].name);
       assert.equal(disk.settings.seed, 2012);
@@ -234,6 +203,35 @@ describe('Settings', () => {
       assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.settings.seed), 31);
       // The change that was waiting is still saved.
       await savedWhen(folder, (ws) => ws.settings.seed === 31);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('paints the light or the dark palette by the choice, and by the system when it follows it', async () => {
+    const light = { sidebar: 'rgb(236, 236, 239)', text: 'rgb(29, 29, 31)' };
+    const dark = { sidebar: 'rgb(38, 38, 41)', text: 'rgb(242, 242, 247)' };
+    const cases = [
+      ['light', 'Match system', light],
+      ['dark', 'Match system', dark],
+      ['dark', 'Light', light],
+      ['light', 'Dark', dark],
+      ['dark', 'Dark', dark],
+      ['light', 'Light', light],
+    ];
+    const session = await openSettings({ override: dialogs().override });
+    const { page } = session;
+    try {
+      const painted = () =>
+        page.evaluate(() => ({
+          sidebar: getComputedStyle(document.querySelector('nav')).backgroundColor,
+          text: getComputedStyle(document.body).color,
+        }));
+      for (const [system, choice, want] of cases) {
+        await page.emulateMedia({ colorScheme: system });
+        await page.getByRole('radio', { name: choice }).check();
+        assert.deepEqual(await painted(), want, `${choice} with the system ${system}`);
+      }
     } finally {
       await harness.close(session);
     }

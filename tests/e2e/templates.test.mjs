@@ -5,17 +5,12 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startedScreen, until, useInterface } from './harness.mjs';
+import { until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
-async function openTemplates(options = {}) {
-  const session = await harness.open(options);
-  const { page } = session;
-  assert.equal(await startedScreen(page), 'app');
-  await page.getByRole('button', { name: 'Templates' }).click();
-  await page.getByRole('heading', { name: 'SWIFT message template designer' }).waitFor();
-  return session;
+function openTemplates(options = {}) {
+  return harness.openPage({ label: 'Templates', heading: 'SWIFT message template designer', ...options });
 }
 
 const templateList = (page) => page.getByRole('listbox', { name: 'Templates' });

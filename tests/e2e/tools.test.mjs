@@ -2,25 +2,12 @@
 // from a pattern, and MT ↔ XML converting a message both ways and handing it to the editor.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { startedScreen, useInterface } from './harness.mjs';
+import { engine, eventually, sentCount, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
-async function openTool(label, heading, options = {}) {
-  const session = await harness.open(options);
-  assert.equal(await startedScreen(session.page), 'app');
-  await session.page.getByRole('button', { name: label }).click();
-  await session.page.getByRole('heading', { name: heading }).waitFor();
-  return session;
-}
-
-/** Asks the engine directly, through the page's own shell transport. */
-async function engine(page, cmd, args) {
-  const text = await page.evaluate(
-    ([cmd, args]) => window.__quorvaneShell('engine', { cmd: JSON.stringify(cmd), args: JSON.stringify(args) }),
-    [cmd, args],
-  );
-  return JSON.parse(text);
+function openTool(label, heading, options = {}) {
+  return harness.openPage({ label, heading, ...options });
 }
 
 const samplesOf = async (page) => {
@@ -29,13 +16,8 @@ const samplesOf = async (page) => {
 };
 
 /** Waits until the samples shown satisfy `check`, and answers them. */
-async function samplesWhen(page, check) {
-  for (let i = 0; i < 200; i++) {
-    const lines = await samplesOf(page);
-    if (check(lines)) return lines;
-    await new Promise((done) => setTimeout(done, 25));
-  }
-  return assert.fail(`the samples never came: ${JSON.stringify(await samplesOf(page))}`);
+function samplesWhen(page, check) {
+  return eventually(() => samplesOf(page), check, 'the samples');
 }
 
 describe('Regex Test Bed', () => {
@@ -171,8 +153,9 @@ describe('MT ↔ XML', () => {
     }
   });
   it('refuses a Count below 1, saying why, and sends nothing for it', async () => {
-    const session = await openTool('Regex Test Bed', 'Regular Expressions - Test bed');
-    const { page, server } = session;
+    // The page's pause before it draws runs on Playwright's clock (in real time until paused).
+    const session = await openTool('Regex Test Bed', 'Regular Expressions - Test bed', { beforeLoad: (page) => page.clock.install() });
+    const { page } = session;
     try {
       await samplesWhen(page, (lines) => lines.length === 10);
       const count = page.getByRole('spinbutton', { name: 'Count' });
@@ -182,10 +165,12 @@ describe('MT ↔ XML', () => {
         await page.getByText('Count: a whole number from 1 to 1000.').waitFor();
         assert.ok(await generate.isDisabled());
       }
-      const asked = server.log.filter((entry) => entry.cmd === 'regexSamples').length;
+      const asked = await sentCount(page, 'regexSamples');
+      await page.clock.pauseAt(Date.now() + 1_000);
       await page.getByRole('textbox').first().fill('[0-9]{3}');
-      await page.waitForTimeout(400);
-      assert.equal(server.log.filter((entry) => entry.cmd === 'regexSamples').length, asked);
+      await page.clock.runFor(2_000);
+      assert.equal(await sentCount(page, 'regexSamples'), asked);
+      await page.clock.resume();
       await count.fill('4');
       await generate.click();
       await samplesWhen(page, (lines) => lines.length === 4);

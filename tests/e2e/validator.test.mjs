@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startedScreen, useInterface } from './harness.mjs';
+import { useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
@@ -22,11 +22,8 @@ const withRef = (text, ref) => text.replace('VIWP108341201880', ref);
 
 /** Opens the Validator with the page's timers on Playwright's clock. */
 async function openValidator(options = {}) {
-  const session = await harness.open({ ...options, beforeLoad: (page) => page.clock.install() });
+  const session = await harness.openPage({ label: 'Validator', heading: 'Validator', ...options, beforeLoad: (page) => page.clock.install() });
   const { page } = session;
-  assert.equal(await startedScreen(page), 'app');
-  await page.getByRole('button', { name: 'Validator' }).click();
-  await page.getByRole('heading', { name: 'Validator' }).waitFor();
   // From here on the page's timers run only when the test moves the clock.
   await page.clock.pauseAt(Date.now() + 5_000);
   return session;

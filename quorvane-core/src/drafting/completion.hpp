@@ -27,6 +27,9 @@ class ValueSink {
   ~ValueSink() = default;
 };
 
+// The value key of one component: "TAG_COMPONENT", with "#n" for occurrence n >= 1.
+std::string component_key(std::string_view tag, std::string_view component, unsigned occurrence);
+
 // The first smallest amount; zero for an empty list.
 support::Decimal smallest_amount(std::span<const support::Decimal> amounts);
 

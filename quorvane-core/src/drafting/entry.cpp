@@ -101,10 +101,6 @@ std::expected<EntryEvaluation, std::string> evaluate_entry(
   return out;
 }
 
-std::string key_of(std::string_view tag, std::string_view component, unsigned occurrence) {
-  return standard::occurrence_key(fmt::format("{}_{}", tag, component), occurrence);
-}
-
 // Values written straight into a render's values, without recording them as computed.
 class ValueWriter final : public ValueSink {
  public:
@@ -214,14 +210,14 @@ class HistoryValues {
         return value == own.end() ? nullptr : &value->second;
       };
       const std::string* value_date = own_value(kValueDateKey);
-      set(key_of("61", "ValueDate", occurrence),
+      set(component_key("61", "ValueDate", occurrence),
           value_date ? *value_date : standard::format_date(evaluation->row->date, "yyMMdd"));
-      set(key_of("61", "CreditIndicator", occurrence), credit ? "C" : "D");
-      set(key_of("61", "Amount", occurrence), standard::format_amount(amount, currency_));
+      set(component_key("61", "CreditIndicator", occurrence), credit ? "C" : "D");
+      set(component_key("61", "Amount", occurrence), standard::format_amount(amount, currency_));
       const std::string* owners_ref = own_value(kOwnersRefKey);
-      set(key_of("61", "OwnersRef", occurrence), owners_ref ? *owners_ref : "NONREF");
+      set(component_key("61", "OwnersRef", occurrence), owners_ref ? *owners_ref : "NONREF");
       const std::string* banks_ref = own_value(kBanksRefKey);
-      set(key_of("61", "BanksRef", occurrence), banks_ref ? *banks_ref : "");
+      set(component_key("61", "BanksRef", occurrence), banks_ref ? *banks_ref : "");
     }
     return {};
   }

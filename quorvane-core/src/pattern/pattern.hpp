@@ -4,8 +4,12 @@
 // yields printable ASCII wherever the pattern allows and no anchors, and compiled into an
 // immutable generator that draws from a seeded ChaCha12 stream. The one header of src/pattern/
 // that the rest of the engine includes; the stages live one per file beside it: parse.cpp (text
-// to syntax tree), translate.cpp (syntax tree to RegexNode), compile.cpp (RegexNode to generator,
-// with the size analysis) and generate.cpp (draws).
+// to syntax tree), translate.cpp (syntax tree to RegexNode, and parse_regex for both steps),
+// compile.cpp (printable_regex, and RegexNode to generator with the size analysis) and
+// generate.cpp (draws). Their helpers, internal to the folder: syntax.hpp (the syntax tree and
+// the reasons of refusal), ranges.hpp/.cpp (code-point sets for classes), unicode.hpp/.cpp (ICU's
+// classes, case folding and properties), utf8.hpp/.cpp (reading the pattern and writing samples)
+// and print.cpp (regex_tree_text, the one-line form tests compare trees by).
 #pragma once
 
 #include <cstddef>

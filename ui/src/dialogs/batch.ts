@@ -15,7 +15,6 @@ export interface BatchResult {
 
 export type BatchFormat = 'txt' | 'xml';
 
-export const MAX_COUNT = 100000;
 export const SHOWN_NAMES = 8;
 export const FILE_NAME_HINT = 'The file name is an expression too. Parameters move on after every message; one set to stop ends the run early.';
 

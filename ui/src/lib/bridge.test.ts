@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import framed from '../../../app/tests/fixtures/page_engine_request.json?raw';
 import { callEngine, callHost, invoke, RawJson, setTransport } from './bridge';
 
 describe('Bridge', () => {
@@ -32,6 +33,20 @@ describe('Bridge', () => {
 
   it('outside the desktop shell says so instead of hanging', async () => {
     await expect(invoke('app_info')).rejects.toMatch(/shell is not available/);
+  });
+
+  it('writes an engine request in the framing the shell answers without parsing', async () => {
+    // The shell's own test feeds the same text to its unparsed way; both read this one file.
+    vi.resetModules();
+    const posted: string[] = [];
+    vi.stubGlobal('window', { webkit: { messageHandlers: { quorvane: { postMessage: async (message: string) => (posted.push(message), '{"ok":[]}') } } } });
+    try {
+      const bridge = await import('./bridge');
+      await bridge.callEngine('regexSamples', { pattern: 'Q[0-9]{3}', count: 2 });
+      expect(posted).toEqual([framed]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it('keeps the native handler it found first, whatever later happens to window.webkit', async () => {

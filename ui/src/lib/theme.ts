@@ -1,6 +1,7 @@
 // The appearance choice: "system", "light" or "dark". Local storage holds "light" or "dark"
 // under the key "theme" ("system" is the key's absence); the page root's data-theme attribute
-// selects the colours, and the native window follows the same choice.
+// selects the colour scheme (without it the system's preference holds), and the native window
+// follows the same choice.
 import { setWindowTheme } from './dialogs';
 
 export type Theme = 'system' | 'light' | 'dark';

@@ -23,11 +23,12 @@ export const presets: readonly Preset[] = [
 
 export const firstPattern = presets[0].pattern;
 export const firstCount = '10';
+/** The engine's own cap on a samples request (a shell test holds the two together). */
 export const MAX_COUNT = 1000;
 
 /**
- * The `count` of a samples request from the Count input: a whole number from 1, at most 1000 (the
- * engine's own cap); nothing for an emptied or invalid input, so the engine answers its default.
+ * The `count` of a samples request from the Count input: a whole number from 1, at most
+ * MAX_COUNT; nothing for an emptied or invalid input, so the engine answers its default.
  */
 export function countArgument(text: string): number | undefined {
   const trimmed = text.trim();
@@ -37,11 +38,11 @@ export function countArgument(text: string): number | undefined {
   return value > BigInt(MAX_COUNT) ? MAX_COUNT : Number(value);
 }
 
-export const COUNT_REASON = 'Count: a whole number from 1 to 1000.';
+export const COUNT_REASON = `Count: a whole number from 1 to ${MAX_COUNT}.`;
 
 /**
  * Why "Generate" is refused for the typed count: anything but an empty input (the engine's
- * default) or a whole number from 1 up (above 1000 the engine gives 1000).
+ * default) or a whole number from 1 up (above MAX_COUNT the engine gives MAX_COUNT).
  */
 export function countProblem(text: string): string | undefined {
   return text.trim() === '' || countArgument(text) !== undefined ? undefined : COUNT_REASON;
