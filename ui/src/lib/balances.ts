@@ -1,11 +1,13 @@
-// The history as the `balances` command reads it. The figures come from each entry's id, type,
-// template, amounts, flags and reported ids; its field values never count, yet they are nearly all
-// of a large history's text (17 of 18 MB at 10,000 entries). So the request leaves them out, and
-// the engine reads, and the transport carries, a twentieth of the text. The days are cut from the
-// texts the change tracking keeps of them, not read again from the live workspace, and each cut
-// day is kept against its text: a change cuts again only the days it touched, and a change of
-// field values alone asks for nothing new.
-import { RawJson, stringifyJson } from './json';
+// A history as the engine's requests about it read it. The `balances` figures come from each
+// entry's id, type, template, amounts, flags and reported ids; its field values never count, yet
+// they are nearly all of a large history's text (17 of 18 MB at 10,000 entries). A render of one
+// entry reads the field values of that entry and of the entries it reports, and no others. So
+// both requests leave out the field values nobody reads, and the engine reads, and the transport
+// carries, a twentieth of the text. The days are cut from the texts the change tracking keeps of
+// them, not read again from the live workspace, and each cut is kept against its text: a change
+// cuts again only the days it touched, and a change of field values alone asks no new figures.
+import { parseJson, RawJson, stringifyJson } from './json';
+import type { HistoryDay, Integer } from './types';
 
 const QUOTE = 34;
 const BACKSLASH = 92;
@@ -48,12 +50,20 @@ function valueEnd(text: string, at: number): number {
 // A day's text: the day object (depth 1), its list of entries (2), each entry (3).
 const ENTRY_DEPTH = 3;
 const FIELDS_KEY = '"fields":';
+const ID_KEY = '"id":';
+
+/** A day's text without its entries' field values, and the ids of its entries in order. */
+export interface CutDay {
+  text: string;
+  ids: string[];
+}
 
 /**
- * A day's compact JSON text with the `fields` member of each entry taken out. Text in any other
- * form keeps what it cannot recognise, which costs size, never figures.
+ * Cuts the `fields` member out of each entry of a day's compact JSON text and notes each entry's
+ * id. Text in any other form keeps what it cannot recognise, which costs size, never figures.
  */
-export function withoutFields(day: string): string {
+export function cutDay(day: string): CutDay {
+  const ids: string[] = [];
   let out = '';
   let from = 0;
   let depth = 0;
@@ -70,6 +80,13 @@ export function withoutFields(day: string): string {
         i = cutTo - 1;
         continue;
       }
+      if (depth === ENTRY_DEPTH && day.startsWith(ID_KEY, i)) {
+        const at = i + ID_KEY.length;
+        const end = valueEnd(day, at);
+        ids.push(day.slice(at, end));
+        i = end - 1;
+        continue;
+      }
       i = stringEnd(day, i);
     } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) {
       depth++;
@@ -77,18 +94,54 @@ export function withoutFields(day: string): string {
       depth--;
     }
   }
-  return from === 0 ? day : out + day.slice(from);
+  return { text: from === 0 ? day : out + day.slice(from), ids };
 }
 
-export class BalancesHistory {
+/** A day's text without its entries' field values. */
+export function withoutFields(day: string): string {
+  return cutDay(day).text;
+}
+
+/**
+ * The days of one history cut for requests, each cut kept against the tracked text it came
+ * from, so that a change cuts again only the days it touched.
+ */
+export class HistoryCuts {
   private sources: readonly string[] = [];
-  private parts: string[] = [];
+  private cuts: CutDay[] = [];
+
+  private cut(days: readonly string[]): CutDay[] {
+    const cuts = days.map((text, i) => (this.sources[i] === text ? this.cuts[i] : cutDay(text)));
+    this.sources = days;
+    this.cuts = cuts;
+    return cuts;
+  }
 
   /** The history as the argument of `balances`, from its name and the texts of its days. */
-  arg(name: string, days: readonly string[]): RawJson {
-    const parts = days.map((text, i) => (this.sources[i] === text ? this.parts[i] : withoutFields(text)));
-    this.sources = days;
-    this.parts = parts;
-    return new RawJson(`{"name":${stringifyJson(name)},"days":[${parts.join(',')}]}`);
+  balances(name: string, days: readonly string[]): RawJson {
+    return historyText(name, this.cut(days).map((day) => day.text));
   }
+
+  /**
+   * The history as a render of entry `id` reads it: the field values of that entry and of the
+   * entries it reports (each the first of its id in stored order, as the render finds them), on
+   * the days that hold them; every other day without field values.
+   */
+  preview(name: string, days: readonly string[], id: Integer): RawJson {
+    const cuts = this.cut(days);
+    const firstDay = (wanted: string) => cuts.findIndex((day) => day.ids.includes(wanted));
+    const own = firstDay(String(id));
+    const keep = new Set<number>([own]);
+    if (own >= 0) {
+      const entries = (parseJson(cuts[own].text) as HistoryDay).transactions ?? [];
+      const entry = entries.find((candidate) => String(candidate.id) === String(id));
+      const items = Array.isArray(entry?.items) ? (entry.items as Integer[]) : [];
+      for (const item of items) keep.add(firstDay(String(item)));
+    }
+    return historyText(name, cuts.map((day, i) => (keep.has(i) ? days[i] : day.text)));
+  }
+}
+
+function historyText(name: string, days: readonly string[]): RawJson {
+  return new RawJson(`{"name":${stringifyJson(name)},"days":[${days.join(',')}]}`);
 }
