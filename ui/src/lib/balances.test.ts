@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { HistoryCuts, cutDay, withoutFields } from './balances';
+import { HistoryCuts, cutDay, historyCuts, withoutFields } from './balances';
 import { parseJson, stringifyJson } from './json';
 import type { HistoryDay, Integer, Transaction } from './types';
 
@@ -90,5 +90,19 @@ describe('the history of a render of one entry', () => {
 
   it('notes the ids of a day in order', () => {
     expect(cutDay(days[2]).ids).toEqual(['4', '18446744073709551615']);
+  });
+});
+
+describe('cuts kept for a store', () => {
+  it('keeps one per history and store, for the four histories asked last', () => {
+    const store = {};
+    const a = historyCuts(store, 'A');
+    const b = historyCuts(store, 'B');
+    expect(historyCuts(store, 'A')).toBe(a);
+    expect(historyCuts({}, 'A')).not.toBe(a);
+    for (const name of ['C', 'D', 'E']) historyCuts(store, name);
+    // B was asked before A again, so it went first.
+    expect(historyCuts(store, 'A')).toBe(a);
+    expect(historyCuts(store, 'B')).not.toBe(b);
   });
 });

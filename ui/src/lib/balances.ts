@@ -145,3 +145,22 @@ export class HistoryCuts {
 function historyText(name: string, days: readonly string[]): RawJson {
   return new RawJson(`{"name":${stringifyJson(name)},"days":[${days.join(',')}]}`);
 }
+
+// Cuts outlive the page that made them: showing a page again, or the other page of the same
+// history, cuts only what changed meanwhile. A few histories are kept, the latest asked last.
+const KEPT_HISTORIES = 4;
+const kept = new WeakMap<object, Map<string, HistoryCuts>>();
+
+/** The cuts of the history named `name` for as long as `owner` (the interface's store) lives. */
+export function historyCuts(owner: object, name: string): HistoryCuts {
+  let byName = kept.get(owner);
+  if (!byName) kept.set(owner, (byName = new Map()));
+  const found = byName.get(name) ?? new HistoryCuts();
+  byName.delete(name);
+  byName.set(name, found);
+  for (const oldest of byName.keys()) {
+    if (byName.size <= KEPT_HISTORIES) break;
+    byName.delete(oldest);
+  }
+  return found;
+}
