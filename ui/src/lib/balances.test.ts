@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { HistoryCuts, cutDay, historyCuts, withoutFields } from './balances';
+import { HistoryCuts, cutDay, historyCuts } from './balances';
 import { parseJson, stringifyJson } from './json';
 import type { HistoryDay, Integer, Transaction } from './types';
 
@@ -34,12 +34,12 @@ describe('a day without its field values', () => {
     ['a "fields" key inside the fields', { id: 1, fields: { fields: { text: 'x' } } } as Transaction],
   ])('%s', (_name, entry) => {
     const day: HistoryDay = { date: '2025-01-01', transactions: [entry, { ...entry, id: 2 }], fields: 'a day member stays' };
-    const cut = withoutFields(stringifyJson(day));
+    const cut = cutDay(stringifyJson(day)).text;
     expect(parseJson(cut)).toEqual({ ...day, transactions: day.transactions.map(without) });
   });
 
   it('keeps a large id digit for digit', () => {
-    expect(withoutFields(stringifyJson({ date: '2025-01-01', transactions: [statement] }))).toContain('18446744073709551615');
+    expect(cutDay(stringifyJson({ date: '2025-01-01', transactions: [statement] })).text).toContain('18446744073709551615');
   });
 });
 

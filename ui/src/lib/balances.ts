@@ -97,11 +97,6 @@ export function cutDay(day: string): CutDay {
   return { text: from === 0 ? day : out + day.slice(from), ids };
 }
 
-/** A day's text without its entries' field values. */
-export function withoutFields(day: string): string {
-  return cutDay(day).text;
-}
-
 /**
  * The days of one history cut for requests, each cut kept against the tracked text it came
  * from, so that a change cuts again only the days it touched.
