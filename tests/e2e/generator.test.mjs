@@ -95,6 +95,35 @@ describe('Transaction Generator', () => {
     }
   });
 
+  it('previews a statement as the engine renders it from the whole workspace', async () => {
+    const session = await openGenerator();
+    const { page } = session;
+    try {
+      await bodyRows(page).first().waitFor();
+      const wanted = await page.evaluate(() => {
+        const store = window.__quorvaneTest.store;
+        const { environment, user, account } = store.target;
+        const history = store.accountByKey(environment, user, account).history;
+        const entries = store.findHistory(history).days.flatMap((day) => day.transactions);
+        const statement = entries.find((entry) => entry.mt !== 'MT900' && entry.mt !== 'MT910' && (entry.items ?? []).length > 0);
+        return { environment, user, account, history, id: statement.id };
+      });
+      await bodyRows(page).filter({ hasText: `[Id: ${wanted.id}, Type: ` }).click();
+      await page.getByRole('region', { name: 'Message preview' }).getByText(`· entry ${wanted.id}`).waitFor();
+      const whole = await page.evaluate(() => window.__quorvaneTest.store.snapshot());
+      const answer = await engine(page, 'renderEntry', { workspace: whole, ...wanted });
+      // The preview asks with less of the workspace; what it shows must not differ.
+      await page.waitForFunction(
+        (fin) => (document.querySelector('[data-testid="preview-fin"]')?.textContent ?? '').replace(/\r?\n/g, '') === fin.replace(/\r?\n/g, ''),
+        answer.ok.fin,
+      );
+      assert.match(answer.ok.fin, /:61:/);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
   it('generates the selected entries into their files, ticks them and reports each file', async () => {
     const revealed = [];
     const session = await openGenerator({

@@ -336,12 +336,10 @@ describe('paste', () => {
 });
 
 describe('balances requests', () => {
-  const key = { history: 'H', days: ['a', 'b'], templates: '[]', statementStart: '1' };
+  const key = { history: '{"name":"H","days":[]}', templates: '[]', statementStart: '1' };
   it.each([
-    ['the same days and templates', { ...key, days: ['a', 'b'] }, true],
-    ['a changed day', { ...key, days: ['a', 'c'] }, false],
-    ['a day more', { ...key, days: ['a', 'b', 'c'] }, false],
-    ['another history', { ...key, history: 'I' }, false],
+    ['the same history and templates', { ...key }, true],
+    ['a changed history', { ...key, history: '{"name":"H","days":[{}]}' }, false],
     ['changed templates', { ...key, templates: '[1]' }, false],
     ['another first statement number', { ...key, statementStart: '2' }, false],
   ])('%s: same request is %s', (_name, next, same) => {

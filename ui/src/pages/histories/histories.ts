@@ -399,22 +399,18 @@ export function balanceKey(date: string, id: Integer): string {
 }
 
 export interface BalancesKey {
+  /** The history as the request carries it. */
   history: string;
-  /** The JSON texts of the history's days. */
-  days: readonly string[];
   templates: string;
   statementStart: string;
 }
 
 /**
- * True when a balances request would ask what the last one asked: typing a history's name or
- * description changes neither its days nor the templates, so the figures stand.
+ * True when a balances request would ask what the last one asked: typing a history's
+ * description, or changing an entry's field values, moves no figure.
  */
 export function sameBalances(a: BalancesKey | undefined, b: BalancesKey): boolean {
-  if (!a || a.history !== b.history || a.templates !== b.templates || a.statementStart !== b.statementStart) return false;
-  if (a.days.length !== b.days.length) return false;
-  for (let i = 0; i < a.days.length; i++) if (a.days[i] !== b.days[i]) return false;
-  return true;
+  return a !== undefined && a.history === b.history && a.templates === b.templates && a.statementStart === b.statementStart;
 }
 
 /** What a key goes to, for the page's keyboard rule. */

@@ -1,0 +1,108 @@
+import { describe, expect, it } from 'vitest';
+import { HistoryCuts, cutDay, historyCuts } from './balances';
+import { parseJson, stringifyJson } from './json';
+import type { HistoryDay, Integer, Transaction } from './types';
+
+const tricky = {
+  '86': { text: 'a "quoted" } ] { [ text with "fields":{} inside' },
+  '61': { text: 'ends in a backslash \\' },
+  '20': { expr: '<!Param:Date>' },
+};
+
+const statement: Transaction = {
+  id: 18446744073709551615n,
+  mt: 'MT940',
+  template: 'S',
+  initial: true,
+  items: [1, 2],
+  ledgerAdjustment: '-1.5',
+  uncleared: '2',
+  forward: ['0', '3'],
+  fields: tricky,
+};
+
+const without = ({ fields: _fields, ...rest }: Transaction) => rest;
+
+describe('a day without its field values', () => {
+  it.each<[string, Transaction]>([
+    ['fields in the middle', { id: 1, mt: 'MT900', template: 'D', fields: tricky, amount: '1.00' }],
+    ['fields last', { amount: '1.00', id: 1, mt: 'MT900', template: 'D', fields: tricky }],
+    ['fields first', { fields: tricky, id: 1, mt: 'MT900', template: 'D' }],
+    ['fields alone', { fields: {}, id: 1 } as Transaction],
+    ['no fields', { id: 1, mt: 'MT900', template: 'D' }],
+    ['every member and a large id', statement],
+    ['a "fields" key inside the fields', { id: 1, fields: { fields: { text: 'x' } } } as Transaction],
+  ])('%s', (_name, entry) => {
+    const day: HistoryDay = { date: '2025-01-01', transactions: [entry, { ...entry, id: 2 }], fields: 'a day member stays' };
+    const cut = cutDay(stringifyJson(day)).text;
+    expect(parseJson(cut)).toEqual({ ...day, transactions: day.transactions.map(without) });
+  });
+
+  it('keeps a large id digit for digit', () => {
+    expect(cutDay(stringifyJson({ date: '2025-01-01', transactions: [statement] })).text).toContain('18446744073709551615');
+  });
+});
+
+describe('the history of a balances request', () => {
+  const day = (amount: string, fields: Record<string, unknown> = tricky) =>
+    stringifyJson({ date: '2025-01-01', transactions: [{ id: 1, mt: 'MT900', template: 'D', amount, fields }] });
+  const read = (request: HistoryCuts, days: string[]) => parseJson(request.balances('H "q"', days).text) as { name: string; days: HistoryDay[] };
+
+  it('names the history and carries its days in order without field values', () => {
+    const sent = read(new HistoryCuts(), [day('1.00'), day('2.00')]);
+    expect(sent.name).toBe('H "q"');
+    expect(sent.days.map((d) => d.transactions[0])).toEqual([
+      { id: 1, mt: 'MT900', template: 'D', amount: '1.00' },
+      { id: 1, mt: 'MT900', template: 'D', amount: '2.00' },
+    ]);
+  });
+
+  it('follows every changed day, and asks the same when only field values changed', () => {
+    const request = new HistoryCuts();
+    const first = request.balances('H', [day('1.00'), day('2.00')]).text;
+    expect(request.balances('H', [day('1.00', {}), day('2.00')]).text).toBe(first);
+    const moved = read(request, [day('1.00'), day('5.00'), day('6.00')]);
+    expect(moved.days.map((d) => d.transactions[0].amount)).toEqual(['1.00', '5.00', '6.00']);
+  });
+});
+
+describe('the history of a render of one entry', () => {
+  const entry = (id: Integer, mt: string, extra: Partial<Transaction> = {}): Transaction => ({ id, mt, template: 'T', fields: { '20': { text: `REF${id}` } }, ...extra });
+  const days = [
+    stringifyJson({ date: '2025-01-01', transactions: [entry(1, 'MT900'), entry(2, 'MT910')] }),
+    stringifyJson({ date: '2025-01-02', transactions: [entry(3, 'MT900')] }),
+    stringifyJson({ date: '2025-01-03', transactions: [entry(4, 'MT940', { items: [3, 9] }), entry(18446744073709551615n, 'MT950', { items: [1] })] }),
+    stringifyJson({ date: '2025-01-04', transactions: [entry(5, 'MT900')] }),
+  ];
+  const withFields = (id: Integer) => {
+    const sent = parseJson(new HistoryCuts().preview('H', days, id).text) as { days: HistoryDay[] };
+    return sent.days.flatMap((day) => day.transactions).filter((e) => e.fields !== undefined).map((e) => String(e.id));
+  };
+
+  it.each<[string, Integer, string[]]>([
+    ['a confirmation: its own day', 3, ['3']],
+    ['a statement: its day and the days of what it reports', 4, ['3', '4', '18446744073709551615']],
+    ['a large id', 18446744073709551615n, ['1', '2', '4', '18446744073709551615']],
+    ['an id no entry has: nothing', 7, []],
+  ])('%s', (_name, id, kept) => {
+    expect(withFields(id)).toEqual(kept);
+  });
+
+  it('notes the ids of a day in order', () => {
+    expect(cutDay(days[2]).ids).toEqual(['4', '18446744073709551615']);
+  });
+});
+
+describe('cuts kept for a store', () => {
+  it('keeps one per history and store, for the four histories asked last', () => {
+    const store = {};
+    const a = historyCuts(store, 'A');
+    const b = historyCuts(store, 'B');
+    expect(historyCuts(store, 'A')).toBe(a);
+    expect(historyCuts({}, 'A')).not.toBe(a);
+    for (const name of ['C', 'D', 'E']) historyCuts(store, name);
+    // B was asked before A again, so it went first.
+    expect(historyCuts(store, 'A')).toBe(a);
+    expect(historyCuts(store, 'B')).not.toBe(b);
+  });
+});

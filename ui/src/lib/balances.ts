@@ -1,0 +1,161 @@
+// A history as the engine's requests about it read it. The `balances` figures come from each
+// entry's id, type, template, amounts, flags and reported ids; its field values never count, yet
+// they are nearly all of a large history's text (17 of 18 MB at 10,000 entries). A render of one
+// entry reads the field values of that entry and of the entries it reports, and no others. So
+// both requests leave out the field values nobody reads, and the engine reads, and the transport
+// carries, a twentieth of the text. The days are cut from the texts the change tracking keeps of
+// them, not read again from the live workspace, and each cut is kept against its text: a change
+// cuts again only the days it touched, and a change of field values alone asks no new figures.
+import { parseJson, RawJson, stringifyJson } from './json';
+import type { HistoryDay, Integer } from './types';
+
+const QUOTE = 34;
+const BACKSLASH = 92;
+const OPEN_OBJECT = 123;
+const CLOSE_OBJECT = 125;
+const OPEN_ARRAY = 91;
+const CLOSE_ARRAY = 93;
+
+/** Where the string that opens at `at` closes (the index of its closing quote). */
+function stringEnd(text: string, at: number): number {
+  let end = text.indexOf('"', at + 1);
+  for (;;) {
+    if (end < 0) return text.length;
+    let slashes = 0;
+    while (text.charCodeAt(end - 1 - slashes) === BACKSLASH) slashes++;
+    if (slashes % 2 === 0) return end;
+    end = text.indexOf('"', end + 1);
+  }
+}
+
+/** The index just after the JSON value that starts at `at`. */
+function valueEnd(text: string, at: number): number {
+  const first = text.charCodeAt(at);
+  if (first === QUOTE) return stringEnd(text, at) + 1;
+  if (first !== OPEN_OBJECT && first !== OPEN_ARRAY) {
+    let i = at;
+    while (i < text.length && !',}]'.includes(text[i])) i++;
+    return i;
+  }
+  let depth = 0;
+  for (let i = at; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === QUOTE) i = stringEnd(text, i);
+    else if (c === OPEN_OBJECT || c === OPEN_ARRAY) depth++;
+    else if ((c === CLOSE_OBJECT || c === CLOSE_ARRAY) && --depth === 0) return i + 1;
+  }
+  return text.length;
+}
+
+// A day's text: the day object (depth 1), its list of entries (2), each entry (3).
+const ENTRY_DEPTH = 3;
+const FIELDS_KEY = '"fields":';
+const ID_KEY = '"id":';
+
+/** A day's text without its entries' field values, and the ids of its entries in order. */
+export interface CutDay {
+  text: string;
+  ids: string[];
+}
+
+/**
+ * Cuts the `fields` member out of each entry of a day's compact JSON text and notes each entry's
+ * id. Text in any other form keeps what it cannot recognise, which costs size, never figures.
+ */
+export function cutDay(day: string): CutDay {
+  const ids: string[] = [];
+  let out = '';
+  let from = 0;
+  let depth = 0;
+  for (let i = 0; i < day.length; i++) {
+    const c = day.charCodeAt(i);
+    if (c === QUOTE) {
+      if (depth === ENTRY_DEPTH && day.startsWith(FIELDS_KEY, i)) {
+        let cutFrom = i;
+        let cutTo = valueEnd(day, i + FIELDS_KEY.length);
+        if (day[cutTo] === ',') cutTo++;
+        else if (day[cutFrom - 1] === ',') cutFrom--;
+        out += day.slice(from, cutFrom);
+        from = cutTo;
+        i = cutTo - 1;
+        continue;
+      }
+      if (depth === ENTRY_DEPTH && day.startsWith(ID_KEY, i)) {
+        const at = i + ID_KEY.length;
+        const end = valueEnd(day, at);
+        ids.push(day.slice(at, end));
+        i = end - 1;
+        continue;
+      }
+      i = stringEnd(day, i);
+    } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) {
+      depth++;
+    } else if (c === CLOSE_OBJECT || c === CLOSE_ARRAY) {
+      depth--;
+    }
+  }
+  return { text: from === 0 ? day : out + day.slice(from), ids };
+}
+
+/**
+ * The days of one history cut for requests, each cut kept against the tracked text it came
+ * from, so that a change cuts again only the days it touched.
+ */
+export class HistoryCuts {
+  private sources: readonly string[] = [];
+  private cuts: CutDay[] = [];
+
+  private cut(days: readonly string[]): CutDay[] {
+    const cuts = days.map((text, i) => (this.sources[i] === text ? this.cuts[i] : cutDay(text)));
+    this.sources = days;
+    this.cuts = cuts;
+    return cuts;
+  }
+
+  /** The history as the argument of `balances`, from its name and the texts of its days. */
+  balances(name: string, days: readonly string[]): RawJson {
+    return historyText(name, this.cut(days).map((day) => day.text));
+  }
+
+  /**
+   * The history as a render of entry `id` reads it: the field values of that entry and of the
+   * entries it reports (each the first of its id in stored order, as the render finds them), on
+   * the days that hold them; every other day without field values.
+   */
+  preview(name: string, days: readonly string[], id: Integer): RawJson {
+    const cuts = this.cut(days);
+    const firstDay = (wanted: string) => cuts.findIndex((day) => day.ids.includes(wanted));
+    const own = firstDay(String(id));
+    const keep = new Set<number>([own]);
+    if (own >= 0) {
+      const entries = (parseJson(cuts[own].text) as HistoryDay).transactions ?? [];
+      const entry = entries.find((candidate) => String(candidate.id) === String(id));
+      const items = Array.isArray(entry?.items) ? (entry.items as Integer[]) : [];
+      for (const item of items) keep.add(firstDay(String(item)));
+    }
+    return historyText(name, cuts.map((day, i) => (keep.has(i) ? days[i] : day.text)));
+  }
+}
+
+function historyText(name: string, days: readonly string[]): RawJson {
+  return new RawJson(`{"name":${stringifyJson(name)},"days":[${days.join(',')}]}`);
+}
+
+// Cuts outlive the page that made them: showing a page again, or the other page of the same
+// history, cuts only what changed meanwhile. A few histories are kept, the latest asked last.
+const KEPT_HISTORIES = 4;
+const kept = new WeakMap<object, Map<string, HistoryCuts>>();
+
+/** The cuts of the history named `name` for as long as `owner` (the interface's store) lives. */
+export function historyCuts(owner: object, name: string): HistoryCuts {
+  let byName = kept.get(owner);
+  if (!byName) kept.set(owner, (byName = new Map()));
+  const found = byName.get(name) ?? new HistoryCuts();
+  byName.delete(name);
+  byName.set(name, found);
+  for (const oldest of byName.keys()) {
+    if (byName.size <= KEPT_HISTORIES) break;
+    byName.delete(oldest);
+  }
+  return found;
+}
