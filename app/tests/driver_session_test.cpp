@@ -96,9 +96,12 @@ TEST(DriverSession, LinesLargerThanTheBufferAreReadWhole) {
   const std::string message =
       "{1:F01ABCDGB2LAXXX0000000000}{2:O9001200120112ABCDGB2LAXXX00000000001201121200N}{4:\r\n"
       ":20:REF1\r\n:21:REL1\r\n:25:12345678\r\n:32A:120112EUR100,00\r\n-}";
-  std::string pasted;
-  std::size_t messages = 0;
-  for (; pasted.size() < (std::size_t{5} << 20); ++messages) pasted += message + "\r\n";
+  // Two messages with five megabytes of blank lines between them: a line larger than the
+  // driver's first buffer that costs the validator next to nothing.
+  std::string pasted = message;
+  while (pasted.size() < (std::size_t{5} << 20)) pasted += "\r\n";
+  pasted += message;
+  const std::size_t messages = 2;
   const fs::path input = folder / "requests.jsonl";
   std::ofstream(input, std::ios::binary)
       << json{{"engine", "validate"}, {"args", {{"text", pasted}}}}.dump() << "\r\n"
