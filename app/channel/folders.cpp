@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "workspace/host.hpp"
+
 namespace quorvane::app {
 namespace {
 
@@ -98,7 +100,7 @@ std::expected<void, std::string> create_data_folder(const std::filesystem::path&
 }
 
 std::filesystem::path workspace_file_path(const std::filesystem::path& data_dir) {
-  return data_dir / "workspace.json";
+  return data_dir / workspace::kWorkspaceFileName;
 }
 
 std::string startup_line(const std::filesystem::path& data_dir) {

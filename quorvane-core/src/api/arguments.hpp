@@ -19,6 +19,7 @@
 #include "drafting/draft.hpp"
 #include "drafting/eval.hpp"
 #include "standard/types.hpp"
+#include "workspace/json_text.hpp"
 #include "workspace/model.hpp"
 
 namespace quorvane::api {
@@ -30,7 +31,7 @@ using Result = std::expected<T, std::string>;
 
 // An argument value nested deeper than this (counting the argument object itself as one level)
 // is refused with "recursion limit exceeded" in place of its reader's reason.
-inline constexpr std::size_t kMaxArgumentDepth = 128;
+inline constexpr std::size_t kMaxArgumentDepth = workspace::kMaxJsonDepth;
 
 // Levels of arrays and objects in `value`: 0 for a scalar, 1 for a flat array or object.
 // Iterative, so that it is safe on any value. Stops counting once `limit` is exceeded.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "drafting/eval.hpp"
+#include "drafting/generate.hpp"
 #include "drafting/params.hpp"
 #include "drafting/render.hpp"
 #include "drafting/unique_names.hpp"
@@ -23,13 +24,11 @@ constexpr std::string_view kDefaultName = "message";
 // Memory reserved up front is bounded whatever count the caller passes.
 constexpr std::uint64_t kMaxReserved = 100'000;
 
-// The name a message's evaluated prefix gives: blank gives "message"; separators and NUL become
-// "_" so the name stays one whole file name.
-std::string name_from_value(std::string value) {
+// The name a message's evaluated prefix gives: blank gives "message"; otherwise the one rule of
+// generated files makes it one whole file name.
+std::string name_from_value(const std::string& value) {
   if (support::trim(value).empty()) return std::string(kDefaultName);
-  std::ranges::replace_if(
-      value, [](char c) { return c == '/' || c == ':' || c == '\\' || c == '\0'; }, '_');
-  return value;
+  return safe_file_name(value);
 }
 
 std::uint64_t error_count(const RenderedMessage& rendered) {
@@ -65,7 +64,7 @@ BatchResult batch_draft(const Draft& draft, const EditorContext& context,
 
     std::string name;
     if (value) {
-      name = name_from_value(std::move(*value));
+      name = name_from_value(*value);
     } else {
       result.notes.push_back(fmt::format("file name: {}", eval_error_display(value.error())));
       name = std::string(kDefaultName);

@@ -1,6 +1,6 @@
 // Completed values. A draft's completion and a history entry both write through these functions
-// (and form their keys with component_key), so they can never disagree on which component
-// carries the mark, the currency or the amount.
+// (and form their keys with component_key, by the component's role), so they can never disagree
+// on which component carries the mark, the currency or the amount.
 #include "drafting/completion.hpp"
 
 #include <fmt/format.h>
@@ -12,20 +12,23 @@
 #include "standard/components.hpp"
 #include "standard/datefmt.hpp"
 #include "standard/message_types.hpp"
+#include "standard/spec.hpp"
 #include "support/date.hpp"
 
 namespace quorvane::drafting {
 
 namespace {
 
+using standard::Role;
+using standard::Tag;
 using support::Decimal;
 
 constexpr std::string_view kOutOfRange = "amount out of range";
 
 }  // namespace
 
-std::string component_key(std::string_view tag, std::string_view component, unsigned occurrence) {
-  return standard::occurrence_key(fmt::format("{}_{}", tag, component), occurrence);
+std::string component_key(Tag tag, Role role, unsigned occurrence) {
+  return standard::occurrence_key(standard::component_key(tag, role), occurrence);
 }
 
 Decimal smallest_amount(std::span<const Decimal> amounts) {
@@ -49,15 +52,14 @@ std::optional<Decimal> checked_sum(std::span<const Decimal> amounts) {
 
 void write_balance_components(ValueSink& sink, std::string_view currency, standard::Tag tag,
                               unsigned occurrence, const Decimal& amount) {
-  const std::string_view name = standard::tag_name(tag);
-  sink.set(component_key(name, "Component1", occurrence),
+  sink.set(component_key(tag, Role::Mark, occurrence),
            std::string(standard::debit_credit_mark(amount, currency)));
-  sink.set(component_key(name, "Component3", occurrence), std::string(currency));
-  sink.set(component_key(name, "Component4", occurrence), standard::format_amount(amount, currency));
+  sink.set(component_key(tag, Role::Currency, occurrence), std::string(currency));
+  sink.set(component_key(tag, Role::Amount, occurrence), standard::format_amount(amount, currency));
 }
 
 void write_forward_date(ValueSink& sink, std::chrono::year_month_day base, std::size_t n) {
-  std::string key = component_key("65", "Component2", static_cast<unsigned>(n));
+  std::string key = component_key(Tag::T65, Role::Date, static_cast<unsigned>(n));
   if (auto date = support::add_days(base, static_cast<std::int64_t>(n) + 1)) {
     sink.set(std::move(key), standard::format_date(*date, "yyMMdd"));
   } else {
@@ -65,11 +67,11 @@ void write_forward_date(ValueSink& sink, std::chrono::year_month_day base, std::
   }
 }
 
-void write_total(ValueSink& sink, std::string_view tag, std::string_view currency,
+void write_total(ValueSink& sink, Tag tag, std::string_view currency,
                  std::span<const Decimal> amounts) {
-  sink.set(component_key(tag, "Component1", 0), fmt::format("{}", amounts.size()));
-  sink.set(component_key(tag, "Component2", 0), std::string(currency));
-  std::string amount_key = component_key(tag, "Component3", 0);
+  sink.set(component_key(tag, Role::EntryCount, 0), fmt::format("{}", amounts.size()));
+  sink.set(component_key(tag, Role::Currency, 0), std::string(currency));
+  std::string amount_key = component_key(tag, Role::Amount, 0);
   if (auto sum = checked_sum(amounts)) {
     sink.set(std::move(amount_key), standard::format_amount(*sum, currency));
   } else {
@@ -94,9 +96,9 @@ void write_floor_limits(ValueSink& sink, std::string_view currency, std::size_t 
     } else {
       amount = smallest_amount(all);
     }
-    sink.set(component_key("34F", "Component1", occurrence), std::string(currency));
-    sink.set(component_key("34F", "Component2", occurrence), std::string(mark));
-    sink.set(component_key("34F", "Component3", occurrence), standard::format_amount(amount, currency));
+    sink.set(component_key(Tag::T34F, Role::Currency, occurrence), std::string(currency));
+    sink.set(component_key(Tag::T34F, Role::Mark, occurrence), std::string(mark));
+    sink.set(component_key(Tag::T34F, Role::Amount, occurrence), standard::format_amount(amount, currency));
   }
 }
 

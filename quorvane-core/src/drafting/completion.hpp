@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "standard/spec.hpp"
 #include "standard/types.hpp"
 #include "support/decimal.hpp"
 
@@ -27,8 +28,8 @@ class ValueSink {
   ~ValueSink() = default;
 };
 
-// The value key of one component: "TAG_COMPONENT", with "#n" for occurrence n >= 1.
-std::string component_key(std::string_view tag, std::string_view component, unsigned occurrence);
+// The value key of the component of `tag` that plays `role`, with "#n" for occurrence n >= 1.
+std::string component_key(standard::Tag tag, standard::Role role, unsigned occurrence);
 
 // The first smallest amount; zero for an empty list.
 support::Decimal smallest_amount(std::span<const support::Decimal> amounts);
@@ -37,17 +38,17 @@ support::Decimal smallest_amount(std::span<const support::Decimal> amounts);
 std::optional<support::Decimal> checked_sum(std::span<const support::Decimal> amounts);
 
 // The mark ("D" below zero after rounding to the currency's decimals, else "C"), the currency
-// and the unsigned amount of a balance field: components 1, 3 and 4, "#n" for occurrence n >= 1.
+// and the unsigned amount of a balance field, "#n" for occurrence n >= 1.
 void write_balance_components(ValueSink& sink, std::string_view currency, standard::Tag tag,
                               unsigned occurrence, const support::Decimal& amount);
 
-// The value date of forward balance `n` (component 2 of 65, occurrence n): `base` plus n + 1
+// The value date of forward balance `n` (the date of 65, occurrence n): `base` plus n + 1
 // days, or "date out of range".
 void write_forward_date(ValueSink& sink, std::chrono::year_month_day base, std::size_t n);
 
-// A total field (90D or 90C named by `tag`): the count, the currency and the sum of `amounts`
-// ("amount out of range" beyond the decimal range).
-void write_total(ValueSink& sink, std::string_view tag, std::string_view currency,
+// A total field (90D or 90C): the count, the currency and the sum of `amounts` ("amount out of
+// range" beyond the decimal range).
+void write_total(ValueSink& sink, standard::Tag tag, std::string_view currency,
                  std::span<const support::Decimal> amounts);
 
 // `limits` occurrences of 34F: with two, the smallest debit marked "D" then the smallest credit

@@ -19,6 +19,7 @@
 #include "standard/defaults.hpp"
 #include "standard/fin.hpp"
 #include "standard/message_types.hpp"
+#include "standard/spec.hpp"
 #include "standard/validate.hpp"
 #include "standard/xml.hpp"
 #include "support/text.hpp"
@@ -30,6 +31,7 @@ namespace {
 using standard::DataField;
 using standard::FieldMap;
 using standard::MessageType;
+using standard::Role;
 using standard::Tag;
 
 constexpr std::string_view kCurrency = "<!Param:Currency>";
@@ -41,43 +43,44 @@ DataField expr_field(std::string_view expr) { return DataField{{}, std::string(e
 // whatever the tags are: a key of a tag the draft does not carry plays no part in a render, and
 // it is there when the user adds the tag.
 void set_editor_defaults(FieldMap& fields, std::span<const Tag> tags) {
-  auto set = [&](std::string key, DataField field) {
-    fields.insert_or_assign(std::move(key), std::move(field));
+  auto set = [&](Tag tag, Role role, unsigned occurrence, DataField field) {
+    fields.insert_or_assign(
+        standard::occurrence_key(standard::component_key(tag, role), occurrence), std::move(field));
   };
-  set("25_Component1", expr_field("<!Param:AccountNumber>"));
-  set("28C_Component1", expr_field("<!RegEx>[1-9][0-9]{0,2}"));
-  set("28C_Component2", text_field("1"));
-  set("32A_Component2", expr_field(kCurrency));
-  set("32A_Component3", expr_field(kRandomAmount));
-  for (const std::string_view tag : {"60F", "60M", "62F", "62M", "64", "65"}) {
-    set(fmt::format("{}_Component1", tag), text_field("C"));
-    set(fmt::format("{}_Component3", tag), expr_field(kCurrency));
-    set(fmt::format("{}_Component4", tag), expr_field(kRandomAmount));
+  set(Tag::T25, Role::Account, 0, expr_field("<!Param:AccountNumber>"));
+  set(Tag::T28C, Role::StatementNumber, 0, expr_field("<!RegEx>[1-9][0-9]{0,2}"));
+  set(Tag::T28C, Role::SequenceNumber, 0, text_field("1"));
+  set(Tag::T32A, Role::Currency, 0, expr_field(kCurrency));
+  set(Tag::T32A, Role::Amount, 0, expr_field(kRandomAmount));
+  for (const Tag tag : {Tag::T60F, Tag::T60M, Tag::T62F, Tag::T62M, Tag::T64, Tag::T65}) {
+    set(tag, Role::Mark, 0, text_field("C"));
+    set(tag, Role::Currency, 0, expr_field(kCurrency));
+    set(tag, Role::Amount, 0, expr_field(kRandomAmount));
   }
-  set("65_Component2", expr_field("<!Param:NextDate>"));
+  set(Tag::T65, Role::Date, 0, expr_field("<!Param:NextDate>"));
 
   // Two floor limits are the debit and the credit limit; one limit serves both and has no mark.
   const bool two_limits = std::ranges::count(tags, Tag::T34F) == 2;
   for (unsigned occurrence = 0; occurrence < 2; ++occurrence) {
-    set(standard::occurrence_key("34F_Component1", occurrence), expr_field(kCurrency));
-    set(standard::occurrence_key("34F_Component2", occurrence),
+    set(Tag::T34F, Role::Currency, occurrence, expr_field(kCurrency));
+    set(Tag::T34F, Role::Mark, occurrence,
         text_field(two_limits ? (occurrence == 0 ? "D" : "C") : ""));
-    set(standard::occurrence_key("34F_Component3", occurrence), text_field("0,00"));
+    set(Tag::T34F, Role::Amount, occurrence, text_field("0,00"));
   }
 
-  for (const std::string_view tag : {"90D", "90C"}) {
-    set(fmt::format("{}_Component1", tag), text_field("1"));
-    set(fmt::format("{}_Component2", tag), expr_field(kCurrency));
-    set(fmt::format("{}_Component3", tag), expr_field(kRandomAmount));
+  for (const Tag tag : {Tag::T90D, Tag::T90C}) {
+    set(tag, Role::EntryCount, 0, text_field("1"));
+    set(tag, Role::Currency, 0, expr_field(kCurrency));
+    set(tag, Role::Amount, 0, expr_field(kRandomAmount));
   }
 
   // Only the first statement line has keys: later lines fall back to them at render time and so
   // draw their own random values from the same expressions.
-  set("61_ValueDate", expr_field("<!Param:Date>"));
-  set("61_CreditIndicator", text_field("C"));
-  set("61_Amount", expr_field(kRandomAmount));
-  set("61_OwnersRef", expr_field("<!RegEx>[0-9]{16}"));
-  set("61_BanksRef", expr_field("MF<!RegEx>[A-Za-z0-9]{12}"));
+  set(Tag::T61, Role::Date, 0, expr_field("<!Param:Date>"));
+  set(Tag::T61, Role::Mark, 0, text_field("C"));
+  set(Tag::T61, Role::Amount, 0, expr_field(kRandomAmount));
+  set(Tag::T61, Role::Reference, 0, expr_field("<!RegEx>[0-9]{16}"));
+  set(Tag::T61, Role::ServicerReference, 0, expr_field("MF<!RegEx>[A-Za-z0-9]{12}"));
 }
 
 // A value that holds a placeholder is taken as the expression it was written as.

@@ -19,6 +19,7 @@
 #include "standard/datefmt.hpp"
 #include "standard/fin.hpp"
 #include "standard/message_types.hpp"
+#include "standard/spec.hpp"
 #include "standard/validate.hpp"
 #include "support/date.hpp"
 #include "support/siphash.hpp"
@@ -29,15 +30,28 @@ namespace {
 
 using standard::FieldValues;
 using standard::MessageType;
+using standard::Role;
 using standard::Tag;
 using support::Decimal;
 using workspace::MessageTemplate;
 using workspace::Transaction;
 
-// The keys of a reported entry that its statement line reads.
-constexpr std::string_view kValueDateKey = "32A_Component1";
-constexpr std::string_view kOwnersRefKey = "21_Component1";
-constexpr std::string_view kBanksRefKey = "20_Component1";
+
+// The keys of a reported entry that its statement line reads: the confirmation's value date,
+// its related reference (the account owner's) and its own reference (the servicing
+// institution's).
+struct ReportedKeys {
+  std::string_view value_date;
+  std::string_view owners_ref;
+  std::string_view banks_ref;
+};
+
+const ReportedKeys& reported_keys() {
+  static const ReportedKeys keys{standard::component_key(Tag::T32A, Role::Date),
+                                 standard::component_key(Tag::T21, Role::Reference),
+                                 standard::component_key(Tag::T20, Role::Reference)};
+  return keys;
+}
 
 // Compiled pattern generators shared by the evaluation contexts of one render: a generator
 // depends only on its pattern text, so sharing it changes no value.
@@ -81,9 +95,11 @@ std::expected<EntryEvaluation, std::string> evaluate_entry(
 
   std::vector<std::string> keys = list_tag_subfields(entry.mt, found->tags, entry.items.size());
   if (references_only) {
+    const ReportedKeys& reported = reported_keys();
     std::size_t end = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] == kValueDateKey || keys[i] == kOwnersRefKey || keys[i] == kBanksRefKey) {
+      if (keys[i] == reported.value_date || keys[i] == reported.owners_ref ||
+          keys[i] == reported.banks_ref) {
         end = i + 1;
       }
     }
@@ -137,13 +153,13 @@ class HistoryValues {
   std::expected<void, std::string> write() {
     const workspace::Settings& settings = history_.workspace->settings;
     set("MessageType", std::string(standard::message_type_number(entry_.mt)));
-    set("25_Component1", account_.account.number);
-    set("28C_Component1", fmt::format("{}", row_.statement_number));
-    set("28C_Component2", settings.pad_sequence ? fmt::format("{:04}", row_.sequence_number)
+    set(component_key(Tag::T25, Role::Account, 0), account_.account.number);
+    set(component_key(Tag::T28C, Role::StatementNumber, 0), fmt::format("{}", row_.statement_number));
+    set(component_key(Tag::T28C, Role::SequenceNumber, 0), settings.pad_sequence ? fmt::format("{:04}", row_.sequence_number)
                                                 : fmt::format("{}", row_.sequence_number));
     if (entry_.mt == MessageType::MT900 || entry_.mt == MessageType::MT910) {
-      set("32A_Component2", currency_);
-      set("32A_Component3", standard::format_amount(entry_.amount, currency_));
+      set(component_key(Tag::T32A, Role::Currency, 0), currency_);
+      set(component_key(Tag::T32A, Role::Amount, 0), standard::format_amount(entry_.amount, currency_));
       return {};
     }
     write_balance_components(writer_, currency_, Tag::T60F, 0, row_.opening_ledger);
@@ -154,8 +170,8 @@ class HistoryValues {
     write_forward_balances();
     if (auto lines = write_statement_lines(); !lines) return lines;
     write_floor_limits(writer_, currency_, template_count(Tag::T34F), debits_, credits_);
-    write_total(writer_, "90D", currency_, debits_);
-    write_total(writer_, "90C", currency_, credits_);
+    write_total(writer_, Tag::T90D, currency_, debits_);
+    write_total(writer_, Tag::T90C, currency_, credits_);
     return {};
   }
 
@@ -209,15 +225,16 @@ class HistoryValues {
         const auto value = own.find(std::string(key));
         return value == own.end() ? nullptr : &value->second;
       };
-      const std::string* value_date = own_value(kValueDateKey);
-      set(component_key("61", "ValueDate", occurrence),
+      const ReportedKeys& keys = reported_keys();
+      const std::string* value_date = own_value(keys.value_date);
+      set(component_key(Tag::T61, Role::Date, occurrence),
           value_date ? *value_date : standard::format_date(evaluation->row->date, "yyMMdd"));
-      set(component_key("61", "CreditIndicator", occurrence), credit ? "C" : "D");
-      set(component_key("61", "Amount", occurrence), standard::format_amount(amount, currency_));
-      const std::string* owners_ref = own_value(kOwnersRefKey);
-      set(component_key("61", "OwnersRef", occurrence), owners_ref ? *owners_ref : "NONREF");
-      const std::string* banks_ref = own_value(kBanksRefKey);
-      set(component_key("61", "BanksRef", occurrence), banks_ref ? *banks_ref : "");
+      set(component_key(Tag::T61, Role::Mark, occurrence), credit ? "C" : "D");
+      set(component_key(Tag::T61, Role::Amount, occurrence), standard::format_amount(amount, currency_));
+      const std::string* owners_ref = own_value(keys.owners_ref);
+      set(component_key(Tag::T61, Role::Reference, occurrence), owners_ref ? *owners_ref : "NONREF");
+      const std::string* banks_ref = own_value(keys.banks_ref);
+      set(component_key(Tag::T61, Role::ServicerReference, occurrence), banks_ref ? *banks_ref : "");
     }
     return {};
   }

@@ -237,8 +237,6 @@ constexpr std::string_view kPathExtension = ".txt";
 // budget bounds.
 constexpr std::uint64_t kModestMessageBytes = 256;
 
-bool is_statement(MessageType mt) { return mt == MessageType::MT940 || mt == MessageType::MT950; }
-
 // The stems (paths without their extension) that messages of the run already hold, kept as
 // indices of those messages: each path is stored once, in the answer, and the set costs a few
 // bytes per message. Open addressing with linear probing, at most half the slots in use.
@@ -393,7 +391,7 @@ class Run {
     for (const workspace::HistoryDay& day : history.days) {
       for (const Transaction& entry : day.transactions) {
         if (selection_.transactions && !transactions_.contains(entry.id)) continue;
-        if (selection_.statements_only && !is_statement(entry.mt)) continue;
+        if (selection_.statements_only && !standard::books_balances(entry.mt)) continue;
         ++count;
       }
     }
@@ -420,7 +418,7 @@ class Run {
                         const Origin& origin) {
     for (const RunRow& row : run.rows) {
       if (selection_.transactions && !transactions_.contains(row.id)) continue;
-      if (selection_.statements_only && !is_statement(row.mt)) continue;
+      if (selection_.statements_only && !standard::books_balances(row.mt)) continue;
       const Transaction* const* entry = find_by_id(run.entry_by_id, row.id);
       if (entry == nullptr) continue;
       generate_entry(scope_.prepare(base_, run, **entry), account, origin, row, **entry);

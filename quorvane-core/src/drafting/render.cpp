@@ -29,6 +29,7 @@ namespace {
 
 using standard::FieldValues;
 using standard::MessageType;
+using standard::Role;
 using standard::Tag;
 using support::Decimal;
 
@@ -40,7 +41,7 @@ const std::array<std::vector<std::string>, standard::kTagCount>& tag_keys() {
     std::array<std::vector<std::string>, standard::kTagCount> out;
     for (std::size_t i = 0; i < standard::kTagCount; ++i) {
       const Tag tag = static_cast<Tag>(i);
-      for (const standard::ComponentSpec& component : standard::tag_spec(tag).components) {
+      for (const standard::ComponentSpec& component : standard::tag_catalogue(tag).components) {
         out[i].push_back(component.key);
       }
       out[i].push_back(standard::raw_key(tag));
@@ -77,9 +78,11 @@ std::optional<Tag> opening_tag(std::span<const Tag> tags) {
 std::string statement_currency(std::span<const Tag> tags, const FieldValues& values) {
   const std::string* candidate = nullptr;
   if (const std::optional<Tag> opening = opening_tag(tags)) {
-    candidate = find_value(values, fmt::format("{}_Component3", standard::tag_name(*opening)));
+    candidate = find_value(values, std::string(standard::component_key(*opening, Role::Currency)));
   }
-  if (candidate == nullptr) candidate = find_value(values, "34F_Component1");
+  if (candidate == nullptr) {
+    candidate = find_value(values, std::string(standard::component_key(Tag::T34F, Role::Currency)));
+  }
   return candidate != nullptr && candidate->size() == 3 ? *candidate : "GBP";
 }
 
@@ -98,26 +101,10 @@ const standard::DataField* field_for_key(const standard::FieldMap& fields, const
   return found == fields.end() ? nullptr : &found->second;
 }
 
-// The amount components that a new draft fills with its random amount, each beside the
-// component that holds its currency; a statement line's amount is in the statement's currency.
-struct AmountSlot {
-  Tag tag;
-  std::string_view amount;
-  std::string_view currency;  // empty: the statement's currency
-};
-
-constexpr AmountSlot kAmountSlots[] = {
-    {Tag::T32A, "32A_Component3", "32A_Component2"},
-    {Tag::T60F, "60F_Component4", "60F_Component3"},
-    {Tag::T60M, "60M_Component4", "60M_Component3"},
-    {Tag::T62F, "62F_Component4", "62F_Component3"},
-    {Tag::T62M, "62M_Component4", "62M_Component3"},
-    {Tag::T64, "64_Component4", "64_Component3"},
-    {Tag::T65, "65_Component4", "65_Component3"},
-    {Tag::T90D, "90D_Component3", "90D_Component2"},
-    {Tag::T90C, "90C_Component3", "90C_Component2"},
-    {Tag::T61, "61_Amount", ""},
-};
+// The tags whose amount a new draft fills with its random amount; each amount is in the currency
+// of its own field, a statement line's (which has none) in the statement's currency.
+constexpr Tag kAmountTags[] = {Tag::T32A, Tag::T60F, Tag::T60M, Tag::T62F, Tag::T62M,
+                               Tag::T64,  Tag::T65,  Tag::T90D, Tag::T90C, Tag::T61};
 
 // The random amount with the minor units of a currency: "," alone for none.
 std::string random_amount_in(unsigned minor_units) {
@@ -131,10 +118,12 @@ std::string random_amount_in(unsigned minor_units) {
 // values of a seed stay what they were. An amount the user typed or linked is left as it is.
 void draw_default_amounts_in_their_currency(const Draft& draft, FieldValues& values,
                                             EvalContext& context) {
-  for (const AmountSlot& slot : kAmountSlots) {
-    const bool statement_line = slot.currency.empty();
+  for (const Tag tag : kAmountTags) {
+    const std::string_view amount_key = standard::component_key(tag, Role::Amount);
+    const std::string_view currency_key = standard::component_key(tag, Role::Currency);
+    const bool statement_line = currency_key.empty();
     const std::size_t occurrences = statement_line ? (holds(draft.tags, Tag::T61) ? draft.lines : 0)
-                                                   : count_of(draft.tags, slot.tag);
+                                                   : count_of(draft.tags, tag);
     if (occurrences == 0) continue;
     // Every statement line is in the one currency, so a statement in a currency of two
     // decimals does not look at its lines at all.
@@ -142,13 +131,13 @@ void draw_default_amounts_in_their_currency(const Draft& draft, FieldValues& val
     if (statement_line && standard::minor_units(line_currency) == 2) continue;
     for (std::size_t n = 0; n < occurrences; ++n) {
       const auto occurrence = static_cast<unsigned>(n);
-      std::string key = standard::occurrence_key(slot.amount, occurrence);
+      std::string key = standard::occurrence_key(amount_key, occurrence);
       const standard::DataField* field = field_for_key(draft.fields, key);
       if (field == nullptr || field->expr != kRandomAmount || !values.contains(key)) continue;
       std::string_view currency = line_currency;
       if (!statement_line) {
         const std::string* own =
-            find_value(values, standard::occurrence_key(slot.currency, occurrence));
+            find_value(values, standard::occurrence_key(currency_key, occurrence));
         currency = own != nullptr ? std::string_view(*own) : std::string_view();
       }
       const unsigned minor_units = standard::minor_units(currency);
@@ -196,8 +185,8 @@ class Completion {
     read_statement_lines();
     if (opening) complete_balances(*opening);
     if (draft_.mt == MessageType::MT942) {
-      write_total(writer_, "90D", currency_, debits_);
-      write_total(writer_, "90C", currency_, credits_);
+      write_total(writer_, Tag::T90D, currency_, debits_);
+      write_total(writer_, Tag::T90C, currency_, credits_);
       write_floor_limits(writer_, currency_, count_of(draft_.tags, Tag::T34F), debits_, credits_);
     }
   }
@@ -213,13 +202,15 @@ class Completion {
 
   void read_statement_lines() {
     if (!holds(draft_.tags, Tag::T61)) return;
+    const std::string_view amount_key = standard::component_key(Tag::T61, Role::Amount);
+    const std::string_view mark_key = standard::component_key(Tag::T61, Role::Mark);
     for (std::size_t line = 0; line < draft_.lines; ++line) {
       const auto occurrence = static_cast<unsigned>(line);
-      const std::string* amount_text = value("61_Amount", occurrence);
+      const std::string* amount_text = value(amount_key, occurrence);
       if (amount_text == nullptr) continue;
       const std::optional<Decimal> amount = standard::parse_amount(*amount_text);
       if (!amount) continue;
-      const std::string* mark = value("61_CreditIndicator", occurrence);
+      const std::string* mark = value(mark_key, occurrence);
       // A reversal of a debit ("RD") brings money in; everything else takes it out.
       const bool credit = mark != nullptr && (*mark == "C" || *mark == "RD");
       (credit ? credits_ : debits_).push_back(*amount);
@@ -237,19 +228,21 @@ class Completion {
       write_balance_components(writer_, currency_, tag, occurrence, *amount);
       return;
     }
-    const std::string_view name = standard::tag_name(tag);
-    fail(standard::occurrence_key(fmt::format("{}_Component1", name), occurrence), kOutOfRange);
-    set(standard::occurrence_key(fmt::format("{}_Component3", name), occurrence), currency_);
-    fail(standard::occurrence_key(fmt::format("{}_Component4", name), occurrence), kOutOfRange);
+    const auto key = [&](Role role) {
+      return standard::occurrence_key(standard::component_key(tag, role), occurrence);
+    };
+    fail(key(Role::Mark), kOutOfRange);
+    set(key(Role::Currency), currency_);
+    fail(key(Role::Amount), kOutOfRange);
   }
 
   void complete_balances(Tag opening) {
-    const std::string_view name = standard::tag_name(opening);
     Decimal opening_balance;
-    if (const std::string* text = value(fmt::format("{}_Component4", name))) {
+    if (const std::string* text = value(standard::component_key(opening, Role::Amount))) {
       opening_balance = standard::parse_amount(*text).value_or(Decimal());
     }
-    if (const std::string* mark = value(fmt::format("{}_Component1", name)); mark && *mark == "D") {
+    if (const std::string* mark = value(standard::component_key(opening, Role::Mark));
+        mark && *mark == "D") {
       opening_balance = opening_balance.negated();
     }
     std::optional<Decimal> closing;
@@ -262,9 +255,10 @@ class Completion {
     }
 
     std::optional<std::chrono::year_month_day> closing_date;
-    const std::string* date_text = holds(draft_.tags, Tag::T62F)   ? value("62F_Component2")
-                                   : holds(draft_.tags, Tag::T62M) ? value("62M_Component2")
-                                                                   : nullptr;
+    const std::string* date_text =
+        holds(draft_.tags, Tag::T62F)   ? value(standard::component_key(Tag::T62F, Role::Date))
+        : holds(draft_.tags, Tag::T62M) ? value(standard::component_key(Tag::T62M, Role::Date))
+                                        : nullptr;
     if (date_text != nullptr) closing_date = standard::parse_yymmdd(*date_text);
 
     const std::size_t forward_count = count_of(draft_.tags, Tag::T65);

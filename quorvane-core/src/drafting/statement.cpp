@@ -35,11 +35,7 @@ using workspace::Transaction;
 
 constexpr std::string_view kOutOfRange = "amount out of range";
 
-bool is_statement(MessageType mt) {
-  return mt == MessageType::MT940 || mt == MessageType::MT942 || mt == MessageType::MT950;
-}
 
-bool books(MessageType mt) { return mt == MessageType::MT940 || mt == MessageType::MT950; }
 
 // Decimals keep the sign of a zero; balances never show one.
 Decimal plain(Decimal value) { return value.is_zero() ? value.abs() : value; }
@@ -126,7 +122,7 @@ StatementIndex index_history(std::span<const HistoryDay> days,
       IdState& state = index.ids[entry.id];
       state.entry = &entry;
       ++state.count;
-      if (books(entry.mt)) {
+      if (standard::books_balances(entry.mt)) {
         for (const std::uint64_t item : entry.items) index.ids[item].reported = true;
       }
     }
@@ -212,7 +208,7 @@ Decimal listed_sum(StatementIndex& index, const Transaction& entry, unsigned pla
     const IdState* listed = index.entry_of(item);
     if (listed == nullptr) {
       row.problems.push_back(fmt::format("reported entry {} is not in the history", item));
-    } else if (is_statement(listed->entry->mt)) {
+    } else if (standard::is_statement(listed->entry->mt)) {
       row.problems.push_back(
           fmt::format("entry {} is an {}, a statement can only report MT900 / MT910", item,
                       standard::message_type_name(listed->entry->mt)));
@@ -290,18 +286,18 @@ void walk_statement(std::span<const HistoryDay> days, std::span<const MessageTem
       const MessageTemplate* tmpl = template_of(index, entry, row);
       start_row(*day, entry, own, ledger, places, row);
 
-      if (!is_statement(entry.mt)) {
+      if (!standard::is_statement(entry.mt)) {
         book_movement(own, ledger, arithmetic, row);
       } else {
         row.amount = listed_sum(index, entry, places, arithmetic, row);
-        if (books(entry.mt)) {
+        if (standard::books_balances(entry.mt)) {
           book_statement(index, *day, entry, row.amount, places, ledger, arithmetic, row);
         }
       }
       row.latest_ledger = arithmetic.add(ledger.closing, ledger.pending);
       row.latest_available = arithmetic.sub(row.latest_ledger, ledger.uncleared);
       if (arithmetic.out_of_range) row.problems.emplace_back(kOutOfRange);
-      if (books(entry.mt)) advance_numbers(tmpl, ledger);
+      if (standard::books_balances(entry.mt)) advance_numbers(tmpl, ledger);
       visit(row);
     }
   }

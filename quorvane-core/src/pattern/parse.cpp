@@ -13,6 +13,7 @@
 #include <unicode/uchar.h>
 
 #include "pattern/utf8.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::pattern {
 
@@ -38,9 +39,8 @@ const std::vector<AsciiClass>& ascii_classes() {
 
 namespace {
 
-bool is_whitespace(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
-}
+// The engine's one White_Space set: what the pattern skips is what trimming removes.
+bool is_whitespace(char32_t c) { return support::is_white_space(c); }
 
 bool is_alphabetic(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;

@@ -5,6 +5,7 @@
 // least one character and shares none with it. The patterns of dates, times and a BIC are
 // recognised by their exact text, as the tables write them.
 #include "standard/component_pattern.hpp"
+#include "support/text.hpp"
 
 #include <re2/re2.h>
 
@@ -14,6 +15,9 @@
 namespace quorvane::standard {
 
 namespace {
+
+using support::is_ascii_digit;
+using support::is_ascii_upper;
 
 constexpr std::size_t kUnbounded = std::string_view::npos;
 
@@ -33,9 +37,7 @@ constexpr std::array<FixedShape, 5> kFixedShapes = {{
 // RE2 refuses a count above this.
 constexpr std::size_t kMaxCount = 1000;
 
-bool is_ascii_alnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+using support::is_ascii_alnum;
 
 // Characters that stand for themselves outside a set.
 bool is_plain(char c) {
@@ -217,16 +219,14 @@ bool match_pieces(const std::vector<PatternPiece>& pieces, std::string_view text
   return at == text.size();
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Two digits at `at` as a number; the caller has checked they are digits.
 int number_at(std::string_view text, std::size_t at) {
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
-bool all_digits(std::string_view text) { return std::ranges::all_of(text, is_digit); }
+bool all_digits(std::string_view text) { return std::ranges::all_of(text, is_ascii_digit); }
 
 bool is_month_day(std::string_view text, std::size_t at) {
   const int month = number_at(text, at);
@@ -296,8 +296,8 @@ bool pattern_matches(const CompiledPattern& pattern, std::string_view text) {
              number_at(text, 2) <= 59;
     case PatternShape::Bic:
       return (text.size() == 8 || text.size() == 11) &&
-             std::all_of(text.begin(), text.begin() + 6, is_upper) &&
-             std::all_of(text.begin() + 6, text.end(), [](char c) { return is_upper(c) || is_digit(c); });
+             std::all_of(text.begin(), text.begin() + 6, is_ascii_upper) &&
+             std::all_of(text.begin() + 6, text.end(), [](char c) { return is_ascii_upper(c) || is_ascii_digit(c); });
     case PatternShape::Expression:
       return pattern.expression->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0);
   }

@@ -99,8 +99,8 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+using support::is_ascii_digit;
+using support::is_ascii_upper;
 
 // The groups of statement_line_regex found by hand and written into `groups` (which start
 // empty), for an ASCII text that matches it; false when the text holds another byte or does
@@ -176,10 +176,6 @@ bool scan_statement_line(std::string_view t, Groups& groups) {
   if (const std::size_t end = line_end_at(k); end != 0) groups[8] = t.substr(k + end);
   return true;
 }
-
-constexpr std::array<std::string_view, 18> kClearingCodes = {"AT", "AU", "BL", "CC", "CH", "CP",
-                                                             "ES", "FW", "GR", "HK", "IE", "IN",
-                                                             "IT", "PL", "PT", "RU", "SC", "SW"};
 
 // ---- Component slots ---------------------------------------------------------------------------
 // Every tag writes a fixed list of component keys, the same list on every split that stores
@@ -789,10 +785,6 @@ FieldKeyParts split_occurrence_key(std::string_view key) {
 }
 
 std::string raw_key(Tag tag) { return raw_base_key(tag); }
-
-bool is_clearing_code(std::string_view code) {
-  return std::ranges::find(kClearingCodes, code) != kClearingCodes.end();
-}
 
 // ---- Reading and writing components ------------------------------------------------------------
 

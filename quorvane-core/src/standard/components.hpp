@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "standard/field_values.hpp"
+#include "standard/spec.hpp"  // is_clearing_code
 #include "standard/types.hpp"
 
 namespace quorvane::standard {
@@ -36,9 +37,6 @@ FieldKeyParts split_occurrence_key(std::string_view key);
 
 // The verbatim key of a tag: its name and "_Raw" ("61+86_Raw"), without occurrence suffix.
 std::string raw_key(Tag tag);
-
-// True for the 18 national clearing-system codes recognised in a 52A or 52D party identifier.
-bool is_clearing_code(std::string_view code);
 
 // ---- Reading and writing components ----------------------------------------------------------
 

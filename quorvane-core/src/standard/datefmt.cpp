@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "support/date.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::standard {
 
@@ -21,7 +22,7 @@ constexpr std::array<std::string_view, 12> kMonthNames = {
 constexpr std::array<std::string_view, 7> kWeekdayNames = {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+using support::is_ascii_digit;
 
 unsigned two_digits(std::string_view text) {
   return static_cast<unsigned>((text[0] - '0') * 10 + (text[1] - '0'));

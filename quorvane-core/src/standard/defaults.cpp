@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "standard/message_types.hpp"
+#include "standard/spec.hpp"
 
 namespace quorvane::standard {
 namespace {
@@ -42,27 +43,10 @@ constexpr bool holds(TypeSet set, MessageType type) {
 constexpr TypeSet kAllTypes = types({MessageType::MT900, MessageType::MT910, MessageType::MT940,
                                      MessageType::MT942, MessageType::MT950});
 
-constexpr std::string_view kTime = "<!RegEx>([01][0-9]|2[0-3])[0-5][0-9]";
+constexpr std::string_view kTime = header_catalogue::kTime;
 constexpr std::string_view kBic = "<!RegEx>[A-Z]{4}GB2[A-Z0-9](XXX)?";
 constexpr std::string_view kNameLine = "<!RegEx>[A-Z]{3,8}( [A-Z]{2,8}){2,3}";
 constexpr std::string_view kNarrativeLine = "<!RegEx>[A-Z]{3,8}( [A-Z0-9]{2,10}){2,4}";
-
-constexpr DefaultRow kHeader[] = {
-    {"ApplicationId", Kind::Text, "F"},
-    {"ServiceId", Kind::Text, "01"},
-    {"LogicalTerminal", Kind::Expr, "<!Param:ReceiverLT>"},
-    {"SessionNumber", Kind::Expr, "<!RegEx>[0-9]{4}"},
-    {"SequenceNumber", Kind::Expr, "<!RegEx>[0-9]{6}"},
-    {"MessageType", Kind::TypeNumber, ""},
-    {"SenderInputTime", Kind::Expr, kTime},
-    {"MIRDate", Kind::Expr, "<!Param:Date>"},
-    {"MIRLogicalTerminal", Kind::Expr, "<!Param:SenderLT>"},
-    {"MIRSessionNumber", Kind::Expr, "<!RegEx>[0-9]{4}"},
-    {"MIRSequenceNumber", Kind::Expr, "<!RegEx>[0-9]{6}"},
-    {"ReceiverOutputDate", Kind::Expr, "<!Param:Date>"},
-    {"ReceiverOutputTime", Kind::Expr, kTime},
-    {"MessagePriority", Kind::Text, "N"},
-};
 
 constexpr DefaultRow kEveryType[] = {
     {"20_Component1", Kind::Expr, "MF<!RegEx>[A-Za-z0-9]{12}"},
@@ -128,7 +112,6 @@ struct DefaultGroup {
 };
 
 constexpr DefaultGroup kGroups[] = {
-    {kAllTypes, kHeader},
     {kAllTypes, kEveryType},
     {types({MessageType::MT900, MessageType::MT910}), kDebitCredit},
     {types({MessageType::MT910}), kCreditOnly},
@@ -150,10 +133,30 @@ DataField data_field(const DefaultRow& row, MessageType type) {
   return DataField{};
 }
 
+// How a new message fills a header field, from the field's own row.
+void header_defaults(FieldMap& out, MessageType type) {
+  for (const HeaderRow& row : kHeaderRows) {
+    switch (row.default_kind) {
+      case HeaderDefault::None:
+        continue;
+      case HeaderDefault::Text:
+        out.insert_or_assign(std::string(row.key), data_field({row.key, Kind::Text, row.default_value}, type));
+        break;
+      case HeaderDefault::Expr:
+        out.insert_or_assign(std::string(row.key), data_field({row.key, Kind::Expr, row.default_value}, type));
+        break;
+      case HeaderDefault::TypeNumber:
+        out.insert_or_assign(std::string(row.key), data_field({row.key, Kind::TypeNumber, {}}, type));
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 FieldMap default_fields(MessageType type) {
   FieldMap out;
+  header_defaults(out, type);
   for (const DefaultGroup& group : kGroups) {
     if (!holds(group.types, type)) continue;
     for (const DefaultRow& row : group.rows) {

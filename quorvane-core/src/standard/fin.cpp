@@ -6,10 +6,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstddef>
 #include <iterator>
 #include <span>
 
+#include "standard/spec.hpp"
 #include "support/text.hpp"
 
 namespace quorvane::standard {
@@ -17,32 +20,64 @@ namespace quorvane::standard {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kBlock1Length = 25;
-constexpr std::size_t kBlock2OutputLength = 47;
-
 // One header slice: byte offset and width in its block's content (npos: the rest).
 struct Slice {
-  const char* key;
+  std::string_view key;
   std::size_t start;
   std::size_t width;
 };
 
-constexpr Slice kBlock1Slices[] = {
-    {"ApplicationId", 0, 1},  {"ServiceId", 1, 2},       {"LogicalTerminal", 3, 12},
-    {"SessionNumber", 15, 4}, {"SequenceNumber", 19, 6},
-};
+// The header fields of one form of a block, in the order of their offsets.
+enum class BlockForm : std::uint8_t { Block1, Block2Output, Block2Input };
 
-constexpr Slice kBlock2InputSlices[] = {
-    {"MessageType", 1, 3},
-    {"ReceiverAddress", 4, 12},
-    {"MessagePriority", 16, std::string_view::npos},
-};
+// The field's slice in that form of its block; not present when it has none there.
+constexpr BlockSlice slice_in(const HeaderRow& row, BlockForm form) {
+  switch (form) {
+    case BlockForm::Block1:
+      return row.block == HeaderBlock::Block1 ? row.output : BlockSlice{};
+    case BlockForm::Block2Output:
+      return row.block == HeaderBlock::Block2 ? row.output : BlockSlice{};
+    case BlockForm::Block2Input:
+      return row.block != HeaderBlock::Block1 ? row.input : BlockSlice{};
+  }
+  return {};
+}
 
-constexpr Slice kBlock2OutputSlices[] = {
-    {"MessageType", 1, 3},          {"SenderInputTime", 4, 4},     {"MIRDate", 8, 6},
-    {"MIRLogicalTerminal", 14, 12}, {"MIRSessionNumber", 26, 4},   {"MIRSequenceNumber", 30, 6},
-    {"ReceiverOutputDate", 36, 6},  {"ReceiverOutputTime", 42, 4}, {"MessagePriority", 46, 1},
-};
+constexpr std::size_t slice_count(BlockForm form) {
+  std::size_t count = 0;
+  for (const HeaderRow& row : kHeaderRows) count += slice_in(row, form).present ? 1 : 0;
+  return count;
+}
+
+template <BlockForm form>
+constexpr std::array<Slice, slice_count(form)> block_slices() {
+  std::array<Slice, slice_count(form)> slices{};
+  std::size_t n = 0;
+  for (const HeaderRow& row : kHeaderRows) {
+    const BlockSlice slice = slice_in(row, form);
+    if (!slice.present) continue;
+    const std::size_t width = slice.width == 0 ? std::string_view::npos : slice.width;
+    Slice next{row.key, slice.offset, width};
+    std::size_t at = n++;
+    for (; at > 0 && slices[at - 1].start > next.start; --at) slices[at] = slices[at - 1];
+    slices[at] = next;
+  }
+  return slices;
+}
+
+constexpr auto kBlock1Slices = block_slices<BlockForm::Block1>();
+constexpr auto kBlock2InputSlices = block_slices<BlockForm::Block2Input>();
+constexpr auto kBlock2OutputSlices = block_slices<BlockForm::Block2Output>();
+
+// The length of a block whose last slice has a fixed width.
+template <std::size_t N>
+constexpr std::size_t block_length(const std::array<Slice, N>& slices) {
+  return slices.back().start + slices.back().width;
+}
+
+constexpr std::size_t kBlock1Length = block_length(kBlock1Slices);
+constexpr std::size_t kBlock2OutputLength = block_length(kBlock2OutputSlices);
+static_assert(kBlock1Length == 25 && kBlock2OutputLength == 47);
 
 // A block as the scan found it: identifier as written and the raw content.
 struct RawBlock {
@@ -73,9 +108,7 @@ void apply_slices(FinMessage& message, std::string_view content, std::span<const
 
 bool is_blank(std::string_view line) { return support::trim(line).empty(); }
 
-bool is_ascii_alnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+using support::is_ascii_alnum;
 
 // The tag of a field line ":TAG:value" (2 or 3 ASCII letters or digits), or none.
 std::optional<std::string_view> field_tag(std::string_view line) {

@@ -5,6 +5,7 @@
 // of the keys.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,18 @@
 #include <utility>
 #include <vector>
 
+#include "standard/spec.hpp"
+
 namespace quorvane::standard {
+
+namespace detail {
+constexpr std::array<std::string_view, header_catalogue::kRows.size()> sorted_header_keys() {
+  std::array<std::string_view, header_catalogue::kRows.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = header_catalogue::kRows[i].key;
+  std::ranges::sort(keys);
+  return keys;
+}
+}  // namespace detail
 
 class HeaderFields {
  public:
@@ -25,14 +37,9 @@ class HeaderFields {
   using value_type = std::pair<std::string_view, std::string_view>;
   using size_type = std::size_t;
 
-  // The keys readers and composers set, in byte order. Other keys are kept too, with their text
-  // stored beside their value.
-  static constexpr std::array<std::string_view, 15> kKnownKeys = {
-      "ApplicationId",      "LogicalTerminal",    "MIRDate",
-      "MIRLogicalTerminal", "MIRSequenceNumber",  "MIRSessionNumber",
-      "MessagePriority",    "MessageType",        "ReceiverAddress",
-      "ReceiverOutputDate", "ReceiverOutputTime", "SenderInputTime",
-      "SequenceNumber",     "ServiceId",          "SessionNumber"};
+  // The keys readers and composers set (those of the header rows), in byte order. Other keys
+  // are kept too, with their text stored beside their value.
+  static constexpr auto kKnownKeys = detail::sorted_header_keys();
 
   class const_iterator {
    public:

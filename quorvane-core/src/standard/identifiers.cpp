@@ -13,6 +13,9 @@ namespace quorvane::standard {
 
 namespace {
 
+using support::is_ascii_digit;
+using support::is_ascii_upper;
+
 constexpr std::array<std::string_view, 250> kCountryCodes = {
     "AD", "AE", "AF", "AG", "AI", "AL", "AM", "AO", "AQ", "AR", "AS", "AT", "AU", "AW", "AX", "AZ",
     "BA", "BB", "BD", "BE", "BF", "BG", "BH", "BI", "BJ", "BL", "BM", "BN", "BO", "BQ", "BR", "BS",
@@ -32,8 +35,6 @@ constexpr std::array<std::string_view, 250> kCountryCodes = {
     "VN", "VU", "WF", "WS", "XK", "YE", "YT", "ZA", "ZM", "ZW",
 };
 
-bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool all_of(std::string_view text, bool (*predicate)(char)) {
   return std::all_of(text.begin(), text.end(), predicate);
@@ -51,13 +52,13 @@ std::optional<std::string> check_bic(std::string_view text) {
   if (text.size() != 8 && text.size() != 11) {
     return fmt::format("a BIC has 8 or 11 characters, \"{}\" has {}", text, text.size());
   }
-  if (!all_of(text.substr(0, 4), is_upper_letter)) {
+  if (!all_of(text.substr(0, 4), is_ascii_upper)) {
     return "the party prefix (characters 1-4) must be letters A-Z";
   }
-  if (!all_of(text.substr(4, 2), is_upper_letter)) {
+  if (!all_of(text.substr(4, 2), is_ascii_upper)) {
     return "the country code (characters 5-6) must be letters A-Z";
   }
-  if (!all_of(text.substr(6), [](char c) { return is_upper_letter(c) || is_digit(c); })) {
+  if (!all_of(text.substr(6), [](char c) { return is_ascii_upper(c) || is_ascii_digit(c); })) {
     return "location and branch codes must be A-Z or 0-9";
   }
   return std::nullopt;

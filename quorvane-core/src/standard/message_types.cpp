@@ -37,14 +37,15 @@ constexpr std::size_t index_of(MessageType type) { return static_cast<std::size_
 constexpr std::size_t index_of(Tag tag) { return static_cast<std::size_t>(tag); }
 
 StructureEntry entry(std::vector<Tag> options, std::string name, bool optional,
-                     std::uint8_t max = 1) {
-  return StructureEntry{std::move(options), std::move(name), optional, max};
+                     std::uint8_t max = 1, bool unbounded = false) {
+  return StructureEntry{std::move(options), std::move(name), optional, max, unbounded};
 }
 
 std::vector<std::vector<StructureEntry>> build_structures() {
   using enum Tag;
   constexpr bool M = false;
   constexpr bool O = true;
+  constexpr bool kRepeats = true;  // without limit in a message
   std::vector<std::vector<StructureEntry>> all(kMessageTypes.size());
   all[index_of(MessageType::MT900)] = {
       entry({T20}, "Transaction Reference Number", M),
@@ -72,11 +73,11 @@ std::vector<std::vector<StructureEntry>> build_structures() {
       entry({T25}, "Account Identification", M),
       entry({T28C}, "Statement Number/Sequence Number", M),
       entry({T60F, T60M}, "Opening Balance", M),
-      entry({T61}, "Statement Line", O),
-      entry({T61_86}, "Information to Account Owner (per statement line)", O),
+      entry({T61}, "Statement Line", O, 1, kRepeats),
+      entry({T61_86}, "Information to Account Owner (per statement line)", O, 1, kRepeats),
       entry({T62F, T62M}, "Closing Balance (Booked Funds)", M),
       entry({T64}, "Closing Available Balance (Available Funds)", O),
-      entry({T65}, "Forward Available Balance", O, 3),
+      entry({T65}, "Forward Available Balance", O, 3, kRepeats),
       entry({T86}, "Information to Account Owner", O),
   };
   all[index_of(MessageType::MT942)] = {
@@ -86,8 +87,8 @@ std::vector<std::vector<StructureEntry>> build_structures() {
       entry({T28C}, "Statement Number/Sequence Number", M),
       entry({T34F}, "Floor Limit Indicator", M, 2),
       entry({T13D}, "Date/Time Indication", M),
-      entry({T61}, "Statement Line", O),
-      entry({T61_86}, "Information to Account Owner (per statement line)", O),
+      entry({T61}, "Statement Line", O, 1, kRepeats),
+      entry({T61_86}, "Information to Account Owner (per statement line)", O, 1, kRepeats),
       entry({T90D}, "Number and Sum of Entries (Debit)", O),
       entry({T90C}, "Number and Sum of Entries (Credit)", O),
       entry({T86}, "Information to Account Owner", O),
@@ -97,7 +98,7 @@ std::vector<std::vector<StructureEntry>> build_structures() {
       entry({T25}, "Account Identification", M),
       entry({T28C}, "Statement Number/Sequence Number", M),
       entry({T60F, T60M}, "Opening Balance", M),
-      entry({T61}, "Statement Line", O),
+      entry({T61}, "Statement Line", O, 1, kRepeats),
       entry({T62F, T62M}, "Closing Balance (Booked Funds)", M),
       entry({T64}, "Closing Available Balance (Available Funds)", O),
   };

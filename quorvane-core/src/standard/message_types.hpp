@@ -43,7 +43,10 @@ struct StructureEntry {
   std::vector<Tag> options;  // one or two tags, in their listed order
   std::string name;          // title of the position
   bool optional = false;     // false: mandatory
-  std::uint8_t max = 1;      // how many fields of this position a message may carry
+  std::uint8_t max = 1;      // how many fields of this position a template lists
+  // A message may carry any number of fields of this position (statement lines, their
+  // narratives, forward balances), whatever `max` says of a template.
+  bool unbounded = false;
 
   bool operator==(const StructureEntry&) const = default;
 };

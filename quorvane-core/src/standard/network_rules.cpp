@@ -4,6 +4,8 @@
 #include "standard/network_rules.hpp"
 
 #include <algorithm>
+#include <cassert>
+#include <initializer_list>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -18,7 +20,9 @@
 #include "standard/components.hpp"
 #include "standard/datefmt.hpp"
 #include "standard/message_types.hpp"
+#include "standard/spec.hpp"
 #include "support/decimal.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::standard {
 
@@ -32,36 +36,12 @@ using Tags = std::span<const std::optional<TagOccurrence>>;
 // The rules read a component by tag, key and occurrence from a source: the map of component keys
 // that callers with a map hand in, or the views that validation gathered while splitting.
 
-// A key written into a small fixed buffer, so that looking one up costs no allocation.
-class KeyText {
- public:
-  KeyText(std::string_view tag_name, std::string_view suffix) {
-    append(tag_name);
-    append(suffix);
-  }
-  KeyText(std::string_view tag_name, std::string_view suffix, int number) : KeyText(tag_name, suffix) {
-    const auto [end, error] = std::to_chars(text_.data() + size_, text_.data() + text_.size(), number);
-    if (error == std::errc{}) size_ = static_cast<std::size_t>(end - text_.data());
-  }
-  operator std::string_view() const { return {text_.data(), size_}; }
-
- private:
-  void append(std::string_view part) {
-    const std::size_t count = std::min(part.size(), text_.size() - size_);
-    std::copy_n(part.data(), count, text_.data() + size_);
-    size_ += count;
-  }
-
-  std::array<char, 48> text_{};
-  std::size_t size_ = 0;
-};
-
 class MapSource {
  public:
   explicit MapSource(const FieldValues& values) : values_(values) {}
 
-  std::optional<std::string_view> find(Tag /*tag*/, std::string_view key, unsigned occurrence) const {
-    key_.assign(key);
+  std::optional<std::string_view> find(Tag tag, Role role, unsigned occurrence) const {
+    key_.assign(component_key(tag, role));
     if (occurrence != 0) {
       key_ += '#';
       key_ += std::to_string(occurrence);
@@ -76,12 +56,14 @@ class MapSource {
   mutable std::string key_;
 };
 
-// The slots of a tag's components that the rules read, in slot order.
+// The slots of a tag's components that the rules read, in slot order, with their roles.
 struct RuleSlotTable {
   std::array<std::vector<std::size_t>, kTagCount> slots;
+  std::array<std::vector<Role>, kTagCount> roles;
 };
 
 const RuleSlotTable& rule_slot_table();
+bool is_rule_read(Tag tag, Role role);
 
 // The gathered views, found by tag and occurrence through an index built once per message.
 class ViewSource {
@@ -114,15 +96,16 @@ class ViewSource {
     }
   }
 
-  std::optional<std::string_view> find(Tag tag, std::string_view key, unsigned occurrence) const {
+  std::optional<std::string_view> find(Tag tag, Role role, unsigned occurrence) const {
     const auto t = static_cast<std::size_t>(tag);
+    const std::vector<Role>& roles = rule_slot_table().roles[t];
+    // A rule that reads a component missing from kRuleReads would fall silent here.
+    assert(is_rule_read(tag, role));
     if (occurrence >= counts_[t]) return std::nullopt;
     const std::uint32_t field = index_[offsets_[t] + occurrence];
     if (field == RuleComponents::kNone) return std::nullopt;
-    const std::span<const std::string> keys = component_keys(tag);
-    const std::vector<std::size_t>& slots = rule_slot_table().slots[t];
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-      if (keys[slots[k]] != key) continue;
+    for (std::size_t k = 0; k < roles.size(); ++k) {
+      if (roles[k] != role) continue;
       const RuleComponents::Slice slice = components_.slices[components_.first[field] + k];
       if ((slice.length & RuleComponents::kWide) != 0) return components_.wide[slice.offset];
       return std::string_view(components_.fields[field].value).substr(slice.offset, slice.length);
@@ -138,15 +121,13 @@ class ViewSource {
 };
 
 template <typename Source>
-std::string component_or_empty(const Source& values, Tag tag, std::string_view key,
-                               unsigned occurrence) {
-  return std::string(values.find(tag, key, occurrence).value_or(std::string_view()));
+std::string component_or_empty(const Source& values, Tag tag, Role role, unsigned occurrence) {
+  return std::string(values.find(tag, role, occurrence).value_or(std::string_view()));
 }
 
 template <typename Source>
-std::optional<Decimal> amount_component(const Source& values, Tag tag, std::string_view key,
-                                        unsigned occurrence) {
-  const std::optional<std::string_view> text = values.find(tag, key, occurrence);
+std::optional<Decimal> amount_component(const Source& values, Tag tag, unsigned occurrence) {
+  const std::optional<std::string_view> text = values.find(tag, Role::Amount, occurrence);
   if (!text) return std::nullopt;
   return parse_amount(*text);
 }
@@ -163,10 +144,10 @@ void for_each_statement_line(Tags tags, const Source& values, Visit visit) {
   for (const auto& pair : tags) {
     if (!pair || pair->tag != Tag::T61) continue;
     const std::optional<std::string_view> mark =
-        values.find(Tag::T61, "61_CreditIndicator", pair->occurrence);
+        values.find(Tag::T61, Role::Mark, pair->occurrence);
     if (!mark) continue;
     const std::optional<Decimal> amount =
-        amount_component(values, Tag::T61, "61_Amount", pair->occurrence);
+        amount_component(values, Tag::T61, pair->occurrence);
     if (!amount) continue;
     const bool credit = *mark == "C" || *mark == "RD";
     if (!visit(StatementLine{pair->occurrence, credit ? *amount : amount->negated()})) return;
@@ -209,12 +190,10 @@ struct BalanceReading {
 
 template <typename Source>
 std::optional<BalanceReading> read_balance_field(const Source& values, Tag tag) {
-  const std::string_view name = tag_name(tag);
-  const std::optional<Decimal> amount =
-      amount_component(values, tag, KeyText(name, "_Component4"), 0);
+  const std::optional<Decimal> amount = amount_component(values, tag, 0);
   if (!amount) return std::nullopt;
-  const auto mark = values.find(tag, KeyText(name, "_Component1"), 0);
-  const auto date = values.find(tag, KeyText(name, "_Component2"), 0);
+  const auto mark = values.find(tag, Role::Mark, 0);
+  const auto date = values.find(tag, Role::Date, 0);
   if (!mark || !date) return std::nullopt;
   return BalanceReading{*mark == "D" ? amount->negated() : *amount, parse_yymmdd(*date)};
 }
@@ -240,7 +219,7 @@ std::size_t count_tag(Tags tags, Tag tag) {
 // An optional "+" and one or more ASCII digits that fit in 64 bits.
 std::optional<std::uint64_t> read_entry_count(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty() || !std::ranges::all_of(text, support::is_ascii_digit)) {
     return std::nullopt;
   }
   std::uint64_t number = 0;
@@ -251,20 +230,19 @@ std::optional<std::uint64_t> read_entry_count(std::string_view text) {
 
 // ---- Currency consistency ----------------------------------------------------------------------
 
-struct CurrencyField {
-  Tag tag;
-  int component;
-};
-
-std::vector<CurrencyField> currency_fields(MessageType type) {
+// The tags whose currencies must agree.
+std::span<const Tag> currency_tags(MessageType type) {
+  static constexpr Tag kStatement940[] = {Tag::T60F, Tag::T60M, Tag::T62F,
+                                          Tag::T62M, Tag::T64,  Tag::T65};
+  static constexpr Tag kInterim942[] = {Tag::T34F, Tag::T90D, Tag::T90C};
+  static constexpr Tag kStatement950[] = {Tag::T60F, Tag::T60M, Tag::T62F, Tag::T62M, Tag::T64};
   switch (type) {
     case MessageType::MT940:
-      return {{Tag::T60F, 3}, {Tag::T60M, 3}, {Tag::T62F, 3}, {Tag::T62M, 3}, {Tag::T64, 3},
-              {Tag::T65, 3}};
+      return kStatement940;
     case MessageType::MT942:
-      return {{Tag::T34F, 1}, {Tag::T90D, 2}, {Tag::T90C, 2}};
+      return kInterim942;
     case MessageType::MT950:
-      return {{Tag::T60F, 3}, {Tag::T60M, 3}, {Tag::T62F, 3}, {Tag::T62M, 3}, {Tag::T64, 3}};
+      return kStatement950;
     case MessageType::MT900:
     case MessageType::MT910:
       break;
@@ -275,7 +253,7 @@ std::vector<CurrencyField> currency_fields(MessageType type) {
 template <typename Source>
 void check_currencies(MessageType type, Tags tags, const Source& values,
                       std::vector<Issue>& issues) {
-  const std::vector<CurrencyField> fields = currency_fields(type);
+  const std::span<const Tag> fields = currency_tags(type);
   if (fields.empty()) return;
   const std::string_view label = type == MessageType::MT940 ? "C2" : "C1";
 
@@ -286,11 +264,8 @@ void check_currencies(MessageType type, Tags tags, const Source& values,
   std::optional<Entry> reference;
   for (const auto& pair : tags) {
     if (!pair) continue;
-    const auto field = std::ranges::find(fields, pair->tag, &CurrencyField::tag);
-    if (field == fields.end()) continue;
-    std::string currency = component_or_empty(
-        values, pair->tag, KeyText(tag_name(pair->tag), "_Component", field->component),
-        pair->occurrence);
+    if (std::ranges::find(fields, pair->tag) == fields.end()) continue;
+    std::string currency = component_or_empty(values, pair->tag, Role::Currency, pair->occurrence);
     if (currency.size() != 3) continue;
     const std::string_view tag = tag_wire_name(pair->tag);
     if (!reference) {
@@ -329,13 +304,13 @@ template <typename Source>
 void check_floor_limit_marks(Tags tags, const Source& values, std::vector<Issue>& issues) {
   const std::size_t count = count_tag(tags, Tag::T34F);
   if (count == 1) {
-    if (!component_or_empty(values, Tag::T34F, "34F_Component2", 0).empty()) {
+    if (!component_or_empty(values, Tag::T34F, Role::Mark, 0).empty()) {
       push_issue(issues, Severity::Error, std::nullopt, "34F", "", "C23",
                  "network rule C2: with one field 34F the D/C mark must not be used");
     }
   } else if (count == 2) {
-    if (component_or_empty(values, Tag::T34F, "34F_Component2", 0) != "D" ||
-        component_or_empty(values, Tag::T34F, "34F_Component2", 1) != "C") {
+    if (component_or_empty(values, Tag::T34F, Role::Mark, 0) != "D" ||
+        component_or_empty(values, Tag::T34F, Role::Mark, 1) != "C") {
       push_issue(issues, Severity::Error, std::nullopt, "34F", "", "C23",
                  "network rule C2: with two fields 34F the first must be D and the second C");
     }
@@ -376,7 +351,7 @@ void check_balances(Tags tags, const Source& values, std::vector<Issue>& issues)
   if (!closing->date) return;
   const std::size_t forward = count_tag(tags, Tag::T65);
   for (std::size_t k = 0; k < forward; ++k) {
-    const auto text = values.find(Tag::T65, "65_Component2", static_cast<unsigned>(k));
+    const auto text = values.find(Tag::T65, Role::Date, static_cast<unsigned>(k));
     if (!text) continue;
     const std::optional<Date> date = parse_yymmdd(*text);
     if (date && *date <= *closing->date) {
@@ -403,9 +378,9 @@ void check_entry_totals(Tags tags, const Source& values, const std::vector<State
     ++count;
   }
   const std::string_view name = tag_name(tag);
-  const std::string number_text = component_or_empty(values, tag, KeyText(name, "_Component1"), 0);
+  const std::string number_text = component_or_empty(values, tag, Role::EntryCount, 0);
   const std::optional<std::uint64_t> number = read_entry_count(number_text);
-  const std::optional<Decimal> sum = amount_component(values, tag, KeyText(name, "_Component3"), 0);
+  const std::optional<Decimal> sum = amount_component(values, tag, 0);
   if (number && *number == count && sum && *sum == total) return;
   push_issue(issues, Severity::Warning, std::nullopt, name, "", "",
              fmt::format("{} reports {} entries totalling {}, the statement lines have {} "
@@ -427,8 +402,8 @@ void check_floor_limits(Tags tags, const Source& values,
   const std::size_t count = count_tag(tags, Tag::T34F);
   for (std::size_t k = 0; k < count; ++k) {
     const auto occurrence = static_cast<unsigned>(k);
-    if (auto amount = amount_component(values, Tag::T34F, "34F_Component3", occurrence)) {
-      limits.push_back({component_or_empty(values, Tag::T34F, "34F_Component2", occurrence), *amount});
+    if (auto amount = amount_component(values, Tag::T34F, occurrence)) {
+      limits.push_back({component_or_empty(values, Tag::T34F, Role::Mark, occurrence), *amount});
     }
   }
   if (limits.empty()) return;
@@ -462,33 +437,72 @@ void check_ordering_party(Tags tags, std::vector<Issue>& issues) {
 
 template <typename Source>
 void check_zero_amount(const Source& values, std::vector<Issue>& issues) {
-  const std::optional<Decimal> amount = amount_component(values, Tag::T32A, "32A_Component3", 0);
+  const std::optional<Decimal> amount = amount_component(values, Tag::T32A, 0);
   if (amount && amount->is_zero()) {
     push_issue(issues, Severity::Warning, std::nullopt, "32A", "", "", "the amount is zero");
   }
 }
 
-// Every key that the readers above are asked for, in byte order.
-constexpr std::array<std::string_view, 31> kRuleKeys = {
-    "32A_Component3", "34F_Component1", "34F_Component2", "34F_Component3", "60F_Component1",
-    "60F_Component2", "60F_Component3", "60F_Component4", "60M_Component1", "60M_Component2",
-    "60M_Component3", "60M_Component4", "61_Amount",      "61_CreditIndicator",
-    "62F_Component1", "62F_Component2", "62F_Component3", "62F_Component4", "62M_Component1",
-    "62M_Component2", "62M_Component3", "62M_Component4", "64_Component3",  "65_Component2",
-    "65_Component3",  "90C_Component1", "90C_Component2", "90C_Component3", "90D_Component1",
-    "90D_Component2", "90D_Component3"};
-static_assert(std::ranges::is_sorted(kRuleKeys));
+// Every component the readers above are asked for: a group of tags and the roles read of each.
+constexpr std::uint32_t tag_bits(std::initializer_list<Tag> tags) {
+  std::uint32_t bits = 0;
+  for (const Tag tag : tags) bits |= 1U << static_cast<unsigned>(tag);
+  return bits;
+}
+
+constexpr std::uint32_t role_bits(std::initializer_list<Role> roles) {
+  std::uint32_t bits = 0;
+  for (const Role role : roles) bits |= 1U << static_cast<unsigned>(role);
+  return bits;
+}
+
+struct RuleRead {
+  std::uint32_t tags;
+  std::uint32_t roles;
+};
+
+constexpr RuleRead kRuleReads[] = {
+    {tag_bits({Tag::T32A}), role_bits({Role::Amount})},
+    {tag_bits({Tag::T34F}), role_bits({Role::Currency, Role::Mark, Role::Amount})},
+    {tag_bits({Tag::T60F, Tag::T60M, Tag::T62F, Tag::T62M}),
+     role_bits({Role::Mark, Role::Date, Role::Currency, Role::Amount})},
+    {tag_bits({Tag::T61}), role_bits({Role::Mark, Role::Amount})},
+    {tag_bits({Tag::T64}), role_bits({Role::Currency})},
+    {tag_bits({Tag::T65}), role_bits({Role::Date, Role::Currency})},
+    {tag_bits({Tag::T90D, Tag::T90C}), role_bits({Role::EntryCount, Role::Currency, Role::Amount})},
+};
+
+bool is_rule_read(Tag tag, Role role) {
+  return std::ranges::any_of(kRuleReads, [&](const RuleRead& read) {
+    return (read.tags & tag_bits({tag})) != 0 && (read.roles & role_bits({role})) != 0;
+  });
+}
 
 const RuleSlotTable& rule_slot_table() {
   static const RuleSlotTable table = [] {
     RuleSlotTable built;
     for (std::size_t t = 0; t < kTagCount; ++t) {
-      const std::span<const std::string> keys = component_keys(static_cast<Tag>(t));
-      for (std::size_t slot = 0; slot < keys.size(); ++slot) {
-        if (std::ranges::binary_search(kRuleKeys, std::string_view(keys[slot]))) {
-          built.slots[t].push_back(slot);
-        }
+      const Tag tag = static_cast<Tag>(t);
+      const std::span<const std::string> keys = component_keys(tag);
+      for (const ComponentSpec& component : tag_catalogue(tag).components) {
+        if (!is_rule_read(tag, component.role)) continue;
+        const auto slot = std::ranges::find(keys, component.key);
+        if (slot == keys.end()) continue;
+        built.slots[t].push_back(static_cast<std::size_t>(slot - keys.begin()));
+        built.roles[t].push_back(component.role);
       }
+      // Slot order, as the gathered slices are kept.
+      std::vector<std::size_t> order(built.slots[t].size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::ranges::sort(order, {}, [&](std::size_t i) { return built.slots[t][i]; });
+      std::vector<std::size_t> slots;
+      std::vector<Role> roles;
+      for (const std::size_t i : order) {
+        slots.push_back(built.slots[t][i]);
+        roles.push_back(built.roles[t][i]);
+      }
+      built.slots[t] = std::move(slots);
+      built.roles[t] = std::move(roles);
     }
     return built;
   }();
@@ -526,7 +540,13 @@ void run_rules(MessageType type, Tags tags, const Source& values, std::vector<Is
 }  // namespace
 
 bool is_network_rule_key(std::string_view key) {
-  return std::ranges::binary_search(kRuleKeys, key);
+  for (std::size_t t = 0; t < kTagCount; ++t) {
+    const std::span<const std::string> keys = component_keys(static_cast<Tag>(t));
+    for (const std::size_t slot : rule_slot_table().slots[t]) {
+      if (keys[slot] == key) return true;
+    }
+  }
+  return false;
 }
 
 void keep_rule_component(RuleComponents& components, std::string_view value,

@@ -28,9 +28,9 @@ constexpr std::string_view kDigits1_5 = "^[0-9]{1,5}$";
 constexpr std::string_view kDigits0_5 = "^[0-9]{0,5}$";
 constexpr std::string_view kCcy3 = "^[A-Z]{3}$";
 constexpr std::string_view kAmount15d = "^[0-9]{1,14},[0-9]*$";
-constexpr std::string_view kYymmdd = "^[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$";
+constexpr std::string_view kYymmdd = header_catalogue::kYymmdd;
 constexpr std::string_view kMmddOrEmpty = "^((0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]))?$";
-constexpr std::string_view kHhmm = "^([01][0-9]|2[0-3])[0-5][0-9]$";
+constexpr std::string_view kHhmm = header_catalogue::kHhmm;
 constexpr std::string_view kUtcOffset = "^(0[0-9]|1[0-3])[0-5][0-9]$";
 constexpr std::string_view kUtcSign = "^[+-]$";
 constexpr std::string_view kCdMark = "^[CD]$";
@@ -39,21 +39,9 @@ constexpr std::string_view kMark61 = "^(C|D|RC|RD)$";
 constexpr std::string_view kType61 = "^[SNF][A-Z0-9]{3}$";
 constexpr std::string_view kLetterOrEmpty = "^[A-Z]?$";
 constexpr std::string_view kBic11 = "^[A-Z]{4}[A-Z]{2}[A-Z0-9]{2}([A-Z0-9]{3})?$";
-constexpr std::string_view kApplicationId = "^[FAL]$";
-constexpr std::string_view kDigits2 = "^[0-9]{2}$";
-constexpr std::string_view kLogicalTerminal = "^[A-Z]{6}[A-Z0-9]{2}[A-Z][A-Z0-9]{3}$";
-constexpr std::string_view kDigits4 = "^[0-9]{4}$";
-constexpr std::string_view kDigits6 = "^[0-9]{6}$";
-constexpr std::string_view kMtNumber = "^9(00|10|40|42|50)$";
-constexpr std::string_view kPriorityOrEmpty = "^[NUS]?$";
 
 // ---------------------------------------------------------------------------------------------
 // Choice lists (value, label).
-
-struct ChoiceRow {
-  std::string_view value;
-  std::string_view label;
-};
 
 constexpr ChoiceRow kCreditDebit[] = {{"C", "C - credit"}, {"D", "D - debit"}};
 constexpr ChoiceRow kNoneDebitCredit[] = {
@@ -85,11 +73,6 @@ constexpr ChoiceRow kClearingCodes[] = {
     {"SC", "SC 6!n UK domestic sort code"},
     {"SW", "SW 3..6n Swiss clearing code"},
 };
-constexpr ChoiceRow kApplicationIds[] = {
-    {"F", "F - FIN"}, {"A", "A - GPA"}, {"L", "L - logins"}};
-constexpr ChoiceRow kServiceIds[] = {{"01", "01 - FIN/GPA"}, {"21", "21 - ACK/NAK"}};
-constexpr ChoiceRow kPriorities[] = {
-    {"N", "N - normal"}, {"U", "U - urgent"}, {"S", "S - system"}, {"", "(none)"}};
 
 // ---------------------------------------------------------------------------------------------
 // Tag sets: which tags carry a component row.
@@ -123,6 +106,7 @@ struct ComponentRow {
   Source source;
   bool break_before;
   std::uint8_t width;
+  Role role;
   std::span<const ChoiceRow> choices = {};
 };
 
@@ -189,63 +173,63 @@ constexpr TagSet kEntrySums = tags({Tag::T90D, Tag::T90C});
 
 constexpr ComponentRow kComponentRows[] = {
     // 20, 21, 25, 28C, 34F, 13D, 32A, 90D and 90C.
-    {tags({Tag::T20}), "20_Component1", "Reference", "16x", kX1_16, kRequired, kData, kSameRow, 18},
-    {tags({Tag::T21}), "21_Component1", "Reference", "16x", kX1_16, kRequired, kData, kSameRow, 18},
-    {tags({Tag::T25}), "25_Component1", "Account", "35x", kX1_35, kRequired, kHistory, kSameRow, 36},
-    {tags({Tag::T28C}), "28C_Component1", "Statement number", "5n", kDigits1_5, kRequired, kHistory, kSameRow, 6},
-    {tags({Tag::T28C}), "28C_Component2", "Sequence number", "[/5n]", kDigits0_5, kOptional, kHistory, kSameRow, 6},
-    {tags({Tag::T34F}), "34F_Component1", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4},
-    {tags({Tag::T34F}), "34F_Component2", "D/C mark", "[1!a]", kCdMarkOrEmpty, kOptional, kHistory, kSameRow, 3, kNoneDebitCredit},
-    {tags({Tag::T34F}), "34F_Component3", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
-    {tags({Tag::T13D}), "13D_Component1", "Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
-    {tags({Tag::T13D}), "13D_Component2", "Time", "4!n", kHhmm, kRequired, kData, kSameRow, 5},
-    {tags({Tag::T13D}), "13D_Component3", "UTC sign", "1!x", kUtcSign, kRequired, kData, kSameRow, 3, kPlusMinus},
-    {tags({Tag::T13D}), "13D_Component4", "Offset", "4!n", kUtcOffset, kRequired, kData, kSameRow, 5},
-    {tags({Tag::T32A}), "32A_Component1", "Value date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
-    {tags({Tag::T32A}), "32A_Component2", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4},
-    {tags({Tag::T32A}), "32A_Component3", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
-    {kEntrySums, "{}_Component1", "Number", "5n", kDigits1_5, kRequired, kHistory, kSameRow, 6},
-    {kEntrySums, "{}_Component2", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4},
-    {kEntrySums, "{}_Component3", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
+    {tags({Tag::T20}), "20_Component1", "Reference", "16x", kX1_16, kRequired, kData, kSameRow, 18, Role::Reference},
+    {tags({Tag::T21}), "21_Component1", "Reference", "16x", kX1_16, kRequired, kData, kSameRow, 18, Role::Reference},
+    {tags({Tag::T25}), "25_Component1", "Account", "35x", kX1_35, kRequired, kHistory, kSameRow, 36, Role::Account},
+    {tags({Tag::T28C}), "28C_Component1", "Statement number", "5n", kDigits1_5, kRequired, kHistory, kSameRow, 6, Role::StatementNumber},
+    {tags({Tag::T28C}), "28C_Component2", "Sequence number", "[/5n]", kDigits0_5, kOptional, kHistory, kSameRow, 6, Role::SequenceNumber},
+    {tags({Tag::T34F}), "34F_Component1", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4, Role::Currency},
+    {tags({Tag::T34F}), "34F_Component2", "D/C mark", "[1!a]", kCdMarkOrEmpty, kOptional, kHistory, kSameRow, 3, Role::Mark, kNoneDebitCredit},
+    {tags({Tag::T34F}), "34F_Component3", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16, Role::Amount},
+    {tags({Tag::T13D}), "13D_Component1", "Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7, Role::Date},
+    {tags({Tag::T13D}), "13D_Component2", "Time", "4!n", kHhmm, kRequired, kData, kSameRow, 5, Role::Time},
+    {tags({Tag::T13D}), "13D_Component3", "UTC sign", "1!x", kUtcSign, kRequired, kData, kSameRow, 3, Role::UtcSign, kPlusMinus},
+    {tags({Tag::T13D}), "13D_Component4", "Offset", "4!n", kUtcOffset, kRequired, kData, kSameRow, 5, Role::UtcOffset},
+    {tags({Tag::T32A}), "32A_Component1", "Value date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7, Role::Date},
+    {tags({Tag::T32A}), "32A_Component2", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4, Role::Currency},
+    {tags({Tag::T32A}), "32A_Component3", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16, Role::Amount},
+    {kEntrySums, "{}_Component1", "Number", "5n", kDigits1_5, kRequired, kHistory, kSameRow, 6, Role::EntryCount},
+    {kEntrySums, "{}_Component2", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4, Role::Currency},
+    {kEntrySums, "{}_Component3", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16, Role::Amount},
 
     // 50A and 50K.
-    {tags({Tag::T50A}), "50A_Component1", "Account", "[/34x]", kX0_34, kOptional, kData, kSameRow, 30},
-    {tags({Tag::T50A}), "50A_Component2", "BIC", "4!a2!a2!c[3!c]", kBic11, kRequired, kData, kBreak, 12},
-    {tags({Tag::T50K}), "50K_Component1", "Account", "[/34x]", kX0_34, kOptional, kData, kSameRow, 30},
-    {tags({Tag::T50K}), "50K_Component2", "Name and address", "35x", kX1_35, kRequired, kData, kBreak, 35},
-    {tags({Tag::T50K}), "50K_Component3", "Line 2", "35x", kX0_35, kOptional, kData, kBreak, 35},
-    {tags({Tag::T50K}), "50K_Component4", "Line 3", "35x", kX0_35, kOptional, kData, kBreak, 35},
-    {tags({Tag::T50K}), "50K_Component5", "Line 4", "35x", kX0_35, kOptional, kData, kBreak, 35},
+    {tags({Tag::T50A}), "50A_Component1", "Account", "[/34x]", kX0_34, kOptional, kData, kSameRow, 30, Role::Account},
+    {tags({Tag::T50A}), "50A_Component2", "BIC", "4!a2!a2!c[3!c]", kBic11, kRequired, kData, kBreak, 12, Role::Bic},
+    {tags({Tag::T50K}), "50K_Component1", "Account", "[/34x]", kX0_34, kOptional, kData, kSameRow, 30, Role::Account},
+    {tags({Tag::T50K}), "50K_Component2", "Name and address", "35x", kX1_35, kRequired, kData, kBreak, 35, Role::NameAddress},
+    {tags({Tag::T50K}), "50K_Component3", "Line 2", "35x", kX0_35, kOptional, kData, kBreak, 35, Role::NameAddress},
+    {tags({Tag::T50K}), "50K_Component4", "Line 3", "35x", kX0_35, kOptional, kData, kBreak, 35, Role::NameAddress},
+    {tags({Tag::T50K}), "50K_Component5", "Line 4", "35x", kX0_35, kOptional, kData, kBreak, 35, Role::NameAddress},
 
     // 52A, 52D, 56A and 56D: code, then a clearing code and number (52a) or one party
     // identifier (56a), then a BIC (A options) or name and address lines (D options).
-    {kParties, "{}_Component1", "Code", "[/1!a]", kLetterOrEmpty, kOptional, kData, kSameRow, 3, kNoneDebitCredit},
-    {kWithClearing, "{}_Component2P", "Clearing", "", "", kOptional, kData, kSameRow, 6, kClearingCodes},
-    {kWithClearing, "{}_Component2S", "Party identifier", "[/34x]", kX0_34, kOptional, kData, kSameRow, 22},
-    {kWithoutClearing, "{}_Component2", "Party identifier", "[/34x]", kX0_34, kOptional, kData, kSameRow, 22},
-    {kPartyBic, "{}_Component3", "BIC", "4!a2!a2!c[3!c]", kBic11, kRequired, kData, kBreak, 12},
-    {kPartyNameAddress, "{}_Component3", "Name and address", "35x", kX1_35, kRequired, kData, kBreak, 35},
-    {kPartyNameAddress, "{}_Component4", "Line 2", "35x", kX0_35, kOptional, kData, kBreak, 35},
-    {kPartyNameAddress, "{}_Component5", "Line 3", "35x", kX0_35, kOptional, kData, kBreak, 35},
-    {kPartyNameAddress, "{}_Component6", "Line 4", "35x", kX0_35, kOptional, kData, kBreak, 35},
+    {kParties, "{}_Component1", "Code", "[/1!a]", kLetterOrEmpty, kOptional, kData, kSameRow, 3, Role::PartyCode, kNoneDebitCredit},
+    {kWithClearing, "{}_Component2P", "Clearing", "", "", kOptional, kData, kSameRow, 6, Role::Clearing, kClearingCodes},
+    {kWithClearing, "{}_Component2S", "Party identifier", "[/34x]", kX0_34, kOptional, kData, kSameRow, 22, Role::PartyIdentifier},
+    {kWithoutClearing, "{}_Component2", "Party identifier", "[/34x]", kX0_34, kOptional, kData, kSameRow, 22, Role::PartyIdentifier},
+    {kPartyBic, "{}_Component3", "BIC", "4!a2!a2!c[3!c]", kBic11, kRequired, kData, kBreak, 12, Role::Bic},
+    {kPartyNameAddress, "{}_Component3", "Name and address", "35x", kX1_35, kRequired, kData, kBreak, 35, Role::NameAddress},
+    {kPartyNameAddress, "{}_Component4", "Line 2", "35x", kX0_35, kOptional, kData, kBreak, 35, Role::NameAddress},
+    {kPartyNameAddress, "{}_Component5", "Line 3", "35x", kX0_35, kOptional, kData, kBreak, 35, Role::NameAddress},
+    {kPartyNameAddress, "{}_Component6", "Line 4", "35x", kX0_35, kOptional, kData, kBreak, 35, Role::NameAddress},
 
     // 60F, 60M, 62F, 62M, 64 and 65; only the forward balance takes its date from the history.
-    {kBalances, "{}_Component1", "D/C mark", "1!a", kCdMark, kRequired, kHistory, kSameRow, 3, kCreditDebit},
-    {kBalancesDataDate, "{}_Component2", "Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
-    {tags({Tag::T65}), "{}_Component2", "Date", "6!n", kYymmdd, kRequired, kHistory, kSameRow, 7},
-    {kBalances, "{}_Component3", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4},
-    {kBalances, "{}_Component4", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
+    {kBalances, "{}_Component1", "D/C mark", "1!a", kCdMark, kRequired, kHistory, kSameRow, 3, Role::Mark, kCreditDebit},
+    {kBalancesDataDate, "{}_Component2", "Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7, Role::Date},
+    {tags({Tag::T65}), "{}_Component2", "Date", "6!n", kYymmdd, kRequired, kHistory, kSameRow, 7, Role::Date},
+    {kBalances, "{}_Component3", "Currency", "3!a", kCcy3, kRequired, kHistory, kSameRow, 4, Role::Currency},
+    {kBalances, "{}_Component4", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16, Role::Amount},
 
     // 61.
-    {tags({Tag::T61}), "61_ValueDate", "Value date", "6!n", kYymmdd, kRequired, kHistory, kSameRow, 7},
-    {tags({Tag::T61}), "61_EntryDate", "Entry date", "[4!n]", kMmddOrEmpty, kOptional, kData, kSameRow, 5},
-    {tags({Tag::T61}), "61_CreditIndicator", "D/C mark", "2a", kMark61, kRequired, kHistory, kSameRow, 4, kMarks61},
-    {tags({Tag::T61}), "61_FundsCode", "Funds code", "[1!a]", kLetterOrEmpty, kOptional, kData, kSameRow, 3},
-    {tags({Tag::T61}), "61_Amount", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16},
-    {tags({Tag::T61}), "61_TransactionType", "Type", "1!a3!c", kType61, kRequired, kData, kBreak, 5},
-    {tags({Tag::T61}), "61_OwnersRef", "Account owner ref", "16x", kX1_16, kRequired, kHistory, kSameRow, 18},
-    {tags({Tag::T61}), "61_BanksRef", "Servicing institution ref", "[//16x]", kX0_16, kOptional, kHistory, kSameRow, 18},
-    {tags({Tag::T61}), "61_SupplementaryDetails", "Supplementary details", "[34x]", kX0_34, kOptional, kData, kBreak, 34},
+    {tags({Tag::T61}), "61_ValueDate", "Value date", "6!n", kYymmdd, kRequired, kHistory, kSameRow, 7, Role::Date},
+    {tags({Tag::T61}), "61_EntryDate", "Entry date", "[4!n]", kMmddOrEmpty, kOptional, kData, kSameRow, 5, Role::MonthDay},
+    {tags({Tag::T61}), "61_CreditIndicator", "D/C mark", "2a", kMark61, kRequired, kHistory, kSameRow, 4, Role::Mark, kMarks61},
+    {tags({Tag::T61}), "61_FundsCode", "Funds code", "[1!a]", kLetterOrEmpty, kOptional, kData, kSameRow, 3, Role::FundsCode},
+    {tags({Tag::T61}), "61_Amount", "Amount", "15d", kAmount15d, kRequired, kHistory, kSameRow, 16, Role::Amount},
+    {tags({Tag::T61}), "61_TransactionType", "Type", "1!a3!c", kType61, kRequired, kData, kBreak, 5, Role::TransactionType},
+    {tags({Tag::T61}), "61_OwnersRef", "Account owner ref", "16x", kX1_16, kRequired, kHistory, kSameRow, 18, Role::Reference},
+    {tags({Tag::T61}), "61_BanksRef", "Servicing institution ref", "[//16x]", kX0_16, kOptional, kHistory, kSameRow, 18, Role::ServicerReference},
+    {tags({Tag::T61}), "61_SupplementaryDetails", "Supplementary details", "[34x]", kX0_34, kOptional, kData, kBreak, 34, Role::Details},
 };
 
 // Narrative fields: six lines each.
@@ -265,26 +249,6 @@ constexpr NarrativeRow kNarrativeRows[] = {
 
 constexpr int kNarrativeLines = 6;
 constexpr std::string_view kNarrativeLabel = "Narrative";
-
-// ---------------------------------------------------------------------------------------------
-// Header fields: block 1, then block 2 of an output message.
-
-constexpr ComponentRow kHeaderRows[] = {
-    {0, "ApplicationId", "Application Id", "1!a", kApplicationId, kRequired, kData, kSameRow, 3, kApplicationIds},
-    {0, "ServiceId", "Service Id", "2!n", kDigits2, kRequired, kData, kSameRow, 3, kServiceIds},
-    {0, "LogicalTerminal", "Logical Terminal", "12!c", kLogicalTerminal, kRequired, kData, kSameRow, 13},
-    {0, "SessionNumber", "Session Number", "4!n", kDigits4, kRequired, kData, kSameRow, 5},
-    {0, "SequenceNumber", "Sequence Number", "6!n", kDigits6, kRequired, kData, kSameRow, 7},
-    {0, "MessageType", "Message type", "3!n", kMtNumber, kRequired, kData, kBreak, 5},
-    {0, "SenderInputTime", "Sender Input Time", "4!n", kHhmm, kRequired, kData, kSameRow, 5},
-    {0, "MIRDate", "MIR Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
-    {0, "MIRLogicalTerminal", "MIR Logical Terminal", "12!c", kLogicalTerminal, kRequired, kData, kSameRow, 13},
-    {0, "MIRSessionNumber", "MIR Session Number", "4!n", kDigits4, kRequired, kData, kSameRow, 5},
-    {0, "MIRSequenceNumber", "MIR Sequence Number", "6!n", kDigits6, kRequired, kData, kSameRow, 7},
-    {0, "ReceiverOutputDate", "Receiver Output Date", "6!n", kYymmdd, kRequired, kData, kSameRow, 7},
-    {0, "ReceiverOutputTime", "Receiver Output Time", "4!n", kHhmm, kRequired, kData, kSameRow, 5},
-    {0, "MessagePriority", "Message Priority", "[1!a]", kPriorityOrEmpty, kOptional, kData, kSameRow, 3, kPriorities},
-};
 
 // ---------------------------------------------------------------------------------------------
 // Builders.
@@ -315,6 +279,7 @@ ComponentSpec component_from_row(const ComponentRow& row, std::string_view tag_n
   spec.source = row.source;
   spec.break_before = row.break_before;
   spec.width = row.width;
+  spec.role = row.role;
   return spec;
 }
 
@@ -332,6 +297,7 @@ void line_components(std::vector<ComponentSpec>& out, std::string_view key_prefi
   spec.source = Source::Data;
   spec.break_before = true;
   spec.width = width;
+  spec.role = Role::Narrative;
   out.push_back(std::move(spec));
 }
 
@@ -372,9 +338,38 @@ TagSpec tag_spec(Tag tag) {
 
 std::vector<ComponentSpec> header_field_specs() {
   std::vector<ComponentSpec> out;
-  out.reserve(std::size(kHeaderRows));
-  for (const ComponentRow& row : kHeaderRows) out.push_back(component_from_row(row, {}));
+  out.reserve(kHeaderRows.size());
+  for (const HeaderRow& row : kHeaderRows) {
+    if (row.block == HeaderBlock::Block2Input) continue;
+    out.push_back(component_from_row(
+        ComponentRow{0, row.key, row.label, row.format, row.pattern, row.required, Source::Data,
+                     row.break_before, row.width, row.role, row.choices},
+        {}));
+  }
   return out;
+}
+
+const HeaderRow* header_row(std::string_view key) {
+  for (const HeaderRow& row : kHeaderRows) {
+    if (row.key == key) return &row;
+  }
+  return nullptr;
+}
+
+const TagSpec& tag_catalogue(Tag tag) {
+  static const std::array<TagSpec, kTagCount> specs = [] {
+    std::array<TagSpec, kTagCount> built;
+    for (std::size_t i = 0; i < kTagCount; ++i) built[i] = tag_spec(static_cast<Tag>(i));
+    return built;
+  }();
+  return specs[static_cast<std::size_t>(tag)];
+}
+
+std::string_view component_key(Tag tag, Role role) {
+  for (const ComponentSpec& component : tag_catalogue(tag).components) {
+    if (component.role == role) return component.key;
+  }
+  return {};
 }
 
 const std::vector<std::string>& header_field_keys() {
@@ -384,6 +379,14 @@ const std::vector<std::string>& header_field_keys() {
     return out;
   }();
   return keys;
+}
+
+bool is_clearing_code(std::string_view code) {
+  // The first choice, "-", stands for an account without a code.
+  for (const ChoiceRow& row : std::span(kClearingCodes).subspan(1)) {
+    if (row.value == code) return true;
+  }
+  return false;
 }
 
 std::string_view source_name(Source source) {

@@ -4,7 +4,9 @@
 // a draft's field keys from them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +19,39 @@ namespace quorvane::standard {
 // computed from the account history (the editor shows them locked), `Data` ones come from the
 // template, the draft or the default values.
 enum class Source : std::uint8_t { History, Data };
+
+// What a component means, whatever its key or label: the engine finds the component it needs
+// by tag and role ("the amount of 60F"), never by a key it spells out.
+enum class Role : std::uint8_t {
+  Reference,          // 20 and 21; the account owner's reference of a statement line
+  ServicerReference,  // the servicing institution's reference of a statement line
+  Account,            // 25; the account of an ordering customer
+  StatementNumber,    // 28C
+  SequenceNumber,     // 28C
+  Mark,               // debit/credit mark (C, D, RC, RD)
+  Date,               // YYMMDD, a calendar date
+  MonthDay,           // MMDD of a leap year (the entry date of a statement line)
+  Time,               // HHMM
+  UtcSign,            // 13D
+  UtcOffset,          // 13D
+  Currency,           // ISO 4217 code
+  Amount,             // 15d
+  EntryCount,         // the number of entries of 90D and 90C
+  Bic,                // a BIC in an ISO 3166 country
+  PartyCode,          // the /1!a code of a party
+  Clearing,           // national clearing-system code of a party identifier
+  PartyIdentifier,    // the account or clearing number of a party
+  NameAddress,        // a line of a name and address
+  FundsCode,          // statement line
+  TransactionType,    // statement line
+  Details,            // supplementary details of a statement line
+  Narrative,          // a line of 72, 86 or 61+86
+  // Header fields.
+  Choice,    // one of the field's choices
+  Digits,    // exactly as many digits as the field is wide in its block
+  Terminal,  // a logical terminal address
+  Address,   // the receiver address of an input message
+};
 
 // One entry of an editor choice list: the value stored in the component and the text shown.
 struct Choice {
@@ -37,6 +72,7 @@ struct ComponentSpec {
   Source source = Source::Data;
   bool break_before = false;  // starts a new row of inputs in the editor
   std::uint8_t width = 0;     // input width in characters
+  Role role = Role::Narrative;
 
   bool operator==(const ComponentSpec&) const = default;
 };
@@ -56,11 +92,118 @@ struct TagSpec {
 // The definition of `tag`, built anew on each call. Never fails.
 TagSpec tag_spec(Tag tag);
 
+// The definition of `tag`, built once and shared read-only.
+const TagSpec& tag_catalogue(Tag tag);
+
+// The key of the first component of `tag` with `role` ("60F_Component4" for the amount of 60F);
+// empty when the tag has none.
+std::string_view component_key(Tag tag, Role role);
+
+// Where a header field sits in FIN text: in block 1, in block 2 of an output message, or in
+// block 2 of an input message only.
+enum class HeaderBlock : std::uint8_t { Block1, Block2, Block2Input };
+
+// A slice of a block's content: byte offset and width (0: the rest of the content).
+struct BlockSlice {
+  std::uint8_t offset = 0;
+  std::uint8_t width = 0;
+  bool present = false;  // false: the field has no place in this form of the block
+};
+
+// How a new message fills a header field.
+enum class HeaderDefault : std::uint8_t {
+  None,        // not filled
+  Text,        // the typed text `default_value`
+  Expr,        // the expression `default_value`
+  TypeNumber,  // the message type's number
+};
+
+// One entry of a constant choice list.
+struct ChoiceRow {
+  std::string_view value;
+  std::string_view label;
+};
+
+// One header field, everything the engine knows of it: where it sits in FIN and XML text, how a
+// new message fills it, what the editor shows, the pattern a value must match and the name
+// findings give it.
+struct HeaderRow {
+  std::string_view key;
+  std::string_view xml_element;
+  HeaderBlock block;
+  BlockSlice output;  // block 1, or block 2 of an output message
+  BlockSlice input;   // block 2 of an input message
+  HeaderDefault default_kind;
+  std::string_view default_value;
+  std::string_view label;
+  std::string_view format;
+  std::string_view pattern;
+  bool required;
+  bool break_before;
+  std::uint8_t width;  // input width in characters
+  Role role;
+  std::string_view finding_name;  // "block 1 session number", "MIR date"
+  std::span<const ChoiceRow> choices = {};
+};
+
+namespace header_catalogue {
+
+inline constexpr std::string_view kYymmdd =
+    "^[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$";
+inline constexpr std::string_view kHhmm = "^([01][0-9]|2[0-3])[0-5][0-9]$";
+inline constexpr std::string_view kLogicalTerminal = "^[A-Z]{6}[A-Z0-9]{2}[A-Z][A-Z0-9]{3}$";
+inline constexpr std::string_view kTime = "<!RegEx>([01][0-9]|2[0-3])[0-5][0-9]";
+
+inline constexpr ChoiceRow kApplicationIds[] = {
+    {"F", "F - FIN"}, {"A", "A - GPA"}, {"L", "L - logins"}};
+inline constexpr ChoiceRow kServiceIds[] = {{"01", "01 - FIN/GPA"}, {"21", "21 - ACK/NAK"}};
+inline constexpr ChoiceRow kPriorities[] = {
+    {"N", "N - normal"}, {"U", "U - urgent"}, {"S", "S - system"}, {"", "(none)"}};
+
+constexpr BlockSlice at(std::uint8_t offset, std::uint8_t width) { return {offset, width, true}; }
+inline constexpr BlockSlice kNowhere{};
+inline constexpr bool kRequired = true;
+inline constexpr bool kOptional = false;
+inline constexpr bool kBreak = true;
+inline constexpr bool kSameRow = false;
+using enum HeaderBlock;
+using enum HeaderDefault;
+
+inline constexpr std::array<HeaderRow, 15> kRows = {{
+    {"ApplicationId", "applicationId", Block1, at(0, 1), kNowhere, Text, "F", "Application Id", "1!a", "^[FAL]$", kRequired, kSameRow, 3, Role::Choice, "block 1 application id", kApplicationIds},
+    {"ServiceId", "serviceId", Block1, at(1, 2), kNowhere, Text, "01", "Service Id", "2!n", "^[0-9]{2}$", kRequired, kSameRow, 3, Role::Digits, "block 1 service id", kServiceIds},
+    {"LogicalTerminal", "logicalTerminal", Block1, at(3, 12), kNowhere, Expr, "<!Param:ReceiverLT>", "Logical Terminal", "12!c", kLogicalTerminal, kRequired, kSameRow, 13, Role::Terminal, "block 1 logical terminal"},
+    {"SessionNumber", "sessionNumber", Block1, at(15, 4), kNowhere, Expr, "<!RegEx>[0-9]{4}", "Session Number", "4!n", "^[0-9]{4}$", kRequired, kSameRow, 5, Role::Digits, "block 1 session number"},
+    {"SequenceNumber", "sequenceNumber", Block1, at(19, 6), kNowhere, Expr, "<!RegEx>[0-9]{6}", "Sequence Number", "6!n", "^[0-9]{6}$", kRequired, kSameRow, 7, Role::Digits, "block 1 sequence number"},
+    {"MessageType", "messageType", Block2, at(1, 3), at(1, 3), TypeNumber, "", "Message type", "3!n", "^9(00|10|40|42|50)$", kRequired, kBreak, 5, Role::Digits, "block 2 message type"},
+    {"SenderInputTime", "senderInputTime", Block2, at(4, 4), kNowhere, Expr, kTime, "Sender Input Time", "4!n", kHhmm, kRequired, kSameRow, 5, Role::Time, "sender input time"},
+    {"MIRDate", "MIRDate", Block2, at(8, 6), kNowhere, Expr, "<!Param:Date>", "MIR Date", "6!n", kYymmdd, kRequired, kSameRow, 7, Role::Date, "MIR date"},
+    {"MIRLogicalTerminal", "MIRLogicalTerminal", Block2, at(14, 12), kNowhere, Expr, "<!Param:SenderLT>", "MIR Logical Terminal", "12!c", kLogicalTerminal, kRequired, kSameRow, 13, Role::Terminal, "MIR logical terminal"},
+    {"MIRSessionNumber", "MIRSessionNumber", Block2, at(26, 4), kNowhere, Expr, "<!RegEx>[0-9]{4}", "MIR Session Number", "4!n", "^[0-9]{4}$", kRequired, kSameRow, 5, Role::Digits, "MIR session number"},
+    {"MIRSequenceNumber", "MIRSequenceNumber", Block2, at(30, 6), kNowhere, Expr, "<!RegEx>[0-9]{6}", "MIR Sequence Number", "6!n", "^[0-9]{6}$", kRequired, kSameRow, 7, Role::Digits, "MIR sequence number"},
+    {"ReceiverOutputDate", "receiverOutputDate", Block2, at(36, 6), kNowhere, Expr, "<!Param:Date>", "Receiver Output Date", "6!n", kYymmdd, kRequired, kSameRow, 7, Role::Date, "receiver output date"},
+    {"ReceiverOutputTime", "receiverOutputTime", Block2, at(42, 4), kNowhere, Expr, kTime, "Receiver Output Time", "4!n", kHhmm, kRequired, kSameRow, 5, Role::Time, "receiver output time"},
+    {"MessagePriority", "messagePriority", Block2, at(46, 1), at(16, 0), Text, "N", "Message Priority", "[1!a]", "^[NUS]?$", kOptional, kSameRow, 3, Role::Choice, "message priority", kPriorities},
+    {"ReceiverAddress", "receiverAddress", Block2Input, kNowhere, at(4, 12), None, "", "Receiver Address", "12!c", "", kOptional, kSameRow, 13, Role::Address, "receiver address"},
+}};
+
+}  // namespace header_catalogue
+
+// Every header field: the 14 of header_field_specs in their order, then ReceiverAddress, which
+// only input messages carry.
+inline constexpr std::span<const HeaderRow> kHeaderRows = header_catalogue::kRows;
+
+// The row of `key`; none for a key that is no header field.
+const HeaderRow* header_row(std::string_view key);
+
 // The 14 header fields: block 1, then block 2 of an output message (ReceiverAddress has none).
 std::vector<ComponentSpec> header_field_specs();
 
 // The keys of header_field_specs in the same order; built once.
 const std::vector<std::string>& header_field_keys();
+
+// True for a national clearing-system code of a party identifier ("SC", "FW", ...).
+bool is_clearing_code(std::string_view code);
 
 // "history" or "data".
 std::string_view source_name(Source source);

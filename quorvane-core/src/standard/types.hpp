@@ -1,9 +1,11 @@
-// The vocabulary of the message standard: the five message types and the 25 block-4 tags.
+// The vocabulary of the message standard: the five message types (with what kind of message
+// each is) and the 25 block-4 tags.
 // Everything else in the engine names types and tags through these enumerations; their
 // declared order is the fixed order in which they are listed and looked up.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace quorvane::standard {
@@ -13,6 +15,17 @@ enum class MessageType : std::uint8_t { MT900, MT910, MT940, MT942, MT950 };
 inline constexpr std::array<MessageType, 5> kMessageTypes = {
     MessageType::MT900, MessageType::MT910, MessageType::MT940, MessageType::MT942,
     MessageType::MT950};
+
+// Statements report an account's entries over a period: MT940, MT942 and MT950.
+constexpr bool is_statement(MessageType type) {
+  return type == MessageType::MT940 || type == MessageType::MT942 || type == MessageType::MT950;
+}
+
+// The statements that book balances, opening and closing ones: MT940 and MT950 (an MT942 only
+// reports entries).
+constexpr bool books_balances(MessageType type) {
+  return type == MessageType::MT940 || type == MessageType::MT950;
+}
 
 // Tag table order (used by name look-ups); not the structure order of any message type.
 // Tag61_86 is the field 86 that directly follows a statement line 61; on the wire it is "86".

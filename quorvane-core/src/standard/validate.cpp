@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <forward_list>
 #include <functional>
@@ -28,10 +29,13 @@
 #include "standard/identifiers.hpp"
 #include "standard/message_types.hpp"
 #include "standard/spec.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::standard {
 
 namespace {
+
+using Date = std::chrono::year_month_day;
 
 // ---- Tables built once ---------------------------------------------------------------------------
 
@@ -61,11 +65,11 @@ struct ComponentCheck {
   std::string format;
   const CompiledPattern* pattern = nullptr;  // none: the component is not checked
   bool required = false;
-  bool is_date = false;        // format 6!n: a calendar date
-  bool is_entry_date = false;  // 61_EntryDate: MMDD of a leap year
-  bool is_currency = false;    // format 3!a: an ISO 4217 code
-  bool is_amount = false;      // format 15d: at most 15 characters
-  bool is_bic = false;         // label BIC: a well-formed BIC in an ISO 3166 country
+  bool is_date = false;        // a calendar date
+  bool is_entry_date = false;  // MMDD of a leap year
+  bool is_currency = false;    // an ISO 4217 code
+  bool is_amount = false;      // at most 15 characters
+  bool is_bic = false;         // a well-formed BIC in an ISO 3166 country
 };
 
 struct TagChecks {
@@ -95,7 +99,7 @@ class CheckTables {
   CheckTables() {
     for (std::size_t i = 0; i < kTagCount; ++i) {
       const Tag tag = static_cast<Tag>(i);
-      const TagSpec spec = tag_spec(tag);
+      const TagSpec& spec = tag_catalogue(tag);
       TagChecks& checks = tags_[i];
       checks.wire = spec.wire;
       checks.format = spec.format;
@@ -107,11 +111,11 @@ class CheckTables {
         check.format = component.format;
         check.pattern = component.pattern.empty() ? nullptr : compile_pattern(component.pattern);
         check.required = component.required;
-        check.is_date = component.format == "6!n";
-        check.is_entry_date = component.key == "61_EntryDate";
-        check.is_currency = component.format == "3!a";
-        check.is_amount = component.format == "15d";
-        check.is_bic = component.label == "BIC";
+        check.is_date = component.role == Role::Date;
+        check.is_entry_date = component.role == Role::MonthDay;
+        check.is_currency = component.role == Role::Currency;
+        check.is_amount = component.role == Role::Amount;
+        check.is_bic = component.role == Role::Bic;
         if (check.is_currency && !checks.currency) checks.currency = checks.components.size();
         if (check.is_amount && !checks.amount) checks.amount = checks.components.size();
         checks.components.push_back(std::move(check));
@@ -156,8 +160,8 @@ bool matches(const RE2* re, std::string_view text) {
 
 // ---- Small readers -------------------------------------------------------------------------------
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+using support::is_ascii_digit;
+using support::is_ascii_upper;
 
 bool is_digits(std::string_view text, std::size_t count) {
   return text.size() == count && std::ranges::all_of(text, is_ascii_digit);
@@ -232,76 +236,95 @@ std::optional<std::string> terminal_problem(std::string_view value) {
   return check_country_code(value.substr(0, 8));
 }
 
+// "F, A or L": the non-empty choices of a header field.
+std::string choice_list(const HeaderRow& row) {
+  std::vector<std::string_view> values;
+  for (const ChoiceRow& choice : row.choices) {
+    if (!choice.value.empty()) values.push_back(choice.value);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += i + 1 == values.size() ? " or " : ", ";
+    out += values[i];
+  }
+  return out;
+}
+
+// Checks one header field by its role; a date that reads is handed back for the date order.
+std::optional<Date> check_header_field(const FinMessage& message, const HeaderRow& row,
+                                       std::vector<Issue>& issues) {
+  const std::string_view value = message.header.value(row.key);
+  const auto error = [&](std::string_view code, std::string text) {
+    push_issue(issues, Severity::Error, std::nullopt, row.key, "", code, std::move(text));
+  };
+  switch (row.role) {
+    case Role::Choice:
+      if (std::ranges::find(row.choices, value, &ChoiceRow::value) == row.choices.end()) {
+        error("", fmt::format("{} must be {}, not \"{}\"", row.finding_name, choice_list(row),
+                              value));
+      }
+      break;
+    case Role::Digits:
+      if (!is_digits(value, row.output.width)) {
+        error("", fmt::format("{} must be {} digits, not \"{}\"", row.finding_name,
+                              row.output.width, value));
+      } else if (row.default_kind == HeaderDefault::Text && value != row.default_value) {
+        // A field with a fixed default (the service id) carries it in user-to-user traffic.
+        push_issue(issues, Severity::Warning, std::nullopt, row.key, "", "",
+                   fmt::format("service id {}: user-to-user FIN messages use {}", value,
+                               row.default_value));
+      }
+      break;
+    case Role::Terminal:
+      if (auto problem = terminal_problem(value)) {
+        error("", fmt::format("{} \"{}\": {}", row.finding_name, value, *problem));
+      }
+      break;
+    case Role::Time:
+      if (!is_time(value)) {
+        error("T38", fmt::format("{} \"{}\" is not a time (HHMM, 0000-2359)", row.finding_name,
+                                 value));
+      }
+      break;
+    case Role::Date: {
+      const auto date = parse_yymmdd(value);
+      if (!date) {
+        error("T50", fmt::format("{} \"{}\" is not a date (YYMMDD)", row.finding_name, value));
+      }
+      return date;
+    }
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The order in which the header fields are checked, which orders their findings, and whether
+// only an output message is checked for the field (the input form of block 2 has no message
+// input reference and no output date or time).
+struct HeaderCheck {
+  std::string_view key;
+  bool output_only;
+};
+
+constexpr HeaderCheck kHeaderChecks[] = {
+    {"ApplicationId", false},     {"ServiceId", false},         {"LogicalTerminal", false},
+    {"MIRLogicalTerminal", true}, {"SessionNumber", false},     {"SequenceNumber", false},
+    {"MessageType", false},       {"SenderInputTime", true},    {"ReceiverOutputTime", true},
+    {"MIRDate", true},            {"ReceiverOutputDate", true}, {"MIRSessionNumber", true},
+    {"MIRSequenceNumber", true},  {"MessagePriority", true},
+};
+
 void check_header(const FinMessage& message, std::vector<Issue>& issues) {
-  const auto header = [&](std::string_view key) { return message.header.value(key); };
-  const auto error = [&](std::string_view key, std::string_view code, std::string text) {
-    push_issue(issues, Severity::Error, std::nullopt, key, "", code, std::move(text));
-  };
   const bool output = message.direction != "I";
-
-  const std::string_view application = header("ApplicationId");
-  if (!(application == "F" || application == "A" || application == "L")) {
-    error("ApplicationId", "",
-          fmt::format("block 1 application id must be F, A or L, not \"{}\"", application));
-  }
-  const std::string_view service = header("ServiceId");
-  if (!is_digits(service, 2)) {
-    error("ServiceId", "", fmt::format("block 1 service id must be 2 digits, not \"{}\"", service));
-  } else if (service != "01") {
-    push_issue(issues, Severity::Warning, std::nullopt, "ServiceId", "", "",
-               fmt::format("service id {}: user-to-user FIN messages use 01", service));
-  }
-  const auto check_terminal = [&](std::string_view key, std::string_view label) {
-    const std::string_view value = header(key);
-    if (auto problem = terminal_problem(value)) {
-      error(key, "", fmt::format("{} \"{}\": {}", label, value, *problem));
-    }
-  };
-  check_terminal("LogicalTerminal", "block 1 logical terminal");
-  if (output) check_terminal("MIRLogicalTerminal", "MIR logical terminal");
-  const auto check_block1_digits = [&](std::string_view key, std::string_view label,
-                                       std::size_t count) {
-    const std::string_view value = header(key);
-    if (!is_digits(value, count)) {
-      error(key, "", fmt::format("block 1 {} must be {} digits, not \"{}\"", label, count, value));
-    }
-  };
-  check_block1_digits("SessionNumber", "session number", 4);
-  check_block1_digits("SequenceNumber", "sequence number", 6);
-  const std::string_view type = header("MessageType");
-  if (!is_digits(type, 3)) {
-    error("MessageType", "", fmt::format("block 2 message type must be 3 digits, not \"{}\"", type));
-  }
-  if (!output) return;
-
-  const auto check_time = [&](std::string_view key, std::string_view label) {
-    const std::string_view value = header(key);
-    if (!is_time(value)) {
-      error(key, "T38", fmt::format("{} \"{}\" is not a time (HHMM, 0000-2359)", label, value));
-    }
-  };
-  check_time("SenderInputTime", "sender input time");
-  check_time("ReceiverOutputTime", "receiver output time");
-  const auto check_date = [&](std::string_view key, std::string_view label) {
-    const std::string_view value = header(key);
-    const auto date = parse_yymmdd(value);
-    if (!date) error(key, "T50", fmt::format("{} \"{}\" is not a date (YYMMDD)", label, value));
-    return date;
-  };
-  const auto mir_date = check_date("MIRDate", "MIR date");
-  const auto output_date = check_date("ReceiverOutputDate", "receiver output date");
-  const auto check_digits = [&](std::string_view key, std::string_view label, std::size_t count) {
-    const std::string_view value = header(key);
-    if (!is_digits(value, count)) {
-      error(key, "", fmt::format("{} must be {} digits, not \"{}\"", label, count, value));
-    }
-  };
-  check_digits("MIRSessionNumber", "MIR session number", 4);
-  check_digits("MIRSequenceNumber", "MIR sequence number", 6);
-  const std::string_view priority = header("MessagePriority");
-  if (!(priority.empty() || priority == "N" || priority == "U" || priority == "S")) {
-    error("MessagePriority", "",
-          fmt::format("message priority must be N, U or S, not \"{}\"", priority));
+  std::optional<Date> mir_date;
+  std::optional<Date> output_date;
+  for (const HeaderCheck& check : kHeaderChecks) {
+    if (check.output_only && !output) continue;
+    const HeaderRow& row = *header_row(check.key);
+    const std::optional<Date> date = check_header_field(message, row, issues);
+    if (row.key == "MIRDate") mir_date = date;
+    if (row.key == "ReceiverOutputDate") output_date = date;
   }
   if (mir_date && output_date && *output_date < *mir_date) {
     push_issue(issues, Severity::Warning, std::nullopt, "ReceiverOutputDate", "", "",
@@ -438,10 +461,11 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentR
     }
     case Tag::T13D: {
       // Each 13D is judged by its own offset.
-      static const std::optional<std::size_t> offset_slot = component_slot(Tag::T13D, "13D_Component4");
+      static const std::string_view offset_key = component_key(Tag::T13D, Role::UtcOffset);
+      static const std::optional<std::size_t> offset_slot = component_slot(Tag::T13D, offset_key);
       const std::string_view offset = reader.get(offset_slot);
       if (offset.size() == 4 && offset >= "1301") {
-        push_issue(issues, Severity::Error, position, "13D", "13D_Component4", "T16",
+        push_issue(issues, Severity::Error, position, "13D", offset_key, "T16",
                    fmt::format("UTC offset {} is more than 13 hours", offset));
       }
       break;
@@ -464,12 +488,12 @@ void check_tag_rules(const FinField& field, TagOccurrence pair, const ComponentR
       break;
     }
     case Tag::T61: {
-      static const std::optional<std::size_t> type_slot =
-          component_slot(Tag::T61, "61_TransactionType");
+      static const std::string_view type_key = component_key(Tag::T61, Role::TransactionType);
+      static const std::optional<std::size_t> type_slot = component_slot(Tag::T61, type_key);
       const std::string_view type = reader.get(type_slot);
       if (type.size() != 4) break;
       if (auto problem = transaction_type_problem(type)) {
-        push_issue(issues, Severity::Warning, position, "61", "61_TransactionType", "",
+        push_issue(issues, Severity::Warning, position, "61", type_key, "",
                    fmt::format("\"{}\": {} is not {}", type, type.substr(1), *problem));
       }
       break;
@@ -559,12 +583,6 @@ std::string option_names(const StructureEntry& entry) {
   return names;
 }
 
-bool unbounded(const StructureEntry& entry) {
-  return std::ranges::any_of(entry.options, [](Tag tag) {
-    return tag == Tag::T61 || tag == Tag::T61_86 || tag == Tag::T65;
-  });
-}
-
 void check_structure(std::span<const FinField> fields, const FieldTags& tags, MessageType type,
                      std::vector<Issue>& issues) {
   const std::vector<StructureEntry>& structure = message_structure(type);
@@ -598,7 +616,7 @@ void check_structure(std::span<const FinField> fields, const FieldTags& tags, Me
       push_issue(issues, Severity::Error, std::nullopt, first, "", "",
                  fmt::format("mandatory field {} ({}) is missing", option_names(entry), entry.name));
     }
-    if (unbounded(entry) || counters[e] <= entry.max) continue;
+    if (entry.unbounded || counters[e] <= entry.max) continue;
     if (entry.options.size() >= 2) {
       push_issue(issues, Severity::Error, std::nullopt, first, "", "",
                  fmt::format("only one of {} ({}) may be present", option_names(entry), entry.name));

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "standard/spec.hpp"
 #include "support/text.hpp"
 #include "support/xml_reader.hpp"
 
@@ -15,19 +16,19 @@ namespace {
 constexpr std::string_view kDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
 
-const HeaderElement* find_header_element(std::string_view element) {
-  for (const HeaderElement& row : header_key_table()) {
-    if (row.element == element) return &row;
+// The header field an element of block 1 or 2 carries; none for another element.
+const HeaderRow* find_header_element(std::string_view element) {
+  for (const HeaderRow& row : kHeaderRows) {
+    if (row.xml_element == element) return &row;
   }
   return nullptr;
 }
 
-void write_header_line(std::string& out, const FinMessage& message, std::string_view element) {
-  const HeaderElement* row = find_header_element(element);
-  const std::string_view value = message.header.value(row->key);
-  out.append("\t<").append(element).append(">");
+void write_header_line(std::string& out, const FinMessage& message, const HeaderRow& row) {
+  const std::string_view value = message.header.value(row.key);
+  out.append("\t<").append(row.xml_element).append(">");
   out += xml_escape(value);
-  out.append("</").append(element).append(">\n");
+  out.append("</").append(row.xml_element).append(">\n");
 }
 
 // A value as an editor may have laid it out inside <value>: on lines of its own, indented with
@@ -48,27 +49,6 @@ std::string value_from_text(std::string_view text) {
 }
 
 }  // namespace
-
-const std::array<HeaderElement, 15>& header_key_table() {
-  static const std::array<HeaderElement, 15> table = {{
-      {"applicationId", "ApplicationId", 1},
-      {"serviceId", "ServiceId", 1},
-      {"logicalTerminal", "LogicalTerminal", 1},
-      {"sessionNumber", "SessionNumber", 1},
-      {"sequenceNumber", "SequenceNumber", 1},
-      {"messageType", "MessageType", 2},
-      {"senderInputTime", "SenderInputTime", 2},
-      {"MIRDate", "MIRDate", 2},
-      {"MIRLogicalTerminal", "MIRLogicalTerminal", 2},
-      {"MIRSessionNumber", "MIRSessionNumber", 2},
-      {"MIRSequenceNumber", "MIRSequenceNumber", 2},
-      {"receiverOutputDate", "ReceiverOutputDate", 2},
-      {"receiverOutputTime", "ReceiverOutputTime", 2},
-      {"messagePriority", "MessagePriority", 2},
-      {"receiverAddress", "ReceiverAddress", 2},
-  }};
-  return table;
-}
 
 std::string xml_escape(std::string_view text) {
   std::string out;
@@ -111,21 +91,19 @@ std::string write_xml(const FinMessage& message) {
   const bool input = message.direction == "I";
   std::string out(kDeclaration);
   out += "<message>\n<block1>\n";
-  for (const HeaderElement& row : header_key_table()) {
-    if (row.block == 1) write_header_line(out, message, row.element);
+  for (const HeaderRow& row : kHeaderRows) {
+    if (row.block == HeaderBlock::Block1) write_header_line(out, message, row);
   }
   out += "</block1>\n";
   if (input) {
     out += "<block2 type=\"input\">\n";
-    for (const std::string_view element : {"messageType", "messagePriority", "receiverAddress"}) {
-      write_header_line(out, message, element);
+    for (const HeaderRow& row : kHeaderRows) {
+      if (row.input.present) write_header_line(out, message, row);
     }
   } else {
     out += "<block2 type=\"output\">\n";
-    for (const HeaderElement& row : header_key_table()) {
-      if (row.block == 2 && row.element != "receiverAddress") {
-        write_header_line(out, message, row.element);
-      }
+    for (const HeaderRow& row : kHeaderRows) {
+      if (row.block == HeaderBlock::Block2) write_header_line(out, message, row);
     }
   }
   out += "</block2>\n<block4>\n";
@@ -184,7 +162,7 @@ std::expected<FinMessage, std::string> read_xml(std::string_view text) {
         open.pop_back();
         const std::string_view parent = open.empty() ? std::string_view() : open.back();
         if (parent == "block1" || parent == "block2") {
-          if (const HeaderElement* row = find_header_element(closed)) {
+          if (const HeaderRow* row = find_header_element(closed)) {
             message.header.set(row->key, support::trim(buffer));
           }
         } else if (parent == "block4" && closed == "tag") {

@@ -14,16 +14,6 @@
 
 namespace quorvane::standard {
 
-// One header element of the document and the FinMessage header key it carries.
-struct HeaderElement {
-  std::string_view element;  // "applicationId", "MIRDate", ...
-  std::string_view key;      // "ApplicationId", "MIRDate", ...
-  int block;                 // 1 or 2
-};
-
-// The 15 header elements in document order: the five of block 1, then those of block 2.
-const std::array<HeaderElement, 15>& header_key_table();
-
 // The document; never fails. Line ends are LF, indentation is tabs, block 3, block 5 and the
 // reader problems are not written.
 std::string write_xml(const FinMessage& message);

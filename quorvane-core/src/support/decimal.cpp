@@ -3,6 +3,7 @@
 // fits before it is rounded back into 96 bits. Rounding is always half away from zero, the one
 // rule the system uses for amounts.
 #include "support/decimal.hpp"
+#include "support/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 namespace quorvane::support {
 
 namespace {
+
 
 // Unsigned 256-bit magnitude, little-endian 32-bit limbs.
 struct Wide {
@@ -156,7 +158,6 @@ Exact exact_at_scale(const Decimal& d, unsigned scale) {
   return e;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // 10^0 to 10^kMaxScale: a scale difference never exceeds kMaxScale.
 constexpr std::array<Uint128, Decimal::kMaxScale + 1> kPowersOfTen = [] {
@@ -249,8 +250,8 @@ std::expected<Decimal, std::string> Decimal::parse(std::string_view text) {
   const std::string_view fraction_digits =
       point == std::string_view::npos ? std::string_view{} : body.substr(point + 1);
   if (integer_digits.empty() && fraction_digits.empty()) return not_a_number();
-  if (!std::all_of(integer_digits.begin(), integer_digits.end(), is_digit) ||
-      !std::all_of(fraction_digits.begin(), fraction_digits.end(), is_digit)) {
+  if (!std::all_of(integer_digits.begin(), integer_digits.end(), is_ascii_digit) ||
+      !std::all_of(fraction_digits.begin(), fraction_digits.end(), is_ascii_digit)) {
     return not_a_number();
   }
 

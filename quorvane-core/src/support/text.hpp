@@ -103,6 +103,13 @@ inline std::size_t find_byte(std::string_view text, char byte, std::size_t from 
   return std::string_view::npos;
 }
 
+// ASCII classes, for formats defined over ASCII only (digits of a date, letters of a code).
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool is_ascii_alnum(char c) {
+  return is_ascii_digit(c) || is_ascii_upper(c) || (c >= 'a' && c <= 'z');
+}
+
 // CR LF becomes LF; a lone CR is kept.
 std::string crlf_to_lf(std::string_view text);
 // Every LF not already preceded by CR becomes CR LF; a lone CR is kept.

@@ -49,7 +49,7 @@ std::optional<std::uint64_t> parse_id(std::string_view text) {
 }
 
 bool all_digits(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() && std::ranges::all_of(text, support::is_ascii_digit);
 }
 
 // Day and month of one or two digits, the year of one to four digits (more after a sign), taken
@@ -91,10 +91,6 @@ std::string format_day_month_year(std::chrono::year_month_day date) {
                      static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
 }
 
-bool is_statement(MessageType type) {
-  return type == MessageType::MT940 || type == MessageType::MT942 || type == MessageType::MT950;
-}
-
 std::expected<Decimal, std::string> number_field(std::size_t line, std::string_view column,
                                                  const std::string& field) {
   if (auto amount = standard::parse_amount(field)) return *amount;
@@ -128,7 +124,7 @@ std::expected<Transaction, std::string> entry_from_row(const CsvRow& row, std::s
   entry.fields = standard::default_fields(*type);
   const std::string_view type_name = standard::message_type_name(*type);
 
-  if (!is_statement(*type)) {
+  if (!standard::is_statement(*type)) {
     if (row.size() < 6) {
       return std::unexpected(fmt::format("line {}: {} needs an amount", line, type_name));
     }
@@ -353,7 +349,7 @@ std::string export_history_csv(const AccountHistory& history) {
       CsvRow row = {std::to_string(entry.id), format_day_month_year(day->date),
                     std::string(standard::message_type_name(entry.mt)), entry.template_name,
                     entry.initial ? "true" : "false"};
-      if (!is_statement(entry.mt)) {
+      if (!standard::is_statement(entry.mt)) {
         Decimal amount = entry.amount.abs();
         if (entry.mt == MessageType::MT900) amount = amount.negated();
         row.push_back(amount.to_string());

@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kWorkspaceFile = "workspace.json";
+constexpr std::string_view kWorkspaceFile = kWorkspaceFileName;
 // Each save writes a temporary file of its own, "workspace.json.tmp" and a random ending.
-constexpr std::string_view kTemporaryPrefix = "workspace.json.tmp";
+std::string temporary_prefix() { return fmt::format("{}.tmp", kWorkspaceFileName); }
 // A damaged copy is "workspace.json.{time}.bad", with "-{n}" after the time when several fall in
 // one second; this many names of one second are tried before the move counts as failed.
 constexpr int kDamagedNameTries = 100;
@@ -47,11 +47,12 @@ std::optional<std::string> refused_path(std::string_view path) {
 // Removes what saves that were killed midway left behind. Only called under the save lock: no
 // save is then writing, so every temporary file there is a stale one.
 void remove_stale_temporaries(const fs::path& data_dir) {
+  const std::string prefix = temporary_prefix();
   std::error_code error;
   for (fs::directory_iterator it(data_dir, error), end; !error && it != end; it.increment(error)) {
     // Saves only ever leave files; anything else of that name is not theirs to remove.
     std::error_code ignored;
-    if (it->path().filename().native().starts_with(kTemporaryPrefix) &&
+    if (it->path().filename().native().starts_with(prefix) &&
         !it->is_directory(ignored)) {
       fs::remove(it->path(), ignored);
     }
@@ -219,7 +220,7 @@ std::expected<void, std::string> save_workspace(const fs::path& data_dir,
   auto locked = support::AdvisoryLock::folder(data_dir);
   if (!locked) return std::unexpected(std::move(locked.error().reason));
   remove_stale_temporaries(data_dir);
-  auto temporary = support::write_unique_file(data_dir, kTemporaryPrefix, text);
+  auto temporary = support::write_unique_file(data_dir, temporary_prefix(), text);
   if (!temporary) return std::unexpected(std::move(temporary.error()));
   if (auto renamed = support::rename_file(*temporary, data_dir / kWorkspaceFile); !renamed) {
     std::error_code ignored;

@@ -11,12 +11,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workspace/generated.hpp"
 #include "workspace/model.hpp"
 
 namespace quorvane::workspace {
+
+// The name of the workspace file in its data folder.
+inline constexpr std::string_view kWorkspaceFileName = "workspace.json";
 
 // A path as answer text; bytes that are not UTF-8 become U+FFFD so an answer stays valid JSON.
 std::string path_text(const std::filesystem::path& path);

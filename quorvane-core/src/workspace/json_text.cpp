@@ -25,7 +25,7 @@ constexpr std::string_view kEofString = "EOF while parsing a string";
 constexpr std::string_view kExpectedValue = "expected value";
 constexpr std::string_view kInvalidNumber = "invalid number";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return support::is_ascii_digit(c); }
 bool is_digit(NextByte c) { return c && is_digit(*c); }
 
 // Where a number may start: a peeked "-" or digit.

@@ -131,7 +131,7 @@ constexpr std::string_view kDateTooShort = "premature end of input";
 constexpr std::string_view kDateTooLong = "trailing input";
 constexpr std::string_view kDateOutOfRange = "input is out of range";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using support::is_ascii_digit;
 
 // Up to `max_digits` digits (at least one); on success advances `text`.
 std::expected<std::int64_t, std::string_view> scan_number(std::string_view& text,
@@ -140,7 +140,7 @@ std::expected<std::int64_t, std::string_view> scan_number(std::string_view& text
   std::int64_t value = 0;
   std::size_t i = 0;
   for (; i < text.size() && i < max_digits; ++i) {
-    if (!is_digit(text[i])) break;
+    if (!is_ascii_digit(text[i])) break;
     if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10) {
       return std::unexpected(kDateOutOfRange);
     }

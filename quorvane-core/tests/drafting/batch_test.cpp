@@ -84,6 +84,8 @@ TEST(Batch, NamesAreCleanedAndNeverRepeated) {
       {"   ", "message"}, {std::string("a\0b", 3), "a_b"},
       {"a\\b", "a_b_1"},  {"\xE2\x80\x83", "message_1"},  // an em space is blank too
       {" y ", " y "},
+      // The rule of generated files: every control character goes, C1 and DEL included.
+      {"a\tb", "a_b_2"},     {"x\x7Fy", "x_y"},  {"p\xC2\x85q", "p_q"},
   };
   std::vector<std::string> values;
   for (const auto& c : cases) values.push_back(c.first);

@@ -360,3 +360,21 @@ TEST(PatternUnicode, PropertyNamesResolveAsInTheRegexSyntax) {
 }
 
 }  // namespace
+
+#include "pattern/utf8.hpp"
+
+namespace {
+
+TEST(PatternUtf8, WritesOnlyWellFormedUtf8AndReadsAsTheEngineDoes) {
+  std::string out;
+  quorvane::pattern::append_utf8(out, U'\u00E9');
+  quorvane::pattern::append_utf8(out, 0xD800);    // a surrogate is no character
+  quorvane::pattern::append_utf8(out, 0x110000);  // nor is anything past U+10FFFF
+  EXPECT_EQ(out, "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(quorvane::pattern::decode_utf8("a\xF0\x9F\x98\x80"), std::u32string(U"a\U0001F600"));
+  for (const std::string_view bad : {"\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+    EXPECT_FALSE(quorvane::pattern::decode_utf8(bad).has_value());
+  }
+}
+
+}  // namespace

@@ -86,7 +86,8 @@ TEST(Structures, MatchTheStandard) {
   const auto& mt940 = message_structure(MessageType::MT940);
   ASSERT_EQ(mt940.size(), 11u);
   EXPECT_EQ(mt940[4], (StructureEntry{{T60F, T60M}, "Opening Balance", false, 1}));
-  EXPECT_EQ(mt940[9], (StructureEntry{{T65}, "Forward Available Balance", true, 3}));
+  // A template lists at most three forward balances; a message may carry any number.
+  EXPECT_EQ(mt940[9], (StructureEntry{{T65}, "Forward Available Balance", true, 3, true}));
   const auto& mt942 = message_structure(MessageType::MT942);
   ASSERT_EQ(mt942.size(), 11u);
   EXPECT_EQ(mt942[4], (StructureEntry{{T34F}, "Floor Limit Indicator", false, 2}));
@@ -96,6 +97,33 @@ TEST(Structures, MatchTheStandard) {
   const auto& mt950 = message_structure(MessageType::MT950);
   ASSERT_EQ(mt950.size(), 7u);
   EXPECT_EQ(mt950[1].options, Tags{T25});
+}
+
+TEST(Structures, OnlyStatementLinesTheirNarrativesAndForwardBalancesRepeatWithoutLimit) {
+  for (const MessageType type : kMessageTypes) {
+    for (const StructureEntry& entry : message_structure(type)) {
+      const Tag tag = entry.options.front();
+      EXPECT_EQ(entry.unbounded, tag == T61 || tag == T61_86 || tag == T65)
+          << message_type_name(type) << " " << tag_name(tag);
+    }
+  }
+}
+
+TEST(MessageTypes, StatementsAndTheTypesThatBookBalances) {
+  struct Case {
+    MessageType type;
+    bool statement;
+    bool books;
+  };
+  const Case cases[] = {{MessageType::MT900, false, false},
+                        {MessageType::MT910, false, false},
+                        {MessageType::MT940, true, true},
+                        {MessageType::MT942, true, false},
+                        {MessageType::MT950, true, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_statement(c.type), c.statement) << message_type_name(c.type);
+    EXPECT_EQ(books_balances(c.type), c.books) << message_type_name(c.type);
+  }
 }
 
 TEST(Structures, PositionIsTheFirstEntryHoldingTheTag) {

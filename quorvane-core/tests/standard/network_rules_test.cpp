@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <forward_list>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +32,32 @@ std::vector<Issue> rule_issues(MessageType type, const std::vector<FinField>& fi
   return issues;
 }
 
+// The same rules over the components validation gathers while it splits: only those of
+// network_rule_slots are kept, so a component a rule reads but the slots leave out would silence
+// the rule here and not above.
+std::vector<Issue> gathered_rule_issues(MessageType type, const std::vector<FinField>& fields) {
+  const FieldTags tags = field_tag_occurrences(fields, type);
+  RuleComponents components;
+  components.fields = fields;
+  std::forward_list<std::string> kept;
+  std::string buffer;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const ComponentSplit split =
+        tags[i] ? split_component_views(tags[i]->tag, fields[i].value, buffer) : ComponentSplit{};
+    if (!tags[i] || !split.stored) {
+      components.first.push_back(RuleComponents::kNone);
+      continue;
+    }
+    components.first.push_back(static_cast<std::uint32_t>(components.slices.size()));
+    for (const std::size_t slot : network_rule_slots(tags[i]->tag)) {
+      keep_rule_component(components, fields[i].value, kept.emplace_front(split.components[slot]));
+    }
+  }
+  std::vector<Issue> issues;
+  network_rule_issues(type, tags, components, issues);
+  return issues;
+}
+
 struct Case {
   std::string name;
   MessageType type;
@@ -43,6 +71,7 @@ class NetworkRuleCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NetworkRuleCase, AppendsExactlyTheseFindings) {
   EXPECT_EQ(rule_issues(GetParam().type, GetParam().fields()), GetParam().expected);
+  EXPECT_EQ(gathered_rule_issues(GetParam().type, GetParam().fields()), GetParam().expected);
 }
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }

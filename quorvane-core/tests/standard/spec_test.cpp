@@ -219,6 +219,84 @@ TEST(TagSpec, BalanceFields) {
   EXPECT_EQ(floor_mark.choices.front(), (Choice{"", "(none)"}));
 }
 
+TEST(ComponentRoles, FindTheComponentARuleMeans) {
+  struct Case {
+    Tag tag;
+    Role role;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {Tag::T60F, Role::Amount, "60F_Component4"},   {Tag::T62M, Role::Mark, "62M_Component1"},
+      {Tag::T65, Role::Date, "65_Component2"},       {Tag::T64, Role::Currency, "64_Component3"},
+      {Tag::T34F, Role::Mark, "34F_Component2"},     {Tag::T90C, Role::EntryCount, "90C_Component1"},
+      {Tag::T32A, Role::Date, "32A_Component1"},     {Tag::T13D, Role::UtcOffset, "13D_Component4"},
+      {Tag::T61, Role::Date, "61_ValueDate"},        {Tag::T61, Role::MonthDay, "61_EntryDate"},
+      {Tag::T61, Role::Mark, "61_CreditIndicator"},  {Tag::T61, Role::Reference, "61_OwnersRef"},
+      {Tag::T61, Role::ServicerReference, "61_BanksRef"},
+      {Tag::T50A, Role::Bic, "50A_Component2"},      {Tag::T56A, Role::Bic, "56A_Component3"},
+      {Tag::T52D, Role::Clearing, "52D_Component2P"}, {Tag::T21, Role::Reference, "21_Component1"},
+      {Tag::T28C, Role::SequenceNumber, "28C_Component2"},
+      // A role the tag does not have.
+      {Tag::T20, Role::Amount, ""},                  {Tag::T52D, Role::Bic, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(component_key(c.tag, c.role), c.key) << tag_name(c.tag);
+  }
+}
+
+TEST(ComponentRoles, OnlyLinesShareARoleWithinATag) {
+  for (const Tag tag : all_tags()) {
+    std::multiset<Role> roles;
+    for (const ComponentSpec& c : tag_spec(tag).components) roles.insert(c.role);
+    for (const Role role : roles) {
+      if (role == Role::NameAddress || role == Role::Narrative) continue;
+      EXPECT_EQ(roles.count(role), 1U) << tag_name(tag) << " role " << static_cast<int>(role);
+    }
+  }
+}
+
+TEST(ComponentRoles, TheSameComponentsAsTheirFormatsAndLabelsSay) {
+  // Dates, currencies and amounts are told by their format, BICs by their label.
+  for (const Tag tag : all_tags()) {
+    for (const ComponentSpec& c : tag_spec(tag).components) {
+      EXPECT_EQ(c.role == Role::Date, c.format == "6!n") << c.key;
+      EXPECT_EQ(c.role == Role::Currency, c.format == "3!a") << c.key;
+      EXPECT_EQ(c.role == Role::Amount, c.format == "15d") << c.key;
+      EXPECT_EQ(c.role == Role::Bic, c.label == "BIC") << c.key;
+    }
+  }
+}
+
+TEST(ClearingCodes, TheChoicesOfTheClearingComponentButTheAccountMark) {
+  EXPECT_TRUE(is_clearing_code("SC"));
+  EXPECT_TRUE(is_clearing_code("SW"));
+  EXPECT_FALSE(is_clearing_code("-"));
+  EXPECT_FALSE(is_clearing_code(""));
+  EXPECT_FALSE(is_clearing_code("sc"));
+  std::size_t codes = 0;
+  for (const Choice& choice : component("52A_Component2P").choices) {
+    if (is_clearing_code(choice.value)) ++codes;
+  }
+  EXPECT_EQ(codes, 18U);
+}
+
+TEST(HeaderRows, PlaceEveryFieldInItsBlockAndItsXmlElement) {
+  ASSERT_EQ(kHeaderRows.size(), 15U);
+  EXPECT_EQ(kHeaderRows.back().key, "ReceiverAddress");
+  EXPECT_EQ(kHeaderRows.back().block, HeaderBlock::Block2Input);
+  std::set<std::string_view> elements;
+  for (const HeaderRow& row : kHeaderRows) {
+    EXPECT_TRUE(elements.insert(row.xml_element).second) << row.key;
+    EXPECT_EQ(header_row(row.key), &row);
+    // A fixed-width field is as wide as its format says ("12!c", "4!n").
+    if (row.output.present && !row.format.starts_with("[")) {
+      EXPECT_EQ(std::to_string(row.output.width), row.format.substr(0, row.format.find('!')))
+          << row.key;
+    }
+  }
+  EXPECT_EQ(header_row("Unknown"), nullptr);
+}
+
 TEST(HeaderFieldSpecs, FourteenFieldsInHeaderKeyOrder) {
   const std::vector<ComponentSpec> header = header_field_specs();
   // The header keys of FieldValues, of which only ReceiverAddress has no specification.
