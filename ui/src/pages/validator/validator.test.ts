@@ -59,6 +59,17 @@ describe('re-check', () => {
     expect(sent).toEqual([]);
   });
 
+  it('reads a text held by the editor once per pause, not once per keystroke', () => {
+    const { sent, shown, recheck } = harness();
+    let reads = 0;
+    const held = (text: string) => ({ blank: () => text.trim() === '', read: () => (reads++, text) });
+    for (const text of ['a', 'ab', 'abc']) recheck.changed(held(text));
+    vi.advanceTimersByTime(150);
+    expect([reads, sent.map((s) => s.text)]).toEqual([1, ['abc']]);
+    recheck.changed(held('  '));
+    expect([reads, shown]).toEqual([1, [[]]]);
+  });
+
   it('shows only the newest text’s answer when answers come back out of order', async () => {
     const { sent, shown, recheck } = harness();
     recheck.changed('one');

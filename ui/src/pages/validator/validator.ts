@@ -43,10 +43,17 @@ export function isBlank(text: string): boolean {
   return !/\S/u.test(text);
 }
 
+/** A text as the editor holds it: whether it is blank, known at once; its characters, read on demand. */
+export interface TextSource {
+  blank(): boolean;
+  read(): string;
+}
+
 /**
  * Sends the text to be checked after a pause in typing and shows only the newest text's
  * answer. A blank text empties the answer at once and sends nothing; every change of the text
- * makes answers to earlier texts stale, so a slow answer never lands over a newer text.
+ * makes answers to earlier texts stale, so a slow answer never lands over a newer text. A text
+ * of megabytes is read out of the editor once per pause, not once per keystroke.
  */
 export class Recheck {
   private readonly wait = new Debounce(RECHECK_MS);
@@ -58,14 +65,15 @@ export class Recheck {
     private readonly fail: (error: string) => void,
   ) {}
 
-  changed(text: string): void {
+  changed(text: string | TextSource): void {
     this.answers.accept(this.answers.next());
-    if (isBlank(text)) {
+    const source = typeof text === 'string' ? { blank: () => isBlank(text), read: () => text } : text;
+    if (source.blank()) {
       this.wait.cancel();
       this.show([]);
       return;
     }
-    this.wait.run(() => this.answers.track(this.validate(text), this.show, this.fail));
+    this.wait.run(() => this.answers.track(this.validate(source.read()), this.show, this.fail));
   }
 
   dispose(): void {
