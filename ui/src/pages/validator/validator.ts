@@ -1,6 +1,7 @@
 // The Validator's rules: when a text is worth sending, how the re-check waits and which answer it
 // shows, which message stays selected, and how each message reads in the table and under
 // "Checks". The page only wires these to the text area and the engine.
+import { RawJson } from '../../lib/json';
 import { Debounce, LatestAnswers } from '../../lib/live';
 import type { Issue } from '../../lib/types';
 import { counted } from '../../widgets/issues';
@@ -41,6 +42,15 @@ export const RECHECK_MS = 150;
 /** True when there is nothing to check: empty, or only white space. Stops at the first other character. */
 export function isBlank(text: string): boolean {
   return !/\S/u.test(text);
+}
+
+/**
+ * The arguments of `validate` for a text, the text already written as JSON. The general writer
+ * goes through every value to keep large integers exact, which makes it slow on one string of
+ * megabytes; a string holds no integer, so the plain writer gives the same bytes at once.
+ */
+export function validateArgs(text: string): { text: RawJson } {
+  return { text: new RawJson(JSON.stringify(text)) };
 }
 
 /** A text as the editor holds it: whether it is blank, known at once; its characters, read on demand. */
