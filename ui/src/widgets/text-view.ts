@@ -32,10 +32,13 @@ const hiddenBreak = Decoration.replace({});
 function breakDecorations(view: EditorView): DecorationSet {
   const builder = new RangeSetBuilder<Decoration>();
   const { doc } = view.state;
+  // Two ranges in view can lie on one long line: each CR is hidden once.
+  let done = -1;
   for (const { from, to } of view.visibleRanges) {
-    for (let pos = from; pos <= to; ) {
+    for (let pos = Math.max(from, done + 1); pos <= to; ) {
       const line = doc.lineAt(pos);
       if (line.to > line.from && doc.sliceString(line.to - 1, line.to) === '\r') builder.add(line.to - 1, line.to, hiddenBreak);
+      done = line.to;
       pos = line.to + 1;
     }
   }
@@ -55,7 +58,7 @@ const hideBreaks = ViewPlugin.fromClass(
   { decorations: (plugin) => plugin.decorations },
 );
 
-/** Enter starts a line with the line break of the line it is typed in. */
+/** Enter (and Shift+Enter) starts a line with the line break of the line it is typed in. */
 function newLine(view: EditorView): boolean {
   view.dispatch(
     view.state.changeByRange((range) => {
@@ -95,7 +98,7 @@ export function createTextView(options: TextViewOptions): EditorView {
       extensions: [
         exactLineBreaks,
         history(),
-        keymap.of([{ key: 'Enter', run: newLine }, ...historyKeymap, ...defaultKeymap]),
+        keymap.of([{ key: 'Enter', run: newLine, shift: newLine }, ...historyKeymap, ...defaultKeymap]),
         placeholder(options.placeholder),
         hideBreaks,
         look,
