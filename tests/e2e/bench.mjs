@@ -453,7 +453,7 @@ const pages = [
   {
     view: 'validator',
     label: 'Validator',
-    shown: `return document.querySelector('textarea[aria-label="Messages"]') !== null`,
+    shown: `return document.querySelector('[role="textbox"][aria-label="Messages"]') !== null`,
     async extra(page) {
       // 2,000 statements of about 3 KB each, pasted at once.
       const library = await engine(page, 'library', null);
@@ -467,8 +467,14 @@ const pages = [
       for (let i = 0; i < 2_000; i++) messages.push(longer.join('\r\n').replace(':20:STM1201180060', `:20:STM${String(i).padStart(10, '0')}`));
       const text = messages.join('\r\n');
       await page.run('window.__benchText = arg;', text);
-      const area = `document.querySelector('textarea[aria-label="Messages"]')`;
-      const setText = (value) => `const area = ${area}; area.value = ${value}; area.dispatchEvent(new Event('input', { bubbles: true }));`;
+      const area = `document.querySelector('[role="textbox"][aria-label="Messages"]')`;
+      // A key as the keyboard sends it to the text box.
+      const key = (name, code) =>
+        `${area}.dispatchEvent(new KeyboardEvent('keydown', { key: ${JSON.stringify(name)}, code: ${JSON.stringify(code)}, ctrlKey: true, bubbles: true, cancelable: true }));`;
+      // Ctrl+A, then Ctrl+V of the text: the paste replaces the whole text.
+      const setText = (value) => `const area = ${area}; area.focus(); ${key('a', 'KeyA')}
+        const data = new DataTransfer(); data.setData('text/plain', ${value});
+        area.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`;
       const pasteRuns = Math.min(RUNS, 3);
       const paste = [];
       for (let i = 0; i < pasteRuns; i++) {
@@ -487,13 +493,16 @@ const pages = [
       // A keystroke at the end of that text, typed 50 ms apart as a typist would: each one is
       // painted while the re-check waits for the pause.
       const keys = [];
-      await page.run(`${area}.focus(); ${area}.setSelectionRange(${area}.value.length, ${area}.value.length);`);
+      // Ctrl+End: the end of the text is drawn and the cursor is there. The editor draws only the
+      // lines in view, so the drawn text grows by the key typed.
+      await page.run(`${area}.focus(); ${key('End', 'End')}`);
+      await page.pause(200);
       for (let i = 0; i < RUNS; i++) {
         keys.push(
           await timeInPage(
             page,
-            `window.__benchLength = ${area}.value.length; document.execCommand('insertText', false, 'x');`,
-            `return ${area}.value.length === window.__benchLength + 1`,
+            `window.__benchLength = ${area}.textContent.length; document.execCommand('insertText', false, 'x');`,
+            `return ${area}.textContent.length === window.__benchLength + 1`,
           ),
         );
         await page.painted();

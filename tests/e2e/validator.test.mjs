@@ -32,11 +32,27 @@ async function openValidator(options = {}) {
 const area = (page) => page.getByRole('textbox', { name: 'Messages' });
 const found = (page) => page.getByRole('table', { name: 'Messages found' });
 const checks = (page) => page.getByRole('region', { name: 'Checks' });
-const validations = (server) => server.log.filter((entry) => entry.command === 'engine' && entry.cmd === 'validate').length;
+const validateRequests = (server) => server.log.filter((entry) => entry.command === 'engine' && entry.cmd === 'validate');
+const validations = (server) => validateRequests(server).length;
+/** The text of the newest validation request: exactly what the page sent. */
+const validated = (server) => JSON.parse(validateRequests(server).at(-1).args).text;
+/** The text the area shows (its drawn lines). */
+const shown = (page) => area(page).evaluate((node) => node.innerText);
 
-/** Types a whole text into the area as one input (a paste) and lets the re-check run. */
+/** Pastes a text over the whole text of the area, as Ctrl+A then Ctrl+V do. */
+async function put(page, text) {
+  await area(page).focus();
+  await page.keyboard.press('Control+A');
+  await area(page).evaluate((node, text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+/** Pastes a text over the area's text and lets the re-check run. */
 async function paste(page, text) {
-  await area(page).fill(text);
+  await put(page, text);
   await page.clock.runFor(150);
 }
 
@@ -59,7 +75,7 @@ describe('Validator', () => {
       await checks(page).getByText('Nothing to check yet.').waitFor();
       assert.equal(await page.getByRole('button', { name: 'Open in editor' }).isDisabled(), true);
 
-      await area(page).fill(DEBIT + '\r\n' + wrongDate(DEBIT, 'SECOND'));
+      await put(page, DEBIT + '\r\n' + wrongDate(DEBIT, 'SECOND'));
       await page.clock.runFor(149);
       assert.equal(validations(server), 0);
       await page.clock.runFor(1);
@@ -103,10 +119,45 @@ describe('Validator', () => {
       await checks(page).getByRole('cell', { name: 'ONE' }).waitFor();
 
       const before = validations(server);
-      await area(page).fill('  \r\n ');
+      await put(page, '  \r\n ');
       await checks(page).getByText('Nothing to check yet.').waitFor();
       await page.clock.runFor(1000);
       assert.equal(validations(server), before);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
+  it('checks and copies out the exact bytes pasted, CR LF and lone LF alike, also after typing at a line end', async () => {
+    const session = await openValidator();
+    const { page, server } = session;
+    try {
+      const mixed = `${withRef(DEBIT, 'CRLF')}\r\n${withRef(DEBIT, 'LONELF').replace(/\r\n/g, '\n')}\n`;
+      await paste(page, mixed);
+      await found(page).waitFor();
+      assert.equal(validated(server), mixed);
+
+      // End of the first line, then a key: the letter goes before the line's CR LF, which stays whole.
+      await page.keyboard.press('Control+Home');
+      await page.keyboard.press('End');
+      await page.keyboard.type('Z');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Enter');
+      const typed = mixed.replace('\r\n', 'Z\r\n');
+      const before = validations(server);
+      await page.clock.runFor(150);
+      for (let waited = 0; validations(server) === before && waited < 10_000; waited += 20) await new Promise((done) => setTimeout(done, 20));
+      assert.equal(validated(server), typed);
+
+      await page.keyboard.press('Control+A');
+      const copied = await area(page).evaluate((node) => {
+        const data = new DataTransfer();
+        node.dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
+        return data.getData('text/plain');
+      });
+      assert.equal(copied, typed);
+      assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);
     }
@@ -140,25 +191,25 @@ describe('Validator', () => {
         return JSON.stringify({ ok: answer });
       },
     });
-    const { page } = session;
+    const { page, server } = session;
     try {
       await page.getByRole('button', { name: 'Open files…' }).click();
       await page.getByTestId('status').getByText('Loaded 2 files').waitFor();
       assert.deepEqual(asked, [{ title: 'Messages to check', multiple: true }]);
-      assert.equal(await area(page).inputValue(), `${wrongDate(DEBIT, 'FILETWO')}\n${withRef(DEBIT, 'FILEONE')}`.replace(/\r\n/g, '\n'));
       await page.clock.runFor(150);
       assert.deepEqual((await resultRows(page, 2)).map((row) => row[2]), ['FILETWO', 'FILEONE']);
+      assert.equal(validated(server), `${wrongDate(DEBIT, 'FILETWO')}\r\n${withRef(DEBIT, 'FILEONE')}`);
 
       answer = [first, join(harness.scratch, 'missing.fin')];
       await page.getByRole('button', { name: 'Open files…' }).click();
       await page.getByTestId('status').getByText(/^cannot read .*missing\.fin/).waitFor();
-      assert.match(await area(page).inputValue(), /FILETWO/);
+      assert.match(await shown(page), /FILETWO/);
       assert.equal((await resultRows(page, 2)).length, 2);
 
       answer = [];
       await page.getByRole('button', { name: 'Open files…' }).click();
       await page.clock.runFor(150);
-      assert.match(await area(page).inputValue(), /FILETWO/);
+      assert.match(await shown(page), /FILETWO/);
     } finally {
       await harness.close(session);
     }
@@ -166,7 +217,7 @@ describe('Validator', () => {
 
   it('takes dropped files or text onto the text area, outlined while dragging; a drop elsewhere does nothing', async () => {
     const session = await openValidator();
-    const { page } = session;
+    const { page, server } = session;
     try {
       await paste(page, withRef(DEBIT, 'TYPED'));
       const drag = (selector, type, files, plain) =>
@@ -181,29 +232,37 @@ describe('Validator', () => {
           },
           [selector, type, files, plain],
         );
-      const outline = () => area(page).evaluate((node) => getComputedStyle(node).outlineStyle);
+      const textbox = '[role="textbox"][aria-label="Messages"]';
+      // The outline is drawn around the whole editor, which holds the text box.
+      const outline = () =>
+        area(page).evaluate((node) => {
+          for (let box = node; box; box = box.parentElement) if (getComputedStyle(box).outlineStyle !== 'none') return getComputedStyle(box).outlineStyle;
+          return 'none';
+        });
 
       // A file dropped on the page outside the text area neither replaces the page nor the text.
       assert.equal(await drag('main', 'drop', [['x.fin', 'elsewhere']], null), true);
-      assert.match(await area(page).inputValue(), /TYPED/);
+      assert.match(await shown(page), /TYPED/);
 
       assert.equal(await outline(), 'none');
-      await drag('textarea', 'dragenter', [['a.fin', '']], null);
-      await page.waitForFunction(() => getComputedStyle(document.querySelector('textarea')).outlineStyle === 'dashed');
-      await drag('textarea', 'dragleave', [], null);
-      await page.waitForFunction(() => getComputedStyle(document.querySelector('textarea')).outlineStyle === 'none');
+      await drag(textbox, 'dragenter', [['a.fin', '']], null);
+      assert.equal(await outline(), 'dashed');
+      await drag(textbox, 'dragleave', [], null);
+      assert.equal(await outline(), 'none');
 
-      await drag('textarea', 'dragenter', [['a.fin', '']], null);
-      assert.equal(await drag('textarea', 'drop', [['a.fin', withRef(DEBIT, 'DROPA')], ['b.fin', withRef(DEBIT, 'DROPB')]], null), true);
-      await page.waitForFunction(() => /DROPB/.test(document.querySelector('textarea').value));
-      assert.equal(await area(page).inputValue(), `${withRef(DEBIT, 'DROPA')}\r\n${withRef(DEBIT, 'DROPB')}`.replace(/\r\n/g, '\n'));
+      await drag(textbox, 'dragenter', [['a.fin', '']], null);
+      // Files with a lone LF inside keep it: the bytes checked are the bytes dropped.
+      const dropA = withRef(DEBIT, 'DROPA').replace(':21:', '\n:21:');
+      assert.equal(await drag(textbox, 'drop', [['a.fin', dropA], ['b.fin', withRef(DEBIT, 'DROPB')]], null), true);
+      await area(page).getByText(/DROPB/).waitFor();
       assert.equal(await outline(), 'none');
       await page.clock.runFor(150);
       assert.deepEqual((await resultRows(page, 2)).map((row) => row[2]), ['DROPA', 'DROPB']);
+      assert.equal(validated(server), `${dropA}\r\n${withRef(DEBIT, 'DROPB')}`);
 
-      await drag('textarea', 'drop', [], withRef(DEBIT, 'PLAIN'));
-      await page.waitForFunction(() => /PLAIN/.test(document.querySelector('textarea').value));
-      assert.doesNotMatch(await area(page).inputValue(), /DROP/);
+      await drag(textbox, 'drop', [], withRef(DEBIT, 'PLAIN'));
+      await area(page).getByText(/PLAIN/).waitFor();
+      assert.doesNotMatch(await shown(page), /DROP/);
       await page.clock.runFor(150);
       await found(page).waitFor({ state: 'detached' });
       await checks(page).getByRole('cell', { name: 'PLAIN' }).waitFor();

@@ -264,13 +264,38 @@ describe('every page in the real window', () => {
 
   it('Validator: checks a pasted text and shows each message’s verdict', async () => {
     await onPage('Validator', 'Validator', async (app) => {
-      await app.paste('textbox', 'Messages', null, `${DEBIT}\r\n${DEBIT.replace('120109USD', '121399USD').replace('VIWP108341201880', 'SECOND')}`);
+      // The editor's own styles hold under the page's content policy: its lines keep their breaks.
+      assert.equal(await app.read('textbox', 'Messages', null, 'return getComputedStyle(el).whiteSpace;'), 'pre');
+      // Ctrl+A, then a paste of two messages, one with CR LF, one with lone LF.
+      const text = `${DEBIT}\r\n${DEBIT.replace('120109USD', '121399USD').replace('VIWP108341201880', 'SECOND').replace(/\r\n/g, '\n')}`;
+      await app.read(
+        'textbox',
+        'Messages',
+        null,
+        `el.focus();
+         el.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', ctrlKey: true, bubbles: true, cancelable: true }));
+         const data = new DataTransfer();
+         data.setData('text/plain', ${JSON.stringify(text)});
+         el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`,
+      );
       const rows = await app.rowsOf('Messages found', null, (shown) => shown.length === 2);
       assert.deepEqual(rows, [
         ['1', 'MT900', 'VIWP108341201880', 'valid'],
         ['2', 'MT900', 'SECOND', '1 error'],
       ]);
       await app.textOf('*', { re: '^Checks · message 1$' }, region('Checks'));
+      // What is copied out is what was pasted, byte for byte.
+      const copied = await app.read(
+        'textbox',
+        'Messages',
+        null,
+        `el.focus();
+         el.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', ctrlKey: true, bubbles: true, cancelable: true }));
+         const data = new DataTransfer();
+         el.dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
+         return data.getData('text/plain');`,
+      );
+      assert.equal(copied, text);
     });
   });
 

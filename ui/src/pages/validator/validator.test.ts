@@ -12,8 +12,10 @@ import {
   reference,
   resultBadges,
   typeLabel,
+  validateArgs,
   type Validated,
 } from './validator';
+import { stringifyJson } from '../../lib/json';
 
 const issue = (severity: Issue['severity'], field: number | null = null): Issue => ({ severity, field, tag: '', message: 'm' });
 const element = (text: string): Validated => ({
@@ -57,6 +59,17 @@ describe('re-check', () => {
     expect(shown).toEqual([[]]);
     vi.advanceTimersByTime(1000);
     expect(sent).toEqual([]);
+  });
+
+  it('reads a text held by the editor once per pause, not once per keystroke', () => {
+    const { sent, shown, recheck } = harness();
+    let reads = 0;
+    const held = (text: string) => ({ blank: () => text.trim() === '', read: () => (reads++, text) });
+    for (const text of ['a', 'ab', 'abc']) recheck.changed(held(text));
+    vi.advanceTimersByTime(150);
+    expect([reads, sent.map((s) => s.text)]).toEqual([1, ['abc']]);
+    recheck.changed(held('  '));
+    expect([reads, shown]).toEqual([1, [[]]]);
   });
 
   it('shows only the newest text’s answer when answers come back out of order', async () => {
@@ -184,5 +197,17 @@ describe('rules', () => {
     const file = (text: string, ms: number) => ({ text: () => new Promise<string>((done) => setTimeout(() => done(text), ms)) });
     expect(await droppedText([file('first', 5), file('second', 0)], 'plain')).toBe('first\r\nsecond');
     expect(await droppedText([], 'plain')).toBe('plain');
+  });
+});
+
+describe('validate arguments', () => {
+  it.each([
+    ['CR LF and lone LF', '{4:\r\n:20:A\n-}\r\n'],
+    ['quotes, backslashes and controls', '"\\\t\u0000\u001f'],
+    ['non-ASCII and a lone surrogate', 'Zürich €\ud800 😀'],
+    ['digits beyond a double', '12345678901234567890'],
+  ])('are the bytes the general writer gives for %s', (_, text) => {
+    expect(stringifyJson(validateArgs(text))).toBe(stringifyJson({ text }));
+    expect(JSON.parse(stringifyJson(validateArgs(text))).text).toBe(text);
   });
 });

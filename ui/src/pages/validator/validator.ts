@@ -1,6 +1,7 @@
 // The Validator's rules: when a text is worth sending, how the re-check waits and which answer it
 // shows, which message stays selected, and how each message reads in the table and under
 // "Checks". The page only wires these to the text area and the engine.
+import { RawJson } from '../../lib/json';
 import { Debounce, LatestAnswers } from '../../lib/live';
 import type { Issue } from '../../lib/types';
 import { counted } from '../../widgets/issues';
@@ -44,9 +45,25 @@ export function isBlank(text: string): boolean {
 }
 
 /**
+ * The arguments of `validate` for a text, the text already written as JSON. The general writer
+ * goes through every value to keep large integers exact, which makes it slow on one string of
+ * megabytes; a string holds no integer, so the plain writer gives the same bytes at once.
+ */
+export function validateArgs(text: string): { text: RawJson } {
+  return { text: new RawJson(JSON.stringify(text)) };
+}
+
+/** A text as the editor holds it: whether it is blank, known at once; its characters, read on demand. */
+export interface TextSource {
+  blank(): boolean;
+  read(): string;
+}
+
+/**
  * Sends the text to be checked after a pause in typing and shows only the newest text's
  * answer. A blank text empties the answer at once and sends nothing; every change of the text
- * makes answers to earlier texts stale, so a slow answer never lands over a newer text.
+ * makes answers to earlier texts stale, so a slow answer never lands over a newer text. A text
+ * of megabytes is read out of the editor once per pause, not once per keystroke.
  */
 export class Recheck {
   private readonly wait = new Debounce(RECHECK_MS);
@@ -58,14 +75,15 @@ export class Recheck {
     private readonly fail: (error: string) => void,
   ) {}
 
-  changed(text: string): void {
+  changed(text: string | TextSource): void {
     this.answers.accept(this.answers.next());
-    if (isBlank(text)) {
+    const source = typeof text === 'string' ? { blank: () => isBlank(text), read: () => text } : text;
+    if (source.blank()) {
       this.wait.cancel();
       this.show([]);
       return;
     }
-    this.wait.run(() => this.answers.track(this.validate(text), this.show, this.fail));
+    this.wait.run(() => this.answers.track(this.validate(source.read()), this.show, this.fail));
   }
 
   dispose(): void {
