@@ -35,9 +35,9 @@ std::vector<Decimal> decs(std::initializer_list<const char*> texts) {
 constexpr const char* kHuge = "70000000000000000000000000000";
 
 TEST(Completion, ComponentKeysCarryTheOccurrence) {
-  EXPECT_EQ(component_key("62F", "Component4", 0), "62F_Component4");
-  EXPECT_EQ(component_key("34F", "Component1", 1), "34F_Component1#1");
-  EXPECT_EQ(component_key("61", "Amount", 12), "61_Amount#12");
+  EXPECT_EQ(component_key(standard::Tag::T62F, standard::Role::Amount, 0), "62F_Component4");
+  EXPECT_EQ(component_key(standard::Tag::T34F, standard::Role::Currency, 1), "34F_Component1#1");
+  EXPECT_EQ(component_key(standard::Tag::T61, standard::Role::Amount, 12), "61_Amount#12");
 }
 
 TEST(Completion, BalanceComponentsTakeTheMarkAfterRounding) {
@@ -79,8 +79,8 @@ TEST(Completion, ForwardDatesFollowTheBaseAndFailPastTheCalendar) {
 
 TEST(Completion, TotalsCountAndSumAndFailBeyondTheRange) {
   Recorded sink;
-  write_total(sink, "90D", "EUR", decs({"1.25", "2.5", "0"}));
-  write_total(sink, "90C", "EUR", {});
+  write_total(sink, standard::Tag::T90D, "EUR", decs({"1.25", "2.5", "0"}));
+  write_total(sink, standard::Tag::T90C, "EUR", {});
   EXPECT_EQ(sink.values, (std::map<std::string, std::string>{{"90D_Component1", "3"},
                                                              {"90D_Component2", "EUR"},
                                                              {"90D_Component3", "3,75"},
@@ -88,7 +88,7 @@ TEST(Completion, TotalsCountAndSumAndFailBeyondTheRange) {
                                                              {"90C_Component2", "EUR"},
                                                              {"90C_Component3", "0,00"}}));
   Recorded over;
-  write_total(over, "90C", "EUR", decs({kHuge, kHuge}));
+  write_total(over, standard::Tag::T90C, "EUR", decs({kHuge, kHuge}));
   EXPECT_EQ(over.values.at("90C_Component1"), "2");
   EXPECT_FALSE(over.values.contains("90C_Component3"));
   EXPECT_EQ(over.errors, (std::map<std::string, std::string>{{"90C_Component3", "amount out of range"}}));
