@@ -496,7 +496,7 @@ const pages = [
       // Ctrl+End: the end of the text is drawn and the cursor is there. The editor draws only the
       // lines in view, so the drawn text grows by the key typed.
       await page.run(`${area}.focus(); ${key('End', 'End')}`);
-      await page.pause(200);
+      await page.painted();
       for (let i = 0; i < RUNS; i++) {
         keys.push(
           await timeInPage(
