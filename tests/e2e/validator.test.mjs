@@ -6,17 +6,10 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { useInterface } from './harness.mjs';
+import { DEBIT } from './messages.mjs';
 
 const harness = useInterface();
 
-const DEBIT = [
-  '{1:F01EKSBGB2MAXXX5342564575}{2:O9001953120109EKSBGB2MAXXX36271274661201091341N}{4:',
-  ':20:VIWP108341201880',
-  ':21:UK-1752829',
-  ':25:11060212010010',
-  ':32A:120109USD0,01',
-  '-}',
-].join('\r\n');
 const wrongDate = (text, ref) => text.replace('120109USD', '121399USD').replace('VIWP108341201880', ref);
 const withRef = (text, ref) => text.replace('VIWP108341201880', ref);
 

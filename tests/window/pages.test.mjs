@@ -8,17 +8,10 @@ import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { before, describe, it } from 'node:test';
 import { Keys, until, useWindow } from './window.mjs';
+import { DEBIT } from '../e2e/messages.mjs';
 
 const harness = useWindow();
 
-const DEBIT = [
-  '{1:F01EKSBGB2MAXXX5342564575}{2:O9001953120109EKSBGB2MAXXX36271274661201091341N}{4:',
-  ':20:VIWP108341201880',
-  ':21:UK-1752829',
-  ':25:11060212010010',
-  ':32A:120109USD0,01',
-  '-}',
-].join('\r\n');
 const lf = (text) => text.replace(/\r\n/g, '\n').trim();
 
 function filesBelow(folder) {
@@ -266,14 +259,16 @@ describe('every page in the real window', () => {
     await onPage('Validator', 'Validator', async (app) => {
       // The editor's own styles hold under the page's content policy: its lines keep their breaks.
       assert.equal(await app.read('textbox', 'Messages', null, 'return getComputedStyle(el).whiteSpace;'), 'pre');
+      // Ctrl+A in the editor, as the keyboard sends it.
+      const selectAll = `el.focus();
+         el.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', ctrlKey: true, bubbles: true, cancelable: true }));`;
       // Ctrl+A, then a paste of two messages, one with CR LF, one with lone LF.
       const text = `${DEBIT}\r\n${DEBIT.replace('120109USD', '121399USD').replace('VIWP108341201880', 'SECOND').replace(/\r\n/g, '\n')}`;
       await app.read(
         'textbox',
         'Messages',
         null,
-        `el.focus();
-         el.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', ctrlKey: true, bubbles: true, cancelable: true }));
+        `${selectAll}
          const data = new DataTransfer();
          data.setData('text/plain', ${JSON.stringify(text)});
          el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`,
@@ -289,8 +284,7 @@ describe('every page in the real window', () => {
         'textbox',
         'Messages',
         null,
-        `el.focus();
-         el.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', ctrlKey: true, bubbles: true, cancelable: true }));
+        `${selectAll}
          const data = new DataTransfer();
          el.dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
          return data.getData('text/plain');`,
