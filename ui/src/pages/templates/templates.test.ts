@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { LatestAnswers } from '../../lib/live';
 import type { Draft } from '../../lib/drafts';
 import type { MessageTemplate, RenderedMessage, TagSpec, Workspace } from '../../lib/types';
 import {
@@ -12,7 +11,7 @@ import {
   removeQuestion,
   renamedTo,
   renameTemplate,
-  runChecks,
+  TemplateChecks,
   selectedItems,
   validPosition,
   validTag,
@@ -297,16 +296,15 @@ describe('checks and sample', () => {
       newDraft: (mt: string, tags: string[], template: string) => call<Draft>(`draft ${template}`),
       renderDraft: () => call<RenderedMessage>('render'),
     };
-    const answers = { problems: new LatestAnswers(), sample: new LatestAnswers() };
     let shown: ChecksShown = {};
-    const show = (change: Partial<ChecksShown>) => (shown = { ...shown, ...change });
+    const checks = new TemplateChecks(engine, (change) => (shown = { ...shown, ...change }));
     const tick = () => new Promise((done) => setTimeout(done, 0));
-    return { calls, engine, answers, show, shown: () => shown, tick };
+    return { calls, checks, shown: () => shown, tick };
   }
 
   it('runs problems, draft and render one after the other and shows each answer', async () => {
     const f = checksFixture();
-    const chain = runChecks({ mt: 'MT940', tags: ['20'], name: 'T' }, f.engine, f.answers, f.show);
+    const chain = f.checks.run({ mt: 'MT940', tags: ['20'], name: 'T' });
     expect(f.calls.map((c) => c.kind)).toEqual(['problems']);
     f.calls[0].answer.resolve([]);
     await f.tick();
@@ -321,8 +319,8 @@ describe('checks and sample', () => {
 
   it('drops an older chain\'s answers that arrive after a newer chain\'s', async () => {
     const f = checksFixture();
-    const older = runChecks({ mt: 'MT940', tags: ['20'], name: 'old' }, f.engine, f.answers, f.show);
-    const newer = runChecks({ mt: 'MT940', tags: ['20', '25'], name: 'new' }, f.engine, f.answers, f.show);
+    const older = f.checks.run({ mt: 'MT940', tags: ['20'], name: 'old' });
+    const newer = f.checks.run({ mt: 'MT940', tags: ['20', '25'], name: 'new' });
     f.calls[1].answer.resolve(['newer problem']);
     await f.tick();
     f.calls[0].answer.resolve(['older problem']);
@@ -342,7 +340,7 @@ describe('checks and sample', () => {
 
   it('shows a rejection and keeps the previous problems and sample; a later answer clears it', async () => {
     const f = checksFixture();
-    const first = runChecks({ mt: 'MT940', tags: ['20'], name: 'T' }, f.engine, f.answers, f.show);
+    const first = f.checks.run({ mt: 'MT940', tags: ['20'], name: 'T' });
     f.calls[0].answer.resolve(['60F or 60M (Opening Balance) is mandatory']);
     await f.tick();
     f.calls[1].answer.resolve({});
@@ -350,7 +348,7 @@ describe('checks and sample', () => {
     f.calls[2].answer.resolve(rendered('sample'));
     await first;
 
-    const second = runChecks({ mt: 'MT940', tags: ['20'], name: 'T' }, f.engine, f.answers, f.show);
+    const second = f.checks.run({ mt: 'MT940', tags: ['20'], name: 'T' });
     f.calls[3].answer.reject('argument "tags": invalid type');
     await f.tick();
     f.calls[4].answer.reject('argument "mt": unknown variant');
@@ -362,7 +360,7 @@ describe('checks and sample', () => {
       sampleError: 'argument "mt": unknown variant',
     });
 
-    const third = runChecks({ mt: 'MT940', tags: ['20'], name: 'T' }, f.engine, f.answers, f.show);
+    const third = f.checks.run({ mt: 'MT940', tags: ['20'], name: 'T' });
     f.calls[5].answer.resolve([]);
     await f.tick();
     f.calls[6].answer.resolve({});

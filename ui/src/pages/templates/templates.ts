@@ -5,7 +5,7 @@
 // out of order).
 import { uniqueName } from '../../lib/format';
 import { plainCopy, type Draft } from '../../lib/drafts';
-import type { LatestAnswers } from '../../lib/live';
+import { LiveRequest } from '../../lib/live';
 import type { MessageTemplate, RenderedMessage, TagSpec, Transaction, Workspace } from '../../lib/types';
 import { errorText } from '../../lib/bridge';
 
@@ -246,30 +246,63 @@ export interface ChecksShown {
   sampleError?: string;
 }
 
+export const CHECKS_PAUSE_MS = 80;
+
+/** A rejection's text as the page shows it. */
+const asText = (error: unknown) => Promise.reject(errorText(error));
+
 /**
- * One checks-and-sample chain: the problems, then a new draft of the template and its render.
- * The calls run one after the other; an answer reaches `show` only when no newer chain's answer
- * is on screen. A rejection is shown as such and leaves the previous problems or sample in place.
+ * The checks and sample of the chosen template: after a pause, the problems, then a new draft of
+ * the template and its render. The calls of one chain run one after the other; an answer reaches
+ * `show` only when no newer chain's answer is on screen. A rejection is shown as such and leaves
+ * the previous problems or sample in place.
  */
-export async function runChecks(
-  request: CheckRequest,
-  engine: ChecksEngine,
-  answers: { problems: LatestAnswers; sample: LatestAnswers },
-  show: (change: Partial<ChecksShown>) => void,
-): Promise<void> {
-  const problemsTicket = answers.problems.next();
-  const sampleTicket = answers.sample.next();
-  try {
-    const texts = await engine.templateProblems(request.mt, request.tags);
-    if (answers.problems.accept(problemsTicket)) show({ problems: { mt: request.mt, texts }, problemsError: undefined });
-  } catch (error) {
-    if (answers.problems.accept(problemsTicket)) show({ problemsError: errorText(error) });
+export class TemplateChecks {
+  // The chain waits on the problems request's pause; the sample is sent in the same breath.
+  private readonly problems: LiveRequest<{ mt: string; texts: string[] }>;
+  private readonly sample: LiveRequest<RenderedMessage>;
+
+  constructor(
+    private readonly engine: ChecksEngine,
+    show: (change: Partial<ChecksShown>) => void,
+  ) {
+    this.problems = new LiveRequest(
+      (problems) => show({ problems, problemsError: undefined }),
+      (problemsError) => show({ problemsError }),
+      CHECKS_PAUSE_MS,
+    );
+    this.sample = new LiveRequest(
+      (sample) => show({ sample, sampleError: undefined }),
+      (sampleError) => show({ sampleError }),
+    );
   }
-  try {
-    const draft = await engine.newDraft(request.mt, request.tags, request.name);
-    const sample = await engine.renderDraft(draft);
-    if (answers.sample.accept(sampleTicket)) show({ sample, sampleError: undefined });
-  } catch (error) {
-    if (answers.sample.accept(sampleTicket)) show({ sampleError: errorText(error) });
+
+  /** The template changed: a chain for it runs once the changes pause. */
+  changed(request: CheckRequest): void {
+    this.problems.afterPause(() => void this.run(request));
+  }
+
+  /** No template is chosen: a chain still waiting is not run. */
+  cancel(): void {
+    this.problems.cancel();
+  }
+
+  /** Runs one chain now; settles when its last call has. */
+  run(request: CheckRequest): Promise<void> {
+    const { mt, tags, name } = request;
+    const problems = this.problems.now(() => this.engine.templateProblems(mt, tags).then((texts) => ({ mt, texts }), asText));
+    const chain = async () => {
+      await problems.catch(() => undefined);
+      return this.engine.renderDraft(await this.engine.newDraft(mt, tags, name));
+    };
+    return this.sample.now(() => chain().catch(asText)).then(
+      () => undefined,
+      () => undefined,
+    );
+  }
+
+  dispose(): void {
+    this.problems.dispose();
+    this.sample.dispose();
   }
 }

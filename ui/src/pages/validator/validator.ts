@@ -2,7 +2,7 @@
 // shows, which message stays selected, and how each message reads in the table and under
 // "Checks". The page only wires these to the text area and the engine.
 import { RawJson } from '../../lib/json';
-import { Debounce, LatestAnswers } from '../../lib/live';
+import { LiveRequest } from '../../lib/live';
 import type { Issue } from '../../lib/types';
 import { counted } from '../../widgets/issues';
 
@@ -66,29 +66,28 @@ export interface TextSource {
  * of megabytes is read out of the editor once per pause, not once per keystroke.
  */
 export class Recheck {
-  private readonly wait = new Debounce(RECHECK_MS);
-  private readonly answers = new LatestAnswers();
+  private readonly live: LiveRequest<Validated[]>;
 
   constructor(
     private readonly validate: (text: string) => Promise<Validated[]>,
     private readonly show: (answer: Validated[]) => void,
-    private readonly fail: (error: string) => void,
-  ) {}
+    fail: (error: string) => void,
+  ) {
+    this.live = new LiveRequest(show, fail, RECHECK_MS);
+  }
 
   changed(text: string | TextSource): void {
-    this.answers.accept(this.answers.next());
+    this.live.drop();
     const source = typeof text === 'string' ? { blank: () => isBlank(text), read: () => text } : text;
     if (source.blank()) {
-      this.wait.cancel();
       this.show([]);
       return;
     }
-    this.wait.run(() => this.answers.track(this.validate(source.read()), this.show, this.fail));
+    this.live.later(() => this.validate(source.read()));
   }
 
   dispose(): void {
-    this.wait.cancel();
-    this.answers.accept(this.answers.next());
+    this.live.dispose();
   }
 }
 

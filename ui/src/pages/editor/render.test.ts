@@ -1,0 +1,64 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { RenderedMessage } from '../../lib/types';
+import { DraftRender, RENDER_PAUSE_MS } from './render';
+
+const message = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [] });
+
+describe('the editor’s live render', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  /** A render whose next request the test states: an answer it settles by hand, a reason, or no draft. */
+  function harness() {
+    let next: 'send' | 'none' | { failed: string } = 'send';
+    const sent: { resolve: (m: RenderedMessage) => void; reject: (e: string) => void }[] = [];
+    const shown: string[] = [];
+    const render = new DraftRender(
+      () => {
+        if (next === 'none') return undefined;
+        if (next !== 'send') return next;
+        return new Promise<RenderedMessage>((resolve, reject) => sent.push({ resolve, reject }));
+      },
+      (answer) => shown.push(answer.fin),
+      (error) => shown.push('failed: ' + error),
+    );
+    return { sent, shown, render, ask: (what: typeof next) => (next = what) };
+  }
+
+  it('renders once editing has paused, the newest answer only', async () => {
+    const { sent, shown, render } = harness();
+    render.later();
+    vi.advanceTimersByTime(RENDER_PAUSE_MS - 1);
+    render.later();
+    vi.advanceTimersByTime(RENDER_PAUSE_MS - 1);
+    expect(sent).toHaveLength(0);
+    vi.advanceTimersByTime(1);
+    void render.now();
+    sent[1].resolve(message('new'));
+    sent[0].resolve(message('old'));
+    await vi.runAllTimersAsync();
+    expect([sent.length, shown]).toEqual([2, ['new']]);
+  });
+
+  it('reports a context the engine would refuse at once, over any answer still on its way', async () => {
+    const { sent, shown, render, ask } = harness();
+    void render.now();
+    ask({ failed: 'the date is not a date' });
+    await expect(render.now()).resolves.toEqual({ failed: 'the date is not a date' });
+    sent[0].resolve(message('late'));
+    await vi.runAllTimersAsync();
+    expect(shown).toEqual(['failed: the date is not a date']);
+  });
+
+  it('hands Save the failure of a render now, and sends nothing without a draft', async () => {
+    const { sent, shown, render, ask } = harness();
+    const outcome = render.now();
+    sent[0].reject('field 20 is missing');
+    await expect(outcome).resolves.toEqual({ failed: 'field 20 is missing' });
+    render.later();
+    ask('none');
+    await expect(render.now()).resolves.toEqual({ failed: 'there is no message' });
+    vi.advanceTimersByTime(1000);
+    expect([sent.length, shown]).toEqual([1, ['failed: field 20 is missing']]);
+  });
+});
