@@ -8,6 +8,7 @@ import {
   joinTexts,
   keptPosition,
   loadedStatus,
+  openFiles,
   Recheck,
   reference,
   resultBadges,
@@ -209,5 +210,35 @@ describe('validate arguments', () => {
   ])('are the bytes the general writer gives for %s', (_, text) => {
     expect(stringifyJson(validateArgs(text))).toBe(stringifyJson({ text }));
     expect(JSON.parse(stringifyJson(validateArgs(text))).text).toBe(text);
+  });
+});
+
+describe('opening files', () => {
+  function steps(files: Record<string, string>) {
+    const texts: string[] = [];
+    return {
+      texts,
+      pickFiles: async () => Object.keys(files),
+      readText: async (path: string) => {
+        if (files[path] === undefined) throw `cannot read ${path}`;
+        return files[path];
+      },
+      setText: (text: string) => texts.push(text),
+    };
+  }
+
+  it('joins the files in the order chosen and says how many were loaded', async () => {
+    const fake = steps({ 'a.fin': '{1:A}', 'b.fin': '{1:B}' });
+    expect(await openFiles(fake)).toBe('Loaded 2 files');
+    expect(fake.texts).toEqual(['{1:A}\r\n{1:B}']);
+  });
+
+  it('keeps the text when a file cannot be read, and says nothing when the choice is cancelled', async () => {
+    const broken = { ...steps({}), pickFiles: async () => ['a.fin', 'gone.fin'] };
+    expect(await openFiles(broken)).toBe('cannot read a.fin');
+    expect(broken.texts).toEqual([]);
+    const cancelled = steps({});
+    expect(await openFiles(cancelled)).toBeUndefined();
+    expect(cancelled.texts).toEqual([]);
   });
 });

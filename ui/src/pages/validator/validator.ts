@@ -155,3 +155,27 @@ export async function droppedText(
   if (files.length === 0) return plain;
   return joinTexts(await Promise.all(files.map((file) => file.text())));
 }
+
+export interface OpenFilesSteps {
+  pickFiles(): Promise<string[]>;
+  readText(path: string): Promise<string>;
+  /** Replaces the text being checked. */
+  setText(text: string): void;
+}
+
+/**
+ * "Open files…": the files chosen, read, and their texts joined in place of the text. Answers the
+ * status text, or nothing when the choice was cancelled; when any file cannot be read the text
+ * stays as it was.
+ */
+export async function openFiles(steps: OpenFilesSteps): Promise<string | undefined> {
+  const paths = await steps.pickFiles();
+  if (paths.length === 0) return undefined;
+  try {
+    const texts = await Promise.all(paths.map((path) => steps.readText(path)));
+    steps.setText(joinTexts(texts));
+    return loadedStatus(paths.length);
+  } catch (error) {
+    return String(error);
+  }
+}
