@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Draft, EntryRef } from '../../lib/drafts';
 import type { RenderedMessage } from '../../lib/types';
-import { addField, previewFor, previewValue, runOpen, runSave } from './actions';
+import { addField, applyEdit, previewFor, previewValue, runOpen, runSave } from './actions';
 
 const draft = (): Draft => ({ mt: 'MT940', tags: ['20', '25', '62F'], lines: 0, fields: {}, template: 'Basic', autoBalance: true });
 
@@ -86,5 +86,16 @@ describe('the account an entry is previewed for', () => {
     const next = previewFor(entry, choices, choices[0].value);
     expect(next && previewValue(next)).toBe(choices[0].value);
     expect(previewFor(entry, choices, 'Gone\u0000\u0000')).toBeUndefined();
+  });
+});
+
+describe('edits of the draft', () => {
+  it('types a field as raw text from what it shows, and back to its components', () => {
+    const edited = draft();
+    applyEdit(edited, { kind: 'field', key: '20_Component1', text: 'REF' });
+    applyEdit(edited, { kind: 'raw', key: '25', on: true, current: 'BANK/1' });
+    expect(edited.fields).toEqual({ '20_Component1': { text: 'REF' }, '25': { text: 'BANK/1' } });
+    applyEdit(edited, { kind: 'raw', key: '25', on: false, current: '' });
+    expect(edited.fields).toEqual({ '20_Component1': { text: 'REF' } });
   });
 });

@@ -2,7 +2,7 @@
 // save it (asking for a file where it has none), add a field in the engine's order, and switch
 // the account an entry is previewed for. The page passes the store, dialogs and engine in.
 import type { Draft, EntryRef } from '../../lib/drafts';
-import { linesAfterAdd, openMessageFile, saveMessage, suggestedName, type OpenSteps, type SaveSteps } from './editor';
+import { linesAfterAdd, openMessageFile, removeTag, saveMessage, suggestedName, type OpenSteps, type SaveSteps } from './editor';
 import type { PreviewChoice } from './values';
 
 export interface OpenFlowSteps extends OpenSteps {
@@ -72,4 +72,33 @@ export function previewFor<E extends EntryRef>(entry: E, choices: readonly Previ
   const picked = choices.find((c) => c.value === value);
   if (!picked) return undefined;
   return { ...entry, environment: picked.environment, user: picked.user, account: picked.account };
+}
+
+/** One edit of the draft from its form. */
+export type DraftEdit =
+  | { kind: 'field'; key: string; text: string }
+  /** A field typed as raw text (starting from what it shows) or back to its components. */
+  | { kind: 'raw'; key: string; on: boolean; current: string }
+  | { kind: 'lines'; lines: number }
+  | { kind: 'remove'; tag: string };
+
+export function applyEdit(draft: Draft, edit: DraftEdit): void {
+  switch (edit.kind) {
+    case 'field':
+      draft.fields[edit.key] = { text: edit.text };
+      break;
+    case 'raw':
+      if (edit.on) draft.fields[edit.key] = { text: edit.current };
+      else delete draft.fields[edit.key];
+      break;
+    case 'lines':
+      draft.lines = edit.lines;
+      break;
+    case 'remove': {
+      const next = removeTag(draft.tags, draft.lines, edit.tag);
+      draft.tags = next.tags;
+      draft.lines = next.lines;
+      break;
+    }
+  }
 }
