@@ -1,7 +1,8 @@
 // Live previews ask the engine after a short pause in typing and never cancel a request already
-// sent, so answers can come back out of order. `LatestAnswers` numbers the requests and lets
-// only an answer at least as new as the one shown through; `Debounce` runs the newest request
-// once the typing has paused.
+// sent, so answers can come back out of order. Pages send every live request through a
+// `LiveRequest`, which pauses, sends and shows only the newest answer; it is built from
+// `LatestAnswers`, which numbers the requests and lets only an answer at least as new as the one
+// shown through, and `Debounce`, which runs the newest request once the typing has paused.
 
 export class LatestAnswers {
   private issued = 0;

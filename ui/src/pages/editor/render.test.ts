@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RenderedMessage } from '../../lib/types';
-import { DraftRender, RENDER_PAUSE_MS } from './render';
+import type { Draft } from '../../lib/drafts';
+import { DraftRender, RENDER_PAUSE_MS, renderAsk, type RenderInputs } from './render';
 
 const message = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [] });
 
@@ -60,5 +61,48 @@ describe('the editor’s live render', () => {
     await expect(render.now()).resolves.toEqual({ failed: 'there is no message' });
     vi.advanceTimersByTime(1000);
     expect([sent.length, shown]).toEqual([1, ['failed: field 20 is missing']]);
+  });
+});
+
+describe('what a render asks', () => {
+  const draft: Draft = { mt: 'MT900', tags: ['20'], lines: 0, fields: { '20_Component1': { text: 'REF' } }, template: '', autoBalance: true };
+  const inputs = (over: Partial<RenderInputs>): RenderInputs => ({
+    draft,
+    entry: undefined,
+    editorContext: { date: '2025-03-07' },
+    draftRow: 2,
+    draftSeed: 7,
+    ws: { parameters: [], settings: { trailer: true } },
+    workspaceArg: () => 'WS',
+    ...over,
+  });
+
+  function ask(over: Partial<RenderInputs>) {
+    const sent: [string, Record<string, unknown>][] = [];
+    const asked = renderAsk(inputs(over), (value) => value, (command, args) => {
+      sent.push([command, args]);
+      return Promise.resolve(message(command));
+    })();
+    return { asked, sent };
+  }
+
+  it('renders a draft in the editor’s context, row and seed', () => {
+    const { sent } = ask({});
+    expect(sent).toEqual([
+      ['renderDraft', { draft, context: { date: '2025-03-07' }, parameters: [], row: 2, seed: 7, trailer: true }],
+    ]);
+  });
+
+  it('gives the reason for a context date the engine cannot read, without asking it; an entry needs no context', () => {
+    const refused = ask({ editorContext: { date: '' } });
+    expect(refused.sent).toEqual([]);
+    expect(refused.asked).toEqual({ failed: expect.any(String) });
+    const entry = { history: 'H', id: 4, environment: 'UAT', user: 'ann', account: 'KAVRGB20/1' };
+    const { sent } = ask({ editorContext: { date: '' }, entry });
+    expect(sent).toEqual([['renderEntry', { workspace: 'WS', ...entry, fields: draft.fields }]]);
+  });
+
+  it('asks nothing without a draft', () => {
+    expect(ask({ draft: undefined })).toEqual({ asked: undefined, sent: [] });
   });
 });

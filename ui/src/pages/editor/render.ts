@@ -1,8 +1,10 @@
 // The Message Editor's live render: after a pause in editing, or at once when Save needs the
 // message as it is, the draft (or the history entry) is rendered and only the newest answer
 // shown. A context the engine would refuse is reported without asking it.
+import type { Draft, EntryRef } from '../../lib/drafts';
 import { LiveRequest } from '../../lib/live';
-import type { RenderedMessage } from '../../lib/types';
+import type { Integer, RenderedMessage } from '../../lib/types';
+import { contextProblem } from './editor';
 
 export const RENDER_PAUSE_MS = 90;
 
@@ -14,6 +16,55 @@ export type RenderOutcome = RenderedMessage | { failed: string };
  * cannot be asked (`failed`), or nothing when there is no draft.
  */
 export type RenderAsk = () => Promise<RenderedMessage> | { failed: string } | undefined;
+
+/** What a render reads from the store. */
+export interface RenderInputs {
+  draft: Draft | undefined;
+  entry: EntryRef | undefined;
+  editorContext: { date: string };
+  draftRow: number;
+  draftSeed: Integer;
+  ws: { parameters: unknown[]; settings: { trailer: boolean } };
+  /** The whole workspace as a request argument. */
+  workspaceArg(): unknown;
+}
+
+/**
+ * The render request of the store as it stands: a history entry renders in its workspace with
+ * the entry's own fields, and needs no context; a draft renders in the editor's context, which
+ * must be one the engine reads. `plain` copies live state into plain data for the request.
+ */
+export function renderAsk(
+  store: RenderInputs,
+  plain: <T>(value: T) => T,
+  engine: (command: 'renderEntry' | 'renderDraft', args: Record<string, unknown>) => Promise<RenderedMessage>,
+): RenderAsk {
+  return () => {
+    const current = store.draft;
+    if (!current) return undefined;
+    const ref = store.entry;
+    const problem = ref ? undefined : contextProblem(store.editorContext);
+    if (problem !== undefined) return { failed: problem };
+    return ref
+      ? engine('renderEntry', {
+          workspace: store.workspaceArg(),
+          environment: ref.environment,
+          user: ref.user,
+          account: ref.account,
+          history: ref.history,
+          id: ref.id,
+          fields: plain(current.fields),
+        })
+      : engine('renderDraft', {
+          draft: plain(current),
+          context: plain(store.editorContext),
+          parameters: plain(store.ws.parameters),
+          row: store.draftRow,
+          seed: store.draftSeed,
+          trailer: store.ws.settings.trailer,
+        });
+  };
+}
 
 export class DraftRender {
   private readonly live: LiveRequest<RenderedMessage>;
