@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Draft, EntryRef } from '../../lib/drafts';
-import type { RenderedMessage } from '../../lib/types';
-import { addField, applyEdit, previewFor, previewValue, runOpen, runSave } from './actions';
+import type { MessageTemplate, RenderedMessage } from '../../lib/types';
+import { addField, applyEdit, createDraft, previewFor, previewValue, runOpen, runSave } from './actions';
 
 const draft = (): Draft => ({ mt: 'MT940', tags: ['20', '25', '62F'], lines: 0, fields: {}, template: 'Basic', autoBalance: true });
 
@@ -97,5 +97,27 @@ describe('edits of the draft', () => {
     expect(edited.fields).toEqual({ '20_Component1': { text: 'REF' }, '25': { text: 'BANK/1' } });
     applyEdit(edited, { kind: 'raw', key: '25', on: false, current: '' });
     expect(edited.fields).toEqual({ '20_Component1': { text: 'REF' } });
+  });
+});
+
+describe('a new message from a template', () => {
+  const basic: MessageTemplate = { mt: 'MT940', name: 'Basic', tags: ['20'] } as MessageTemplate;
+
+  it.each([
+    ['the chosen template', 'Basic', 'Basic'],
+    ['the mandatory fields when none is chosen', '', undefined],
+    ['the mandatory fields when the template is gone', 'Gone', undefined],
+  ])('starts from %s', async (_name, template, used) => {
+    const made: (string | undefined)[] = [];
+    const failed = await createDraft(
+      { mt: 'MT940', template },
+      { template: (_mt, name) => (name === 'Basic' ? basic : undefined), newDraft: async (_mt, t) => void made.push(t?.name) },
+    );
+    expect([failed, made]).toEqual([undefined, [used]]);
+  });
+
+  it('says why the engine refused', async () => {
+    const failed = await createDraft({ mt: 'MT942', template: '' }, { template: () => undefined, newDraft: () => Promise.reject('no such type') });
+    expect(failed).toBe('Cannot create a MT942 message: no such type');
   });
 });

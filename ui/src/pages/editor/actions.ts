@@ -1,9 +1,31 @@
-// What the Message Editor's buttons do, as plain steps over injected calls: open a message file,
-// save it (asking for a file where it has none), add a field in the engine's order, and switch
+// What the Message Editor's buttons do, as plain steps over injected calls: start a message from
+// a template, open a message file, save it (asking for a file where it has none), add a field in the engine's order, and switch
 // the account an entry is previewed for. The page passes the store, dialogs and engine in.
+import type { TemplateChoice } from '../../dialogs/template';
 import type { Draft, EntryRef } from '../../lib/drafts';
+import type { MessageTemplate } from '../../lib/types';
 import { linesAfterAdd, openMessageFile, removeTag, saveMessage, suggestedName, type OpenSteps, type SaveSteps } from './editor';
 import type { PreviewChoice } from './values';
+
+export interface CreateSteps {
+  /** The named template of the type, as plain data, when it exists. */
+  template(mt: string, name: string): MessageTemplate | undefined;
+  newDraft(mt: string, template: MessageTemplate | undefined): Promise<void>;
+}
+
+/**
+ * A new message of the chosen type from the chosen template, or from the type's mandatory fields
+ * when none is chosen (or it is gone). Answers the status text of a failure.
+ */
+export async function createDraft(choice: TemplateChoice, steps: CreateSteps): Promise<string | undefined> {
+  const template = choice.template ? steps.template(choice.mt, choice.template) : undefined;
+  try {
+    await steps.newDraft(choice.mt, template);
+    return undefined;
+  } catch (error) {
+    return `Cannot create a ${choice.mt} message: ${String(error)}`;
+  }
+}
 
 export interface OpenFlowSteps extends OpenSteps {
   pickFile(): Promise<string | undefined>;
