@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import framed from '../../../app/tests/fixtures/page_engine_request.json?raw';
-import { callEngine, callHost, invoke, RawJson, setTransport } from './bridge';
+import { callEngine, callEngineText, callHost, invoke, RawJson, setTransport } from './bridge';
 
 describe('Bridge', () => {
   afterEach(() => setTransport(undefined));
@@ -29,6 +29,26 @@ describe('Bridge', () => {
     await expect(invoke('app_info')).rejects.toMatch(/^the shell's answer could not be read/);
     setTransport(async () => '[1]');
     await expect(invoke('app_info')).rejects.toBe("the shell's answer could not be read");
+  });
+
+  it('answers an engine value as its text exactly, and rejects as callEngine does', async () => {
+    const value = '[{"id":18446744073709551615,"text":"a}\\"b"},{"n":1.50}]';
+    const sent: Array<[string, Record<string, string>]> = [];
+    setTransport(async (command, payload) => {
+      sent.push([command, payload]);
+      return `{"ok":${value}}`;
+    });
+    expect(await callEngineText('validate', { text: new RawJson('"x"') })).toBe(value);
+    expect(sent).toEqual([['engine', { cmd: '"validate"', args: '{"text":"x"}' }]]);
+    // An envelope in another form is read and its value written again.
+    setTransport(async () => '{ "ok" : [18446744073709551615, "a"] }');
+    expect(await callEngineText('validate')).toBe('[18446744073709551615,"a"]');
+    setTransport(async () => '{"error":"the text is too long"}');
+    await expect(callEngineText('validate')).rejects.toBe('the text is too long');
+    setTransport(async () => {
+      throw new Error('channel closed');
+    });
+    await expect(callEngineText('validate')).rejects.toBe('channel closed');
   });
 
   it('outside the desktop shell says so instead of hanging', async () => {
