@@ -1,7 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Draft } from '../../lib/drafts';
 import type { Issue, RenderedMessage } from '../../lib/types';
 import {
+  RenderTiming,
   addOffer,
   blockFields,
   canRemove,
@@ -296,5 +297,29 @@ describe('the context of a draft', () => {
     ['10000-01-01', CONTEXT_DATE_REASON],
   ])('the date %j gives the reason %j', (date, want) => {
     expect(contextProblem({ date })).toBe(want);
+  });
+});
+
+describe('live render timing', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('renders a page just shown at once, and later changes after a pause in typing', () => {
+    const timing = new RenderTiming();
+    const renders: string[] = [];
+    timing.due(() => renders.push('shown'));
+    vi.advanceTimersByTime(0);
+    expect(renders).toEqual(['shown']);
+    timing.due(() => renders.push('key 1'));
+    vi.advanceTimersByTime(50);
+    timing.due(() => renders.push('key 2'));
+    vi.advanceTimersByTime(89);
+    expect(renders).toEqual(['shown']);
+    vi.advanceTimersByTime(1);
+    expect(renders).toEqual(['shown', 'key 2']);
+    timing.due(() => renders.push('key 3'));
+    timing.cancel();
+    vi.advanceTimersByTime(1000);
+    expect(renders).toEqual(['shown', 'key 2']);
   });
 });

@@ -345,3 +345,32 @@ export async function saveMessage(target: string, draft: Draft, steps: SaveSteps
   }
   return { status: `Saved ${target}`, saved: true };
 }
+
+/** The pause in typing before the live render. */
+export const RENDER_PAUSE_MS = 90;
+
+/**
+ * When the live render runs: the page's first as soon as the change in hand has been heard by
+ * everything that follows it (the next task), since nothing is being typed and the page has
+ * nothing to show until it answers; every later one after a pause in typing, the newest
+ * replacing any still waiting.
+ */
+export class RenderTiming {
+  private started = false;
+  private timer: ReturnType<typeof setTimeout> | undefined;
+
+  due(render: () => void): void {
+    this.cancel();
+    const pause = this.started ? RENDER_PAUSE_MS : 0;
+    this.started = true;
+    this.timer = setTimeout(() => {
+      this.timer = undefined;
+      render();
+    }, pause);
+  }
+
+  cancel(): void {
+    if (this.timer !== undefined) clearTimeout(this.timer);
+    this.timer = undefined;
+  }
+}
