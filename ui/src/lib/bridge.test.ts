@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import framed from '../../../app/tests/fixtures/page_engine_request.json?raw';
-import { callEngine, callEngineText, callHost, invoke, RawJson, setTransport } from './bridge';
+import { callEngine, callEngineText, callHost, engineIdle, invoke, RawJson, setTransport } from './bridge';
 
 describe('Bridge', () => {
   afterEach(() => setTransport(undefined));
@@ -49,6 +49,25 @@ describe('Bridge', () => {
       throw new Error('channel closed');
     });
     await expect(callEngineText('validate')).rejects.toBe('channel closed');
+  });
+
+  it('is idle once every engine request has been answered or has failed, whatever the host does', async () => {
+    const answers: Array<(text: string) => void> = [];
+    setTransport((command) => (command === 'host' ? new Promise(() => undefined) : new Promise((resolve) => answers.push(resolve))));
+    const idle = vi.fn();
+    await engineIdle().then(idle);
+    expect(idle).toHaveBeenCalledTimes(1);
+    const first = callEngine('balances');
+    const second = callEngine('renderDraft').catch(() => undefined);
+    void callHost('saveWorkspace');
+    void engineIdle().then(idle);
+    answers[1]('{"error":"no such draft"}');
+    await second;
+    expect(idle).toHaveBeenCalledTimes(1);
+    answers[0]('{"ok":[]}');
+    await first;
+    await Promise.resolve();
+    expect(idle).toHaveBeenCalledTimes(2);
   });
 
   it('outside the desktop shell says so instead of hanging', async () => {

@@ -124,9 +124,28 @@ export async function callEngineText(cmd: string, args?: unknown): Promise<strin
   return stringifyJson(envelopeValue(text));
 }
 
+// Engine requests whose answers the page is waiting for; the automatic save holds back while any are.
+let engineWaits = 0;
+let engineQuiet: Array<() => void> = [];
+
 /** Runs an engine command; `args` null when the command takes none. */
 export function callEngine<T = unknown>(cmd: string, args?: unknown): Promise<T> {
-  return invoke<T>('engine', { cmd, args: args ?? null });
+  engineWaits++;
+  const request = invoke<T>('engine', { cmd, args: args ?? null });
+  const settled = () => {
+    if (--engineWaits > 0) return;
+    const waiting = engineQuiet;
+    engineQuiet = [];
+    for (const wake of waiting) wake();
+  };
+  request.then(settled, settled);
+  return request;
+}
+
+/** Resolves once no engine request is waiting for its answer. */
+export function engineIdle(): Promise<void> {
+  if (engineWaits === 0) return Promise.resolve();
+  return new Promise((resolve) => engineQuiet.push(resolve));
 }
 
 /** Runs a host (workspace and file) command. */
