@@ -253,10 +253,10 @@ describe('AutoSaver holding a save while the page waits for answers', () => {
   let saver: AutoSaver;
   // The page's answers: quiet once every one asked for has come and been painted.
   let waits: Array<() => void>;
-  const settle = async () => {
+  const settle = async (): Promise<void> => {
     for (let i = 0; i < 4; i++) await Promise.resolve();
   };
-  const answered = async () => {
+  const answered = async (): Promise<void> => {
     for (const wake of waits.splice(0)) wake();
     await settle();
   };
@@ -271,11 +271,11 @@ describe('AutoSaver holding a save while the page waits for answers', () => {
 
   it.each([
     // [what happens while the save is held, texts written, text on disk]
-    ['the answers come', async () => answered(), ['B'], 'B'],
-    ['a newer change falls due first', async () => (saver.changed('C'), timers.advance(400), answered()), ['C'], 'C'],
-    ['the change is reverted', async () => (saver.changed('A'), timers.advance(400), answered()), [], 'A'],
-    ['no answer comes within the limit', async () => (timers.advance(HOLD_LIMIT_MS), settle()), ['B'], 'B'],
-    ['the window closes', async () => void saver.flush(), ['B'], 'B'],
+    ['the answers come', (): Promise<void> => answered(), ['B'], 'B'],
+    ['a newer change falls due first', (): Promise<void> => (saver.changed('C'), timers.advance(400), answered()), ['C'], 'C'],
+    ['the change is reverted', (): Promise<void> => (saver.changed('A'), timers.advance(400), answered()), [], 'A'],
+    ['no answer comes within the limit', (): Promise<void> => (timers.advance(HOLD_LIMIT_MS), settle()), ['B'], 'B'],
+    ['the window closes', async (): Promise<void> => void saver.flush(), ['B'], 'B'],
   ] as const)('sends nothing until the page is quiet, then the newest text: %s', async (_, meanwhile, writes, onDisk) => {
     saver.changed('B');
     timers.advance(400);
