@@ -109,28 +109,40 @@ std::optional<EngineRequest> engine_request(std::string_view request) {
   return EngineRequest{rest.substr(0, length), rest.substr(length + kArgsOpen.size())};
 }
 
+constexpr std::string_view kHostOpen = R"({"command":"host","payload":)";
+
+// A request that names its command, parsed, as the calling thread would have read it.
+struct ParsedRequest {
+  std::string command;
+  nlohmann::json payload;
+};
+
+std::expected<ParsedRequest, std::string> read_request(std::string_view text) {
+  auto parsed = parse_bounded_json(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  const auto command = parsed->is_object() ? parsed->find("command") : parsed->end();
+  if (!parsed->is_object() || command == parsed->end() || !command->is_string()) {
+    return std::unexpected(std::string("a request names its command"));
+  }
+  const auto payload = parsed->find("payload");
+  return ParsedRequest{command->get<std::string>(),
+                       payload == parsed->end() ? nlohmann::json::object() : std::move(*payload)};
+}
+
 // What the calling thread would have answered for the parsed request, here on the worker:
 // every engine request is answered here; any other (only a request whose keys repeat can get
 // past the framing as something else) goes back to the caller.
-void answer_parsed(std::string_view request, const Respond& respond, const Redispatch& redispatch) {
-  auto parsed = parse_bounded_json(request);
-  if (!parsed) {
-    respond({false, std::move(parsed.error())});
+void answer_parsed(std::string_view text, const Respond& respond, const Redispatch& redispatch) {
+  auto request = read_request(text);
+  if (!request) {
+    respond({false, std::move(request.error())});
     return;
   }
-  const auto command = parsed->is_object() ? parsed->find("command") : parsed->end();
-  if (!parsed->is_object() || command == parsed->end() || !command->is_string()) {
-    respond({false, "a request names its command"});
+  if (request->command != "engine") {
+    redispatch(std::move(request->command), std::move(request->payload));
     return;
   }
-  const auto payload = parsed->find("payload");
-  nlohmann::json payload_value =
-      payload == parsed->end() ? nlohmann::json::object() : std::move(*payload);
-  if (command->get<std::string>() != "engine") {
-    redispatch(command->get<std::string>(), std::move(payload_value));
-    return;
-  }
-  auto arguments = read_work_arguments("engine", payload_value);
+  auto arguments = read_work_arguments("engine", request->payload);
   if (!arguments) {
     respond({false, std::move(arguments.error())});
     return;
@@ -157,6 +169,36 @@ bool handle_engine_request_text(std::string& message, std::size_t offset, std::s
     }
     try {
       answer_parsed(text, respond, redispatch);
+    } catch (const std::exception& error) {
+      respond({false, error.what()});
+    }
+  });
+  return true;
+}
+
+bool handle_host_request_text(const AppState& state, std::string& message, WorkerPool& pool,
+                              const Respond& respond, Redispatch redispatch) {
+  if (message.size() > kMaxRequestBytes || !message.starts_with(kHostOpen) ||
+      !message.ends_with(kEngineClose)) {
+    return false;
+  }
+  pool.submit([state, message = std::move(message), respond, redispatch = std::move(redispatch)] {
+    try {
+      auto request = read_request(message);
+      if (!request) {
+        respond({false, std::move(request.error())});
+        return;
+      }
+      if (request->command != "host") {
+        redispatch(std::move(request->command), std::move(request->payload));
+        return;
+      }
+      auto arguments = read_work_arguments("host", request->payload);
+      if (!arguments) {
+        respond({false, std::move(arguments.error())});
+        return;
+      }
+      respond(host_command(state, arguments->cmd, arguments->args));
     } catch (const std::exception& error) {
       respond({false, error.what()});
     }

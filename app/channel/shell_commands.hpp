@@ -1,8 +1,8 @@
 // The shell's command table: the three commands the page may send, `engine`, `host` and
 // `app_info`. It decides nothing about the work itself: it reads `cmd` and `args` (with the
 // channel's own error texts), hands the work to a worker thread and wraps the engine's or host's
-// JSON value or error text in the page's envelope. Its one path of its own is the page's engine
-// request recognised by its framing and answered on a worker from its text, so that a request
+// JSON value or error text in the page's envelope. Its paths of their own are the page's engine
+// and host requests recognised by their framing and handed to a worker as text, so that a request
 // carrying a whole workspace is never parsed on the thread that received it.
 #pragma once
 
@@ -67,5 +67,14 @@ using Redispatch = std::function<void(std::string command, nlohmann::json payloa
 // `message` untouched, for a request of any other shape.
 bool handle_engine_request_text(std::string& message, std::size_t offset, std::size_t length,
                                 WorkerPool& pool, const Respond& respond, Redispatch redispatch);
+
+// The page's host request in the shape its bridge writes, {"command":"host","payload":{...}},
+// handed to a worker unparsed and parsed there: the automatic save sends the whole workspace,
+// and parsing it on the calling thread (the window's) would hold up every answer waiting to be
+// delivered there. The worker answers as handle_invoke would, with the same texts; a request
+// that parses as anything but `host` goes back through `redispatch`. False, with nothing called
+// and `message` untouched, for a request of any other shape.
+bool handle_host_request_text(const AppState& state, std::string& message, WorkerPool& pool,
+                              const Respond& respond, Redispatch redispatch);
 
 }  // namespace quorvane::app

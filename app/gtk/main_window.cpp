@@ -73,6 +73,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   // An engine request goes to a worker unparsed: the page's live previews carry the whole
   // workspace, and parsing it here would hold up the window.
   if (window->dispatch_engine_text(message, 0, message.size(), respond)) return TRUE;
+  // So does a host request: the automatic save carries the whole workspace too, and while the
+  // window parsed it, every answer waiting to be delivered here would wait with it.
+  if (window->dispatch_host_text(message, respond)) return TRUE;
   auto request = parse_bounded_json(message);
   if (!request) {
     respond({false, request.error()});
@@ -390,12 +393,8 @@ void MainWindow::register_state(AppState state) {
   if (!state_) state_ = std::move(state);
 }
 
-bool MainWindow::dispatch_engine_text(std::string& message, std::size_t offset, std::size_t length,
-                                      const Respond& respond) {
-  if (!state_) return false;
-  // A request that parses as something other than an engine request comes back here, to be
-  // dispatched on the main thread like any other.
-  Redispatch redispatch = [this, respond](std::string command, nlohmann::json payload) {
+Redispatch MainWindow::redispatch_here(const Respond& respond) {
+  return [this, respond](std::string command, nlohmann::json payload) {
     struct Pending {
       MainWindow* window;
       std::string command;
@@ -410,7 +409,19 @@ bool MainWindow::dispatch_engine_text(std::string& message, std::size_t offset, 
         },
         new Pending{this, std::move(command), std::move(payload), respond});
   };
-  return handle_engine_request_text(message, offset, length, pool_, respond, std::move(redispatch));
+}
+
+bool MainWindow::dispatch_engine_text(std::string& message, std::size_t offset, std::size_t length,
+                                      const Respond& respond) {
+  if (!state_) return false;
+  // A request that parses as something other than an engine request comes back here, to be
+  // dispatched on the main thread like any other.
+  return handle_engine_request_text(message, offset, length, pool_, respond, redispatch_here(respond));
+}
+
+bool MainWindow::dispatch_host_text(std::string& message, const Respond& respond) {
+  if (!state_) return false;
+  return handle_host_request_text(*state_, message, pool_, respond, redispatch_here(respond));
 }
 
 void MainWindow::dispatch(const std::string& command, const nlohmann::json& payload,

@@ -44,6 +44,8 @@ class MainWindow {
   // The page's engine request handed to a worker unparsed; false when it must be parsed here.
   bool dispatch_engine_text(std::string& message, std::size_t offset, std::size_t length,
                             const Respond& respond);
+  // The page's host request handed to a worker unparsed; false when it must be parsed here.
+  bool dispatch_host_text(std::string& message, const Respond& respond);
 
   // The page's theme choice ("light" or "dark"); none follows the desktop's preference.
   void set_theme(std::optional<std::string> theme);
@@ -57,6 +59,8 @@ class MainWindow {
   static gboolean on_flush_timeout(gpointer self);
   void finish_close();
   void apply_theme() const;
+  // Sends a request that a worker parsed as a command of the main thread back to be dispatched here.
+  Redispatch redispatch_here(const Respond& respond);
 
   WorkerPool& pool_;
   std::optional<AppState> state_;

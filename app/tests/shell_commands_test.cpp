@@ -193,6 +193,73 @@ TEST_F(ShellCommands, PageTextWayTakesOnlyItsOwnFraming) {
   EXPECT_EQ(payload, json({{"a", json::object()}}));
 }
 
+// The page's host requests, framed as its bridge writes them, are parsed on a worker and answer
+// exactly as the same request parsed on the calling thread and dispatched would.
+TEST_F(ShellCommands, PageHostRequestsAnswerOffTheCallingThreadAsTheirParsedForm) {
+  const std::vector<std::string> payloads = {
+      R"({"cmd":"defaultOutputFolder","args":null})",
+      R"({"cmd":"loadWorkspace","args":null})",
+      R"({"cmd":"LoadWorkspace","args":null})",
+      R"({"cmd":"loadWorkspace"})",
+      R"({"cmd":5,"args":null})",
+      R"({"cmd":"saveWorkspace","args":{"workspace":[1,2,}})",  // not JSON
+      "{}",
+  };
+  for (const std::string& payload : payloads) {
+    const std::string request = R"({"command":"host","payload":)" + payload + "}";
+    WorkerPool pool(2);
+    Answers answers;
+    std::string message = request;
+    bool redispatched = false;
+    ASSERT_TRUE(handle_host_request_text(state_, message, pool, answers.respond(),
+                                         [&](std::string, json) { redispatched = true; }))
+        << request;
+    const auto got = answers.wait_for(1);
+    ASSERT_EQ(got.size(), 1u) << request;
+    EXPECT_FALSE(redispatched);
+    EXPECT_FALSE(answers.threads().contains(std::this_thread::get_id())) << request;
+
+    ShellAnswer expected;
+    if (auto parsed = parse_bounded_json(request); !parsed) {
+      expected = {false, parsed.error()};
+    } else {
+      expected = invoke_one("host", (*parsed)["payload"]);
+    }
+    EXPECT_EQ(got.front().ok, expected.ok) << request;
+    EXPECT_EQ(got.front().text, expected.text) << request;
+  }
+}
+
+TEST_F(ShellCommands, PageHostTextWayTakesOnlyItsOwnFraming) {
+  WorkerPool pool(1);
+  Answers answers;
+  const auto none = [](std::string, json) {};
+  for (std::string message : {std::string(R"({"command":"engine","payload":{"cmd":"spec","args":{}}})"),
+                              std::string(R"({"payload":{"cmd":"x","args":{}},"command":"host"})"),
+                              std::string(R"({"command":"open","payload":{}})")}) {
+    const std::string before = message;
+    EXPECT_FALSE(handle_host_request_text(state_, message, pool, answers.respond(), none)) << message;
+    EXPECT_EQ(message, before);
+  }
+  // A repeated key can make it another command once parsed: that goes back to the caller.
+  std::string message = R"({"command":"host","payload":{"cmd":"x","args":{}},"command":"open","payload":{"a":1}})";
+  std::mutex mutex;
+  std::condition_variable done;
+  std::string command;
+  json payload;
+  ASSERT_TRUE(handle_host_request_text(state_, message, pool, answers.respond(),
+                                       [&](std::string c, json p) {
+                                         std::lock_guard lock(mutex);
+                                         command = std::move(c);
+                                         payload = std::move(p);
+                                         done.notify_all();
+                                       }));
+  std::unique_lock lock(mutex);
+  done.wait_for(lock, std::chrono::seconds(20), [&] { return !command.empty(); });
+  EXPECT_EQ(command, "open");
+  EXPECT_EQ(payload, json({{"a", 1}}));
+}
+
 TEST_F(ShellCommands, EngineAndHostErrorsPassUnchanged) {
   auto engine = invoke_one("engine", {{"cmd", "Spec "}, {"args", nullptr}});
   EXPECT_FALSE(engine.ok);

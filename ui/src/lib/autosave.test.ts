@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { AutoSaver, type Timers } from './autosave';
+import { AutoSaver, HOLD_LIMIT_MS, type Timers } from './autosave';
 
 // Timers that only move when the test says so.
 class FakeTimers implements Timers {
@@ -244,5 +244,66 @@ describe('AutoSaver', () => {
       timers.advance(400);
       expect(disk.writes).toEqual(['B']);
     });
+  });
+});
+
+describe('AutoSaver holding a save while the page waits for answers', () => {
+  let timers: FakeTimers;
+  let disk: Disk;
+  let saver: AutoSaver;
+  // The page's answers: quiet once every one asked for has come and been painted.
+  let waits: Array<() => void>;
+  const settle = async (): Promise<void> => {
+    for (let i = 0; i < 4; i++) await Promise.resolve();
+  };
+  const answered = async (): Promise<void> => {
+    for (const wake of waits.splice(0)) wake();
+    await settle();
+  };
+
+  beforeEach(() => {
+    timers = new FakeTimers();
+    disk = new Disk();
+    waits = [];
+    saver = new AutoSaver(disk.save, () => undefined, timers, 400, () => new Promise<void>((resolve) => waits.push(resolve)));
+    saver.reset('A');
+  });
+
+  it.each([
+    // [what happens while the save is held, texts written, text on disk]
+    ['the answers come', (): Promise<void> => answered(), ['B'], 'B'],
+    ['a newer change falls due first', (): Promise<void> => (saver.changed('C'), timers.advance(400), answered()), ['C'], 'C'],
+    ['the change is reverted', (): Promise<void> => (saver.changed('A'), timers.advance(400), answered()), [], 'A'],
+    ['no answer comes within the limit', (): Promise<void> => (timers.advance(HOLD_LIMIT_MS), settle()), ['B'], 'B'],
+    ['the window closes', async (): Promise<void> => void saver.flush(), ['B'], 'B'],
+  ] as const)('sends nothing until the page is quiet, then the newest text: %s', async (_, meanwhile, writes, onDisk) => {
+    saver.changed('B');
+    timers.advance(400);
+    expect(disk.writes).toEqual([]);
+    expect(saver.pending).toBe(true);
+    await meanwhile();
+    expect(disk.writes).toEqual(writes);
+    if (disk.running.length) await disk.finish();
+    // A late answer after the hold has opened sends nothing more.
+    await answered();
+    timers.advance(HOLD_LIMIT_MS);
+    expect(disk.writes).toEqual(writes);
+    expect(disk.text).toBe(onDisk);
+    expect(saver.pending).toBe(false);
+  });
+
+  it('holds a save that came due behind a running one, and keeps saves from overlapping', async () => {
+    saver.changed('B');
+    timers.advance(400);
+    await answered();
+    saver.changed('C');
+    timers.advance(400);
+    await disk.finish();
+    expect(disk.writes).toEqual(['B']);
+    await answered();
+    expect(disk.writes).toEqual(['B', 'C']);
+    await disk.finish();
+    expect(disk.text).toBe('C');
+    expect(disk.maxConcurrent).toBe(1);
   });
 });

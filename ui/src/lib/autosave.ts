@@ -3,7 +3,10 @@
 // text already sent to the disk (saved, or still being saved). Saves never overlap: a save that
 // falls due while another runs waits for it, and only the newest text is written. Comparing
 // with the newest text sent, not only the last one saved, keeps a change that is reverted while
-// its save is in flight from leaving the reverted-away text on disk.
+// its save is in flight from leaving the reverted-away text on disk. Sending a workspace of tens
+// of megabytes holds the page's thread for a while, so a save that falls due while the page
+// waits for answers (balances, renders) is held until they are painted, for at most
+// `HOLD_LIMIT_MS`; the newest text is what is then sent.
 import { errorText } from './bridge';
 
 export interface Timers {
@@ -17,6 +20,7 @@ const realTimers: Timers = {
 };
 
 export const SAVE_DELAY_MS = 400;
+export const HOLD_LIMIT_MS = 2000;
 
 export class AutoSaver {
   /** The text on disk as far as we know: loaded, or last saved successfully. */
@@ -28,13 +32,23 @@ export class AutoSaver {
   private timer: unknown = undefined;
   private inFlight: Promise<void> | undefined;
   private queuedText: string | undefined;
+  /** The newest text due, held until the page's answers are painted. */
+  private heldText: string | undefined;
+  private holding = false;
+  /** Set by a flush until nothing is pending: saves then go at once. */
+  private urgent = false;
   private idleWaiters: Array<() => void> = [];
 
+  /**
+   * `quiet` resolves once no answer the page waits for is outstanding and what came is painted;
+   * without it a save that falls due is sent at once.
+   */
   constructor(
     private readonly save: (text: string) => Promise<void>,
     private readonly onFailure: (error: string) => void,
     private readonly timers: Timers = realTimers,
     private readonly delay = SAVE_DELAY_MS,
+    private readonly quiet?: () => Promise<void>,
   ) {}
 
   /** The text that memory and disk agree on (after loading). Nothing is pending afterwards. */
@@ -43,6 +57,7 @@ export class AutoSaver {
     this.savedText = this.sentText = this.latestText = text;
     this.lazyText = undefined;
     this.queuedText = undefined;
+    this.heldText = undefined;
   }
 
   /** The workspace changed; `text` is its new compact JSON text. */
@@ -50,10 +65,9 @@ export class AutoSaver {
     this.latestText = text;
     this.lazyText = undefined;
     this.cancelTimer();
-    if (text === this.sentText && this.queuedText === undefined) return;
     if (text === this.sentText) {
-      // A queued save of an older change is now moot: the newest text is already on its way.
-      this.queuedText = undefined;
+      // A queued or held save of an older change is now moot: the newest text is already on its way.
+      this.dropWaiting();
       return;
     }
     this.timer = this.timers.set(() => {
@@ -74,8 +88,8 @@ export class AutoSaver {
       this.timer = undefined;
       const text = this.takeLazyText();
       if (text === this.sentText) {
-        // Reverted, or already on its way: a queued save of an older text is moot too.
-        this.queuedText = undefined;
+        // Reverted, or already on its way: a queued or held save of an older text is moot too.
+        this.dropWaiting();
         return;
       }
       this.due(text);
@@ -92,7 +106,9 @@ export class AutoSaver {
 
   /** True while a save is waiting for its timer, queued, or running. */
   get pending(): boolean {
-    return this.timer !== undefined || this.queuedText !== undefined || this.inFlight !== undefined;
+    return (
+      this.timer !== undefined || this.queuedText !== undefined || this.heldText !== undefined || this.inFlight !== undefined
+    );
   }
 
   /**
@@ -100,11 +116,19 @@ export class AutoSaver {
    * closes); gives up waiting after `limitMs`.
    */
   flush(limitMs = 2500): Promise<void> {
+    this.urgent = true;
     if (this.timer !== undefined) {
       this.cancelTimer();
-      this.due(this.takeLazyText());
+      this.due(this.takeLazyText(), false);
     }
-    if (!this.pending) return Promise.resolve();
+    // Closing does not wait for answers.
+    const held = this.heldText;
+    this.heldText = undefined;
+    if (held !== undefined) this.release(held);
+    if (!this.pending) {
+      this.urgent = false;
+      return Promise.resolve();
+    }
     return new Promise<void>((resolve) => {
       const limit = this.timers.set(resolve, limitMs);
       this.idleWaiters.push(() => {
@@ -128,6 +152,7 @@ export class AutoSaver {
   async replace(write: () => Promise<string>): Promise<string> {
     this.cancelTimer();
     this.queuedText = undefined;
+    this.heldText = undefined;
     await this.idle();
     const running = write();
     const done = running.then(
@@ -153,13 +178,52 @@ export class AutoSaver {
     }
   }
 
-  private due(text: string): void {
+  private due(text: string, hold = true): void {
     if (this.inFlight) {
       this.queuedText = text;
       return;
     }
     if (text === this.sentText) return;
-    this.send(text);
+    if (hold && this.quiet && !this.urgent) this.hold(text);
+    else this.send(text);
+  }
+
+  /** Keeps `text` until the page is quiet or the hold's limit passes; a newer text replaces it. */
+  private hold(text: string): void {
+    this.heldText = text;
+    if (this.holding) return;
+    this.holding = true;
+    let open = false;
+    const release = () => {
+      if (open) return;
+      open = true;
+      this.timers.clear(limit);
+      this.holding = false;
+      const held = this.heldText;
+      this.heldText = undefined;
+      if (held !== undefined) this.release(held);
+    };
+    const limit = this.timers.set(release, HOLD_LIMIT_MS);
+    (this.quiet as () => Promise<void>)().then(release, release);
+  }
+
+  /** Sends a held text now, unless a save is running (it then goes next) or it is on its way already. */
+  private release(text: string): void {
+    if (this.inFlight) {
+      this.queuedText = text;
+      return;
+    }
+    if (text !== this.sentText) {
+      this.send(text);
+      return;
+    }
+    this.wakeIfIdle();
+  }
+
+  private dropWaiting(): void {
+    this.queuedText = undefined;
+    this.heldText = undefined;
+    this.wakeIfIdle();
   }
 
   private send(text: string): void {
@@ -185,10 +249,15 @@ export class AutoSaver {
     const queued = this.queuedText;
     this.queuedText = undefined;
     if (succeeded && queued !== undefined && queued !== this.sentText) {
-      this.send(queued);
-      return;
+      this.due(queued);
+      if (this.pending) return;
     }
+    this.wakeIfIdle();
+  }
+
+  private wakeIfIdle(): void {
     if (!this.pending) {
+      this.urgent = false;
       const waiters = this.idleWaiters;
       this.idleWaiters = [];
       for (const wake of waiters) wake();

@@ -6,46 +6,14 @@
 // carries, a twentieth of the text. The days are cut from the texts the change tracking keeps of
 // them, not read again from the live workspace, and each cut is kept against its text: a change
 // cuts again only the days it touched, and a change of field values alone asks no new figures.
-import { parseJson, RawJson, stringifyJson } from './json';
+import { jsonStringEnd, jsonValueEnd, parseJson, RawJson, stringifyJson } from './json';
 import type { HistoryDay, Integer } from './types';
 
 const QUOTE = 34;
-const BACKSLASH = 92;
 const OPEN_OBJECT = 123;
 const CLOSE_OBJECT = 125;
 const OPEN_ARRAY = 91;
 const CLOSE_ARRAY = 93;
-
-/** Where the string that opens at `at` closes (the index of its closing quote). */
-function stringEnd(text: string, at: number): number {
-  let end = text.indexOf('"', at + 1);
-  for (;;) {
-    if (end < 0) return text.length;
-    let slashes = 0;
-    while (text.charCodeAt(end - 1 - slashes) === BACKSLASH) slashes++;
-    if (slashes % 2 === 0) return end;
-    end = text.indexOf('"', end + 1);
-  }
-}
-
-/** The index just after the JSON value that starts at `at`. */
-function valueEnd(text: string, at: number): number {
-  const first = text.charCodeAt(at);
-  if (first === QUOTE) return stringEnd(text, at) + 1;
-  if (first !== OPEN_OBJECT && first !== OPEN_ARRAY) {
-    let i = at;
-    while (i < text.length && !',}]'.includes(text[i])) i++;
-    return i;
-  }
-  let depth = 0;
-  for (let i = at; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c === QUOTE) i = stringEnd(text, i);
-    else if (c === OPEN_OBJECT || c === OPEN_ARRAY) depth++;
-    else if ((c === CLOSE_OBJECT || c === CLOSE_ARRAY) && --depth === 0) return i + 1;
-  }
-  return text.length;
-}
 
 // A day's text: the day object (depth 1), its list of entries (2), each entry (3).
 const ENTRY_DEPTH = 3;
@@ -72,7 +40,7 @@ export function cutDay(day: string): CutDay {
     if (c === QUOTE) {
       if (depth === ENTRY_DEPTH && day.startsWith(FIELDS_KEY, i)) {
         let cutFrom = i;
-        let cutTo = valueEnd(day, i + FIELDS_KEY.length);
+        let cutTo = jsonValueEnd(day, i + FIELDS_KEY.length);
         if (day[cutTo] === ',') cutTo++;
         else if (day[cutFrom - 1] === ',') cutFrom--;
         out += day.slice(from, cutFrom);
@@ -82,12 +50,12 @@ export function cutDay(day: string): CutDay {
       }
       if (depth === ENTRY_DEPTH && day.startsWith(ID_KEY, i)) {
         const at = i + ID_KEY.length;
-        const end = valueEnd(day, at);
+        const end = jsonValueEnd(day, at);
         ids.push(day.slice(at, end));
         i = end - 1;
         continue;
       }
-      i = stringEnd(day, i);
+      i = jsonStringEnd(day, i);
     } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) {
       depth++;
     } else if (c === CLOSE_OBJECT || c === CLOSE_ARRAY) {

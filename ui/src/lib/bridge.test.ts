@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import framed from '../../../app/tests/fixtures/page_engine_request.json?raw';
-import { callEngine, callHost, invoke, RawJson, setTransport } from './bridge';
+import { callEngine, callEngineText, callHost, engineIdle, invoke, RawJson, setTransport } from './bridge';
 
 describe('Bridge', () => {
   afterEach(() => setTransport(undefined));
@@ -29,6 +29,45 @@ describe('Bridge', () => {
     await expect(invoke('app_info')).rejects.toMatch(/^the shell's answer could not be read/);
     setTransport(async () => '[1]');
     await expect(invoke('app_info')).rejects.toBe("the shell's answer could not be read");
+  });
+
+  it('answers an engine value as its text exactly, and rejects as callEngine does', async () => {
+    const value = '[{"id":18446744073709551615,"text":"a}\\"b"},{"n":1.50}]';
+    const sent: Array<[string, Record<string, string>]> = [];
+    setTransport(async (command, payload) => {
+      sent.push([command, payload]);
+      return `{"ok":${value}}`;
+    });
+    expect(await callEngineText('validate', { text: new RawJson('"x"') })).toBe(value);
+    expect(sent).toEqual([['engine', { cmd: '"validate"', args: '{"text":"x"}' }]]);
+    // An envelope in another form is read and its value written again.
+    setTransport(async () => '{ "ok" : [18446744073709551615, "a"] }');
+    expect(await callEngineText('validate')).toBe('[18446744073709551615,"a"]');
+    setTransport(async () => '{"error":"the text is too long"}');
+    await expect(callEngineText('validate')).rejects.toBe('the text is too long');
+    setTransport(async () => {
+      throw new Error('channel closed');
+    });
+    await expect(callEngineText('validate')).rejects.toBe('channel closed');
+  });
+
+  it('is idle once every engine request has been answered or has failed, whatever the host does', async () => {
+    const answers: Array<(text: string) => void> = [];
+    setTransport((command) => (command === 'host' ? new Promise(() => undefined) : new Promise((resolve) => answers.push(resolve))));
+    const idle = vi.fn();
+    await engineIdle().then(idle);
+    expect(idle).toHaveBeenCalledTimes(1);
+    const first = callEngine('balances');
+    const second = callEngine('renderDraft').catch(() => undefined);
+    void callHost('saveWorkspace');
+    void engineIdle().then(idle);
+    answers[1]('{"error":"no such draft"}');
+    await second;
+    expect(idle).toHaveBeenCalledTimes(1);
+    answers[0]('{"ok":[]}');
+    await first;
+    await Promise.resolve();
+    expect(idle).toHaveBeenCalledTimes(2);
   });
 
   it('outside the desktop shell says so instead of hanging', async () => {

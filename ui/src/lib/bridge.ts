@@ -77,18 +77,21 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
   return (await invokeWithText<T>(command, args)).value;
 }
 
-/** As `invoke`, with the answer's envelope text beside its value. */
-async function invokeWithText<T>(command: string, args: Record<string, unknown>): Promise<{ value: T; text: string }> {
+/** Sends one shell command with named arguments; resolves with the answer's envelope text. */
+async function send(command: string, args: Record<string, unknown>): Promise<string> {
   const payload: Record<string, string> = {};
   for (const [key, value] of Object.entries(args)) {
     payload[key] = stringifyJson(value === undefined ? null : value);
   }
-  let text: string;
   try {
-    text = await (transport ?? pageTransport())(command, payload);
+    return await (transport ?? pageTransport())(command, payload);
   } catch (error) {
     throw errorText(error);
   }
+}
+
+/** The value of an answer's envelope text; an error envelope throws its text. */
+function envelopeValue<T>(text: string): T {
   let envelope: unknown;
   try {
     envelope = parseJson(text);
@@ -96,15 +99,53 @@ async function invokeWithText<T>(command: string, args: Record<string, unknown>)
     throw `the shell's answer could not be read: ${errorText(error)}`;
   }
   if (envelope !== null && typeof envelope === 'object') {
-    if ('ok' in envelope) return { value: (envelope as { ok: T }).ok, text };
+    if ('ok' in envelope) return (envelope as { ok: T }).ok;
     if ('error' in envelope) throw errorText((envelope as { error: unknown }).error);
   }
   throw "the shell's answer could not be read";
 }
 
+/** As `invoke`, with the answer's envelope text beside its value. */
+async function invokeWithText<T>(command: string, args: Record<string, unknown>): Promise<{ value: T; text: string }> {
+  const text = await send(command, args);
+  return { value: envelopeValue<T>(text), text };
+}
+
+const OK_OPEN = '{"ok":';
+
+/**
+ * As `callEngine`, answering the value's JSON text unread: an answer of megabytes that the page
+ * reads piece by piece is not built whole first. A failure rejects as `callEngine` does.
+ */
+export async function callEngineText(cmd: string, args?: unknown): Promise<string> {
+  const text = await send('engine', { cmd, args: args ?? null });
+  // The shell writes the envelope around the value's text as it stands; any other form is read.
+  if (text.startsWith(OK_OPEN) && text.endsWith('}')) return text.slice(OK_OPEN.length, -1);
+  return stringifyJson(envelopeValue(text));
+}
+
+// Engine requests whose answers the page is waiting for; the automatic save holds back while any are.
+let engineWaits = 0;
+let engineQuiet: Array<() => void> = [];
+
 /** Runs an engine command; `args` null when the command takes none. */
 export function callEngine<T = unknown>(cmd: string, args?: unknown): Promise<T> {
-  return invoke<T>('engine', { cmd, args: args ?? null });
+  engineWaits++;
+  const request = invoke<T>('engine', { cmd, args: args ?? null });
+  const settled = () => {
+    if (--engineWaits > 0) return;
+    const waiting = engineQuiet;
+    engineQuiet = [];
+    for (const wake of waiting) wake();
+  };
+  request.then(settled, settled);
+  return request;
+}
+
+/** Resolves once no engine request is waiting for its answer. */
+export function engineIdle(): Promise<void> {
+  if (engineWaits === 0) return Promise.resolve();
+  return new Promise((resolve) => engineQuiet.push(resolve));
 }
 
 /** Runs a host (workspace and file) command. */

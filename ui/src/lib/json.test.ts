@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseJson, RawJson, stringifyJson } from './json';
+import { jsonArrayItems, parseJson, RawJson, stringifyJson } from './json';
 
 describe('lossless JSON', () => {
   it('reads integers beyond 2^53 - 1 exactly and writes them back unchanged', () => {
@@ -43,5 +43,24 @@ describe('lossless JSON', () => {
   it('does not mistake a string for a marker', () => {
     const value = { s: '\u0000abc:0', n: 12345678901234567890n };
     expect(parseJson(stringifyJson(value))).toEqual(value);
+  });
+});
+
+describe('array items', () => {
+  it.each([
+    ['[]', []],
+    [' [ ] ', []],
+    ['[1]', ['1']],
+    ['[18446744073709551615,-2.5e3,true,null]', ['18446744073709551615', '-2.5e3', 'true', 'null']],
+    ['[ {"a":"],[{"}, [1,[2]] , "x\\"]\\\\" ]', ['{"a":"],[{"}', '[1,[2]]', '"x\\"]\\\\"']],
+    ['[{"text":"{1:F01}\\r\\n","issues":[{"field":3}]},{"n":{}}]', ['{"text":"{1:F01}\\r\\n","issues":[{"field":3}]}', '{"n":{}}']],
+  ])('cuts %s into its elements unread', (text, items) => {
+    expect(jsonArrayItems(text)).toEqual(items);
+    // Each element reads as it reads within the whole.
+    expect(jsonArrayItems(text).map((item) => parseJson(item))).toEqual(parseJson(text));
+  });
+
+  it.each(['{"a":[1]}', '', '[1 2]', '[1,'])('refuses %j, which is no array', (text) => {
+    expect(() => jsonArrayItems(text)).toThrow(SyntaxError);
   });
 });

@@ -107,3 +107,69 @@ export function stringifyJson(value: unknown, indent?: number): string {
   const pattern = new RegExp(`"\\\\u0000${nonce}:(\\d+)"`, 'g');
   return text.replace(pattern, (_all, index: string) => raw[Number(index)]);
 }
+
+const QUOTE = 34;
+const BACKSLASH = 92;
+const OPEN_OBJECT = 123;
+const CLOSE_OBJECT = 125;
+const OPEN_ARRAY = 91;
+const CLOSE_ARRAY = 93;
+
+/** Where the string that opens at `at` closes (the index of its closing quote). */
+export function jsonStringEnd(text: string, at: number): number {
+  let end = text.indexOf('"', at + 1);
+  for (;;) {
+    if (end < 0) return text.length;
+    let slashes = 0;
+    while (text.charCodeAt(end - 1 - slashes) === BACKSLASH) slashes++;
+    if (slashes % 2 === 0) return end;
+    end = text.indexOf('"', end + 1);
+  }
+}
+
+/** The index just after the JSON value that starts at `at`. */
+export function jsonValueEnd(text: string, at: number): number {
+  const first = text.charCodeAt(at);
+  if (first === QUOTE) return jsonStringEnd(text, at) + 1;
+  if (first !== OPEN_OBJECT && first !== OPEN_ARRAY) {
+    let i = at;
+    while (i < text.length && !',}] \t\r\n'.includes(text[i])) i++;
+    return i;
+  }
+  let depth = 0;
+  for (let i = at; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === QUOTE) i = jsonStringEnd(text, i);
+    else if (c === OPEN_OBJECT || c === OPEN_ARRAY) depth++;
+    else if ((c === CLOSE_OBJECT || c === CLOSE_ARRAY) && --depth === 0) return i + 1;
+  }
+  return text.length;
+}
+
+/**
+ * The texts of the elements of a JSON array's text, each unread: an answer of megabytes is cut
+ * into its elements without building any of them, and each is read (with `parseJson`) when it
+ * is needed. Text that is not an array answers a SyntaxError; an element's own errors show when
+ * it is read.
+ */
+export function jsonArrayItems(text: string): string[] {
+  const items: string[] = [];
+  const skipSpace = (from: number) => {
+    let i = from;
+    while (i < text.length && ' \t\r\n'.includes(text[i])) i++;
+    return i;
+  };
+  let at = skipSpace(0);
+  if (text.charCodeAt(at) !== OPEN_ARRAY) throw new SyntaxError('the JSON text is not an array');
+  at = skipSpace(at + 1);
+  if (text.charCodeAt(at) === CLOSE_ARRAY) return items;
+  for (;;) {
+    const end = jsonValueEnd(text, at);
+    items.push(text.slice(at, end));
+    at = skipSpace(end);
+    const c = text.charCodeAt(at);
+    if (c === CLOSE_ARRAY) return items;
+    if (c !== 44) throw new SyntaxError(`the JSON array's text breaks off at ${at}`);
+    at = skipSpace(at + 1);
+  }
+}

@@ -45,13 +45,13 @@ export class Debounce {
 
   constructor(private readonly ms: number) {}
 
-  /** Runs `work` after `ms` without a further call; a newer call replaces it. */
-  run(work: () => void): void {
+  /** Runs `work` after `ms` (or `pauseMs`) without a further call; a newer call replaces it. */
+  run(work: () => void, pauseMs = this.ms): void {
     this.cancel();
     this.timer = setTimeout(() => {
       this.timer = undefined;
       work();
-    }, this.ms);
+    }, pauseMs);
   }
 
   cancel(): void {
@@ -86,10 +86,11 @@ export class LiveRequest<T> {
 
   /**
    * Runs `work` once the pause has passed with no newer call, for a page that decides only then
-   * whether there is anything to send; `work` sends through `now`.
+   * whether there is anything to send; `work` sends through `now`. `pauseMs` replaces the
+   * request's own pause for this call.
    */
-  afterPause(work: () => void): void {
-    this.wait.run(work);
+  afterPause(work: () => void, pauseMs?: number): void {
+    this.wait.run(work, pauseMs);
   }
 
   /**

@@ -5,7 +5,7 @@
 // themselves.
 import { flushSync } from 'svelte';
 import { AutoSaver } from './autosave';
-import { callEngine, callHost, callHostWithText, fetchAppInfo, type AppInfo, errorText } from './bridge';
+import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
 import { todayDate, uniqueName } from './format';
 import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from './drafts';
 import * as generation from './generation';
@@ -45,6 +45,12 @@ export interface EditorContext {
 
 
 export type { EntryRef } from './drafts';
+
+/** Resolves once the frame after the current one has been painted (at once where nothing paints). */
+function afterPaint(): Promise<void> {
+  if (typeof requestAnimationFrame !== 'function') return Promise.resolve();
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
 
 /**
  * The workspace's text within the host's answer, `{"ok":{"path":…,"warning":…,"workspace":{…}}}`:
@@ -101,6 +107,9 @@ export class UiStore {
   private readonly saver = new AutoSaver(
     (text) => callHost<null>('saveWorkspace', { workspace: new RawJson(text) }).then(() => undefined),
     (error) => this.say(`Could not save the workspace: ${error}`),
+    undefined,
+    undefined,
+    () => engineIdle().then(afterPaint),
   );
   private readonly tracker = new WorkspaceTracker(
     () => this.ws,

@@ -26,19 +26,24 @@ describe('the editor’s live render', () => {
     return { sent, shown, render, ask: (what: typeof next) => (next = what) };
   }
 
-  it('renders once editing has paused, the newest answer only', async () => {
+  it('renders a page just shown at once, then once editing has paused, the newest answer only', async () => {
     const { sent, shown, render } = harness();
     render.later();
+    vi.advanceTimersByTime(0);
+    expect(sent).toHaveLength(1);
+    sent[0].resolve(message('shown'));
+    await vi.advanceTimersByTimeAsync(0);
+    render.later();
     vi.advanceTimersByTime(RENDER_PAUSE_MS - 1);
     render.later();
     vi.advanceTimersByTime(RENDER_PAUSE_MS - 1);
-    expect(sent).toHaveLength(0);
+    expect(sent).toHaveLength(1);
     vi.advanceTimersByTime(1);
     void render.now();
-    sent[1].resolve(message('new'));
-    sent[0].resolve(message('old'));
+    sent[2].resolve(message('new'));
+    sent[1].resolve(message('old'));
     await vi.runAllTimersAsync();
-    expect([sent.length, shown]).toEqual([2, ['new']]);
+    expect([sent.length, shown]).toEqual([3, ['shown', 'new']]);
   });
 
   it('reports a context the engine would refuse at once, over any answer still on its way', async () => {

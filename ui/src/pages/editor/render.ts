@@ -68,6 +68,7 @@ export function renderAsk(
 
 export class DraftRender {
   private readonly live: LiveRequest<RenderedMessage>;
+  private started = false;
 
   constructor(
     private readonly ask: RenderAsk,
@@ -77,9 +78,15 @@ export class DraftRender {
     this.live = new LiveRequest(show, fail, RENDER_PAUSE_MS);
   }
 
-  /** A render is due: it is sent once editing has paused. */
+  /**
+   * A render is due: it is sent once editing has paused. The page's first goes out on the next
+   * task instead (once the change in hand has been heard by everything that follows it), since
+   * nothing is being typed and the page has nothing to show until it answers.
+   */
   later(): void {
-    this.live.afterPause(() => void this.now());
+    const first = !this.started;
+    this.started = true;
+    this.live.afterPause(() => void this.now(), first ? 0 : undefined);
   }
 
   /** Forgets a render still waiting for its pause (the draft is gone). */

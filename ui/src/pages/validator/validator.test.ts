@@ -14,6 +14,7 @@ import {
   resultBadges,
   typeLabel,
   validateArgs,
+  validatedTexts,
   type Validated,
 } from './validator';
 import { stringifyJson } from '../../lib/json';
@@ -34,7 +35,7 @@ describe('re-check', () => {
     const sent: { text: string; resolve: (v: Validated[]) => void; reject: (e: string) => void }[] = [];
     const shown: string[][] = [];
     const failures: string[] = [];
-    const recheck = new Recheck(
+    const recheck = new Recheck<Validated>(
       (text) => new Promise((resolve, reject) => sent.push({ text, resolve, reject })),
       (answer) => shown.push(answer.map((e) => e.text)),
       (error) => failures.push(error),
@@ -240,5 +241,43 @@ describe('opening files', () => {
     const cancelled = steps({});
     expect(await openFiles(cancelled)).toBeUndefined();
     expect(cancelled.texts).toEqual([]);
+  });
+});
+
+describe('the answer read message by message', () => {
+  const message = (type: string, reference: string | null, issues: Issue[], id = 1): Validated => ({
+    text: `{1:F01BANKBEBBAXXX0000${id}}`,
+    message: {
+      header: { MessageType: type },
+      direction: 'O',
+      block3: null,
+      block5: null,
+      fields: reference === null ? [] : [{ tag: '20', value: reference }, { tag: '25', value: '1/2' }],
+    },
+    issues,
+  });
+
+  it('reads each message as the whole answer reads it, with its row', () => {
+    const answer = [
+      message('940', 'STM1', [issue('error', 2), issue('warning')], 1),
+      message('900', null, [], 2),
+      message('910', 'C]1"x', [issue('warning'), issue('warning')], 3),
+    ];
+    const texts = validatedTexts(stringifyJson(answer));
+    expect(texts.map((text) => text.read)).toEqual(answer);
+    expect(texts.map((text) => text.row)).toEqual([
+      { type: 'MT940', reference: 'STM1', badges: [{ kind: 'err', text: '1 error' }, { kind: 'warn', text: '1' }] },
+      { type: 'MT900', reference: '', badges: [{ kind: 'ok', text: 'valid' }] },
+      { type: 'MT910', reference: 'C]1"x', badges: [{ kind: 'ok', text: 'valid' }, { kind: 'warn', text: '2' }] },
+    ]);
+    expect(validatedTexts('[]')).toEqual([]);
+  });
+
+  it('reads only the messages something shows', () => {
+    // Any message left unread could be anything: only the shown ones must be read.
+    const texts = validatedTexts(`[${stringifyJson(message('940', 'A', []))},{"message":,"broken":[1]}]`);
+    expect(texts).toHaveLength(2);
+    expect(texts[0].row.reference).toBe('A');
+    expect(() => texts[1].read).toThrow();
   });
 });

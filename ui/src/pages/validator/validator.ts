@@ -1,7 +1,7 @@
 // The Validator's rules: when a text is worth sending, how the re-check waits and which answer it
 // shows, which message stays selected, and how each message reads in the table and under
 // "Checks". The page only wires these to the text area and the engine.
-import { RawJson } from '../../lib/json';
+import { jsonArrayItems, parseJson, RawJson } from '../../lib/json';
 import { LiveRequest } from '../../lib/live';
 import type { Issue } from '../../lib/types';
 import { counted } from '../../widgets/issues';
@@ -53,6 +53,45 @@ export function validateArgs(text: string): { text: RawJson } {
   return { text: new RawJson(JSON.stringify(text)) };
 }
 
+/** What a message's row in the table shows. */
+export interface ValidatedRow {
+  type: string;
+  reference: string;
+  badges: ResultBadge[];
+}
+
+/**
+ * One message of a `validate` answer, kept as its JSON text and read the first time something
+ * shows it: the answer for thousands of pasted messages is tens of megabytes, and the page shows
+ * a screenful of rows and one message's findings at a time.
+ */
+export class ValidatedText {
+  private value: Validated | undefined;
+  private summary: ValidatedRow | undefined;
+
+  constructor(readonly json: string) {}
+
+  /** The message as the engine read it, with its findings. */
+  get read(): Validated {
+    this.value ??= parseJson(this.json) as Validated;
+    return this.value;
+  }
+
+  /** Its row in the table. */
+  get row(): ValidatedRow {
+    if (!this.summary) {
+      const { message, issues } = this.read;
+      this.summary = { type: typeLabel(message), reference: reference(message), badges: resultBadges(issues) };
+    }
+    return this.summary;
+  }
+}
+
+/** The messages of a `validate` answer's JSON text, each read only when it is shown. */
+export function validatedTexts(answer: string): ValidatedText[] {
+  return jsonArrayItems(answer).map((text) => new ValidatedText(text));
+}
+
 /** A text as the editor holds it: whether it is blank, known at once; its characters, read on demand. */
 export interface TextSource {
   blank(): boolean;
@@ -65,12 +104,12 @@ export interface TextSource {
  * makes answers to earlier texts stale, so a slow answer never lands over a newer text. A text
  * of megabytes is read out of the editor once per pause, not once per keystroke.
  */
-export class Recheck {
-  private readonly live: LiveRequest<Validated[]>;
+export class Recheck<T = Validated> {
+  private readonly live: LiveRequest<T[]>;
 
   constructor(
-    private readonly validate: (text: string) => Promise<Validated[]>,
-    private readonly show: (answer: Validated[]) => void,
+    private readonly validate: (text: string) => Promise<T[]>,
+    private readonly show: (answer: T[]) => void,
     fail: (error: string) => void,
   ) {
     this.live = new LiveRequest(show, fail, RECHECK_MS);
