@@ -1,23 +1,32 @@
 // Facts the interface keeps a copy of so that it needs no round trip to the engine: the cap on
-// the test bed's sample count, the stand-in account a message without one is shown for, and the
-// framing of the page's engine requests that the shell answers without parsing them. Each check
+// the test bed's sample count, the stand-in account a message without one is shown for, the
+// framing of the page's engine requests that the shell answers without parsing them, and the
+// reading of the component patterns, which the editor runs as JavaScript expressions. Each check
 // reads the interface's source (or the request it is known to send) beside the engine's answer,
 // so a change on one side fails here instead of drifting silently.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
 #include "api/commands.hpp"
 #include "api/preview.hpp"
+#include "standard/component_pattern.hpp"
 #include "shell_commands.hpp"
 #include "worker_pool.hpp"
 
@@ -108,6 +117,112 @@ TEST(InterfaceCopies, PageEngineRequestTakesTheUnparsedWay) {
   const json samples = json::parse(answers.front().text);
   ASSERT_EQ(samples.size(), 2u);
   for (const json& sample : samples) EXPECT_TRUE(RE2::FullMatch(sample.get<std::string>(), "Q[0-9]{3}"));
+}
+
+// Every pattern of the `spec` answer: the components of every tag and the header fields.
+std::set<std::string> spec_patterns() {
+  auto spec = api::call_command("spec", json::object());
+  std::set<std::string> patterns;
+  if (!spec) return patterns;
+  auto add = [&](const json& components) {
+    for (const json& component : components) {
+      const std::string pattern = component.at("pattern").get<std::string>();
+      if (!pattern.empty()) patterns.insert(pattern);
+    }
+  };
+  for (const json& tag : spec->at("tags")) add(tag.at("components"));
+  add(spec->at("header"));
+  return patterns;
+}
+
+// Values at the edges of what `pattern` accepts: texts it draws (cut short, made longer, with a
+// character swapped for one at the edge of the sets or a line end added) and fixed probes of
+// every shape the tables hold.
+std::vector<std::string> probe_values(const std::string& pattern) {
+  std::vector<std::string> values = {
+      "", " ", "A", "a", "Z", "z", "0", "9", "/", "-", "?", ":", "(", ")", ".", ",", "'", "+",
+      "_", "\\", "[", "]", "^", "$", "\xC3\xA9", "\xF0\x9F\x98\x80", "\n", "\r\n", "A\n", "\nA",
+      "C", "D", "RC", "RD", "CR", "N", "U", "S", "X", "F", "L", "01", "21", "900", "940", "941",
+      "0000", "2359", "2400", "1359", "1400", "0229", "1231", "1301", "250131", "251301",
+      "250100", "250132", "000229", "EUR", "eur", "1,", ",5", "1234,56", "12345678901234,5",
+      "123456789012345,5", "NMSC", "S103", "XMSC", "DEUTDEFF", "DEUTDEFF500", "DEUTDEF",
+      "DEUTDEFF50", "DEUTDEFFAXXX", "12345", "123456"};
+  for (const std::size_t length : {15u, 16u, 17u, 33u, 34u, 35u, 36u, 64u, 65u, 66u}) {
+    values.push_back(std::string(length, 'A'));
+  }
+  auto samples = api::call_command("regexSamples", {{"pattern", pattern}, {"count", 12}});
+  if (!samples) return values;
+  for (const json& item : *samples) {
+    const std::string sample = item.get<std::string>();
+    values.push_back(sample);
+    values.push_back(sample + "\n");
+    values.push_back(sample + "A");
+    values.push_back(sample + "9");
+    values.push_back(" " + sample);
+    if (sample.empty()) continue;
+    values.push_back(sample.substr(0, sample.size() - 1));
+    for (const char* swapped : {"a", "Z", "0", "-", " ", "\xC3\xA9", "\n"}) {
+      values.push_back(swapped + sample.substr(1));
+      values.push_back(sample.substr(0, sample.size() - 1) + swapped);
+    }
+  }
+  return values;
+}
+
+// What `new RegExp(pattern).test(text)` answers for each case, run by Node; none without Node.
+std::optional<std::vector<bool>> javascript_verdicts(const json& cases) {
+  if (std::system("command -v node > /dev/null 2>&1") != 0) return std::nullopt;
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("quorvane-patterns-" + std::to_string(::getpid()) + ".json");
+  std::ofstream(file, std::ios::binary) << cases.dump();
+  const std::string command =
+      "node -e \"const c = JSON.parse(require('fs').readFileSync(process.argv[1], 'utf8'));"
+      "process.stdout.write(JSON.stringify(c.map(([p, t]) => new RegExp(p).test(t))))\" " +
+      file.string();
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+    ::pclose(pipe);
+  }
+  std::filesystem::remove(file);
+  const json verdicts = json::parse(output, nullptr, false);
+  if (!verdicts.is_array()) return std::nullopt;
+  return verdicts.get<std::vector<bool>>();
+}
+
+// The editor marks a component's text by the component's pattern read as a JavaScript expression
+// (fields.ts), validation by the same pattern read by RE2: over every pattern the `spec` answer
+// holds and values at the edges of each, the two must agree, or the editor would mark a value
+// the engine accepts (or pass one it refuses).
+TEST(InterfaceCopies, ComponentPatternsReadAlikeInTheEditorAndTheEngine) {
+  ASSERT_NE(ui_source("pages/editor/fields.ts").find("return new RegExp(pattern).test(text);"),
+            std::string::npos)
+      << "the editor no longer reads patterns as this test does";
+  const std::set<std::string> patterns = spec_patterns();
+  ASSERT_GT(patterns.size(), 20u);
+  json cases = json::array();
+  std::vector<bool> engine;
+  for (const std::string& pattern : patterns) {
+    const auto compiled = standard::compile_component_pattern(pattern);
+    ASSERT_TRUE(compiled) << pattern;
+    for (const std::string& value : probe_values(pattern)) {
+      cases.push_back(json::array({pattern, value}));
+      engine.push_back(standard::pattern_matches(*compiled, value));
+    }
+  }
+  const auto javascript = javascript_verdicts(cases);
+  if (!javascript) GTEST_SKIP() << "Node is not at hand";
+  ASSERT_EQ(javascript->size(), engine.size());
+  std::size_t accepted = 0;
+  for (std::size_t i = 0; i < engine.size(); ++i) {
+    EXPECT_EQ((*javascript)[i], engine[i]) << cases[i].dump();
+    accepted += engine[i] ? 1 : 0;
+  }
+  // The values reach both sides of every pattern, not only its refusals.
+  EXPECT_GT(accepted, patterns.size());
 }
 
 }  // namespace

@@ -410,6 +410,27 @@ describe('Message Editor', () => {
     }
   });
 
+  it('keeps a narrative line that looks like a field as a line of its field', async () => {
+    const session = await openEditor();
+    const { page } = session;
+    try {
+      await newFromTemplate(page);
+      const closing = panel(page, '86: Information to Account Owner');
+      await closing.getByRole('textbox', { name: 'Line 2' }).fill(':21:NOT A FIELD');
+      await finWhen(page, (text) => text.includes(':21:NOT A FIELD'));
+      // "Raw" starts from the whole closing 86 as the render wrote it, both lines.
+      await closing.getByRole('checkbox', { name: 'Raw' }).check();
+      const verbatim = await closing.getByRole('textbox', { name: '86 verbatim' }).inputValue();
+      const lines = verbatim.split('\n');
+      assert.equal(lines.length, 2, verbatim);
+      assert.notEqual(lines[0], '');
+      assert.equal(lines[1], ':21:NOT A FIELD');
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
   it('says what is missing when the context date is cleared', async () => {
     const session = await openEditor();
     const { page } = session;

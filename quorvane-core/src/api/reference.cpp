@@ -42,6 +42,17 @@ Json message_type_value(standard::MessageType type) {
   return object;
 }
 
+// The header fields as components, each with the block it sits in (1 or 2), so that the
+// interface groups them as the FIN text does.
+Json header_value() {
+  Json out = standard::component_specs_to_value(standard::header_field_specs());
+  for (Json& field : out) {
+    const standard::HeaderRow* row = standard::header_row(field["key"].get<std::string>());
+    field["block"] = row != nullptr && row->block == standard::HeaderBlock::Block1 ? 1 : 2;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<standard::Tag> default_tags(standard::MessageType type) {
@@ -74,7 +85,7 @@ Json spec_value() {
   Json out = Json::object();
   out["context"] = std::move(context);
   out["currencies"] = std::move(currencies);
-  out["header"] = standard::component_specs_to_value(standard::header_field_specs());
+  out["header"] = header_value();
   out["messageTypes"] = std::move(types);
   out["tags"] = std::move(tags);
   return out;

@@ -51,6 +51,7 @@ nlohmann::json component_specs_to_value(std::span<const ComponentSpec> specs) {
     object["choices"] = std::move(choices);
     object["source"] = source_name(spec.source);
     object["breakBefore"] = spec.break_before;
+    object["role"] = role_name(spec.role);
     out.push_back(std::move(object));
   }
   return out;
@@ -186,8 +187,31 @@ nlohmann::json generate_result_to_value(const GenerateResult& result) {
                         {"notes", std::move(notes)}};
 }
 
+namespace {
+
+// See write_rendered_fields in wire.cpp: the same members, as a value.
+nlohmann::json rendered_fields_to_value(const RenderedMessage& message) {
+  const std::string_view fin = message.fin;
+  nlohmann::json out = nlohmann::json::array();
+  for (const RenderedField& field : message.fields) {
+    nlohmann::json object = nlohmann::json::object();
+    if (field.place && field.place->tag == standard::Tag::T61_86) {
+      object["line"] = field.place->occurrence;
+    }
+    object["occurrence"] =
+        field.place ? nlohmann::json(field.place->occurrence) : nlohmann::json(nullptr);
+    object["tag"] = fin.substr(field.span.tag_offset, field.span.tag_size);
+    object["text"] = fin.substr(field.span.value_offset, field.span.value_size);
+    out.push_back(std::move(object));
+  }
+  return out;
+}
+
+}  // namespace
+
 nlohmann::json rendered_message_to_value(const RenderedMessage& message) {
   nlohmann::json out = nlohmann::json::object();
+  out["fields"] = rendered_fields_to_value(message);
   out["fin"] = message.fin;
   out["values"] = nlohmann::json(message.values);
   out["errors"] = nlohmann::json(message.errors);

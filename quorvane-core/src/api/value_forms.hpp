@@ -31,7 +31,7 @@ nlohmann::json fin_field_to_value(const FinField& field);
 nlohmann::json fin_message_to_value(const FinMessage& message);
 
 // JSON array with one object per component: "key", "label", "format", "pattern", "required",
-// "width", "choices" (array of {"value", "label"}, possibly empty), "source", "breakBefore".
+// "width", "choices" (array of {"value", "label"}, possibly empty), "source", "breakBefore", "role" (role_name).
 nlohmann::json component_specs_to_value(std::span<const ComponentSpec> specs);
 
 // JSON object of one tag: "tag" (the tag name), "wire", "name", "format", "perRow" and
@@ -52,7 +52,8 @@ nlohmann::json batch_result_to_value(const BatchResult& result);
 // {"messages": [Generated objects], "notes": [texts]}.
 nlohmann::json generate_result_to_value(const GenerateResult& result);
 
-// {"computed" (left out when empty), "errors", "fin", "issues", "values"}.
+// {"computed" (left out when empty), "errors", "fields", "fin", "issues", "values"}; "fields"
+// holds one {"line" (a statement line's 86 only), "occurrence", "tag", "text"} per block-4 field.
 nlohmann::json rendered_message_to_value(const RenderedMessage& message);
 
 // The row as the `balances` answer carries it: keys in byte order, decimals as plain texts,

@@ -343,6 +343,36 @@ void write_fin_message(JsonWriter& out, const standard::FinMessage& message) {
   out.end_object();
 }
 
+namespace {
+
+// Each block-4 field: "line" (the statement line of an 86 that belongs to one), "occurrence"
+// (null for a field the type does not know), "tag" and "text" as written in `fin`.
+void write_rendered_fields(JsonWriter& out, const drafting::RenderedMessage& message) {
+  const std::string_view fin = message.fin;
+  out.begin_array();
+  for (const drafting::RenderedField& field : message.fields) {
+    out.begin_object();
+    if (field.place && field.place->tag == standard::Tag::T61_86) {
+      out.key("line");
+      out.unsigned_number(field.place->occurrence);
+    }
+    out.key("occurrence");
+    if (field.place) {
+      out.unsigned_number(field.place->occurrence);
+    } else {
+      out.null();
+    }
+    out.key("tag");
+    out.string(fin.substr(field.span.tag_offset, field.span.tag_size));
+    out.key("text");
+    out.string(fin.substr(field.span.value_offset, field.span.value_size));
+    out.end_object();
+  }
+  out.end_array();
+}
+
+}  // namespace
+
 void write_rendered_message(JsonWriter& out, const drafting::RenderedMessage& message) {
   out.begin_object();
   if (!message.computed.empty()) {
@@ -351,6 +381,8 @@ void write_rendered_message(JsonWriter& out, const drafting::RenderedMessage& me
   }
   out.key("errors");
   write_string_map(out, message.errors);
+  out.key("fields");
+  write_rendered_fields(out, message);
   out.key("fin");
   out.string(message.fin);
   out.key("issues");

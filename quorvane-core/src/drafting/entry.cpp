@@ -305,8 +305,7 @@ std::expected<RenderedMessage, std::string> render_entry_fields(const HistoryCon
 
   const standard::FinMessage message = assemble_message_fields(
       entry.mt, tmpl->tags, out.values, entry.items.size(), history.workspace->settings.trailer);
-  out.issues = standard::validate_message(message);
-  out.fin = standard::write_fin(message);
+  finish_render(message, entry.mt, out);
   if (history.budget != nullptr) history.budget->charge(out.fin.size());
   return out;
 }

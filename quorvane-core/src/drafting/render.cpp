@@ -352,10 +352,20 @@ RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trai
 
   const standard::FinMessage message =
       assemble_message_fields(draft.mt, draft.tags, out.values, draft.lines, trailer);
-  out.issues = standard::validate_message(message);
-  out.fin = standard::write_fin(message);
+  finish_render(message, draft.mt, out);
   charge_output(context, out.fin.size());
   return out;
+}
+
+void finish_render(const standard::FinMessage& message, standard::MessageType mt,
+                   RenderedMessage& out) {
+  out.issues = standard::validate_message(message);
+  std::vector<standard::FinFieldSpan> spans;
+  out.fin = standard::write_fin(message, spans);
+  const standard::FieldTags places = standard::field_tag_occurrences(message.fields, mt);
+  out.fields.clear();
+  out.fields.reserve(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) out.fields.push_back({places[i], spans[i]});
 }
 
 RenderedMessage render_draft_command(const Draft& draft, const EditorContext& editor,

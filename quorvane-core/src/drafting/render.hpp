@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,7 +18,9 @@
 #include "drafting/draft.hpp"
 #include "drafting/eval.hpp"
 #include "standard/field_values.hpp"
+#include "standard/fin.hpp"
 #include "standard/issues.hpp"
+#include "standard/network_rules.hpp"
 #include "standard/types.hpp"
 #include "support/budget.hpp"
 #include "support/decimal.hpp"
@@ -28,6 +31,17 @@ namespace quorvane::drafting {
 // Field key -> display text of the error that kept the key from a value.
 using FieldErrors = std::map<std::string, std::string>;
 
+// One block-4 field of a rendered message as validation reads it: its tag and occurrence (none
+// for a field the type does not know; a statement line's 86 is the 61+86 of that line) and
+// where it stands in the FIN text. A value line that looks like a field of its own is still this
+// field's line, which reading the FIN text again could not tell.
+struct RenderedField {
+  std::optional<standard::TagOccurrence> place;
+  standard::FinFieldSpan span;
+
+  bool operator==(const RenderedField&) const = default;
+};
+
 // The answer of a render.
 struct RenderedMessage {
   std::string fin;               // FIN block form, CR LF line ends
@@ -36,9 +50,15 @@ struct RenderedMessage {
   std::vector<standard::Issue> issues;  // validation of the composed message, sorted
   // Keys the automatic balances set, in the order set; the editor locks them.
   std::vector<std::string> computed;
+  std::vector<RenderedField> fields;  // block 4 in field order
 
   bool operator==(const RenderedMessage&) const = default;
 };
+
+// Validates the composed `message` of type `mt` and writes it into `out`: its findings, its FIN
+// text and its block-4 fields.
+void finish_render(const standard::FinMessage& message, standard::MessageType mt,
+                   RenderedMessage& out);
 
 // The values and errors of an evaluation of field keys.
 struct FieldEvaluation {

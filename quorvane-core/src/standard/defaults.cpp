@@ -22,10 +22,14 @@ enum class Kind : std::uint8_t {
   TypeNumber,  // typed text: the message type's number
 };
 
+// One block-4 default: the component is named by its tag and what it means, never by its key;
+// `line` tells apart the lines of a tag, which share their role.
 struct DefaultRow {
-  std::string_view key;
+  Tag tag;
+  Role role;
   Kind kind;
   std::string_view value;
+  std::uint8_t line = 0;
 };
 
 using TypeSet = std::uint8_t;
@@ -49,61 +53,61 @@ constexpr std::string_view kNameLine = "<!RegEx>[A-Z]{3,8}( [A-Z]{2,8}){2,3}";
 constexpr std::string_view kNarrativeLine = "<!RegEx>[A-Z]{3,8}( [A-Z0-9]{2,10}){2,4}";
 
 constexpr DefaultRow kEveryType[] = {
-    {"20_Component1", Kind::Expr, "MF<!RegEx>[A-Za-z0-9]{12}"},
-    {"21_Component1", Kind::Expr, "<!RegEx>[0-9]{16}"},
-    {"13D_Component1", Kind::Expr, "<!Param:Date>"},
-    {"13D_Component2", Kind::Expr, kTime},
-    {"13D_Component3", Kind::Text, "+"},
-    {"13D_Component4", Kind::Text, "0100"},
+    {Tag::T20, Role::Reference, Kind::Expr, "MF<!RegEx>[A-Za-z0-9]{12}"},
+    {Tag::T21, Role::Reference, Kind::Expr, "<!RegEx>[0-9]{16}"},
+    {Tag::T13D, Role::Date, Kind::Expr, "<!Param:Date>"},
+    {Tag::T13D, Role::Time, Kind::Expr, kTime},
+    {Tag::T13D, Role::UtcSign, Kind::Text, "+"},
+    {Tag::T13D, Role::UtcOffset, Kind::Text, "0100"},
 };
 
 constexpr DefaultRow kDebitCredit[] = {
-    {"32A_Component1", Kind::Expr, "<!Param:Date>"},
-    {"52A_Component1", Kind::Empty, ""},
-    {"52A_Component2P", Kind::Text, "SC"},
-    {"52A_Component2S", Kind::Expr, "<!RegEx>[0-9]{6}"},
-    {"52A_Component3", Kind::Expr, kBic},
-    {"52D_Component1", Kind::Empty, ""},
-    {"52D_Component2P", Kind::Text, "SC"},
-    {"52D_Component2S", Kind::Expr, "<!RegEx>[0-9]{6}"},
-    {"52D_Component3", Kind::Expr, kNameLine},
-    {"52D_Component4", Kind::Expr, kNameLine},
-    {"72_Component1", Kind::Expr, "/BNF/<!RegEx>[A-Z]{3,8}( [A-Z]{2,8}){2}"},
-    {"72_Component2", Kind::Expr, "//<!RegEx>[A-Z]{3,8}( [A-Z]{2,8}){2}"},
+    {Tag::T32A, Role::Date, Kind::Expr, "<!Param:Date>"},
+    {Tag::T52A, Role::PartyCode, Kind::Empty, ""},
+    {Tag::T52A, Role::Clearing, Kind::Text, "SC"},
+    {Tag::T52A, Role::PartyIdentifier, Kind::Expr, "<!RegEx>[0-9]{6}"},
+    {Tag::T52A, Role::Bic, Kind::Expr, kBic},
+    {Tag::T52D, Role::PartyCode, Kind::Empty, ""},
+    {Tag::T52D, Role::Clearing, Kind::Text, "SC"},
+    {Tag::T52D, Role::PartyIdentifier, Kind::Expr, "<!RegEx>[0-9]{6}"},
+    {Tag::T52D, Role::NameAddress, Kind::Expr, kNameLine},
+    {Tag::T52D, Role::NameAddress, Kind::Expr, kNameLine, 1},
+    {Tag::T72, Role::Narrative, Kind::Expr, "/BNF/<!RegEx>[A-Z]{3,8}( [A-Z]{2,8}){2}"},
+    {Tag::T72, Role::Narrative, Kind::Expr, "//<!RegEx>[A-Z]{3,8}( [A-Z]{2,8}){2}", 1},
 };
 
 constexpr DefaultRow kCreditOnly[] = {
-    {"50A_Component1", Kind::Expr, "<!RegEx>[0-9]{8}"},
-    {"50A_Component2", Kind::Expr, kBic},
-    {"50K_Component1", Kind::Expr, "<!RegEx>[0-9]{8}"},
-    {"50K_Component2", Kind::Expr, kNameLine},
-    {"50K_Component3", Kind::Expr, kNameLine},
-    {"56A_Component1", Kind::Empty, ""},
-    {"56A_Component2", Kind::Expr, "<!RegEx>[0-9]{18}"},
-    {"56A_Component3", Kind::Expr, kBic},
-    {"56D_Component1", Kind::Empty, ""},
-    {"56D_Component2", Kind::Expr, "<!RegEx>[0-9]{18}"},
-    {"56D_Component3", Kind::Expr, kNameLine},
-    {"56D_Component4", Kind::Expr, kNameLine},
+    {Tag::T50A, Role::Account, Kind::Expr, "<!RegEx>[0-9]{8}"},
+    {Tag::T50A, Role::Bic, Kind::Expr, kBic},
+    {Tag::T50K, Role::Account, Kind::Expr, "<!RegEx>[0-9]{8}"},
+    {Tag::T50K, Role::NameAddress, Kind::Expr, kNameLine},
+    {Tag::T50K, Role::NameAddress, Kind::Expr, kNameLine, 1},
+    {Tag::T56A, Role::PartyCode, Kind::Empty, ""},
+    {Tag::T56A, Role::PartyIdentifier, Kind::Expr, "<!RegEx>[0-9]{18}"},
+    {Tag::T56A, Role::Bic, Kind::Expr, kBic},
+    {Tag::T56D, Role::PartyCode, Kind::Empty, ""},
+    {Tag::T56D, Role::PartyIdentifier, Kind::Expr, "<!RegEx>[0-9]{18}"},
+    {Tag::T56D, Role::NameAddress, Kind::Expr, kNameLine},
+    {Tag::T56D, Role::NameAddress, Kind::Expr, kNameLine, 1},
 };
 
 constexpr DefaultRow kStatements[] = {
-    {"60F_Component2", Kind::Expr, "<!Param:OpeningDate>"},
-    {"60M_Component2", Kind::Expr, "<!Param:OpeningDate>"},
-    {"62F_Component2", Kind::Expr, "<!Param:Date>"},
-    {"62M_Component2", Kind::Expr, "<!Param:Date>"},
-    {"64_Component2", Kind::Expr, "<!Param:Date>"},
-    {"61_EntryDate", Kind::Expr, "<!Param:EntryDate>"},
-    {"61_FundsCode", Kind::Empty, ""},
-    {"61_TransactionType", Kind::Text, "NMSC"},
+    {Tag::T60F, Role::Date, Kind::Expr, "<!Param:OpeningDate>"},
+    {Tag::T60M, Role::Date, Kind::Expr, "<!Param:OpeningDate>"},
+    {Tag::T62F, Role::Date, Kind::Expr, "<!Param:Date>"},
+    {Tag::T62M, Role::Date, Kind::Expr, "<!Param:Date>"},
+    {Tag::T64, Role::Date, Kind::Expr, "<!Param:Date>"},
+    {Tag::T61, Role::MonthDay, Kind::Expr, "<!Param:EntryDate>"},
+    {Tag::T61, Role::FundsCode, Kind::Empty, ""},
+    {Tag::T61, Role::TransactionType, Kind::Text, "NMSC"},
     // The first word may have at most 7 letters: with three further words of up to 8 letters the
     // longest draw is then 34 characters, the most the component holds.
-    {"61_SupplementaryDetails", Kind::Expr, "<!RegEx>[A-Z]{3,7}( [A-Z]{2,8}){2,3}"},
-    {"61_86_Line1", Kind::Expr, kNarrativeLine},
+    {Tag::T61, Role::Details, Kind::Expr, "<!RegEx>[A-Z]{3,7}( [A-Z]{2,8}){2,3}"},
+    {Tag::T61_86, Role::Narrative, Kind::Expr, kNarrativeLine},
 };
 
 constexpr DefaultRow kClosingNarrative[] = {
-    {"86_Component1", Kind::Expr, kNarrativeLine},
+    {Tag::T86, Role::Narrative, Kind::Expr, kNarrativeLine},
 };
 
 struct DefaultGroup {
@@ -119,12 +123,12 @@ constexpr DefaultGroup kGroups[] = {
     {types({MessageType::MT940, MessageType::MT942}), kClosingNarrative},
 };
 
-DataField data_field(const DefaultRow& row, MessageType type) {
-  switch (row.kind) {
+DataField data_field(Kind kind, std::string_view value, MessageType type) {
+  switch (kind) {
     case Kind::Text:
-      return DataField{std::string(row.value), {}};
+      return DataField{std::string(value), {}};
     case Kind::Expr:
-      return DataField{{}, std::string(row.value)};
+      return DataField{{}, std::string(value)};
     case Kind::TypeNumber:
       return DataField{std::string(message_type_number(type)), {}};
     case Kind::Empty:
@@ -136,19 +140,21 @@ DataField data_field(const DefaultRow& row, MessageType type) {
 // How a new message fills a header field, from the field's own row.
 void header_defaults(FieldMap& out, MessageType type) {
   for (const HeaderRow& row : kHeaderRows) {
+    Kind kind = Kind::Empty;
     switch (row.default_kind) {
       case HeaderDefault::None:
         continue;
       case HeaderDefault::Text:
-        out.insert_or_assign(std::string(row.key), data_field({row.key, Kind::Text, row.default_value}, type));
+        kind = Kind::Text;
         break;
       case HeaderDefault::Expr:
-        out.insert_or_assign(std::string(row.key), data_field({row.key, Kind::Expr, row.default_value}, type));
+        kind = Kind::Expr;
         break;
       case HeaderDefault::TypeNumber:
-        out.insert_or_assign(std::string(row.key), data_field({row.key, Kind::TypeNumber, {}}, type));
+        kind = Kind::TypeNumber;
         break;
     }
+    out.insert_or_assign(std::string(row.key), data_field(kind, row.default_value, type));
   }
 }
 
@@ -160,7 +166,8 @@ FieldMap default_fields(MessageType type) {
   for (const DefaultGroup& group : kGroups) {
     if (!holds(group.types, type)) continue;
     for (const DefaultRow& row : group.rows) {
-      out.insert_or_assign(std::string(row.key), data_field(row, type));
+      out.insert_or_assign(std::string(component_line_key(row.tag, row.role, row.line)),
+                           data_field(row.kind, row.value, type));
     }
   }
   return out;

@@ -405,7 +405,11 @@ FinMessage read_fin(std::string_view text) {
   return message;
 }
 
-std::string write_fin(const FinMessage& message) {
+namespace {
+
+// The writer of both forms; `spans`, when given, receives where each field went.
+std::string write_fin_noting(const FinMessage& message, std::vector<FinFieldSpan>* spans) {
+  if (spans != nullptr) spans->reserve(spans->size() + message.fields.size());
   std::string out = "{1:";
   for (const Slice& slice : kBlock1Slices) out += message.header.value(slice.key);
   out += "}{2:";
@@ -420,17 +424,32 @@ std::string write_fin(const FinMessage& message) {
   if (message.block3) out.append("{3:").append(*message.block3).append("}");
   out += "{4:\r\n";
   for (const FinField& field : message.fields) {
-    out.append(":").append(field.tag).append(":");
+    FinFieldSpan span;
+    out.append(":");
+    span.tag_offset = out.size();
+    span.tag_size = field.tag.size();
+    out.append(field.tag).append(":");
+    span.value_offset = out.size();
     // Every LF, including one that stood after a lone CR, becomes CR LF.
     for (const char c : support::crlf_to_lf(field.value)) {
       if (c == '\n') out += '\r';
       out += c;
     }
+    span.value_size = out.size() - span.value_offset;
+    if (spans != nullptr) spans->push_back(span);
     out += "\r\n";
   }
   out += "-}";
   if (message.block5) out.append("{5:").append(*message.block5).append("}");
   return out;
+}
+
+}  // namespace
+
+std::string write_fin(const FinMessage& message) { return write_fin_noting(message, nullptr); }
+
+std::string write_fin(const FinMessage& message, std::vector<FinFieldSpan>& spans) {
+  return write_fin_noting(message, &spans);
 }
 
 std::vector<std::string_view> split_fin_messages(std::string_view text) {

@@ -3,6 +3,7 @@
 // writer, and the cutting of a text that holds several messages into one text per message.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,21 @@ FinMessage read_fin(std::string_view text);
 // The block form: blocks 1 and 2, block 3 when present, block 4 with CR LF line ends, block 5
 // when present; no line end after the last block. Values are written as they are.
 std::string write_fin(const FinMessage& message);
+
+// Where one block-4 field stands in the text write_fin gives: byte offsets and sizes of its tag
+// and of its value as written (line ends CR LF).
+struct FinFieldSpan {
+  std::size_t tag_offset = 0;
+  std::size_t tag_size = 0;
+  std::size_t value_offset = 0;
+  std::size_t value_size = 0;
+
+  bool operator==(const FinFieldSpan&) const = default;
+};
+
+// write_fin, with the span of every block-4 field in field order appended to `spans`: a field's
+// lines are only known apart from the FIN text by the record it was written from.
+std::string write_fin(const FinMessage& message, std::vector<FinFieldSpan>& spans);
 
 // The single messages of a text that may hold several, in order, each a view of its slice of
 // `text` (valid while `text` is); empty when the text holds no "{1:". A message runs from its

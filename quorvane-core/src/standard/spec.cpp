@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "standard/charset.hpp"
 #include "standard/message_types.hpp"
 
 namespace quorvane::standard {
@@ -18,12 +19,18 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Patterns (each the exact pattern text of the component).
 
-constexpr std::string_view kX1_16 = R"(^[A-Za-z0-9/\-?:().,'+ ]{1,16}$)";
-constexpr std::string_view kX0_16 = R"(^[A-Za-z0-9/\-?:().,'+ ]{0,16}$)";
-constexpr std::string_view kX1_35 = R"(^[A-Za-z0-9/\-?:().,'+ ]{1,35}$)";
-constexpr std::string_view kX0_35 = R"(^[A-Za-z0-9/\-?:().,'+ ]{0,35}$)";
-constexpr std::string_view kX0_34 = R"(^[A-Za-z0-9/\-?:().,'+ ]{0,34}$)";
-constexpr std::string_view kX0_65 = R"(^[A-Za-z0-9/\-?:().,'+ ]{0,65}$)";
+constexpr auto kX1_16Text = swift_x_line_pattern(1, 16);
+constexpr auto kX0_16Text = swift_x_line_pattern(0, 16);
+constexpr auto kX1_35Text = swift_x_line_pattern(1, 35);
+constexpr auto kX0_35Text = swift_x_line_pattern(0, 35);
+constexpr auto kX0_34Text = swift_x_line_pattern(0, 34);
+constexpr auto kX0_65Text = swift_x_line_pattern(0, 65);
+constexpr std::string_view kX1_16 = kX1_16Text.view();
+constexpr std::string_view kX0_16 = kX0_16Text.view();
+constexpr std::string_view kX1_35 = kX1_35Text.view();
+constexpr std::string_view kX0_35 = kX0_35Text.view();
+constexpr std::string_view kX0_34 = kX0_34Text.view();
+constexpr std::string_view kX0_65 = kX0_65Text.view();
 constexpr std::string_view kDigits1_5 = "^[0-9]{1,5}$";
 constexpr std::string_view kDigits0_5 = "^[0-9]{0,5}$";
 constexpr std::string_view kCcy3 = "^[A-Z]{3}$";
@@ -365,9 +372,13 @@ const TagSpec& tag_catalogue(Tag tag) {
   return specs[static_cast<std::size_t>(tag)];
 }
 
-std::string_view component_key(Tag tag, Role role) {
+std::string_view component_key(Tag tag, Role role) { return component_line_key(tag, role, 0); }
+
+std::string_view component_line_key(Tag tag, Role role, std::size_t line) {
   for (const ComponentSpec& component : tag_catalogue(tag).components) {
-    if (component.role == role) return component.key;
+    if (component.role != role) continue;
+    if (line == 0) return component.key;
+    --line;
   }
   return {};
 }
@@ -391,6 +402,39 @@ bool is_clearing_code(std::string_view code) {
 
 std::string_view source_name(Source source) {
   return source == Source::History ? "history" : "data";
+}
+
+std::string_view role_name(Role role) {
+  switch (role) {
+    case Role::Reference: return "reference";
+    case Role::ServicerReference: return "servicerReference";
+    case Role::Account: return "account";
+    case Role::StatementNumber: return "statementNumber";
+    case Role::SequenceNumber: return "sequenceNumber";
+    case Role::Mark: return "mark";
+    case Role::Date: return "date";
+    case Role::MonthDay: return "monthDay";
+    case Role::Time: return "time";
+    case Role::UtcSign: return "utcSign";
+    case Role::UtcOffset: return "utcOffset";
+    case Role::Currency: return "currency";
+    case Role::Amount: return "amount";
+    case Role::EntryCount: return "entryCount";
+    case Role::Bic: return "bic";
+    case Role::PartyCode: return "partyCode";
+    case Role::Clearing: return "clearing";
+    case Role::PartyIdentifier: return "partyIdentifier";
+    case Role::NameAddress: return "nameAddress";
+    case Role::FundsCode: return "fundsCode";
+    case Role::TransactionType: return "transactionType";
+    case Role::Details: return "details";
+    case Role::Narrative: return "narrative";
+    case Role::Choice: return "choice";
+    case Role::Digits: return "digits";
+    case Role::Terminal: return "terminal";
+    case Role::Address: return "address";
+  }
+  return "narrative";
 }
 
 }  // namespace quorvane::standard

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <span>
@@ -98,6 +99,11 @@ const TagSpec& tag_catalogue(Tag tag);
 // The key of the first component of `tag` with `role` ("60F_Component4" for the amount of 60F);
 // empty when the tag has none.
 std::string_view component_key(Tag tag, Role role);
+
+// The key of line `line` (from 0) among the components of `tag` with `role`, the one role a
+// tag's lines share ("50K_Component3" for name and address line 1 of 50K); empty when the tag
+// has fewer.
+std::string_view component_line_key(Tag tag, Role role, std::size_t line);
 
 // Where a header field sits in FIN text: in block 1, in block 2 of an output message, or in
 // block 2 of an input message only.
@@ -207,5 +213,8 @@ bool is_clearing_code(std::string_view code);
 
 // "history" or "data".
 std::string_view source_name(Source source);
+
+// The role as the interface reads it: the enumerator's name in camelCase ("servicerReference").
+std::string_view role_name(Role role);
 
 }  // namespace quorvane::standard

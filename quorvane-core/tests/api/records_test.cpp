@@ -132,7 +132,7 @@ TEST(Writers, AnswersAreSortedAndOmitEmptyLists) {
   EXPECT_FALSE(rendered.contains("computed"));
   std::vector<std::string> keys;
   for (auto it = rendered.begin(); it != rendered.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"errors", "fin", "issues", "values"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"errors", "fields", "fin", "issues", "values"}));
   message.computed = {"62F_Component4"};
   EXPECT_EQ(rendered_result(message).at("computed"), json({"62F_Component4"}));
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -85,6 +86,35 @@ TEST(Spec, MessageTypesCarryNumbersTitlesStructuresAndDefaultTags) {
   EXPECT_EQ(names_of(forward.at("options")), std::vector<std::string>{"65"});
   EXPECT_TRUE(forward.at("max").is_number_integer());
   EXPECT_EQ(forward.at("max"), 3);
+}
+
+// Components carry what they mean and header fields the block they sit in, so the interface
+// finds a component or groups the header without knowing keys or counts.
+TEST(Spec, ComponentsCarryTheirRolesAndHeaderFieldsTheirBlocks) {
+  const json spec = call_ok("spec");
+  std::map<std::string, std::string> roles;
+  for (const json& tag : spec.at("tags")) {
+    for (const json& component : tag.at("components")) {
+      roles[component.at("key").get<std::string>()] = component.at("role").get<std::string>();
+    }
+  }
+  const std::map<std::string, std::string> expected = {
+      {"60F_Component4", "amount"},       {"61_BanksRef", "servicerReference"},
+      {"61_OwnersRef", "reference"},      {"52A_Component2P", "clearing"},
+      {"28C_Component2", "sequenceNumber"}, {"61_86_Line3", "narrative"},
+      {"13D_Component4", "utcOffset"},    {"61_EntryDate", "monthDay"},
+  };
+  for (const auto& [key, role] : expected) EXPECT_EQ(roles[key], role) << key;
+
+  std::vector<std::string> block1;
+  for (const json& field : spec.at("header")) {
+    EXPECT_TRUE(field.contains("role")) << field.at("key");
+    if (field.at("block") == 1) block1.push_back(field.at("key").get<std::string>());
+    else EXPECT_EQ(field.at("block"), 2) << field.at("key");
+  }
+  EXPECT_EQ(block1, (std::vector<std::string>{"ApplicationId", "ServiceId", "LogicalTerminal",
+                                              "SessionNumber", "SequenceNumber"}));
+  EXPECT_EQ(spec.at("header")[5].at("role"), "digits");
 }
 
 TEST(Library, NamesTypesAndTitles) {

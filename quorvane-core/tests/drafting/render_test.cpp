@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -458,6 +459,49 @@ TEST(RenderDraftCommand, NewMessagesValidateInCurrenciesOfEveryMinorUnit) {
   }
 }
 
+// The answer lists block 4 as validation reads it: each field's tag, its occurrence, for a
+// statement line's 86 the line it belongs to, and its text as written. A narrative line that
+// looks like a field of its own stays a line of its field.
+TEST(RenderedMessageJson, BlockFourFieldsAsValidationReadsThem) {
+  Texts texts = statement_texts("C", "100,00", {{"C", "1,00"}, {"D", "2,00"}});
+  texts["20_Component1"] = "REF";
+  texts["25_Component1"] = "12345678";
+  texts["28C_Component1"] = "1";
+  texts["61_ValueDate"] = "250131";
+  texts["61_TransactionType"] = "NMSC";
+  texts["61_OwnersRef"] = "OWN";
+  texts["61_86_Line1"] = "FIRST NOTE";
+  texts["61_86_Line1#1"] = "SECOND NOTE";
+  texts["86_Component1"] = "CLOSING";
+  texts["86_Component2"] = ":21:NOT A FIELD";
+  const Draft draft = typed_draft(MessageType::MT940,
+                                  {Tag::T20, Tag::T25, Tag::T28C, Tag::T60F, Tag::T61,
+                                   Tag::T61_86, Tag::T62F, Tag::T86},
+                                  2, texts);
+  const nlohmann::json fields = rendered_message_to_value(render(draft)).at("fields");
+
+  struct Expected {
+    const char* tag;
+    unsigned occurrence;
+    int line;  // -1: none
+  };
+  const Expected expected[] = {{"20", 0, -1}, {"25", 0, -1}, {"28C", 0, -1}, {"60F", 0, -1},
+                               {"61", 0, -1}, {"86", 0, 0},  {"61", 1, -1},  {"86", 1, 1},
+                               {"62F", 0, -1}, {"86", 0, -1}};
+  ASSERT_EQ(fields.size(), std::size(expected)) << fields.dump();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    SCOPED_TRACE(fields[i].dump());
+    EXPECT_EQ(fields[i].at("tag"), expected[i].tag);
+    EXPECT_EQ(fields[i].at("occurrence"), expected[i].occurrence);
+    EXPECT_EQ(fields[i].contains("line"), expected[i].line >= 0);
+    if (expected[i].line >= 0) EXPECT_EQ(fields[i].at("line"), expected[i].line);
+  }
+  EXPECT_EQ(fields[5].at("text"), "FIRST NOTE");
+  EXPECT_EQ(fields[7].at("text"), "SECOND NOTE");
+  EXPECT_EQ(fields[9].at("text"), "CLOSING\r\n:21:NOT A FIELD");
+  EXPECT_EQ(fields[0].dump(), R"({"occurrence":0,"tag":"20","text":"REF"})");
+}
+
 TEST(RenderedMessageJson, KeysAndTheComputedList) {
   RenderedMessage message;
   message.fin = "F";
@@ -466,7 +510,7 @@ TEST(RenderedMessageJson, KeysAndTheComputedList) {
   nlohmann::json value = rendered_message_to_value(message);
   EXPECT_EQ(
       value.dump(),
-      R"({"errors":{"21_Component1":"E"},"fin":"F","issues":[],"values":{"20_Component1":"X"}})");
+      R"({"errors":{"21_Component1":"E"},"fields":[],"fin":"F","issues":[],"values":{"20_Component1":"X"}})");
   message.computed = {"62F_Component1"};
   value = rendered_message_to_value(message);
   EXPECT_EQ(value["computed"], nlohmann::json::array({"62F_Component1"}));

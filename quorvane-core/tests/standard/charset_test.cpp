@@ -1,6 +1,7 @@
 #include "standard/charset.hpp"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <string>
 
@@ -39,6 +40,20 @@ TEST(Charset, ExactlyTheSwiftXCharacters) {
     count += is_swift_x_char(c) ? 1 : 0;
   }
   EXPECT_EQ(count, 75);
+}
+
+// The field patterns' class of one line is the set without its line ends, byte for byte, and
+// keeps the text the patterns have always had.
+TEST(Charset, LinePatternIsTheSetWithoutLineEnds) {
+  EXPECT_EQ(swift_x_line_pattern(1, 16).view(), R"(^[A-Za-z0-9/\-?:().,'+ ]{1,16}$)");
+  EXPECT_EQ(swift_x_line_pattern(0, 65).view(), R"(^[A-Za-z0-9/\-?:().,'+ ]{0,65}$)");
+  const RE2 one(std::string(swift_x_line_pattern(1, 1).view()));
+  ASSERT_TRUE(one.ok());
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    EXPECT_EQ(RE2::FullMatch(std::string(1, c), one), is_swift_x_byte(c) && c != '\r' && c != '\n')
+        << byte;
+  }
 }
 
 TEST(Charset, FirstCharacterOutsideTheSet) {

@@ -430,6 +430,37 @@ TEST(DefaultFields, EmptyDefaultsArePresentWithoutValue) {
   }
 }
 
+// The block-4 defaults name their components by tag and role; the keys they land on are the
+// ones stored drafts and templates already carry, line by line.
+TEST(DefaultFields, BlockFourKeysAreTheStoredOnes) {
+  const std::map<MessageType, std::set<std::string>> expected = {
+      {MessageType::MT910,
+       {"20_Component1", "21_Component1", "13D_Component1", "13D_Component2", "13D_Component3",
+        "13D_Component4", "32A_Component1", "52A_Component1", "52A_Component2P",
+        "52A_Component2S", "52A_Component3", "52D_Component1", "52D_Component2P",
+        "52D_Component2S", "52D_Component3", "52D_Component4", "72_Component1", "72_Component2",
+        "50A_Component1", "50A_Component2", "50K_Component1", "50K_Component2", "50K_Component3",
+        "56A_Component1", "56A_Component2", "56A_Component3", "56D_Component1", "56D_Component2",
+        "56D_Component3", "56D_Component4"}},
+      {MessageType::MT940,
+       {"20_Component1", "21_Component1", "13D_Component1", "13D_Component2", "13D_Component3",
+        "13D_Component4", "60F_Component2", "60M_Component2", "62F_Component2", "62M_Component2",
+        "64_Component2", "61_EntryDate", "61_FundsCode", "61_TransactionType",
+        "61_SupplementaryDetails", "61_86_Line1", "86_Component1"}},
+  };
+  for (const auto& [type, keys] : expected) {
+    std::set<std::string> block4;
+    for (const auto& [key, field] : default_fields(type)) {
+      if (header_row(key) == nullptr) block4.insert(key);
+    }
+    EXPECT_EQ(block4, keys) << message_type_name(type);
+  }
+  EXPECT_EQ(default_fields(MessageType::MT910).at("52D_Component4").expr,
+            default_fields(MessageType::MT910).at("52D_Component3").expr);
+  EXPECT_EQ(default_fields(MessageType::MT900).at("72_Component2").expr,
+            "//<!RegEx>[A-Z]{3,8}( [A-Z]{2,8}){2}");
+}
+
 TEST(DefaultFields, EachCallGivesTheCallerItsOwnMap) {
   FieldMap first = default_fields(MessageType::MT900);
   first.at("ApplicationId").text = "A";

@@ -400,7 +400,7 @@ TEST(ComponentSpecsToValue, WritesEveryKeyWithJsonTypes) {
   EXPECT_EQ(value.dump(),
             R"([{"breakBefore":false,"choices":[{"label":"+","value":"+"},{"label":"-","value":"-"}],)"
             R"("format":"1!x","key":"13D_Component3","label":"UTC sign","pattern":"^[+-]$",)"
-            R"("required":true,"source":"data","width":3}])");
+            R"("required":true,"role":"utcSign","source":"data","width":3}])");
 
   const nlohmann::json more = component_specs_to_value(
       std::vector{component("25_Component1"), component("52A_Component2P")});

@@ -3,7 +3,7 @@
 // saving or unlinking leaves in the draft.
 import { addDays } from '../lib/format';
 import type { Fields } from '../pages/editor/fields';
-import { currentField } from '../pages/editor/fields';
+import { currentField, patternFinds } from '../pages/editor/fields';
 import type { DataField } from '../pages/editor/editor';
 
 export const EXPRESSION_PLACEHOLDER = 'text, <!RegEx>pattern or <!Param:name>';
@@ -109,13 +109,7 @@ export function chipText(segment: Segment): string {
 /** The warning under the value when it does not fit the component's pattern, else none. */
 export function mismatchWarning(value: string, error: string | undefined, pattern: string | undefined, format: string): string | undefined {
   if (error !== undefined || value === '' || !pattern) return undefined;
-  let finds = true;
-  try {
-    finds = new RegExp(pattern).test(value);
-  } catch {
-    finds = true;
-  }
-  return finds ? undefined : `The value does not match ${format}.`;
+  return patternFinds(pattern, value) ? undefined : `The value does not match ${format}.`;
 }
 
 /** The input's text after inserting at its selection, and where the caret goes. */

@@ -300,7 +300,7 @@ export class UiStore {
   }
 
   mtSpec(mt: string): MessageTypeSpec | undefined {
-    return this.spec?.messageTypes?.find((entry) => entry.mt === mt);
+    return this.spec?.messageTypes.find((entry) => entry.mt === mt);
   }
 
   findTransaction(history: AccountHistory | undefined, id: Integer): Transaction | undefined {
@@ -378,7 +378,7 @@ export class UiStore {
    * tags). A rejection reaches the caller and changes nothing.
    */
   async newDraft(mt: string, template?: MessageTemplate): Promise<void> {
-    const defaultTags = this.mtSpec(mt)?.defaultTags as string[] | undefined;
+    const defaultTags = this.mtSpec(mt)?.defaultTags;
     const draft = await callEngine<Draft>('newDraft', {
       mt,
       tags: startingTags(template, defaultTags),
@@ -405,7 +405,7 @@ export class UiStore {
   /** Starts entry mode: the editor edits a copy of one history entry's fields. */
   editEntry(history: AccountHistory, entry: Transaction): void {
     const template = this.template(typeof entry.template === 'string' ? entry.template : undefined);
-    const defaultTags = this.mtSpec(String(entry.mt ?? ''))?.defaultTags as string[] | undefined;
+    const defaultTags = this.mtSpec(String(entry.mt ?? ''))?.defaultTags;
     this.entry = entryRef(this.ws, history.name, entry.id);
     this.draft = entryDraft(entry, template, defaultTags);
     this.draftPath = undefined;

@@ -74,21 +74,104 @@ export interface LoadAnswer {
   workspace: Workspace;
 }
 
-export interface MessageTypeSpec {
-  mt: string;
-  [key: string]: unknown;
+// ---- The engine's `spec` answer: the standard's catalogue, typed here once ----------------------
+
+/** One entry of a choice list: the value stored in the component and the text shown. */
+export interface Choice {
+  value: string;
+  label: string;
 }
 
+/** What a component means, whatever its key or label (the engine's role names). */
+export type ComponentRole =
+  | 'reference'
+  | 'servicerReference'
+  | 'account'
+  | 'statementNumber'
+  | 'sequenceNumber'
+  | 'mark'
+  | 'date'
+  | 'monthDay'
+  | 'time'
+  | 'utcSign'
+  | 'utcOffset'
+  | 'currency'
+  | 'amount'
+  | 'entryCount'
+  | 'bic'
+  | 'partyCode'
+  | 'clearing'
+  | 'partyIdentifier'
+  | 'nameAddress'
+  | 'fundsCode'
+  | 'transactionType'
+  | 'details'
+  | 'narrative'
+  | 'choice'
+  | 'digits'
+  | 'terminal'
+  | 'address';
+
+/** One component of a field (or one header field) as the standard's tables describe it. */
+export interface ComponentSpec {
+  key: string;
+  label: string;
+  format: string;
+  /** Anchored pattern a non-empty value must match; empty: no check. */
+  pattern: string;
+  required: boolean;
+  width: number;
+  choices: Choice[];
+  /** 'history': computed from the account history; 'data': from the template or the draft. */
+  source: string;
+  breakBefore: boolean;
+  role: ComponentRole;
+}
+
+/** A header field: a component that sits in block 1 or block 2 of the FIN text. */
+export interface HeaderFieldSpec extends ComponentSpec {
+  block: 1 | 2;
+}
+
+/** What the standard defines for one block-4 tag; `tag` is the tag name ("61+86"), `wire` as written ("86"). */
 export interface TagSpec {
   tag: string;
-  [key: string]: unknown;
+  wire: string;
+  name: string;
+  format: string;
+  perRow: boolean;
+  components: ComponentSpec[];
+}
+
+/** One position of a message type's block-4 structure. */
+export interface StructureEntry {
+  options: string[];
+  presence: string;
+  max: number;
+  name: string;
+}
+
+export interface MessageTypeSpec {
+  mt: string;
+  number: string;
+  title: string;
+  structure: StructureEntry[];
+  defaultTags: string[];
+}
+
+/** A built-in value an expression may use. */
+export interface BuiltinValue {
+  name: string;
+  description: string;
 }
 
 /** The answer of the engine command `spec`. */
 export interface Spec {
-  messageTypes?: MessageTypeSpec[];
-  tags?: TagSpec[];
-  [key: string]: unknown;
+  context: BuiltinValue[];
+  currencies: string[];
+  header: HeaderFieldSpec[];
+  messageTypes: MessageTypeSpec[];
+  tags: TagSpec[];
 }
 
 export interface AccountRef {
@@ -139,9 +222,22 @@ export interface StatementRow {
   problems?: string[];
 }
 
-/** The answer of a render: the FIN text, every field's value and error, and the findings. */
+/**
+ * One block-4 field of a rendered message as the engine's validation reads it: the tag as written,
+ * its occurrence (null for a tag the type does not know), for an 86 that belongs to a statement
+ * line that line's occurrence, and the text as written (lines joined by CR LF).
+ */
+export interface BlockField {
+  tag: string;
+  occurrence: number | null;
+  line?: number;
+  text: string;
+}
+
+/** The answer of a render: the FIN text, its block-4 fields, every field's value and error, and the findings. */
 export interface RenderedMessage {
   fin: string;
+  fields: BlockField[];
   values: Record<string, string>;
   errors: Record<string, string>;
   issues: Issue[];

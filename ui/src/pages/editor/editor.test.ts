@@ -1,15 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { Draft } from '../../lib/drafts';
-import type { Issue, RenderedMessage } from '../../lib/types';
+import type { BlockField, Issue, RenderedMessage, StructureEntry, TagSpec } from '../../lib/types';
 import {
   addOffer,
-  blockFields,
   canRemove,
   contextProblem,
   CONTEXT_DATE_REASON,
   draftCopyText,
   editorHeading,
   editorSubtitle,
+  headerGroups,
   isXmlTarget,
   linesAfterAdd,
   occurrenceValue,
@@ -20,11 +20,9 @@ import {
   removeTag,
   saveMessage,
   suggestedName,
-  type StructurePosition,
-  type TagSchema,
 } from './editor';
 
-const MT940: StructurePosition[] = [
+const MT940: StructureEntry[] = [
   { max: 1, name: 'Transaction Reference Number', options: ['20'], presence: 'M' },
   { max: 1, name: 'Related Reference', options: ['21'], presence: 'O' },
   { max: 1, name: 'Account Identification', options: ['25'], presence: 'M' },
@@ -38,48 +36,63 @@ const MT940: StructurePosition[] = [
   { max: 1, name: 'Information to Account Owner', options: ['86'], presence: 'O' },
 ];
 
-const schema = (tag: string, wire = tag): TagSchema => ({ tag, wire, name: `name ${tag}`, format: '', perRow: false, components: [] });
+const schema = (tag: string, wire = tag): TagSpec => ({ tag, wire, name: `name ${tag}`, format: '', perRow: false, components: [] });
 const SCHEMAS = new Map(['20', '21', '25', '28C', '60F', '60M', '61', '61+86', '62F', '62M', '64', '65', '86'].map((tag) => [tag, schema(tag, tag === '61+86' ? '86' : tag)]));
 
-const fin = (...fields: string[]) => `{1:F01X}{2:O940}{4:\r\n${fields.join('\r\n')}\r\n-}`;
-const STATEMENT = fin(':20:REF', ':61:2601050105C1,00NMSCA', 'SUPPLEMENT', ':86:LINE ONE', ':61:2601050105C2,00NMSCB', ':86:LINE TWO', ':62F:C260105GBP3,00', ':86:CLOSING');
+// A statement as the engine lists its block 4: the second field's continuation line, and the
+// closing 86's line that looks like a field of its own, stay lines of their fields.
+const field = (tag: string, occurrence: number | null, text: string, line?: number): BlockField => (line === undefined ? { tag, occurrence, text } : { tag, occurrence, line, text });
+const STATEMENT: BlockField[] = [
+  field('20', 0, 'REF'),
+  field('61', 0, '2601050105C1,00NMSCA\r\nSUPPLEMENT'),
+  field('86', 0, 'LINE ONE', 0),
+  field('61', 1, '2601050105C2,00NMSCB'),
+  field('86', 1, 'LINE TWO', 1),
+  field('62F', 0, 'C260105GBP3,00'),
+  field('86', 0, 'CLOSING\r\n:21:NOT A FIELD'),
+];
 
 describe('reading block 4 of a render', () => {
-  it('splits the fields and joins continuation lines with a line feed', () => {
-    expect(blockFields(STATEMENT).slice(0, 3)).toEqual([
-      { tag: '20', value: 'REF' },
-      { tag: '61', value: '2601050105C1,00NMSCA\nSUPPLEMENT' },
-      { tag: '86', value: 'LINE ONE' },
-    ]);
-  });
-
   it.each([
-    ['no block 4', '{1:F01X}{2:O940}', []],
-    ['no end', '{1:F01X}{4:\r\n:20:A', []],
-    ['empty block 4', '{1:F01X}{4:\r\n-}', []],
-    ['a line before any field', fin('stray', ':20:A'), [{ tag: '20', value: 'A' }]],
-  ])('%s', (_name, text, fields) => {
-    expect(blockFields(text)).toEqual(fields);
-  });
-
-  it.each([
+    ['61', 0, '2601050105C1,00NMSCA\nSUPPLEMENT'],
     ['61', 1, '2601050105C2,00NMSCB'],
     ['61+86', 1, 'LINE TWO'],
-    ['86', 0, 'CLOSING'],
+    ['86', 0, 'CLOSING\n:21:NOT A FIELD'],
     ['86', 1, ''],
+    ['21', 0, ''],
     ['62F', 0, 'C260105GBP3,00'],
     ['64', 0, ''],
   ])('occurrence %s #%i reads %j, a narrative never counting as the closing 86', (tag, n, value) => {
-    expect(occurrenceValue(blockFields(STATEMENT), tag, n)).toBe(value);
+    expect(occurrenceValue(STATEMENT, tag, n)).toBe(value);
+  });
+
+  it('finds the narrative of a statement line by the line it belongs to, not by counting', () => {
+    // Line 0 has no narrative: the first 86 in block 4 is line 1's.
+    const fields = [field('61', 0, 'A'), field('61', 1, 'B'), field('86', 1, 'SECOND', 1)];
+    expect(occurrenceValue(fields, '61+86', 1)).toBe('SECOND');
+    expect(occurrenceValue(fields, '61+86', 0)).toBe('');
   });
 
   it('routes a narrative finding to the statement lines and the closing one to 86', () => {
     const issue = (tag: string, field: number | null, component?: string): Issue => ({ severity: 'error', field, tag, component, message: `${tag}@${field}` });
-    const issues = [issue('61', 1), issue('86', 2), issue('86', 5), issue('86', null, '61_86_Line1'), issue('86', null), issue('20', 0)];
-    const fields = blockFields(STATEMENT);
-    expect(panelIssues(issues, fields, '61').map((i) => i.message)).toEqual(['61@1', '86@2', '86@null']);
-    expect(panelIssues(issues, fields, '86').map((i) => i.message)).toEqual(['86@5', '86@null']);
-    expect(panelIssues(issues, fields, '20').map((i) => i.message)).toEqual(['20@0']);
+    const issues = [issue('61', 1), issue('86', 2), issue('86', 6), issue('86', null, '61_86_Line1'), issue('86', null), issue('20', 0)];
+    expect(panelIssues(issues, STATEMENT, '61').map((i) => i.message)).toEqual(['61@1', '86@2', '86@null']);
+    expect(panelIssues(issues, STATEMENT, '86').map((i) => i.message)).toEqual(['86@6', '86@null']);
+    expect(panelIssues(issues, STATEMENT, '20').map((i) => i.message)).toEqual(['20@0']);
+  });
+});
+
+describe('the header', () => {
+  it('groups the header fields by the block they sit in', () => {
+    const header = [
+      { key: 'ApplicationId', block: 1 as const },
+      { key: 'MessageType', block: 2 as const },
+      { key: 'SessionNumber', block: 1 as const },
+      { key: 'MessagePriority', block: 2 as const },
+    ];
+    const groups = headerGroups(header);
+    expect(groups.block1.map((f) => f.key)).toEqual(['ApplicationId', 'SessionNumber']);
+    expect(groups.block2.map((f) => f.key)).toEqual(['MessageType', 'MessagePriority']);
   });
 });
 
@@ -244,7 +257,7 @@ describe('opening a message file', () => {
 });
 
 describe('saving a message', () => {
-  const rendered = (text: string): RenderedMessage => ({ fin: text, values: {}, errors: {}, issues: [] });
+  const rendered = (text: string): RenderedMessage => ({ fin: text, fields: [], values: {}, errors: {}, issues: [] });
 
   function disk(options: { now?: RenderedMessage | { failed: string }; failWrite?: string } = {}) {
     const written: [string, string][] = [];

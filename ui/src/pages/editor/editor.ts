@@ -1,47 +1,12 @@
-// The Message Editor's rules over plain data: how the rendered FIN text reads back field by
-// field, which panels the form shows and what may be added or removed, the head's texts, and how
-// a message is opened from and saved to files beside its draft copy.
+// The Message Editor's rules over plain data: which rendered field is which occurrence, which
+// panels the form shows and what may be added or removed, the head's texts, and how a message is
+// opened from and saved to files beside its draft copy.
 import { messageTypeLabels } from '../../lib/format';
 import { parseJson, stringifyJson } from '../../lib/json';
 import { dateInput } from '../settings/settings';
 import type { Draft, EntryRef } from '../../lib/drafts';
-import type { Issue, RenderedMessage } from '../../lib/types';
+import type { BlockField, Choice, HeaderFieldSpec, Issue, RenderedMessage, StructureEntry, TagSpec } from '../../lib/types';
 import { errorText } from '../../lib/bridge';
-
-export interface Choice {
-  value: string;
-  label: string;
-}
-
-/** One component of a field (or one header field) as the standard's tables describe it. */
-export interface ComponentSpec {
-  key: string;
-  label: string;
-  format: string;
-  pattern: string;
-  required: boolean;
-  width: number;
-  choices: Choice[];
-  source: string;
-  breakBefore: boolean;
-}
-
-export interface TagSchema {
-  tag: string;
-  wire: string;
-  name: string;
-  format: string;
-  perRow: boolean;
-  components: ComponentSpec[];
-}
-
-/** One position of a message type's block-4 structure. */
-export interface StructurePosition {
-  name: string;
-  options: string[];
-  presence: string;
-  max: number;
-}
 
 export interface DataField {
   text?: string;
@@ -51,53 +16,27 @@ export interface DataField {
 export const MESSAGE_TYPES = ['MT900', 'MT910', 'MT940', 'MT942', 'MT950'] as const;
 
 // ---------------------------------------------------------------------------------------------
-// Reading block 4 of a rendered message
+// Reading block 4 of a rendered message: the render lists its fields as the engine's validation
+// reads them, so a value line that looks like a field stays a line of its own field.
 
-export interface BlockField {
-  tag: string;
-  value: string;
-}
-
-const FIELD_LINE = /^:([0-9]{2}[A-Z]?):(.*)$/;
-
-/** The block-4 fields of a FIN text, continuation lines joined to their field with a line feed. */
-export function blockFields(fin: string): BlockField[] {
-  const start = fin.indexOf('{4:\r\n');
-  if (start < 0) return [];
-  const from = start + 5;
-  const end = fin.indexOf('\r\n-}', start + 3);
-  if (end < 0) return [];
-  const body = end >= from ? fin.slice(from, end) : '';
-  const fields: BlockField[] = [];
-  for (const line of body.split('\r\n')) {
-    const match = FIELD_LINE.exec(line);
-    if (match) fields.push({ tag: match[1], value: match[2] });
-    else if (fields.length > 0) fields[fields.length - 1].value += '\n' + line;
-  }
-  return fields;
-}
-
-/** True when the field at `index` is the narrative of the statement line just before it. */
+/** True when the field at `index` is the narrative of a statement line. */
 export function isNarrativeAt(fields: readonly BlockField[], index: number): boolean {
-  return fields[index]?.tag === '86' && index > 0 && fields[index - 1].tag === '61';
+  return fields[index]?.line !== undefined;
+}
+
+/** The tag name a field is an occurrence of: "61+86" for a statement line's narrative. */
+function tagNameOf(field: BlockField): string {
+  return field.line !== undefined ? '61+86' : field.tag;
 }
 
 /**
- * The text of occurrence n (from 0) of a tag in the rendered block 4. An 86 right after a 61 is
- * that line's narrative ("61+86"), so it never counts as an occurrence of the closing 86.
+ * The text of occurrence n (from 0) of a tag in the rendered block 4, its lines joined with a line
+ * feed; empty when the render has no such occurrence. The 86 of statement line n is occurrence n
+ * of "61+86" and never an occurrence of the closing 86.
  */
 export function occurrenceValue(fields: readonly BlockField[], tag: string, n: number): string {
-  let seen = 0;
-  for (let i = 0; i < fields.length; i++) {
-    let counts: boolean;
-    if (tag === '61+86') counts = isNarrativeAt(fields, i);
-    else if (tag === '86') counts = fields[i].tag === '86' && !isNarrativeAt(fields, i);
-    else counts = fields[i].tag === tag;
-    if (!counts) continue;
-    if (seen === n) return fields[i].value;
-    seen++;
-  }
-  return '';
+  const field = fields.find((f) => f.occurrence === n && tagNameOf(f) === tag);
+  return field ? field.text.replaceAll('\r\n', '\n') : '';
 }
 
 /**
@@ -118,12 +57,12 @@ export function panelIssues(issues: readonly Issue[], fields: readonly BlockFiel
 
 export interface PanelEntry {
   tag: string;
-  schema: TagSchema;
+  schema: TagSpec;
   rows: number;
 }
 
 /** One panel per tag of the draft, in order; the narrative shows inside the 61 panel. */
-export function panelList(draft: Pick<Draft, 'tags' | 'lines'>, schemas: ReadonlyMap<string, TagSchema>): PanelEntry[] {
+export function panelList(draft: Pick<Draft, 'tags' | 'lines'>, schemas: ReadonlyMap<string, TagSpec>): PanelEntry[] {
   const panels: PanelEntry[] = [];
   const seen = new Set<string>();
   for (const tag of draft.tags) {
@@ -144,7 +83,7 @@ function timesIn(tags: readonly string[], options: readonly string[]): number {
 }
 
 /** The tags "Add a field…" offers, with their labels, in structure order. */
-export function addOffer(tags: readonly string[], structure: readonly StructurePosition[], schemas: ReadonlyMap<string, TagSchema>): Choice[] {
+export function addOffer(tags: readonly string[], structure: readonly StructureEntry[], schemas: ReadonlyMap<string, Pick<TagSpec, 'name'>>): Choice[] {
   const offer: Choice[] = [];
   for (const position of structure) {
     if (timesIn(tags, position.options) >= position.max) continue;
@@ -161,7 +100,7 @@ export function addOffer(tags: readonly string[], structure: readonly StructureP
 }
 
 /** Whether a panel may be removed: never in entry mode, nor a lone mandatory single-option tag. */
-export function canRemove(tags: readonly string[], structure: readonly StructurePosition[], tag: string, entryMode: boolean): boolean {
+export function canRemove(tags: readonly string[], structure: readonly StructureEntry[], tag: string, entryMode: boolean): boolean {
   if (entryMode) return false;
   const position = structure.find((p) => p.options.includes(tag));
   if (!position) return true;
@@ -199,9 +138,9 @@ export function editorSubtitle(draft: Pick<Draft, 'mt' | 'template'> | undefined
   return text;
 }
 
-/** The header inputs: the first five make block 1, the rest block 2. */
-export function headerGroups<T>(header: readonly T[]): { block1: T[]; block2: T[] } {
-  return { block1: header.slice(0, 5), block2: header.slice(5) };
+/** The header inputs by the block of the FIN text each field sits in. */
+export function headerGroups<T extends Pick<HeaderFieldSpec, 'block'>>(header: readonly T[]): { block1: T[]; block2: T[] } {
+  return { block1: header.filter((field) => field.block === 1), block2: header.filter((field) => field.block === 2) };
 }
 
 /** A header input is flagged by a finding without a position that names its key. */

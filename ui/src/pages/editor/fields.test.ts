@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Issue } from '../../lib/types';
-import type { ComponentSpec } from './editor';
+import type { ComponentSpec, Issue } from '../../lib/types';
 import { choiceEntries, componentRows, drawnBlocks, inputChars, inputState, isFlagged, isLocked, isRaw, rawPlacement } from './fields';
 
 const amount: ComponentSpec = {
@@ -13,6 +12,7 @@ const amount: ComponentSpec = {
   choices: [],
   source: 'history',
   breakBefore: false,
+  role: 'amount',
 };
 
 describe('a field input', () => {

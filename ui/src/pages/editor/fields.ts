@@ -1,8 +1,8 @@
 // How one field input and one field panel of the editor's form behave: which field a key edits
 // (its own, or line 1's for a later occurrence), whether it is linked, locked, flagged or bad,
 // what it shows, how wide it is, and when an occurrence is written verbatim.
-import type { Issue } from '../../lib/types';
-import type { ComponentSpec, DataField } from './editor';
+import type { ComponentSpec, Issue } from '../../lib/types';
+import type { DataField } from './editor';
 
 export type Fields = Record<string, unknown>;
 

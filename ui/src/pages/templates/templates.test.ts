@@ -20,7 +20,7 @@ import {
   type StructureEntry,
 } from './templates';
 
-const position = (options: string[], presence: 'M' | 'O', max = 1): StructureEntry => ({ options, presence, max });
+const position = (options: string[], presence: 'M' | 'O', max = 1): StructureEntry => ({ options, presence, max, name: '' });
 
 // The structures as the engine's `spec` answer gives them.
 const MT940: StructureEntry[] = [
@@ -67,7 +67,7 @@ describe('available tags', () => {
 });
 
 describe('list items', () => {
-  const schemas = new Map<string, TagSpec>([
+  const schemas = new Map<string, Pick<TagSpec, 'tag' | 'name'>>([
     ['20', { tag: '20', name: 'Transaction Reference Number' }],
     ['61+86', { tag: '61+86', name: 'Information to Account Owner (statement line)' }],
   ]);
@@ -282,7 +282,7 @@ describe('adding a tag', () => {
 });
 
 describe('checks and sample', () => {
-  const rendered = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [] });
+  const rendered = (fin: string): RenderedMessage => ({ fin, fields: [], values: {}, errors: {}, issues: [] });
 
   function checksFixture() {
     const calls: Array<{ kind: string; answer: ReturnType<typeof deferred<unknown>> }> = [];

@@ -6,31 +6,26 @@
 import { uniqueName } from '../../lib/format';
 import { plainCopy, type Draft } from '../../lib/drafts';
 import { LiveRequest } from '../../lib/live';
-import type { MessageTemplate, RenderedMessage, TagSpec, Transaction, Workspace } from '../../lib/types';
+import type { MessageTemplate, MessageTypeSpec, RenderedMessage, StructureEntry, TagSpec, Transaction, Workspace } from '../../lib/types';
 import { errorText } from '../../lib/bridge';
 
 /** The message types in the order the type choice offers them. */
 export const MESSAGE_TYPES = ['MT900', 'MT910', 'MT940', 'MT942', 'MT950'] as const;
 
-/** One position of a message type's structure, as the engine's `spec` answer gives it. */
-export interface StructureEntry {
-  options: string[];
-  max: number;
-  presence: string;
-  name?: string;
-}
+export type { StructureEntry };
 
-/** The structure of a type from its entry in the engine's `spec` answer; none when the entry has none. */
-export function structureOf(entry: { [key: string]: unknown } | undefined): StructureEntry[] {
-  const structure = entry?.structure;
-  return Array.isArray(structure) ? (structure as StructureEntry[]) : [];
+/** The structure of a type from its entry in the engine's `spec` answer; none without an entry. */
+export function structureOf(entry: Pick<MessageTypeSpec, 'structure'> | undefined): StructureEntry[] {
+  return entry?.structure ?? [];
 }
 
 /** The type's default tags from its entry in the engine's `spec` answer. */
-export function defaultTagsOf(entry: { [key: string]: unknown } | undefined): string[] {
-  const tags = entry?.defaultTags;
-  return Array.isArray(tags) ? tags.map(String) : [];
+export function defaultTagsOf(entry: Pick<MessageTypeSpec, 'defaultTags'> | undefined): string[] {
+  return entry?.defaultTags ?? [];
 }
+
+/** The tag tables as far as these rules read them. */
+type TagNames = ReadonlyMap<string, Pick<TagSpec, 'name'>>;
 
 /**
  * The tags a template may still take, in structure order: a position that holds its maximum
@@ -56,9 +51,8 @@ export function tagLabel(tag: string): string {
 }
 
 /** The tag's title from the standard's tag tables; empty when they have none. */
-export function tagTitle(schemas: ReadonlyMap<string, TagSpec>, tag: string): string {
-  const name = schemas.get(tag)?.name;
-  return typeof name === 'string' ? name : '';
+export function tagTitle(schemas: TagNames, tag: string): string {
+  return schemas.get(tag)?.name ?? '';
 }
 
 /** The presence of the structure position that allows the tag; a tag outside the structure is optional. */
@@ -77,12 +71,12 @@ export interface SelectedItem extends TagItem {
   presence: 'M' | 'O';
 }
 
-export function availableItems(structure: readonly StructureEntry[], tags: readonly string[], schemas: ReadonlyMap<string, TagSpec>): TagItem[] {
+export function availableItems(structure: readonly StructureEntry[], tags: readonly string[], schemas: TagNames): TagItem[] {
   return availableTags(structure, tags).map((tag) => ({ tag, label: tagLabel(tag), title: tagTitle(schemas, tag) }));
 }
 
 /** One item per position of the template's tags, repeats shown separately. */
-export function selectedItems(structure: readonly StructureEntry[], tags: readonly string[], schemas: ReadonlyMap<string, TagSpec>): SelectedItem[] {
+export function selectedItems(structure: readonly StructureEntry[], tags: readonly string[], schemas: TagNames): SelectedItem[] {
   return tags.map((tag) => ({ tag, label: tagLabel(tag), title: tagTitle(schemas, tag), presence: presenceOf(structure, tag) }));
 }
 
