@@ -15,7 +15,7 @@ describe('saving from the editor', () => {
       savedPath,
       pickSavePath: async (suggested: string) => (asked.push(suggested), picked),
       draft,
-      renderNow: async (): Promise<RenderedMessage> => ({ fin: 'FIN', values: {}, errors: {}, issues: [] }),
+      renderNow: async (): Promise<RenderedMessage> => ({ fin: 'FIN', values: {}, errors: {}, issues: [], fields: [] }),
       lastGood: undefined,
       toXml: async (fin: string) => fin,
       writeText: async (path: string) => {

@@ -3,7 +3,7 @@ import type { RenderedMessage } from '../../lib/types';
 import type { Draft } from '../../lib/drafts';
 import { DraftRender, RENDER_PAUSE_MS, renderAsk, type RenderInputs } from './render';
 
-const message = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [] });
+const message = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [], fields: [] });
 
 describe('the editor’s live render', () => {
   beforeEach(() => vi.useFakeTimers());
