@@ -1,8 +1,9 @@
 // The Account Histories page's rules: the picker's labels, which day is current, the day
-// prompts (add, shift, move) and their bounds, the entry selection with the secondary button,
-// copy and paste with new ids, moving and removing entries, renaming a history, the menus'
-// enabled items and the keyboard. Everything changes the workspace in place, one day at a time,
-// so that the change tracking of automatic saving re-serialises only the days it touched.
+// prompts (add, shift, move), their bounds and what each changes, the entry selection with the
+// secondary button, copy and paste with new ids, moving and removing entries, renaming a
+// history, the entry table's columns, the menus and their enabled items, the keyboard, and what
+// the quick dialogs open on and change. Everything changes the workspace in place, one day at a
+// time, so that the change tracking of automatic saving re-serialises only the days it touched.
 import { applyEdit, newEntry, type EntryResult } from '../../dialogs/quick';
 import { addDays, displayDate, isStatementType, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
 import { plainCopy } from '../../lib/drafts';
