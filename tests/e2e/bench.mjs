@@ -586,17 +586,23 @@ const pages = [
       }
       report('histories: show the page (click to figures from the engine)', withFigures, '300 ms');
 
-      // Choosing a day: the click until the day's rows are painted.
+      // Choosing a day: the click until the day's rows are painted. The list draws only the days
+      // in view: it is scrolled to the day first, outside the measure.
       const choose = [];
       for (let i = 0; i < RUNS; i++) {
         const label = await page.run(
           `const days = store.findHistory(store.history).days;
           const day = days[(arg * 37) % days.length];
           window.__benchDay = day.date;
+          const list = document.querySelector('section[aria-label="History Dates"] ul');
+          const at = days.map((d) => d.date).sort().indexOf(day.date);
+          list.parentElement.scrollTop = (at / days.length) * list.offsetHeight;
           const [y, m, d] = day.date.split('-');
           return d + ' ' + ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'][Number(m) - 1] + ' ' + Number(y);`,
           i,
         );
+        await timeInPage(page, '', `return document.querySelector('button[aria-label="${label}"]') !== null`);
+        await page.painted();
         choose.push(
           await timeInPage(
             page,

@@ -429,6 +429,46 @@ describe('Account Histories', () => {
     }
   });
 
+  it('draws only the days in view of a long history, keeping the current day in view and the focused day drawn', async () => {
+    const session = await openHistories();
+    const { page } = session;
+    try {
+      await storeValue(page, () => {
+        const store = window.__quorvaneTest.store;
+        const start = Date.UTC(2024, 0, 1);
+        const days = Array.from({ length: 400 }, (_, i) => ({ date: new Date(start + i * 86_400_000).toISOString().slice(0, 10), transactions: [] }));
+        store.ws.histories.push({ name: 'Long', description: '', days });
+        store.history = 'Long';
+        store.day = undefined;
+      });
+      const list = page.getByRole('region', { name: 'History Dates' }).getByRole('list');
+      const drawn = list.getByRole('listitem');
+      await page.getByRole('button', { name: '01 January 2024' }).waitFor();
+      assert.ok((await drawn.count()) < 100, 'a few dozen days drawn');
+      assert.deepEqual(await drawn.first().evaluate((item) => [item.getAttribute('aria-posinset'), item.getAttribute('aria-setsize')]), ['1', '400']);
+
+      // The focused day stays drawn, and focused, while the list scrolls far from it.
+      await page.getByRole('button', { name: '01 January 2024' }).focus();
+      await list.evaluate((element) => (element.parentElement.scrollTop = element.offsetHeight));
+      await page.getByRole('button', { name: '03 February 2025' }).waitFor();
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '01 January 2024');
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), '02 January 2024');
+
+      // A day added after the last is made current and scrolled into view.
+      await list.evaluate((element) => (element.parentElement.scrollTop = 0));
+      await addDay(page, '01/06/2025');
+      await page.getByText('Transactions on 01 June 2025').waitFor();
+      const added = page.getByRole('button', { name: '01 June 2025' });
+      assert.equal(await added.getAttribute('aria-current'), 'true');
+      const [box, view] = [await added.boundingBox(), await list.evaluate((element) => element.parentElement.getBoundingClientRect().toJSON())];
+      assert.ok(box.y >= view.top && box.y + box.height <= view.bottom, 'the new day is in view');
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
   it('proposes the last storable day after 31/12/9999', async () => {
     const session = await openHistories();
     const { page } = session;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { rowWindow, scrollToShow } from './rows';
+import { drawnRows, rowWindow, scrollToShow } from './rows';
 
 describe('rowWindow', () => {
   it.each([
@@ -22,5 +22,22 @@ describe('scrollToShow', () => {
     ['the sticky header hides the top of the view', 0, 260, 26, 9, 26, 10 * 26 - 260 + 26],
   ])('%s', (_name, scrollTop, viewport, height, index, header, want) => {
     expect(scrollToShow(scrollTop, viewport, height, index, header)).toBe(want);
+  });
+});
+
+describe('drawnRows', () => {
+  const view = rowWindow(26 * 100, 260, 26, 500); // rows 90 to 119
+  const window = Array.from({ length: 30 }, (_, i) => 90 + i);
+  it.each([
+    ['the window alone', undefined, window],
+    ['a kept row inside the window adds nothing', 95, window],
+    ['a kept row at its edge adds its neighbour', 119, [...window, 120]],
+    ['a kept row above comes first, with its neighbours', 3, [2, 3, 4, ...window]],
+    ['a kept first row has no row above', 0, [0, 1, ...window]],
+    ['a kept row below comes last', 400, [...window, 399, 400, 401]],
+    ['a kept last row has no row below', 499, [...window, 498, 499]],
+    ['a kept row past the end adds only the last row', 500, [...window, 499]],
+  ])('%s', (_name, kept, want) => {
+    expect(drawnRows(view, 500, kept)).toEqual(want);
   });
 });

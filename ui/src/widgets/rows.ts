@@ -26,3 +26,16 @@ export function scrollToShow(scrollTop: number, viewport: number, rowHeight: num
   if (bottom > scrollTop + viewport - header) return bottom - viewport + header;
   return scrollTop;
 }
+
+/**
+ * The rows a window draws, in order: those of `view`, and the `kept` row with its neighbours
+ * wherever they are, so that the row holding the focus survives scrolling it out of view and Tab
+ * or Shift+Tab still reaches the row next to it.
+ */
+export function drawnRows(view: RowWindow, count: number, kept?: number): number[] {
+  const rows: number[] = [];
+  for (let i = view.start; i < view.end; i++) rows.push(i);
+  if (kept === undefined) return rows;
+  const near = [kept - 1, kept, kept + 1].filter((i) => i >= 0 && i < count && (i < view.start || i >= view.end));
+  return near.length === 0 ? rows : [...rows, ...near].sort((a, b) => a - b);
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { emptySelection, pressRow, type RowSelection } from './selection';
+import { emptySelection, pressRow, selectionAt, type RowSelection } from './selection';
 
 const order = ['a', 'b', 'c', 'd', 'e'];
 const plain = { shift: false, toggle: false };
@@ -30,5 +30,14 @@ describe('pressRow', () => {
   it('ignores a press outside the table', () => {
     const selection = presses([[1, plain]]);
     expect(pressRow(selection, order, 9, plain)).toBe(selection);
+  });
+});
+
+describe('selectionAt', () => {
+  it('shows a selection only at its own place', () => {
+    const scoped = { place: 'H\u00002025-03-07', selection: { keys: ['b'], anchor: 1 } };
+    expect(selectionAt(scoped, 'H\u00002025-03-07')).toBe(scoped.selection);
+    expect(selectionAt(scoped, 'H\u00002025-03-08')).toEqual(emptySelection());
+    expect(selectionAt(scoped, '')).toEqual(emptySelection());
   });
 });

@@ -36,3 +36,13 @@ export function pressRow<K>(selection: RowSelection<K>, order: readonly K[], ind
   }
   return { keys: [key], anchor: index };
 }
+
+/** A selection that belongs to one place (a day of one history, say): any other place has none. */
+export interface ScopedSelection<K> {
+  place: string;
+  selection: RowSelection<K>;
+}
+
+export function selectionAt<K>(scoped: ScopedSelection<K>, place: string): RowSelection<K> {
+  return scoped.place === place ? scoped.selection : emptySelection<K>();
+}

@@ -5,23 +5,31 @@ import { emptySelection } from '../../widgets/selection';
 import {
   addDay,
   addDayDefault,
+  applyEntryResult,
   contextMenuState,
+  editEntryDialog,
+  entryMenuItems,
   currentDay,
   historyOptionLabel,
   keyAction,
   moveEntries,
   moveToDay,
+  newEntryDialog,
   parseShift,
   pasteEntries,
   presetItems,
   pressEntry,
+  promptTitle,
   removeDayQuestion,
   renameHistory,
   sameBalances,
   settleImportedIds,
   shiftDays,
   shiftStatus,
+  startPrompt,
+  confirmPrompt,
   type Clipboard,
+  type EntryActions,
 } from './histories';
 
 const entry = (id: number, mt = 'MT900', extra: Partial<Transaction> = {}): Transaction => ({ id, mt, template: 't', amount: '1', fields: {}, ...extra });
@@ -348,5 +356,112 @@ describe('balances requests', () => {
 
   it('always asks the first time', () => {
     expect(sameBalances(undefined, key)).toBe(false);
+  });
+});
+
+describe('the day prompts', () => {
+  it.each([
+    ['add', '08/03/2025', 'History date'],
+    ['shift', '1', 'Move dates'],
+    ['move', '07/03/2025', 'Move 2 entries'],
+  ] as const)('%s opens with %j, titled %j', (kind, text, title) => {
+    const prompt = startPrompt(kind, history(), '2025-03-07', '2026-12-14');
+    expect(prompt).toEqual({ kind, text });
+    expect(promptTitle(prompt, 2)).toBe(title);
+  });
+
+  const at = (h: AccountHistory, selected: number[]) => ({ day: h.days[0], date: h.days[0].date, selected });
+
+  it.each([
+    ['add', 'not a date'],
+    ['shift', 'x'],
+    ['move', '31/02/2025'],
+  ] as const)('refuses %s with %j and changes nothing', (kind, text) => {
+    const h = history();
+    expect(confirmPrompt(h, { kind, text }, at(h, [0]))).toBeUndefined();
+    expect(h).toEqual(history());
+  });
+
+  it('adding makes the new day current and announces it alone', () => {
+    const h = history();
+    const done = confirmPrompt(h, { kind: 'add', text: '01/03/2025' }, at(h, []));
+    expect(done).toEqual({ changed: [h.days[2]], current: { date: '2025-03-01' } });
+  });
+
+  it('shifting announces every day, moves the current day and says how far', () => {
+    const h = history();
+    const done = confirmPrompt(h, { kind: 'shift', text: '-2' }, at(h, []));
+    expect(done).toEqual({ changed: [], current: { date: '2025-03-05' }, status: 'Moved every day by -2 days' });
+  });
+
+  it('moving announces both days and empties the selection, the current day staying', () => {
+    const h = history();
+    const done = confirmPrompt(h, { kind: 'move', text: '05/03/2025' }, at(h, [1]));
+    expect(done).toEqual({ changed: [h.days[0], h.days[1]], unselect: true });
+    expect(ids(h.days[1].transactions)).toEqual([3, 1]);
+  });
+});
+
+describe('the entry dialogs', () => {
+  const result = { mt: 'MT910', template: 'u', amount: '5', initial: false };
+
+  it.each([
+    ['a debit', 'MT900', [entry(0), entry(1, 'MT910')], 'transaction', []],
+    ['a statement of selected confirmations', 'MT940', [entry(0), entry(1, 'MT910')], 'statement', [0, 1]],
+    ['a statement of a selection with a statement', 'MT950', [entry(0), entry(2, 'MT940')], 'statement', []],
+  ])('a new entry: %s', (_name, mt, chosen, kind, preset) => {
+    const h = history();
+    expect(newEntryDialog(mt, h, '2025-03-07', chosen)).toEqual({ kind, mt, preset, history: h, day: '2025-03-07' });
+  });
+
+  it('adds a new entry with the next id at the end of its day, and says where', () => {
+    const h = history();
+    const open = newEntryDialog('MT910', h, '2025-03-07', []);
+    const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9);
+    expect(done?.day).toBe(h.days[0]);
+    expect(done?.added?.at).toBe(3);
+    expect(ids(h.days[0].transactions)).toEqual([0, 1, 2, 9]);
+    expect(h.days[0].transactions[3]).toMatchObject({ id: 9, mt: 'MT910', template: 'u', amount: '5' });
+  });
+
+  it('changes the edited entry in place', () => {
+    const h = history();
+    const open = editEntryDialog(h.days[0].transactions[0], h, '2025-03-07');
+    expect(open.kind).toBe('transaction');
+    const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9);
+    expect(done).toEqual({ day: h.days[0] });
+    expect(h.days[0].transactions[0]).toMatchObject({ id: 0, mt: 'MT910', template: 'u', amount: '5' });
+  });
+
+  it.each([
+    ['the history is gone', undefined, '2025-03-07', '2025-03-07'],
+    ['another day is shown', 'same', '2025-03-05', '2025-03-07'],
+    ['the day is gone', 'same', '2025-03-01', '2025-03-01'],
+  ])('changes nothing when %s', (_name, found, shown, openedOn) => {
+    const h = history();
+    const open = newEntryDialog('MT900', h, openedOn, []);
+    expect(applyEntryResult(open, result, found ? h : undefined, { history: h, day: shown }, () => 9)).toBeUndefined();
+    expect(h).toEqual(history());
+  });
+});
+
+describe('the entry context menu', () => {
+  it('runs what each item names, and enables items as the selection allows', () => {
+    const ran: string[] = [];
+    const note = (name: string) => () => ran.push(name);
+    const actions: EntryActions = {
+      open: (mt) => ran.push(mt),
+      basicEdit: note('edit'),
+      advancedEdit: note('advanced'),
+      copy: note('copy'),
+      paste: note('paste'),
+      moveToDay: note('to day'),
+      move: (step) => ran.push(`move ${step}`),
+      remove: note('remove'),
+    };
+    const items = entryMenuItems(contextMenuState([entry(0), entry(1)], 0), actions).filter((item) => item !== null);
+    for (const item of items) item.run();
+    expect(ran).toEqual(['MT900', 'MT910', 'MT942', 'MT950', 'MT940', 'edit', 'advanced', 'copy', 'paste', 'to day', 'move -1', 'move 1', 'remove']);
+    expect(items.filter((item) => item.disabled).map((item) => item.label)).toEqual(['Basic edit', 'Advanced edit', 'Paste']);
   });
 });

@@ -1,12 +1,16 @@
 // The Account Histories page's rules: the picker's labels, which day is current, the day
-// prompts (add, shift, move) and their bounds, the entry selection with the secondary button,
-// copy and paste with new ids, moving and removing entries, renaming a history, the menus'
-// enabled items and the keyboard. Everything changes the workspace in place, one day at a time,
-// so that the change tracking of automatic saving re-serialises only the days it touched.
-import { addDays, displayDate, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
+// prompts (add, shift, move), their bounds and what each changes, the entry selection with the
+// secondary button, copy and paste with new ids, moving and removing entries, renaming a
+// history, the entry table's columns, the menus and their enabled items, the keyboard, and what
+// the quick dialogs open on and change. Everything changes the workspace in place, one day at a
+// time, so that the change tracking of automatic saving re-serialises only the days it touched.
+import { applyEdit, newEntry, type EntryResult } from '../../dialogs/quick';
+import { addDays, displayDate, isStatementType, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
 import { plainCopy } from '../../lib/drafts';
 import { FreshIds, historyIds } from '../../lib/generation';
+import { platformTexts } from '../../lib/platform';
 import type { AccountHistory, HistoryDay, Integer, Transaction, Workspace } from '../../lib/types';
+import type { MenuItem } from '../../widgets/Menu.svelte';
 import { pressRow, type PressKeys, type RowSelection } from '../../widgets/selection';
 
 export const FIRST_DATE = '0000-01-01';
@@ -419,4 +423,192 @@ export function keyTarget(element: { tagName?: string; isContentEditable?: boole
   if (tag === 'input' || tag === 'select' || tag === 'textarea' || element?.isContentEditable) return 'field';
   if (tag === 'button') return 'button';
   return 'other';
+}
+
+// ---- The entries table --------------------------------------------------------------------
+
+/** The balance figures of each entry, in their columns' order. */
+export const FIGURES = ['amount', 'closingLedger', 'closingAvailable', 'latestLedger', 'latestAvailable', 'uncleared'] as const;
+
+/** The figures' headings and their tooltips. */
+export const FIGURE_HEADS: [string, string | undefined][] = [
+  ['Amount', undefined],
+  ['Closing Ledger', 'Closing ledger (booked) balance'],
+  ['Closing Available', 'Closing available balance'],
+  ['Latest Ledger', 'Latest ledger balance'],
+  ['Latest Available', 'Latest available balance'],
+  ['Uncleared', 'Uncleared funds'],
+];
+
+/** Column widths: id, type, template (what is left), then the six figures. */
+export const ENTRY_LAYOUT = ['58px', '66px', 'auto', '10.5%', '10.5%', '10.5%', '10.5%', '10.5%', '10.5%'];
+
+/** Where the entry selection belongs: one day of one history ('' while there is none). */
+export function selectionPlace(history: string | undefined, day: string | undefined): string {
+  return history !== undefined && day !== undefined ? `${history}\u0000${day}` : '';
+}
+
+// ---- Menus --------------------------------------------------------------------------------
+
+const STATEMENT_ITEMS: [string, string][] = [
+  ['MT942', 'Add ministatement (MT942)'],
+  ['MT950', 'Add statement (MT950)'],
+  ['MT940', 'Add customer statement (MT940)'],
+];
+
+/** What the entry menus run. */
+export interface EntryActions {
+  open(mt: string): void;
+  basicEdit(): void;
+  advancedEdit(): void;
+  copy(): void;
+  paste(): void;
+  moveToDay(): void;
+  move(step: -1 | 1): void;
+  remove(): void;
+}
+
+/** The "New message" menu: a debit, a credit, then the statements. */
+export function newMessageItems(open: (mt: string) => void): (MenuItem | null)[] {
+  return [
+    { label: 'Debit (MT900)', run: () => open('MT900') },
+    { label: 'Credit (MT910)', run: () => open('MT910') },
+    null,
+    ...STATEMENT_ITEMS.map(([mt, label]) => ({ label, run: () => open(mt) })),
+  ];
+}
+
+/** The entry context menu, its items enabled as `can` says. */
+export function entryMenuItems(can: ContextMenuState, run: EntryActions): (MenuItem | null)[] {
+  return [
+    { label: 'Debit (MT900)', run: () => run.open('MT900') },
+    { label: 'Credit (MT910)', run: () => run.open('MT910') },
+    null,
+    ...STATEMENT_ITEMS.map(([mt, label]) => ({ label, disabled: !can.statements, run: () => run.open(mt) })),
+    null,
+    { label: 'Basic edit', hint: '↩', disabled: !can.one, run: () => run.basicEdit() },
+    { label: 'Advanced edit', disabled: !can.one, run: () => run.advancedEdit() },
+    null,
+    { label: 'Copy', hint: platformTexts.copyKey, disabled: !can.any, run: () => run.copy() },
+    { label: 'Paste', hint: platformTexts.pasteKey, disabled: !can.paste, run: () => run.paste() },
+    { label: 'Move to day…', disabled: !can.any, run: () => run.moveToDay() },
+    { label: 'Move up', disabled: !can.any, run: () => run.move(-1) },
+    { label: 'Move down', disabled: !can.any, run: () => run.move(1) },
+    null,
+    { label: 'Remove', hint: '⌫', disabled: !can.any, run: () => run.remove() },
+  ];
+}
+
+// ---- The day prompts ----------------------------------------------------------------------
+
+export type PromptKind = 'add' | 'shift' | 'move';
+
+export interface DayPrompt {
+  kind: PromptKind;
+  text: string;
+}
+
+export const PROMPTS = {
+  add: { title: 'History date', label: 'Date (dd/mm/yyyy):' },
+  shift: { title: 'Move dates', label: 'Number of days (negative moves back):' },
+  move: { title: 'Move entries', label: 'Date (dd/mm/yyyy):' },
+} as const;
+
+/** The prompt's title; moving names how many entries move. */
+export function promptTitle(prompt: DayPrompt | undefined, selected: number): string {
+  if (!prompt) return '';
+  return prompt.kind === 'move' ? `Move ${selected} entries` : PROMPTS[prompt.kind].title;
+}
+
+/** A prompt as it opens: adding proposes the day after the latest, shifting 1, moving the current day. */
+export function startPrompt(kind: PromptKind, history: AccountHistory, current: string | undefined, today: string): DayPrompt {
+  const text = kind === 'add' ? addDayDefault(history, today) : kind === 'shift' ? '1' : toInputDate(current ?? '');
+  return { kind, text };
+}
+
+/** What the page shows when a prompt is confirmed: the current day and its selected entries. */
+export interface PromptPlace {
+  day: HistoryDay | undefined;
+  date: string | undefined;
+  selected: readonly Integer[];
+}
+
+export interface PromptOutcome {
+  /** The days whose entries changed; an empty list means every day. */
+  changed: HistoryDay[];
+  /** The day to make current, when the prompt chooses one. */
+  current?: { date: string | undefined };
+  status?: string;
+  /** The selected entries left the day. */
+  unselect?: true;
+}
+
+/** Carries out a confirmed prompt on the history; none when its text is refused (the prompt stays open). */
+export function confirmPrompt(history: AccountHistory, prompt: DayPrompt, at: PromptPlace): PromptOutcome | undefined {
+  if (prompt.kind === 'add') {
+    const date = addDay(history, prompt.text);
+    if (date === undefined) return undefined;
+    return { changed: history.days.filter((d) => d.date === date), current: { date } };
+  }
+  if (prompt.kind === 'shift') {
+    const n = parseShift(history, prompt.text);
+    if (n === undefined) return undefined;
+    return { changed: [], current: { date: shiftDays(history, n, at.date) }, status: shiftStatus(n) };
+  }
+  const moving = selectedEntries(at.day, at.selected);
+  if (at.date === undefined || !moveToDay(history, at.date, prompt.text, at.selected)) return undefined;
+  return { changed: history.days.filter((d) => d === at.day || moving.some((entry) => d.transactions.includes(entry))), unselect: true };
+}
+
+// ---- The entry dialogs --------------------------------------------------------------------
+
+/** A quick dialog as opened: for which history and day, a new entry of a type or an edited one. */
+export interface EntryDialog {
+  kind: 'transaction' | 'statement';
+  mt: string;
+  /** The entries a new statement reports at first. */
+  preset: Integer[];
+  edited?: Transaction;
+  history: AccountHistory;
+  day: string;
+}
+
+/** The dialog for a new entry of a type; a statement reports the selected confirmations at first. */
+export function newEntryDialog(mt: string, history: AccountHistory, day: string, chosen: readonly Transaction[]): EntryDialog {
+  const statement = isStatementType(mt);
+  return { kind: statement ? 'statement' : 'transaction', mt, preset: statement ? presetItems(chosen) : [], history, day };
+}
+
+export function editEntryDialog(entry: Transaction, history: AccountHistory, day: string): EntryDialog {
+  const mt = String(entry.mt);
+  return { kind: isStatementType(mt) ? 'statement' : 'transaction', mt, preset: [], edited: entry, history, day };
+}
+
+export interface AppliedEntry {
+  day: HistoryDay;
+  /** A new entry and its place in the day. */
+  added?: { entry: Transaction; at: number };
+}
+
+/**
+ * Applies a dialog's result to the entry or day it was opened for, while the page still shows
+ * that history (`target`, found again by name) and that day; otherwise nothing changes.
+ */
+export function applyEntryResult(
+  open: EntryDialog,
+  result: EntryResult,
+  target: AccountHistory | undefined,
+  shown: { history: AccountHistory | undefined; day: string | undefined },
+  nextId: (history: AccountHistory) => Integer,
+): AppliedEntry | undefined {
+  const day = target?.days.find((d) => d.date === open.day);
+  if (!target || !day || target !== shown.history || open.day !== shown.day) return undefined;
+  if (open.edited) {
+    const entry = day.transactions.find((e) => String(e.id) === String(open.edited?.id));
+    if (entry) applyEdit(entry, result);
+    return { day };
+  }
+  const entry = newEntry(nextId(target), result);
+  day.transactions.push(entry);
+  return { day, added: { entry, at: day.transactions.length - 1 } };
 }
