@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "api/wire.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::api {
 
@@ -177,11 +178,11 @@ bool plain_json_text(std::string_view text) {
 
 bool read_string_text(std::string_view text, std::string& out) {
   // White space may surround the string; a value that is not a plain string is left to the
-  // reader, as is any \u escape (surrogate pairs and their faults are its business).
+  // reader, as is any \u escape (surrogate pairs and their faults are its business): the
+  // decoding below starts over there when it meets one, which few texts hold.
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  if (text.size() < 2 || text.front() != '"' || text.back() != '"' ||
-      text.find("\\u") != std::string_view::npos) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
     return read_value_text(text, out);
   }
   const std::string_view body = text.substr(1, text.size() - 2);
@@ -189,7 +190,7 @@ bool read_string_text(std::string_view text, std::string& out) {
   reserve_text(out, body.size());
   std::size_t run = 0;
   for (std::size_t i = 0; i < body.size(); ++i) {
-    i = plain_text_end(body, i, false);
+    i = support::json_plain_end(body, i, false);
     if (i == body.size()) break;
     const auto c = static_cast<unsigned char>(body[i]);
     if (c < 0x20 || c == '"') return false;
@@ -221,6 +222,8 @@ bool read_string_text(std::string_view text, std::string& out) {
       case 't':
         out += '\t';
         break;
+      case 'u':
+        return read_value_text(text, out);
       default:
         return false;
     }

@@ -18,6 +18,7 @@
 #include "standard/message_types.hpp"
 #include "standard/validate.hpp"
 #include "support/date.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::api {
 
@@ -68,27 +69,7 @@ void append_number(std::string& out, Number value) {
 }  // namespace
 
 std::size_t plain_text_end(std::string_view text, std::size_t from, bool stop_at_non_ascii) {
-  static_assert(std::endian::native == std::endian::little, "byte order of the word scan");
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  // Per byte: the high bit is set for a zero byte (and, after a borrow, only for bytes above a
-  // byte that is zero), so the lowest bit set always marks the first byte that matches.
-  const auto zero_bytes = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
-  const std::uint64_t non_ascii = stop_at_non_ascii ? kHighs : 0;
-  std::size_t i = from;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    const std::uint64_t found = ((word - kOnes * 0x20) & ~word & kHighs) |
-                                zero_bytes(word ^ (kOnes * '"')) |
-                                zero_bytes(word ^ (kOnes * '\\')) | (word & non_ascii);
-    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-  }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == '"' || c == '\\' || (stop_at_non_ascii && c >= 0x80)) return i;
-  }
-  return text.size();
+  return support::json_plain_end(text, from, stop_at_non_ascii);
 }
 
 void prepare_memory(char* begin, std::size_t size) {
@@ -196,7 +177,7 @@ void JsonWriter::escaped(std::string_view text) {
   out_ += '"';
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size();) {
-    i = plain_text_end(text, i, true);
+    i = support::json_plain_end(text, i, true);
     if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     const std::uint8_t kind = kByteClass[c];
