@@ -188,49 +188,46 @@ bool read_string_text(std::string_view text, std::string& out) {
   const std::string_view body = text.substr(1, text.size() - 2);
   out.clear();
   reserve_text(out, body.size());
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    i = support::json_plain_end(body, i, false);
-    if (i == body.size()) break;
-    const auto c = static_cast<unsigned char>(body[i]);
-    if (c < 0x20 || c == '"') return false;
-    if (c != '\\') continue;
-    out.append(body.data() + run, i - run);
-    if (++i == body.size()) return false;
-    switch (body[i]) {
-      case '"':
-        out += '"';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      case '/':
-        out += '/';
-        break;
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'u':
-        return read_value_text(text, out);
-      default:
-        return false;
+  // Decoded in place, as no escape is shorter than what it stands for; a call per escape (a
+  // message has one for each CR and LF) would cost more than the copying.
+  enum class Outcome { Decoded, Refused, HexEscape } outcome = Outcome::Decoded;
+  out.resize_and_overwrite(body.size(), [&](char* data, std::size_t) {
+    char* at = data;
+    std::size_t i = 0;
+    for (;;) {
+      const std::size_t stop = support::json_copy_plain(body, i, false, at);
+      at += stop - i;
+      i = stop;
+      if (i == body.size()) break;
+      const auto c = static_cast<unsigned char>(body[i]);
+      if (c != '\\' || ++i == body.size()) {
+        outcome = Outcome::Refused;
+        return std::size_t{0};
+      }
+      char decoded = 0;
+      switch (body[i]) {
+        case '"': decoded = '"'; break;
+        case '\\': decoded = '\\'; break;
+        case '/': decoded = '/'; break;
+        case 'b': decoded = '\b'; break;
+        case 'f': decoded = '\f'; break;
+        case 'n': decoded = '\n'; break;
+        case 'r': decoded = '\r'; break;
+        case 't': decoded = '\t'; break;
+        case 'u':
+          outcome = Outcome::HexEscape;
+          return std::size_t{0};
+        default:
+          outcome = Outcome::Refused;
+          return std::size_t{0};
+      }
+      *at++ = decoded;
+      ++i;
     }
-    run = i + 1;
-  }
-  out.append(body.data() + run, body.size() - run);
-  return true;
+    return static_cast<std::size_t>(at - data);
+  });
+  if (outcome == Outcome::HexEscape) return read_value_text(text, out);
+  return outcome == Outcome::Decoded;
 }
 
 bool well_formed_value_text(std::string_view text) {

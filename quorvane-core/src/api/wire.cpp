@@ -24,16 +24,6 @@ namespace quorvane::api {
 
 namespace {
 
-// 0: written as it stands; 1: escaped; 2: the lead byte of a multi-byte sequence.
-constexpr std::array<std::uint8_t, 256> kByteClass = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = 1;
-  table['"'] = 1;
-  table['\\'] = 1;
-  for (int c = 0x80; c < 0x100; ++c) table[c] = 2;
-  return table;
-}();
-
 // Length of the UTF-8 sequence at `i`, or 0 when none starts there.
 std::size_t utf8_sequence(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) -> unsigned {
@@ -172,61 +162,77 @@ void JsonWriter::signed_number(std::int64_t value) {
   need_comma_ = true;
 }
 
+namespace {
+
+// The short escapes; 0 where a control byte takes the \u00xx form.
+constexpr std::array<char, 0x60> kShortEscape = [] {
+  std::array<char, 0x60> table{};
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['\b'] = 'b';
+  table['\t'] = 't';
+  table['\n'] = 'n';
+  table['\f'] = 'f';
+  table['\r'] = 'r';
+  return table;
+}();
+
+// The exact size of `text` written as a JSON string, quotes included.
+std::size_t escaped_size(std::string_view text) {
+  std::size_t size = text.size() + 2;
+  for (std::size_t i = support::json_plain_end(text, 0, false); i < text.size();
+       i = support::json_plain_end(text, i + 1, false)) {
+    size += kShortEscape[static_cast<unsigned char>(text[i])] != 0 ? 1 : 5;
+  }
+  return size;
+}
+
+}  // namespace
+
 void JsonWriter::escaped(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out_ += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    i = support::json_plain_end(text, i, true);
-    if (i == text.size()) break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::uint8_t kind = kByteClass[c];
-    if (kind == 0) {
-      ++i;
-      continue;
-    }
-    if (kind == 2) {
-      const std::size_t length = utf8_sequence(text, i);
-      if (length == 0) {
-        valid_ = false;
-        ++i;
-      } else {
+  // Written in place, without a call per escape (a message has one for each CR and LF). The
+  // worst case, six bytes for each one, is used where that room is there already; otherwise
+  // the exact size is counted first, so that a long text never makes the answer reserve several
+  // times its size.
+  const std::size_t start = out_.size();
+  const std::size_t bound = 6 * text.size() + 2;
+  const std::size_t room = out_.capacity() - start >= bound ? bound : escaped_size(text);
+  out_.resize_and_overwrite(start + room, [&](char* data, std::size_t) {
+    char* at = data + start;
+    *at++ = '"';
+    std::size_t i = 0;
+    for (;;) {
+      const std::size_t stop = support::json_copy_plain(text, i, true, at);
+      at += stop - i;
+      i = stop;
+      if (i == text.size()) break;
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80) {
+        std::size_t length = utf8_sequence(text, i);
+        if (length == 0) {
+          valid_ = false;
+          length = 1;
+        }
+        std::memcpy(at, text.data() + i, length);
+        at += length;
         i += length;
+        continue;
       }
-      continue;
+      *at++ = '\\';
+      if (const char short_form = kShortEscape[c]; short_form != 0) {
+        *at++ = short_form;
+      } else {
+        std::memcpy(at, "u00", 3);
+        at[3] = kHex[c >> 4];
+        at[4] = kHex[c & 0xF];
+        at += 5;
+      }
+      ++i;
     }
-    out_.append(text.data() + run, i - run);
-    switch (c) {
-      case '"':
-        out_ += "\\\"";
-        break;
-      case '\\':
-        out_ += "\\\\";
-        break;
-      case '\b':
-        out_ += "\\b";
-        break;
-      case '\t':
-        out_ += "\\t";
-        break;
-      case '\n':
-        out_ += "\\n";
-        break;
-      case '\f':
-        out_ += "\\f";
-        break;
-      case '\r':
-        out_ += "\\r";
-        break;
-      default:
-        out_ += "\\u00";
-        out_ += kHex[c >> 4];
-        out_ += kHex[c & 0xF];
-    }
-    run = ++i;
-  }
-  out_.append(text.data() + run, text.size() - run);
-  out_ += '"';
+    *at++ = '"';
+    return static_cast<std::size_t>(at - data);
+  });
 }
 
 // ---- Answer records ---------------------------------------------------------------------------

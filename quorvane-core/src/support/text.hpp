@@ -151,6 +151,34 @@ inline std::size_t json_plain_end(std::string_view text, std::size_t from, bool 
   return text.size();
 }
 
+// json_plain_end that also copies the bytes it crosses, text[from, end), to `to`, for writers
+// that copy every run they find: the scan's chunks are stored as they are loaded. It may also
+// write up to fifteen bytes of the text that follow the run, never more than the
+// text.size() - from bytes the whole rest would take, so `to` needs room for that rest.
+inline std::size_t json_copy_plain(std::string_view text, std::size_t from, bool stop_at_non_ascii,
+                                   char* to) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  const unsigned non_ascii = stop_at_non_ascii ? 0xFFFFu : 0u;
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (i - from)), chunk);
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+        _mm_cmpeq_epi8(_mm_min_epu8(chunk, last_control), chunk));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(stops)) |
+                      (static_cast<unsigned>(_mm_movemask_epi8(chunk)) & non_ascii);
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+#endif
+  const std::size_t end = json_plain_end(text, i, stop_at_non_ascii);
+  std::memcpy(to + (i - from), text.data() + i, end - i);
+  return end;
+}
+
 // ASCII classes, for formats defined over ASCII only (digits of a date, letters of a code).
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvane::support {
 namespace {
@@ -181,7 +182,7 @@ TEST(FindByte, AgreesWithFindAtEveryOffsetAndLength) {
   EXPECT_EQ(find_byte(std::string(20, '\0') + "x", '\0', 3), 3U);
 }
 
-// The string scan goes by sixteen, then eight bytes, then one: each byte that stops it, in every
+// The string scan (and the scan that copies what it crosses) goes by sixteen, then eight bytes, then one: each byte that stops it, in every
 // lane of every step and from every start, among bytes that border on the stopping ones (space,
 // DEL, a quote or backslash with the high bit set, which stop only with `stop_at_non_ascii`).
 TEST(JsonPlainEnd, StopsWhereAByteByByteScanStops) {
@@ -206,6 +207,11 @@ TEST(JsonPlainEnd, StopsWhereAByteByByteScanStops) {
             EXPECT_EQ(json_plain_end(text, from, non_ascii), expected)
                 << "stop " << int(static_cast<unsigned char>(stop)) << ", length " << length
                 << ", at " << at << ", from " << from << ", non-ASCII " << non_ascii;
+            // The copy writes into exactly the room the rest of the text would take.
+            std::vector<char> copy(length - from);
+            ASSERT_EQ(json_copy_plain(text, from, non_ascii, copy.data()), expected);
+            EXPECT_EQ(std::string_view(copy.data(), expected - from),
+                      std::string_view(text).substr(from, expected - from));
           }
         }
       }
