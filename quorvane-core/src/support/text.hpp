@@ -175,7 +175,7 @@ inline std::size_t json_copy_plain(std::string_view text, std::size_t from, bool
   }
 #endif
   const std::size_t end = json_plain_end(text, i, stop_at_non_ascii);
-  std::memcpy(to + (i - from), text.data() + i, end - i);
+  if (end > i) std::memcpy(to + (i - from), text.data() + i, end - i);
   return end;
 }
 
