@@ -127,7 +127,12 @@ const char* JsonTextReader::plain_run_end(const char* from) {
 
 Read<std::string_view> JsonTextReader::parse_string() {
   const char* start = pos_;
-  pos_ = plain_run_end(pos_);
+  // Most strings are short keys and values that end at their first stop: that case is scanned
+  // here, without the call that crosses non-ASCII bytes.
+  const std::size_t plain = support::json_plain_end(
+      std::string_view(pos_, static_cast<std::size_t>(end_ - pos_)), 0, watch_plain_ && !doubtful_);
+  pos_ += plain;
+  if (pos_ < end_ && static_cast<unsigned char>(*pos_) >= 0x80) pos_ = plain_run_end(pos_);
   if (pos_ < end_ && *pos_ == '"') {
     const std::string_view text(start, static_cast<std::size_t>(pos_ - start));
     ++pos_;
