@@ -95,7 +95,15 @@ void reserve_text(std::string& text, std::size_t size) {
 bool is_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Runs of ASCII, eight bytes at a time.
+    // Runs of ASCII, thirty-two bytes at a time (a request is mostly one), then eight.
+#if defined(__SSE2__)
+    while (i + 32 <= text.size()) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 16));
+      if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) break;
+      i += 32;
+    }
+#endif
     while (i + 8 <= text.size()) {
       std::uint64_t word;
       std::memcpy(&word, text.data() + i, sizeof word);

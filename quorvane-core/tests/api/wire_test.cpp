@@ -500,5 +500,21 @@ TEST(JsonWriter, WritesAsTheValueFormDumps) {
   }
 }
 
+// ASCII is crossed in blocks of thirty-two and eight bytes: a sequence, good or bad, is judged
+// the same in every lane of every block and at the end of the text.
+TEST(Utf8Check, JudgesASequenceAtEveryOffset) {
+  const std::pair<std::string, bool> sequences[] = {
+      {"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\xFF", false},
+      {"\xC3", false},    {"\xED\xA0\x80", false},    {"\xC0\xAF", false},
+  };
+  for (const auto& [sequence, valid] : sequences) {
+    for (std::size_t at = 0; at <= 70; ++at) {
+      std::string text(70, 'a');
+      text.insert(at, sequence);
+      EXPECT_EQ(is_utf8(text), valid) << "at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::api
