@@ -140,6 +140,22 @@ void JsonWriter::key(std::string_view key) {
   need_comma_ = false;
 }
 
+void JsonWriter::plain_key(std::string_view key) {
+  const std::size_t start = out_.size();
+  const bool comma = need_comma_;
+  out_.resize_and_overwrite(start + key.size() + 4, [&](char* data, std::size_t) {
+    char* at = data + start;
+    if (comma) *at++ = ',';
+    *at++ = '"';
+    std::memcpy(at, key.data(), key.size());
+    at += key.size();
+    *at++ = '"';
+    *at++ = ':';
+    return static_cast<std::size_t>(at - data);
+  });
+  need_comma_ = false;
+}
+
 void JsonWriter::string(std::string_view text) {
   separate();
   escaped(text);
@@ -281,24 +297,24 @@ void write_issues(JsonWriter& out, std::span<const standard::Issue> issues) {
   for (const standard::Issue& issue : issues) {
     out.begin_object();
     if (!issue.code.empty()) {
-      out.key("code");
+      out.plain_key("code");
       out.string(issue.code);
     }
     if (!issue.component.empty()) {
-      out.key("component");
+      out.plain_key("component");
       out.string(issue.component);
     }
-    out.key("field");
+    out.plain_key("field");
     if (issue.field) {
       out.unsigned_number(*issue.field);
     } else {
       out.null();
     }
-    out.key("message");
+    out.plain_key("message");
     out.string(issue.message);
-    out.key("severity");
+    out.plain_key("severity");
     out.string(standard::severity_name(issue.severity));
-    out.key("tag");
+    out.plain_key("tag");
     out.string(issue.tag);
     out.end_object();
   }
@@ -307,24 +323,24 @@ void write_issues(JsonWriter& out, std::span<const standard::Issue> issues) {
 
 void write_fin_message(JsonWriter& out, const standard::FinMessage& message) {
   out.begin_object();
-  out.key("block3");
+  out.plain_key("block3");
   write_optional(out, message.block3);
-  out.key("block5");
+  out.plain_key("block5");
   write_optional(out, message.block5);
-  out.key("direction");
+  out.plain_key("direction");
   out.string(message.direction);
-  out.key("fields");
+  out.plain_key("fields");
   out.begin_array();
   for (const standard::FinField& field : message.fields) {
     out.begin_object();
-    out.key("tag");
+    out.plain_key("tag");
     out.string(field.tag);
-    out.key("value");
+    out.plain_key("value");
     out.string(field.value);
     out.end_object();
   }
   out.end_array();
-  out.key("header");
+  out.plain_key("header");
   out.begin_object();
   for (const auto& [key, value] : message.header) {
     out.key(key);
@@ -332,7 +348,7 @@ void write_fin_message(JsonWriter& out, const standard::FinMessage& message) {
   }
   out.end_object();
   if (!message.problems.empty()) {
-    out.key("problems");
+    out.plain_key("problems");
     write_strings(out, message.problems);
   }
   out.end_object();
@@ -341,16 +357,16 @@ void write_fin_message(JsonWriter& out, const standard::FinMessage& message) {
 void write_rendered_message(JsonWriter& out, const drafting::RenderedMessage& message) {
   out.begin_object();
   if (!message.computed.empty()) {
-    out.key("computed");
+    out.plain_key("computed");
     write_strings(out, message.computed);
   }
-  out.key("errors");
+  out.plain_key("errors");
   write_string_map(out, message.errors);
-  out.key("fin");
+  out.plain_key("fin");
   out.string(message.fin);
-  out.key("issues");
+  out.plain_key("issues");
   write_issues(out, message.issues);
-  out.key("values");
+  out.plain_key("values");
   write_string_map(out, message.values);
   out.end_object();
 }
@@ -359,49 +375,49 @@ void write_statement_rows(JsonWriter& out, std::span<const drafting::StatementRo
   out.begin_array();
   for (const drafting::StatementRow& row : rows) {
     out.begin_object();
-    out.key("amount");
+    out.plain_key("amount");
     write_decimal(out, row.amount);
-    out.key("closingAvailable");
+    out.plain_key("closingAvailable");
     write_decimal(out, row.closing_available);
-    out.key("closingLedger");
+    out.plain_key("closingLedger");
     write_decimal(out, row.closing_ledger);
-    out.key("date");
+    out.plain_key("date");
     out.string(support::format_iso_date(row.date));
-    out.key("forward");
+    out.plain_key("forward");
     out.begin_array();
     for (const support::Decimal& value : row.forward) write_decimal(out, value);
     out.end_array();
-    out.key("id");
+    out.plain_key("id");
     out.unsigned_number(row.id);
-    out.key("initial");
+    out.plain_key("initial");
     out.boolean(row.initial);
-    out.key("items");
+    out.plain_key("items");
     out.begin_array();
     for (const std::uint64_t item : row.items) out.unsigned_number(item);
     out.end_array();
-    out.key("latestAvailable");
+    out.plain_key("latestAvailable");
     write_decimal(out, row.latest_available);
-    out.key("latestLedger");
+    out.plain_key("latestLedger");
     write_decimal(out, row.latest_ledger);
-    out.key("mt");
+    out.plain_key("mt");
     out.string(standard::message_type_name(row.mt));
-    out.key("openingDate");
+    out.plain_key("openingDate");
     out.string(support::format_iso_date(row.opening_date));
-    out.key("openingLedger");
+    out.plain_key("openingLedger");
     write_decimal(out, row.opening_ledger);
     if (!row.problems.empty()) {
-      out.key("problems");
+      out.plain_key("problems");
       write_strings(out, row.problems);
     }
-    out.key("sequenceNumber");
+    out.plain_key("sequenceNumber");
     out.unsigned_number(row.sequence_number);
-    out.key("statementNumber");
+    out.plain_key("statementNumber");
     out.unsigned_number(row.statement_number);
-    out.key("template");
+    out.plain_key("template");
     out.string(row.template_name);
-    out.key("uncleared");
+    out.plain_key("uncleared");
     write_decimal(out, row.uncleared);
-    out.key("unreported");
+    out.plain_key("unreported");
     out.boolean(row.unreported);
     out.end_object();
   }
@@ -410,54 +426,54 @@ void write_statement_rows(JsonWriter& out, std::span<const drafting::StatementRo
 
 void write_batch_result(JsonWriter& out, const drafting::BatchResult& result) {
   out.begin_object();
-  out.key("messages");
+  out.plain_key("messages");
   out.begin_array();
   for (const drafting::BatchMessage& message : result.messages) {
     out.begin_object();
-    out.key("errors");
+    out.plain_key("errors");
     out.unsigned_number(message.errors);
-    out.key("fin");
+    out.plain_key("fin");
     out.string(message.fin);
-    out.key("name");
+    out.plain_key("name");
     out.string(message.name);
     out.end_object();
   }
   out.end_array();
-  out.key("notes");
+  out.plain_key("notes");
   write_strings(out, result.notes);
   out.end_object();
 }
 
 void write_generate_result(JsonWriter& out, const drafting::GenerateResult& result) {
   out.begin_object();
-  out.key("messages");
+  out.plain_key("messages");
   out.begin_array();
   for (const workspace::Generated& generated : result.messages) {
     out.begin_object();
-    out.key("account");
+    out.plain_key("account");
     out.string(generated.account);
-    out.key("date");
+    out.plain_key("date");
     out.string(support::format_iso_date(generated.date));
-    out.key("environment");
+    out.plain_key("environment");
     out.string(generated.environment);
-    out.key("fin");
+    out.plain_key("fin");
     out.string(generated.fin);
-    out.key("id");
+    out.plain_key("id");
     out.unsigned_number(generated.id);
-    out.key("issues");
+    out.plain_key("issues");
     write_issues(out, generated.issues);
-    out.key("mt");
+    out.plain_key("mt");
     out.string(standard::message_type_name(generated.mt));
-    out.key("path");
+    out.plain_key("path");
     out.string(generated.path);
-    out.key("template");
+    out.plain_key("template");
     out.string(generated.template_name);
-    out.key("user");
+    out.plain_key("user");
     out.string(generated.user);
     out.end_object();
   }
   out.end_array();
-  out.key("notes");
+  out.plain_key("notes");
   write_strings(out, result.notes);
   out.end_object();
 }
@@ -467,11 +483,11 @@ void write_validation(JsonWriter& out, std::span<const std::string_view> texts) 
   for (const std::string_view text : texts) {
     const standard::FinMessage message = standard::read_fin(text);
     out.begin_object();
-    out.key("issues");
+    out.plain_key("issues");
     write_issues(out, standard::validate_message(message));
-    out.key("message");
+    out.plain_key("message");
     write_fin_message(out, message);
-    out.key("text");
+    out.plain_key("text");
     out.string(text);
     out.end_object();
   }

@@ -33,6 +33,8 @@ class JsonWriter {
   void end_array() { close(']'); }
   // An object member's key; its value follows.
   void key(std::string_view key);
+  // A key that needs no escapes (the records' own member names), copied as it stands.
+  void plain_key(std::string_view key);
 
   void string(std::string_view text);
   void null();

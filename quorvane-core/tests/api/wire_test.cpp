@@ -490,6 +490,26 @@ TEST(JsonWriter, WritesAsTheValueFormDumps) {
                               json::object({{text, json::array()}})});
     EXPECT_EQ(out, value.dump());
   }
+  {
+    // The records' own member names go in as they stand, with the same separators.
+    std::string out;
+    JsonWriter writer(out);
+    writer.begin_array();
+    writer.begin_object();
+    writer.end_object();
+    writer.begin_object();
+    writer.plain_key("a");
+    writer.null();
+    writer.plain_key("closingLedger");
+    writer.begin_object();
+    writer.plain_key("");
+    writer.unsigned_number(1);
+    writer.end_object();
+    writer.end_object();
+    writer.end_array();
+    EXPECT_EQ(out, json::array({json::object(), {{"a", nullptr}, {"closingLedger", {{"", 1}}}}})
+                       .dump());
+  }
   for (const std::string bad :
        {"\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\x80"}) {
     std::string out;
