@@ -489,11 +489,10 @@ std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::
 
 std::optional<std::expected<drafting::RenderedMessage, std::string>> render_entry_from_text(
     std::string_view args_text) {
-  // The records read the whole text and check its grammar; what they cannot vouch for is
-  // checked first.
-  if (!plain_json_text(args_text)) return std::nullopt;
+  // The records read the whole text and check its grammar, and what they cannot vouch for
+  // on their own is noted as they read.
   CheckedEntryArgs request;
-  if (!read_value_text(args_text, request)) return std::nullopt;
+  if (!read_plain_value_text(args_text, request)) return std::nullopt;
   return render_checked(std::move(request), args_text);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "api/wire.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::api {
 
@@ -177,57 +178,56 @@ bool plain_json_text(std::string_view text) {
 
 bool read_string_text(std::string_view text, std::string& out) {
   // White space may surround the string; a value that is not a plain string is left to the
-  // reader, as is any \u escape (surrogate pairs and their faults are its business).
+  // reader, as is any \u escape (surrogate pairs and their faults are its business): the
+  // decoding below starts over there when it meets one, which few texts hold.
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  if (text.size() < 2 || text.front() != '"' || text.back() != '"' ||
-      text.find("\\u") != std::string_view::npos) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
     return read_value_text(text, out);
   }
   const std::string_view body = text.substr(1, text.size() - 2);
   out.clear();
   reserve_text(out, body.size());
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    i = plain_text_end(body, i, false);
-    if (i == body.size()) break;
-    const auto c = static_cast<unsigned char>(body[i]);
-    if (c < 0x20 || c == '"') return false;
-    if (c != '\\') continue;
-    out.append(body.data() + run, i - run);
-    if (++i == body.size()) return false;
-    switch (body[i]) {
-      case '"':
-        out += '"';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      case '/':
-        out += '/';
-        break;
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      default:
-        return false;
+  // Decoded in place, as no escape is shorter than what it stands for; a call per escape (a
+  // message has one for each CR and LF) would cost more than the copying.
+  enum class Outcome { Decoded, Refused, HexEscape } outcome = Outcome::Decoded;
+  out.resize_and_overwrite(body.size(), [&](char* data, std::size_t) {
+    char* at = data;
+    std::size_t i = 0;
+    for (;;) {
+      const std::size_t stop = support::json_copy_plain(body, i, false, at);
+      at += stop - i;
+      i = stop;
+      if (i == body.size()) break;
+      const auto c = static_cast<unsigned char>(body[i]);
+      if (c != '\\' || ++i == body.size()) {
+        outcome = Outcome::Refused;
+        return std::size_t{0};
+      }
+      char decoded = 0;
+      switch (body[i]) {
+        case '"': decoded = '"'; break;
+        case '\\': decoded = '\\'; break;
+        case '/': decoded = '/'; break;
+        case 'b': decoded = '\b'; break;
+        case 'f': decoded = '\f'; break;
+        case 'n': decoded = '\n'; break;
+        case 'r': decoded = '\r'; break;
+        case 't': decoded = '\t'; break;
+        case 'u':
+          outcome = Outcome::HexEscape;
+          return std::size_t{0};
+        default:
+          outcome = Outcome::Refused;
+          return std::size_t{0};
+      }
+      *at++ = decoded;
+      ++i;
     }
-    run = i + 1;
-  }
-  out.append(body.data() + run, body.size() - run);
-  return true;
+    return static_cast<std::size_t>(at - data);
+  });
+  if (outcome == Outcome::HexEscape) return read_value_text(text, out);
+  return outcome == Outcome::Decoded;
 }
 
 bool well_formed_value_text(std::string_view text) {

@@ -63,6 +63,15 @@ bool read_value_text(std::string_view text, T& out) {
   return read_text(in, out) && in.end();
 }
 
+// read_value_text, but true only when plain_json_text would vouch for `text` as well: the
+// reader notes what that check refuses as it goes, so the text is crossed once, not twice.
+template <class T>
+bool read_plain_value_text(std::string_view text, T& out) {
+  workspace::JsonTextReader in(text);
+  in.watch_plain();
+  return read_text(in, out) && in.end() && !in.doubtful();
+}
+
 // Reads the whole of `text` as one JSON string into `out`, decoding its escapes; the same
 // result as read_value_text, written once into a buffer of the right size (a pasted text may
 // be many megabytes).

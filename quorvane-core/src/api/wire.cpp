@@ -18,20 +18,11 @@
 #include "standard/message_types.hpp"
 #include "standard/validate.hpp"
 #include "support/date.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::api {
 
 namespace {
-
-// 0: written as it stands; 1: escaped; 2: the lead byte of a multi-byte sequence.
-constexpr std::array<std::uint8_t, 256> kByteClass = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = 1;
-  table['"'] = 1;
-  table['\\'] = 1;
-  for (int c = 0x80; c < 0x100; ++c) table[c] = 2;
-  return table;
-}();
 
 // Length of the UTF-8 sequence at `i`, or 0 when none starts there.
 std::size_t utf8_sequence(std::string_view text, std::size_t i) {
@@ -68,27 +59,7 @@ void append_number(std::string& out, Number value) {
 }  // namespace
 
 std::size_t plain_text_end(std::string_view text, std::size_t from, bool stop_at_non_ascii) {
-  static_assert(std::endian::native == std::endian::little, "byte order of the word scan");
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  // Per byte: the high bit is set for a zero byte (and, after a borrow, only for bytes above a
-  // byte that is zero), so the lowest bit set always marks the first byte that matches.
-  const auto zero_bytes = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
-  const std::uint64_t non_ascii = stop_at_non_ascii ? kHighs : 0;
-  std::size_t i = from;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    const std::uint64_t found = ((word - kOnes * 0x20) & ~word & kHighs) |
-                                zero_bytes(word ^ (kOnes * '"')) |
-                                zero_bytes(word ^ (kOnes * '\\')) | (word & non_ascii);
-    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-  }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == '"' || c == '\\' || (stop_at_non_ascii && c >= 0x80)) return i;
-  }
-  return text.size();
+  return support::json_plain_end(text, from, stop_at_non_ascii);
 }
 
 void prepare_memory(char* begin, std::size_t size) {
@@ -124,7 +95,15 @@ void reserve_text(std::string& text, std::size_t size) {
 bool is_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    // Runs of ASCII, eight bytes at a time.
+    // Runs of ASCII, thirty-two bytes at a time (a request is mostly one), then eight.
+#if defined(__SSE2__)
+    while (i + 32 <= text.size()) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 16));
+      if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) break;
+      i += 32;
+    }
+#endif
     while (i + 8 <= text.size()) {
       std::uint64_t word;
       std::memcpy(&word, text.data() + i, sizeof word);
@@ -161,6 +140,22 @@ void JsonWriter::key(std::string_view key) {
   need_comma_ = false;
 }
 
+void JsonWriter::plain_key(std::string_view key) {
+  const std::size_t start = out_.size();
+  const bool comma = need_comma_;
+  out_.resize_and_overwrite(start + key.size() + 4, [&](char* data, std::size_t) {
+    char* at = data + start;
+    if (comma) *at++ = ',';
+    *at++ = '"';
+    std::memcpy(at, key.data(), key.size());
+    at += key.size();
+    *at++ = '"';
+    *at++ = ':';
+    return static_cast<std::size_t>(at - data);
+  });
+  need_comma_ = false;
+}
+
 void JsonWriter::string(std::string_view text) {
   separate();
   escaped(text);
@@ -191,61 +186,77 @@ void JsonWriter::signed_number(std::int64_t value) {
   need_comma_ = true;
 }
 
+namespace {
+
+// The short escapes; 0 where a control byte takes the \u00xx form.
+constexpr std::array<char, 0x60> kShortEscape = [] {
+  std::array<char, 0x60> table{};
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['\b'] = 'b';
+  table['\t'] = 't';
+  table['\n'] = 'n';
+  table['\f'] = 'f';
+  table['\r'] = 'r';
+  return table;
+}();
+
+// The exact size of `text` written as a JSON string, quotes included.
+std::size_t escaped_size(std::string_view text) {
+  std::size_t size = text.size() + 2;
+  for (std::size_t i = support::json_plain_end(text, 0, false); i < text.size();
+       i = support::json_plain_end(text, i + 1, false)) {
+    size += kShortEscape[static_cast<unsigned char>(text[i])] != 0 ? 1 : 5;
+  }
+  return size;
+}
+
+}  // namespace
+
 void JsonWriter::escaped(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out_ += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    i = plain_text_end(text, i, true);
-    if (i == text.size()) break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::uint8_t kind = kByteClass[c];
-    if (kind == 0) {
-      ++i;
-      continue;
-    }
-    if (kind == 2) {
-      const std::size_t length = utf8_sequence(text, i);
-      if (length == 0) {
-        valid_ = false;
-        ++i;
-      } else {
+  // Written in place, without a call per escape (a message has one for each CR and LF). The
+  // worst case, six bytes for each one, is used where that room is there already; otherwise
+  // the exact size is counted first, so that a long text never makes the answer reserve several
+  // times its size.
+  const std::size_t start = out_.size();
+  const std::size_t bound = 6 * text.size() + 2;
+  const std::size_t room = out_.capacity() - start >= bound ? bound : escaped_size(text);
+  out_.resize_and_overwrite(start + room, [&](char* data, std::size_t) {
+    char* at = data + start;
+    *at++ = '"';
+    std::size_t i = 0;
+    for (;;) {
+      const std::size_t stop = support::json_copy_plain(text, i, true, at);
+      at += stop - i;
+      i = stop;
+      if (i == text.size()) break;
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 0x80) {
+        std::size_t length = utf8_sequence(text, i);
+        if (length == 0) {
+          valid_ = false;
+          length = 1;
+        }
+        std::memcpy(at, text.data() + i, length);
+        at += length;
         i += length;
+        continue;
       }
-      continue;
+      *at++ = '\\';
+      if (const char short_form = kShortEscape[c]; short_form != 0) {
+        *at++ = short_form;
+      } else {
+        std::memcpy(at, "u00", 3);
+        at[3] = kHex[c >> 4];
+        at[4] = kHex[c & 0xF];
+        at += 5;
+      }
+      ++i;
     }
-    out_.append(text.data() + run, i - run);
-    switch (c) {
-      case '"':
-        out_ += "\\\"";
-        break;
-      case '\\':
-        out_ += "\\\\";
-        break;
-      case '\b':
-        out_ += "\\b";
-        break;
-      case '\t':
-        out_ += "\\t";
-        break;
-      case '\n':
-        out_ += "\\n";
-        break;
-      case '\f':
-        out_ += "\\f";
-        break;
-      case '\r':
-        out_ += "\\r";
-        break;
-      default:
-        out_ += "\\u00";
-        out_ += kHex[c >> 4];
-        out_ += kHex[c & 0xF];
-    }
-    run = ++i;
-  }
-  out_.append(text.data() + run, text.size() - run);
-  out_ += '"';
+    *at++ = '"';
+    return static_cast<std::size_t>(at - data);
+  });
 }
 
 // ---- Answer records ---------------------------------------------------------------------------
@@ -286,24 +297,24 @@ void write_issues(JsonWriter& out, std::span<const standard::Issue> issues) {
   for (const standard::Issue& issue : issues) {
     out.begin_object();
     if (!issue.code.empty()) {
-      out.key("code");
+      out.plain_key("code");
       out.string(issue.code);
     }
     if (!issue.component.empty()) {
-      out.key("component");
+      out.plain_key("component");
       out.string(issue.component);
     }
-    out.key("field");
+    out.plain_key("field");
     if (issue.field) {
       out.unsigned_number(*issue.field);
     } else {
       out.null();
     }
-    out.key("message");
+    out.plain_key("message");
     out.string(issue.message);
-    out.key("severity");
+    out.plain_key("severity");
     out.string(standard::severity_name(issue.severity));
-    out.key("tag");
+    out.plain_key("tag");
     out.string(issue.tag);
     out.end_object();
   }
@@ -312,24 +323,24 @@ void write_issues(JsonWriter& out, std::span<const standard::Issue> issues) {
 
 void write_fin_message(JsonWriter& out, const standard::FinMessage& message) {
   out.begin_object();
-  out.key("block3");
+  out.plain_key("block3");
   write_optional(out, message.block3);
-  out.key("block5");
+  out.plain_key("block5");
   write_optional(out, message.block5);
-  out.key("direction");
+  out.plain_key("direction");
   out.string(message.direction);
-  out.key("fields");
+  out.plain_key("fields");
   out.begin_array();
   for (const standard::FinField& field : message.fields) {
     out.begin_object();
-    out.key("tag");
+    out.plain_key("tag");
     out.string(field.tag);
-    out.key("value");
+    out.plain_key("value");
     out.string(field.value);
     out.end_object();
   }
   out.end_array();
-  out.key("header");
+  out.plain_key("header");
   out.begin_object();
   for (const auto& [key, value] : message.header) {
     out.key(key);
@@ -337,7 +348,7 @@ void write_fin_message(JsonWriter& out, const standard::FinMessage& message) {
   }
   out.end_object();
   if (!message.problems.empty()) {
-    out.key("problems");
+    out.plain_key("problems");
     write_strings(out, message.problems);
   }
   out.end_object();
@@ -353,18 +364,18 @@ void write_rendered_fields(JsonWriter& out, const drafting::RenderedMessage& mes
   for (const drafting::RenderedField& field : message.fields) {
     out.begin_object();
     if (field.place && field.place->tag == standard::Tag::T61_86) {
-      out.key("line");
+      out.plain_key("line");
       out.unsigned_number(field.place->occurrence);
     }
-    out.key("occurrence");
+    out.plain_key("occurrence");
     if (field.place) {
       out.unsigned_number(field.place->occurrence);
     } else {
       out.null();
     }
-    out.key("tag");
+    out.plain_key("tag");
     out.string(fin.substr(field.span.tag_offset, field.span.tag_size));
-    out.key("text");
+    out.plain_key("text");
     out.string(fin.substr(field.span.value_offset, field.span.value_size));
     out.end_object();
   }
@@ -376,18 +387,18 @@ void write_rendered_fields(JsonWriter& out, const drafting::RenderedMessage& mes
 void write_rendered_message(JsonWriter& out, const drafting::RenderedMessage& message) {
   out.begin_object();
   if (!message.computed.empty()) {
-    out.key("computed");
+    out.plain_key("computed");
     write_strings(out, message.computed);
   }
-  out.key("errors");
+  out.plain_key("errors");
   write_string_map(out, message.errors);
-  out.key("fields");
+  out.plain_key("fields");
   write_rendered_fields(out, message);
-  out.key("fin");
+  out.plain_key("fin");
   out.string(message.fin);
-  out.key("issues");
+  out.plain_key("issues");
   write_issues(out, message.issues);
-  out.key("values");
+  out.plain_key("values");
   write_string_map(out, message.values);
   out.end_object();
 }
@@ -396,49 +407,49 @@ void write_statement_rows(JsonWriter& out, std::span<const drafting::StatementRo
   out.begin_array();
   for (const drafting::StatementRow& row : rows) {
     out.begin_object();
-    out.key("amount");
+    out.plain_key("amount");
     write_decimal(out, row.amount);
-    out.key("closingAvailable");
+    out.plain_key("closingAvailable");
     write_decimal(out, row.closing_available);
-    out.key("closingLedger");
+    out.plain_key("closingLedger");
     write_decimal(out, row.closing_ledger);
-    out.key("date");
+    out.plain_key("date");
     out.string(support::format_iso_date(row.date));
-    out.key("forward");
+    out.plain_key("forward");
     out.begin_array();
     for (const support::Decimal& value : row.forward) write_decimal(out, value);
     out.end_array();
-    out.key("id");
+    out.plain_key("id");
     out.unsigned_number(row.id);
-    out.key("initial");
+    out.plain_key("initial");
     out.boolean(row.initial);
-    out.key("items");
+    out.plain_key("items");
     out.begin_array();
     for (const std::uint64_t item : row.items) out.unsigned_number(item);
     out.end_array();
-    out.key("latestAvailable");
+    out.plain_key("latestAvailable");
     write_decimal(out, row.latest_available);
-    out.key("latestLedger");
+    out.plain_key("latestLedger");
     write_decimal(out, row.latest_ledger);
-    out.key("mt");
+    out.plain_key("mt");
     out.string(standard::message_type_name(row.mt));
-    out.key("openingDate");
+    out.plain_key("openingDate");
     out.string(support::format_iso_date(row.opening_date));
-    out.key("openingLedger");
+    out.plain_key("openingLedger");
     write_decimal(out, row.opening_ledger);
     if (!row.problems.empty()) {
-      out.key("problems");
+      out.plain_key("problems");
       write_strings(out, row.problems);
     }
-    out.key("sequenceNumber");
+    out.plain_key("sequenceNumber");
     out.unsigned_number(row.sequence_number);
-    out.key("statementNumber");
+    out.plain_key("statementNumber");
     out.unsigned_number(row.statement_number);
-    out.key("template");
+    out.plain_key("template");
     out.string(row.template_name);
-    out.key("uncleared");
+    out.plain_key("uncleared");
     write_decimal(out, row.uncleared);
-    out.key("unreported");
+    out.plain_key("unreported");
     out.boolean(row.unreported);
     out.end_object();
   }
@@ -447,54 +458,54 @@ void write_statement_rows(JsonWriter& out, std::span<const drafting::StatementRo
 
 void write_batch_result(JsonWriter& out, const drafting::BatchResult& result) {
   out.begin_object();
-  out.key("messages");
+  out.plain_key("messages");
   out.begin_array();
   for (const drafting::BatchMessage& message : result.messages) {
     out.begin_object();
-    out.key("errors");
+    out.plain_key("errors");
     out.unsigned_number(message.errors);
-    out.key("fin");
+    out.plain_key("fin");
     out.string(message.fin);
-    out.key("name");
+    out.plain_key("name");
     out.string(message.name);
     out.end_object();
   }
   out.end_array();
-  out.key("notes");
+  out.plain_key("notes");
   write_strings(out, result.notes);
   out.end_object();
 }
 
 void write_generate_result(JsonWriter& out, const drafting::GenerateResult& result) {
   out.begin_object();
-  out.key("messages");
+  out.plain_key("messages");
   out.begin_array();
   for (const workspace::Generated& generated : result.messages) {
     out.begin_object();
-    out.key("account");
+    out.plain_key("account");
     out.string(generated.account);
-    out.key("date");
+    out.plain_key("date");
     out.string(support::format_iso_date(generated.date));
-    out.key("environment");
+    out.plain_key("environment");
     out.string(generated.environment);
-    out.key("fin");
+    out.plain_key("fin");
     out.string(generated.fin);
-    out.key("id");
+    out.plain_key("id");
     out.unsigned_number(generated.id);
-    out.key("issues");
+    out.plain_key("issues");
     write_issues(out, generated.issues);
-    out.key("mt");
+    out.plain_key("mt");
     out.string(standard::message_type_name(generated.mt));
-    out.key("path");
+    out.plain_key("path");
     out.string(generated.path);
-    out.key("template");
+    out.plain_key("template");
     out.string(generated.template_name);
-    out.key("user");
+    out.plain_key("user");
     out.string(generated.user);
     out.end_object();
   }
   out.end_array();
-  out.key("notes");
+  out.plain_key("notes");
   write_strings(out, result.notes);
   out.end_object();
 }
@@ -504,11 +515,11 @@ void write_validation(JsonWriter& out, std::span<const std::string_view> texts) 
   for (const std::string_view text : texts) {
     const standard::FinMessage message = standard::read_fin(text);
     out.begin_object();
-    out.key("issues");
+    out.plain_key("issues");
     write_issues(out, standard::validate_message(message));
-    out.key("message");
+    out.plain_key("message");
     write_fin_message(out, message);
-    out.key("text");
+    out.plain_key("text");
     out.string(text);
     out.end_object();
   }

@@ -33,6 +33,8 @@ class JsonWriter {
   void end_array() { close(']'); }
   // An object member's key; its value follows.
   void key(std::string_view key);
+  // A key that needs no escapes (the records' own member names), copied as it stands.
+  void plain_key(std::string_view key);
 
   void string(std::string_view text);
   void null();
@@ -69,7 +71,7 @@ void reserve_text(std::string& text, std::size_t size);
 
 // The first position at or after `from` whose byte a JSON string cannot hold as it stands: a
 // control byte, a quote or a backslash, and with `stop_at_non_ascii` any byte of 0x80 or more;
-// text.size() when there is none. Runs of plain bytes are crossed eight at a time.
+// text.size() when there is none.
 std::size_t plain_text_end(std::string_view text, std::size_t from, bool stop_at_non_ascii);
 
 // Whether `text` is UTF-8 as the value form's writer and parser accept it (no overlong forms,

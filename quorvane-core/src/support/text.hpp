@@ -103,6 +103,82 @@ inline std::size_t find_byte(std::string_view text, char byte, std::size_t from 
   return std::string_view::npos;
 }
 
+// The first position at or after `from` whose byte a JSON string cannot hold as it stands: a
+// control byte, a quote or a backslash, and with `stop_at_non_ascii` any byte of 0x80 or more;
+// text.size() when there is none. Both the reader of request text and the answer writer cross
+// every string with it, most of them short runs between two escapes (the CR LF of each line of
+// a message), so it stays inline and takes sixteen bytes at a time (eight without SSE2).
+inline std::size_t json_plain_end(std::string_view text, std::size_t from, bool stop_at_non_ascii) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1F);
+    const unsigned non_ascii = stop_at_non_ascii ? 0xFFFFu : 0u;
+    for (; i + 16 <= text.size(); i += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      // A byte is a control byte when the unsigned minimum with 0x1F leaves it unchanged.
+      const __m128i stops = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+          _mm_cmpeq_epi8(_mm_min_epu8(chunk, last_control), chunk));
+      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(stops)) |
+                        (static_cast<unsigned>(_mm_movemask_epi8(chunk)) & non_ascii);
+      if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+    }
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    // Per byte: the high bit is set for a zero byte (and, after a borrow, only for bytes above
+    // one that is zero), so the lowest bit set marks the first byte that stops the run.
+    const auto zero_bytes = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+    const std::uint64_t non_ascii = stop_at_non_ascii ? kHighs : 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const std::uint64_t found = ((word - kOnes * 0x20) & ~word & kHighs) |
+                                  zero_bytes(word ^ (kOnes * '"')) |
+                                  zero_bytes(word ^ (kOnes * '\\')) | (word & non_ascii);
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == '"' || c == '\\' || (stop_at_non_ascii && c >= 0x80)) return i;
+  }
+  return text.size();
+}
+
+// json_plain_end that also copies the bytes it crosses, text[from, end), to `to`, for writers
+// that copy every run they find: the scan's chunks are stored as they are loaded. It may also
+// write up to fifteen bytes of the text that follow the run, never more than the
+// text.size() - from bytes the whole rest would take, so `to` needs room for that rest.
+inline std::size_t json_copy_plain(std::string_view text, std::size_t from, bool stop_at_non_ascii,
+                                   char* to) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  const unsigned non_ascii = stop_at_non_ascii ? 0xFFFFu : 0u;
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (i - from)), chunk);
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+        _mm_cmpeq_epi8(_mm_min_epu8(chunk, last_control), chunk));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(stops)) |
+                      (static_cast<unsigned>(_mm_movemask_epi8(chunk)) & non_ascii);
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+#endif
+  const std::size_t end = json_plain_end(text, i, stop_at_non_ascii);
+  if (end > i) std::memcpy(to + (i - from), text.data() + i, end - i);
+  return end;
+}
+
 // ASCII classes, for formats defined over ASCII only (digits of a date, letters of a code).
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }

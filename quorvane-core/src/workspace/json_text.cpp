@@ -106,17 +106,37 @@ Read<void> JsonTextReader::parse_ident(std::string_view rest) {
   return {};
 }
 
+// The end of the run of bytes a string holds as they stand, from `from`: the next quote,
+// backslash or control byte, or the end of the text. While watching, its other bytes are
+// checked as UTF-8 on the way (escapes are ASCII, so the raw bytes are what must be UTF-8).
+const char* JsonTextReader::plain_run_end(const char* from) {
+  const std::string_view rest(from, static_cast<std::size_t>(end_ - from));
+  std::size_t i = 0;
+  for (;;) {
+    i = support::json_plain_end(rest, i, watch_plain_ && !doubtful_);
+    if (i == rest.size() || static_cast<unsigned char>(rest[i]) < 0x80) return from + i;
+    const support::DecodedChar decoded = support::decode_at(rest, i);
+    if (decoded.valid) {
+      i += decoded.length;
+    } else {
+      doubtful_ = true;
+      ++i;
+    }
+  }
+}
+
 Read<std::string_view> JsonTextReader::parse_string() {
   const char* start = pos_;
-  while (pos_ < end_) {
-    const auto c = static_cast<unsigned char>(*pos_);
-    if (c == '"') {
-      const std::string_view text(start, static_cast<std::size_t>(pos_ - start));
-      ++pos_;
-      return text;
-    }
-    if (c == '\\' || c < 0x20) break;
+  // Most strings are short keys and values that end at their first stop: that case is scanned
+  // here, without the call that crosses non-ASCII bytes.
+  const std::size_t plain = support::json_plain_end(
+      std::string_view(pos_, static_cast<std::size_t>(end_ - pos_)), 0, watch_plain_ && !doubtful_);
+  pos_ += plain;
+  if (pos_ < end_ && static_cast<unsigned char>(*pos_) >= 0x80) pos_ = plain_run_end(pos_);
+  if (pos_ < end_ && *pos_ == '"') {
+    const std::string_view text(start, static_cast<std::size_t>(pos_ - start));
     ++pos_;
+    return text;
   }
   scratch_.assign(start, pos_);
   for (;;) {
@@ -136,11 +156,7 @@ Read<std::string_view> JsonTextReader::parse_string() {
       return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
     }
     const char* run = pos_;
-    while (pos_ < end_) {
-      const auto d = static_cast<unsigned char>(*pos_);
-      if (d == '"' || d == '\\' || d < 0x20) break;
-      ++pos_;
-    }
+    pos_ = plain_run_end(pos_);
     scratch_.append(run, pos_);
   }
 }
@@ -234,9 +250,11 @@ Read<JsonTextReader::Number> JsonTextReader::parse_number_tail(bool positive, bo
     if (!is_digit(peek())) return fail_peek(pos_ < end_ ? kInvalidNumber : kEofValue);
     while (is_digit(peek())) ++pos_;
   }
+  bool exponent = false;
   if (peek() == 'e' || peek() == 'E') {
     eat();
     is_float = true;
+    exponent = true;
     if (peek() == '+' || peek() == '-') {
       negative_exponent = *pos_ == '-';
       eat();
@@ -244,6 +262,9 @@ Read<JsonTextReader::Number> JsonTextReader::parse_number_tail(bool positive, bo
     if (pos_ == end_) return fail_here(std::string(kEofValue));
     if (!is_digit(*pos_++)) return fail_here(std::string(kInvalidNumber));
     while (is_digit(peek())) ++pos_;
+  }
+  if (watch_plain_ && (exponent || static_cast<std::size_t>(pos_ - start) >= kLongNumber)) {
+    doubtful_ = true;
   }
   Number out;
   if (!convert) return out;

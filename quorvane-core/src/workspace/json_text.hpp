@@ -92,6 +92,14 @@ class JsonTextReader {
   Read<void> enter();
   void leave() { --depth_; }
 
+  // From here on, notes in what is read whatever a tree parser reads differently from this
+  // reader, without stopping: a string that is not UTF-8, a number with an exponent or of
+  // kLongNumber bytes or more. A caller that must give the tree's answers checks doubtful()
+  // after reading, so the text is not crossed a second time to find them.
+  static constexpr std::size_t kLongNumber = 300;
+  void watch_plain() { watch_plain_ = true; }
+  bool doubtful() const { return doubtful_; }
+
   // After the opening quote: the string's text (valid until the next string is read).
   Read<std::string_view> parse_string();
   // After the first letter of null, true or false: the rest of the word.
@@ -150,6 +158,7 @@ class JsonTextReader {
   std::unexpected<Recorded> fail_colon(NextByte found);
   std::unexpected<Recorded> fail_map_end(NextByte found);
   Read<void> parse_escape(bool validate);
+  const char* plain_run_end(const char* from);
   Read<Number> parse_number_tail(bool positive, bool convert);
   std::size_t index() const { return static_cast<std::size_t>(pos_ - begin_); }
 
@@ -159,6 +168,8 @@ class JsonTextReader {
   std::size_t depth_ = 0;
   std::string scratch_;
   bool failed_ = false;
+  bool watch_plain_ = false;
+  bool doubtful_ = false;
   bool positioned_ = false;
   std::size_t error_index_ = 0;
   std::string error_;

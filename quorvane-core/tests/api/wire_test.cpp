@@ -121,6 +121,10 @@ TEST(TextPath, ValidateAnswersAsTheValuePath) {
       {"unclosed", "validate", R"({"text":"a")", false},
       {"bad literal unread", "validate", R"({"text":"a","x":nul})", false},
       {"bad escape", "validate", R"({"text":"\x"})", false},
+      {"\\u after plain escapes", "validate",
+       R"({"text":"a\r\n\"b\\u\r\n\u00e9\ud83d\ude00\t"})", true},
+      {"lone surrogate after plain escapes", "validate", R"({"text":"a\r\nb\udc00"})", false},
+      {"bad escape after plain escapes", "validate", R"({"text":"a\r\n\x\u0041"})", false},
       {"unknown command", "validateX", R"({"text":"a"})", false},
   });
 }
@@ -340,6 +344,58 @@ TEST(TextPath, FieldMapsOfEveryEntryReadAsTheValuePath) {
   expect_same_answers(in_every_layout(cases));
 }
 
+// renderEntry reads its whole request once, noting on the way what the value parser reads
+// differently (bytes that are not UTF-8, numbers it may convert otherwise), wherever that is:
+// in the entry it renders, in maps it only checks, in keys, in members no record knows.
+TEST(TextPath, RenderEntryDeclinesWhatTheValueParserReadsOtherwise) {
+  struct Spot {
+    const char* label;
+    const char* pointer;  // into entry_args(), rendering entry 0; its value becomes "MARK"
+  };
+  const Spot spots[] = {
+      {"rendered field text", "/workspace/histories/0/days/0/transactions/0/fields/20/text"},
+      {"checked field text", "/workspace/histories/1/days/0/transactions/0/fields/20/text"},
+      {"unknown workspace member", "/workspace/zz"},
+      {"unknown argument", "/zz"},
+  };
+  struct Mark {
+    const char* label;
+    std::string text;  // replaces "MARK", quotes included
+    bool taken;
+  };
+  const Mark marks[] = {
+      {"plain", R"("E2E1 1E5")", true},
+      {"UTF-8", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\"", true},
+      {"bad UTF-8", "\"a\xFF\"", false},
+      {"overlong UTF-8", "\"\xC0\xAF\"", false},
+      {"UTF-8 cut by an escape", "\"\xC3\\n\"", false},
+      {"exponent", "1E5", false},
+      {"long number", std::string(400, '9'), false},
+      {"long number in an array", "[0." + std::string(299, '1') + "]", false},
+      {"numbers", "[18446744073709551616,-0,0.5]", true},
+  };
+  std::vector<Case> cases;
+  for (const Spot& spot : spots) {
+    json args = entry_args({{"id", 0}});
+    args[json::json_pointer(spot.pointer)] = "MARK";
+    const std::string text = args.dump();
+    for (const Mark& mark : marks) {
+      // A string or number where a text belongs is refused by both paths alike.
+      const bool text_spot = std::string_view(spot.pointer).ends_with("/text");
+      if (text_spot && mark.text.front() != '"') continue;
+      std::string edited = text;
+      edited.replace(edited.find("\"MARK\""), 6, mark.text);
+      cases.push_back({std::string(spot.label) + ", " + mark.label, "renderEntry", edited,
+                       mark.taken});
+    }
+  }
+  // A key is read as a string too.
+  std::string key = entry_args({{"id", 0}, {"MARK", 1}}).dump();
+  key.replace(key.find("MARK"), 4, "k\xFF");
+  cases.push_back({"bad UTF-8 in a key", "renderEntry", key, false});
+  expect_same_answers(cases);
+}
+
 TEST(TextPath, LargeAnswersAnswerAsTheValuePath) {
   const json ws = sample_workspace_json();
   const json history = workspace::history_to_value(workspace::sample_histories().front());
@@ -434,6 +490,26 @@ TEST(JsonWriter, WritesAsTheValueFormDumps) {
                               json::object({{text, json::array()}})});
     EXPECT_EQ(out, value.dump());
   }
+  {
+    // The records' own member names go in as they stand, with the same separators.
+    std::string out;
+    JsonWriter writer(out);
+    writer.begin_array();
+    writer.begin_object();
+    writer.end_object();
+    writer.begin_object();
+    writer.plain_key("a");
+    writer.null();
+    writer.plain_key("closingLedger");
+    writer.begin_object();
+    writer.plain_key("");
+    writer.unsigned_number(1);
+    writer.end_object();
+    writer.end_object();
+    writer.end_array();
+    EXPECT_EQ(out, json::array({json::object(), {{"a", nullptr}, {"closingLedger", {{"", 1}}}}})
+                       .dump());
+  }
   for (const std::string bad :
        {"\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\x80"}) {
     std::string out;
@@ -441,6 +517,22 @@ TEST(JsonWriter, WritesAsTheValueFormDumps) {
     writer.string(bad);
     EXPECT_FALSE(writer.valid());
     EXPECT_FALSE(is_utf8(bad));
+  }
+}
+
+// ASCII is crossed in blocks of thirty-two and eight bytes: a sequence, good or bad, is judged
+// the same in every lane of every block and at the end of the text.
+TEST(Utf8Check, JudgesASequenceAtEveryOffset) {
+  const std::pair<std::string, bool> sequences[] = {
+      {"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\xFF", false},
+      {"\xC3", false},    {"\xED\xA0\x80", false},    {"\xC0\xAF", false},
+  };
+  for (const auto& [sequence, valid] : sequences) {
+    for (std::size_t at = 0; at <= 70; ++at) {
+      std::string text(70, 'a');
+      text.insert(at, sequence);
+      EXPECT_EQ(is_utf8(text), valid) << "at " << at;
+    }
   }
 }
 

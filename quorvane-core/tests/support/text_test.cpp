@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvane::support {
 namespace {
@@ -179,6 +180,43 @@ TEST(FindByte, AgreesWithFindAtEveryOffsetAndLength) {
   }
   EXPECT_EQ(find_byte("ab\xFF" "cd", '\xFF'), 2U);
   EXPECT_EQ(find_byte(std::string(20, '\0') + "x", '\0', 3), 3U);
+}
+
+// The string scan (and the scan that copies what it crosses) goes by sixteen, then eight bytes, then one: each byte that stops it, in every
+// lane of every step and from every start, among bytes that border on the stopping ones (space,
+// DEL, a quote or backslash with the high bit set, which stop only with `stop_at_non_ascii`).
+TEST(JsonPlainEnd, StopsWhereAByteByByteScanStops) {
+  const auto stops = [](unsigned char c, bool non_ascii) {
+    return c < 0x20 || c == '"' || c == '\\' || (non_ascii && c >= 0x80);
+  };
+  const std::string fillers = std::string(" \x7F!#[]") + "\xA2\xDC\xC3";
+  for (const char stop : {'"', '\\', '\0', '\x1F', '\n', '\x80', '\xFF'}) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += fillers[i % fillers.size()];
+        if (at < length) text[at] = stop;
+        if (at + 3 < length) text[at + 3] = '"';
+        for (const bool non_ascii : {false, true}) {
+          for (std::size_t from = 0; from <= length; ++from) {
+            std::size_t expected = from;
+            while (expected < length &&
+                   !stops(static_cast<unsigned char>(text[expected]), non_ascii)) {
+              ++expected;
+            }
+            EXPECT_EQ(json_plain_end(text, from, non_ascii), expected)
+                << "stop " << int(static_cast<unsigned char>(stop)) << ", length " << length
+                << ", at " << at << ", from " << from << ", non-ASCII " << non_ascii;
+            // The copy writes into exactly the room the rest of the text would take.
+            std::vector<char> copy(length - from);
+            ASSERT_EQ(json_copy_plain(text, from, non_ascii, copy.data()), expected);
+            EXPECT_EQ(std::string_view(copy.data(), expected - from),
+                      std::string_view(text).substr(from, expected - from));
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(LineEnds, ConvertBothWaysAndKeepLoneCarriageReturns) {
