@@ -37,12 +37,12 @@ namespace quorvane::api {
 // the field maps of only a few entries: the one rendered and the ones a statement reports.
 // Building the maps of every entry (tens of keys each, a node and strings per key) would be most
 // of the call, so the request is read as EntryArgs whose field maps are of another type: each is
-// checked with the same field rules and kept packed in one text. The
-// generic record reader runs over every value, so a request fails with exactly the text, and at
-// exactly the value, that reading it whole would give; the maps the render needs are unpacked
-// afterwards. The same records read the request's JSON text directly; there a map is only
-// checked, its span kept, and read again from the text if the render needs it, so that the
-// maps of a long history cost one pass over their text and nothing more.
+// checked with the same field rules and kept packed in one text. The generic record reader runs
+// over every value, so a request fails with exactly the text, and at exactly the value, that
+// reading it whole would give; the maps the render needs are unpacked afterwards. The same
+// records read the request's JSON text directly; there a map is only checked, its span kept,
+// and read again from the text if the render needs it, so that the maps of a long history cost
+// one pass over their text and nothing more.
 
 namespace {
 
