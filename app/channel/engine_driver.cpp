@@ -1,17 +1,17 @@
 // Each line is answered on its own: a bad line gives an error answer and the next line is read.
 // An engine request is first tried straight from its text: the line's two members are found at
-// its ends, the command reads its arguments from their text and writes its answer into the
+// its ends (scan_command_text), the command reads its arguments from their text and writes its answer into the
 // envelope. Anything that scan or the command cannot vouch for goes the value way: the line is
 // parsed into a tree and answered from it, which gives every error text.
 #include "engine_driver.hpp"
 
-#include <cctype>
 #include <exception>
 #include <optional>
 #include <utility>
 
 #include "api/commands.hpp"
 #include "bounded_json.hpp"
+#include "request_scan.hpp"
 #include "shell_commands.hpp"
 
 namespace quorvane::app {
@@ -48,78 +48,11 @@ std::string answer_request(const nlohmann::json& request,
       host_command({folders->data_dir, folders->output_dir}, host->get<std::string>(), args));
 }
 
-bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-// Eats `token` after optional white space at the front of `text`.
-bool eat_front(std::string_view& text, std::string_view token) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  if (!text.starts_with(token)) return false;
-  text.remove_prefix(token.size());
-  return true;
-}
-
-// Eats `token` before optional white space at the back of `text`.
-bool eat_back(std::string_view& text, std::string_view token) {
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  if (!text.ends_with(token)) return false;
-  text.remove_suffix(token.size());
-  return true;
-}
-
-// A command name as a plain string: letters only, so its text is its value.
-bool eat_name_back(std::string_view& text, std::string_view& name) {
-  if (!eat_back(text, "\"")) return false;
-  std::size_t start = text.size();
-  while (start > 0 && std::isalpha(static_cast<unsigned char>(text[start - 1])) != 0) --start;
-  if (start == text.size() || start == 0 || text[start - 1] != '"') return false;
-  name = text.substr(start);
-  text.remove_suffix(text.size() - start + 1);
-  return true;
-}
-
-bool eat_name_front(std::string_view& text, std::string_view& name) {
-  if (!eat_front(text, "\"")) return false;
-  std::size_t end = 0;
-  while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])) != 0) ++end;
-  if (end == 0 || end == text.size() || text[end] != '"') return false;
-  name = text.substr(0, end);
-  text.remove_prefix(end + 1);
-  return true;
-}
-
-// The two members of {"engine": NAME, "args": ARGS}, in either order, found without walking
-// ARGS: the line is taken apart from both ends, and what is left in the middle is ARGS, which
-// its reader must then read as exactly one value. So the line is one well-formed object of
-// these two members exactly when the command takes ARGS; any other shape answers none.
-struct EngineLine {
-  std::string_view name;
-  std::string_view args;
-};
-
-std::optional<EngineLine> engine_line(std::string_view line) {
-  EngineLine out;
-  std::string_view rest = line;
-  if (!eat_front(rest, "{") || !eat_back(rest, "}")) return std::nullopt;
-  std::string_view front = rest;
-  if (eat_front(front, "\"engine\"") && eat_front(front, ":") && eat_name_front(front, out.name) &&
-      eat_front(front, ",") && eat_front(front, "\"args\"") && eat_front(front, ":")) {
-    out.args = front;
-    return out;
-  }
-  std::string_view back = rest;
-  if (eat_front(back, "\"args\"") && eat_front(back, ":") && eat_name_back(back, out.name) &&
-      eat_back(back, ":") && eat_back(back, "\"engine\"") && eat_back(back, ",")) {
-    out.args = back;
-    return out;
-  }
-  return std::nullopt;
-}
-
 // {"engine": NAME, "args": {...}} answered from its text into `answer`, or false (`answer` then
 // holds nothing of it).
 bool answer_engine_text(std::string_view line, std::string& answer) {
   if (line.size() > kMaxRequestBytes) return false;
-  const auto request = engine_line(line);
+  const auto request = scan_command_text(line, "engine", "args");
   if (!request) return false;
   static constexpr std::string_view kOpen = "{\"ok\":";
   answer.assign(kOpen);

@@ -11,6 +11,7 @@
 
 #include "api/commands.hpp"
 #include "bounded_json.hpp"
+#include "request_scan.hpp"
 #include "support/json_describe.hpp"
 #include "api/host_commands.hpp"
 
@@ -82,31 +83,13 @@ std::optional<ShellAnswer> engine_command_text(std::string_view cmd, std::string
 
 namespace {
 
-// The bridge's fixed framing around the command name and around ARGS.
-constexpr std::string_view kEngineOpen = R"({"command":"engine","payload":{"cmd":")";
-constexpr std::string_view kArgsOpen = R"(","args":)";
-constexpr std::string_view kEngineClose = "}}";
-
-bool is_name_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-struct EngineRequest {
-  std::string_view name;
-  std::string_view args;
-};
-
-std::optional<EngineRequest> engine_request(std::string_view request) {
-  if (request.size() > kMaxRequestBytes || !request.starts_with(kEngineOpen) ||
-      !request.ends_with(kEngineClose)) {
-    return std::nullopt;
-  }
-  std::string_view rest = request.substr(kEngineOpen.size());
-  rest.remove_suffix(kEngineClose.size());
-  std::size_t length = 0;
-  while (length < rest.size() && is_name_byte(rest[length])) ++length;
-  if (length == 0 || !rest.substr(length).starts_with(kArgsOpen)) return std::nullopt;
-  return EngineRequest{rest.substr(0, length), rest.substr(length + kArgsOpen.size())};
+// The page's engine request, {"command":"engine","payload":{"cmd":NAME,"args":ARGS}}: NAME and
+// the text of ARGS.
+std::optional<CommandText> engine_request(std::string_view request) {
+  if (request.size() > kMaxRequestBytes) return std::nullopt;
+  const auto outer = scan_command_text(request, "command", "payload");
+  if (!outer || outer->name != "engine") return std::nullopt;
+  return scan_command_text(outer->args, "cmd", "args");
 }
 
 constexpr std::string_view kHostOpen = R"({"command":"host","payload":)";

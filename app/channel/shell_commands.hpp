@@ -58,9 +58,10 @@ ShellAnswer host_command(const AppState& state, const std::string& cmd, const nl
 // dispatches it as it dispatches any parsed request, on its own thread.
 using Redispatch = std::function<void(std::string command, nlohmann::json payload)>;
 
-// The page's engine request in the shape its bridge writes,
-// {"command":"engine","payload":{"cmd":"NAME","args":ARGS}}, handed to a worker without being
-// parsed on the calling thread (a live preview sends the whole workspace, tens of megabytes):
+// The page's engine request, {"command":"engine","payload":{"cmd":"NAME","args":ARGS}} as its
+// bridge writes it (or with members in either order and white space between tokens), handed to
+// a worker without being parsed on the calling thread (a live preview sends the whole
+// workspace, tens of megabytes):
 // the worker answers it from its text, or, when the text way declines, parses it and answers as
 // handle_invoke would, with the same texts. The request is the `length` bytes at `offset` in
 // `message`, which moves into the job when it takes the request. False, with nothing called and

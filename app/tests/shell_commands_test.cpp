@@ -118,8 +118,8 @@ TEST_F(ShellCommands, ArgumentErrorsUseTheChannelTexts) {
   }
 }
 
-// The page's engine requests, framed as its bridge writes them, answer exactly as the same
-// request parsed and dispatched would: the text way where it can, the parsed way behind it.
+// The page's engine requests, framed as its bridge writes them or otherwise, answer exactly as
+// the same request parsed and dispatched would: the text way where it can, the parsed way behind.
 TEST_F(ShellCommands, PageEngineRequestsAnswerAsTheirParsedForm) {
   const std::string workspace = write_json_text(json{{"workspace", nullptr}}).value();
   const std::string pasted = "{1:F01BANKBEBBAXXX0000000000}{2:I900BANKDEFFXXXXN}{4:\r\n:20:X\r\n-}";
@@ -133,40 +133,54 @@ TEST_F(ShellCommands, PageEngineRequestsAnswerAsTheirParsedForm) {
       "null",
   };
   const std::vector<std::string> names = {"validate", "renderEntry", "toXml"};
-  for (const std::string& name : names) {
-    for (const std::string& arg : args) {
-      const std::string request =
-          R"({"command":"engine","payload":{"cmd":")" + name + R"(","args":)" + arg + "}}";
-      WorkerPool pool(2);
-      Answers answers;
-      std::string message = "signed:" + request;
-      bool redispatched = false;
-      ASSERT_TRUE(handle_engine_request_text(message, 7, request.size(), pool, answers.respond(),
-                                             [&](std::string, json) { redispatched = true; }));
-      const auto got = answers.wait_for(1);
-      ASSERT_EQ(got.size(), 1u) << request;
-      EXPECT_FALSE(redispatched);
+  // The bridge's framing, then the same members in the other order and spaced out.
+  const auto framings = {
+      +[](const std::string& name, const std::string& arg) {
+        return R"({"command":"engine","payload":{"cmd":")" + name + R"(","args":)" + arg + "}}";
+      },
+      +[](const std::string& name, const std::string& arg) {
+        return R"({"payload":{"args":)" + arg + R"(,"cmd":")" + name + R"("},"command":"engine"})";
+      },
+      +[](const std::string& name, const std::string& arg) {
+        return " { \"command\" : \"engine\" ,\n \"payload\" : { \"cmd\" : \"" + name +
+               "\" , \"args\" : " + arg + " } } ";
+      },
+  };
+  for (const auto framing : framings) {
+    for (const std::string& name : names) {
+      for (const std::string& arg : args) {
+        const std::string request = framing(name, arg);
+        WorkerPool pool(2);
+        Answers answers;
+        std::string message = "signed:" + request;
+        bool redispatched = false;
+        ASSERT_TRUE(handle_engine_request_text(message, 7, request.size(), pool, answers.respond(),
+                                               [&](std::string, json) { redispatched = true; }));
+        const auto got = answers.wait_for(1);
+        ASSERT_EQ(got.size(), 1u) << request;
+        EXPECT_FALSE(redispatched);
 
-      ShellAnswer expected;
-      if (auto parsed = parse_bounded_json(request); !parsed) {
-        expected = {false, parsed.error()};
-      } else {
-        expected = invoke_one("engine", (*parsed)["payload"]);
+        ShellAnswer expected;
+        if (auto parsed = parse_bounded_json(request); !parsed) {
+          expected = {false, parsed.error()};
+        } else {
+          expected = invoke_one("engine", (*parsed)["payload"]);
+        }
+        EXPECT_EQ(got.front().ok, expected.ok) << request;
+        EXPECT_EQ(got.front().text, expected.text) << request;
       }
-      EXPECT_EQ(got.front().ok, expected.ok) << request;
-      EXPECT_EQ(got.front().text, expected.text) << request;
     }
   }
 }
 
-TEST_F(ShellCommands, PageTextWayTakesOnlyItsOwnFraming) {
+TEST_F(ShellCommands, PageTextWayTakesOnlyEngineRequests) {
   WorkerPool pool(1);
   Answers answers;
   const auto none = [](std::string, json) {};
   for (std::string message : {std::string(R"({"command":"host","payload":{"cmd":"x","args":{}}})"),
-                              std::string(R"({"payload":{"cmd":"spec","args":{}},"command":"engine"})"),
                               std::string(R"({"command":"engine","payload":{"cmd":"sp ec","args":{}}})"),
-                              std::string(R"({"command":"engine","payload":{"args":{},"cmd":"spec"}})")}) {
+                              std::string(R"({"command":"engine","payload":{"cmd":"spec"}})"),
+                              std::string(R"({"command":"engine","payload":5})")}) {
     const std::string before = message;
     EXPECT_FALSE(handle_engine_request_text(message, 0, message.size(), pool, answers.respond(), none))
         << message;

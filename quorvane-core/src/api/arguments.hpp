@@ -1,13 +1,13 @@
-// Reading one named argument of an engine command: the value under its key (a missing key, a
-// null and any key of an argument value that is not an object all count as missing), read with
-// the workspace's JSON rules, and on failure the text "argument "{key}": {reason}". Optional
-// arguments answer none for a missing value; the command applies its own default.
+// Reading the arguments of engine commands. A command's argument is the value under its key (a
+// missing key, a null and any key of an argument value that is not an object all give a null),
+// read with the workspace's JSON rules by the reader of its type; on failure the command answers
+// "argument "{key}": {reason}". The keys themselves belong to the command table, which names
+// each argument once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,40 +43,54 @@ const Json& argument_value(const Json& args, std::string_view key);
 // "argument "{key}": {reason}".
 std::string argument_error(std::string_view key, std::string_view reason);
 
-// Required texts: `text`, `pattern`, `expr`, `path`.
-Result<std::string> string_argument(const Json& args, std::string_view key);
-// Optional texts: `currency`, `template`, `prefix`.
-Result<std::optional<std::string>> optional_string_argument(const Json& args,
-                                                            std::string_view key);
+// The error of argument `key` whose `value` its reader refused with `reason`: the reason, or the
+// depth's text when the value is nested too deep.
+std::string argument_failure(std::string_view key, const Json& value, std::string_view reason);
 
-Result<standard::MessageType> argument_mt(const Json& args);
-Result<std::vector<standard::Tag>> argument_tags(const Json& args);
-Result<workspace::AccountHistory> argument_history(const Json& args);
-Result<std::vector<workspace::MessageTemplate>> argument_templates(const Json& args);
-Result<workspace::Workspace> argument_workspace(const Json& args);
-Result<std::vector<workspace::Environment>> argument_environments(const Json& args);
-Result<std::vector<workspace::Account>> argument_accounts(const Json& args);
+// The reader of each argument type.
+template <class T>
+Result<T> read_value(const Json& value);
+template <>
+Result<std::string> read_value(const Json& value);
+template <>
+Result<standard::MessageType> read_value(const Json& value);
+template <>
+Result<std::vector<standard::Tag>> read_value(const Json& value);
+template <>
+Result<std::uint32_t> read_value(const Json& value);
+template <>
+Result<std::uint64_t> read_value(const Json& value);
+template <>
+Result<bool> read_value(const Json& value);
+template <>
+Result<workspace::AccountHistory> read_value(const Json& value);
+template <>
+Result<std::vector<workspace::MessageTemplate>> read_value(const Json& value);
+template <>
+Result<workspace::Workspace> read_value(const Json& value);
+template <>
+Result<std::vector<workspace::Environment>> read_value(const Json& value);
+template <>
+Result<std::vector<workspace::Account>> read_value(const Json& value);
+template <>
+Result<std::vector<workspace::Parameter>> read_value(const Json& value);
+template <>
+Result<Selection> read_value(const Json& value);
+template <>
+Result<drafting::EditorContext> read_value(const Json& value);
+// A map of texts.
+template <>
+Result<drafting::CurrentValues> read_value(const Json& value);
+
+// The draft argument under `key`, with its error. Its line count is checked before anything else
+// of it: it drives how many keys a render lists and evaluates.
+Result<drafting::Draft> read_draft_argument(std::string_view key, const Json& value);
+
+// A count ("usize"): `row`, and `count` of regexSamples and batchDraft.
+Result<std::uint64_t> read_count(const Json& value);
+
 // Statement lines beyond this make a draft too large to send or show; such a draft is refused
 // before it is read.
 inline constexpr std::uint64_t kMaxArgumentDraftLines = 10'000;
-
-Result<Selection> argument_selection(const Json& args);
-Result<drafting::Draft> argument_draft(const Json& args);
-Result<drafting::EditorContext> argument_context(const Json& args);
-// `parameters`: empty when missing.
-Result<std::vector<workspace::Parameter>> argument_parameters(const Json& args);
-// `context` of `evaluate`: a map of texts; empty when missing.
-Result<drafting::CurrentValues> argument_context_values(const Json& args);
-// `statementStart`: unsigned 32-bit.
-Result<std::optional<std::uint32_t>> argument_statement_start(const Json& args);
-// `row`, and `count` of regexSamples: a count ("usize").
-Result<std::optional<std::uint64_t>> optional_integer_argument(const Json& args,
-                                                               std::string_view key);
-// `seed`: unsigned 64-bit.
-Result<std::optional<std::uint64_t>> argument_seed(const Json& args);
-// `trailer`: a boolean.
-Result<std::optional<bool>> argument_trailer(const Json& args);
-// `count` of batchDraft: a required count ("usize").
-Result<std::uint64_t> argument_count(const Json& args);
 
 }  // namespace quorvane::api

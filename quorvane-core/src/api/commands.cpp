@@ -1,11 +1,15 @@
-// The command table and the bodies of the commands that are a few calls each. Every command
-// reads its arguments one by one in its fixed order and stops at the first that cannot be read,
-// so the error a user sees never depends on how the page happened to order its keys.
+// The command table: one row per command, naming its argument record and how it is read, its
+// body and its answer's writer, each once. Every command reads its arguments one by one in their
+// declared order and stops at the first that cannot be read, so the error a user sees never
+// depends on how the page happened to order its keys. The commands whose requests or answers
+// grow with the work also read the same record straight from the request text and write their
+// answer as text; the body between the two is the same.
 #include "api/commands.hpp"
 
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <tuple>
@@ -25,9 +29,9 @@
 #include "drafting/expr.hpp"
 #include "drafting/generate.hpp"
 #include "drafting/output_bound.hpp"
-#include "pattern/pattern.hpp"
 #include "drafting/render.hpp"
 #include "drafting/statement.hpp"
+#include "pattern/pattern.hpp"
 #include "standard/defaults.hpp"
 #include "standard/fin.hpp"
 #include "standard/message_types.hpp"
@@ -55,38 +59,311 @@ void refuse_beyond_budget(std::uint64_t least_bytes, std::uint64_t times) {
   }
 }
 
-// ---- Reading arguments in order ----------------------------------------------------------------
-// read_in_order(read...) calls each reader in turn and stops at the first that fails, answering
-// its error; otherwise it answers all the values as one tuple, for the command's body to unpack.
+// ---- How a command is declared ----------------------------------------------------------------
 
-template <class Read>
-using ReadValue = typename std::invoke_result_t<Read&>::value_type;
+enum class Presence : std::uint8_t { Required, Optional };
 
-template <class... Reads>
-std::expected<std::tuple<ReadValue<Reads>...>, std::string> read_in_order(Reads&&... reads) {
-  std::tuple<std::optional<ReadValue<Reads>>...> slots;
+template <class T>
+struct OptionalOf {
+  using type = T;
+  static constexpr bool optional = false;
+};
+template <class T>
+struct OptionalOf<std::optional<T>> {
+  using type = T;
+  static constexpr bool optional = true;
+};
+
+// The type an argument's reader reads: an optional member is read as what it holds.
+template <class M>
+using ReadType = typename OptionalOf<M>::type;
+
+// The common reader of an argument: its type's value reader, the reason prefixed with the key.
+template <class T>
+Result<T> typed_argument(std::string_view key, const Json& value) {
+  auto read = read_value<T>(value);
+  if (!read) return std::unexpected(argument_failure(key, value, read.error()));
+  return read;
+}
+
+Result<std::uint64_t> count_argument(std::string_view key, const Json& value) {
+  auto read = read_count(value);
+  if (!read) return std::unexpected(argument_failure(key, value, read.error()));
+  return read;
+}
+
+// One argument: its key, its member in the command's argument record and its reader. An optional
+// argument (every std::optional member, and those marked so) that is missing or null leaves its
+// member as the record was made; a required one is read even then, and refused by its reader.
+template <class Args, class M>
+struct Argument {
+  std::string_view key;
+  M Args::*member;
+  Presence presence = OptionalOf<M>::optional ? Presence::Optional : Presence::Required;
+  Result<ReadType<M>> (*read)(std::string_view key,
+                              const Json& value) = typed_argument<ReadType<M>>;
+};
+
+template <class Args, class M>
+bool read_argument(const Json& args, const Argument<Args, M>& argument, Args& out,
+                   std::optional<std::string>& error) {
+  const Json& value = argument_value(args, argument.key);
+  if (argument.presence == Presence::Optional && value.is_null()) return true;
+  auto read = argument.read(argument.key, value);
+  if (!read) {
+    error = std::move(read.error());
+    return false;
+  }
+  out.*argument.member = std::move(*read);
+  return true;
+}
+
+// The record of a command from its parsed request, argument by argument in declared order.
+template <class Args, const auto& arguments>
+Result<Args> read_arguments(const Json& args) {
+  Args out{};
   std::optional<std::string> error;
-  auto step = [&](auto& slot, auto& read) {
-    if (error) return;
-    auto value = read();
-    if (value) {
-      slot.emplace(std::move(*value));
-    } else {
-      error = std::move(value.error());
-    }
-  };
-  std::apply([&](auto&... slot) { (step(slot, reads), ...); }, slots);
+  std::apply([&](const auto&... argument) { (read_argument(args, argument, out, error) && ...); },
+             arguments);
   if (error) return std::unexpected(std::move(*error));
-  return std::apply(
-      [](auto&... slot) { return std::tuple<ReadValue<Reads>...>(std::move(*slot)...); }, slots);
+  return out;
 }
 
-// The body of a command once its arguments are read: called with the value, or the error passed on.
-template <class T, class Body>
-Answer then(std::expected<T, std::string>&& read, Body&& body) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  return body(std::move(*read));
+// The text form reads an argument straight into its type where the text reader knows the type;
+// the small values that have only value readers are parsed as values and read by them.
+template <class T>
+concept TextReadable = requires(workspace::JsonTextReader& in, T& out) {
+  read_text(in, out);
+};
+
+template <class Args, class M>
+bool read_argument_text(TextArguments& args, const Argument<Args, M>& argument, Args& out) {
+  using T = ReadType<M>;
+  const auto value = args.take(argument.key);
+  if (!value) return argument.presence == Presence::Optional;
+  T item{};
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (!read_string_text(*value, item)) return false;
+  } else if constexpr (TextReadable<T>) {
+    if (!read_value_text(*value, item)) return false;
+  } else {
+    workspace::JsonTextReader in(*value);
+    auto parsed = in.parse_value();
+    if (!parsed || !in.end()) return false;
+    auto read = argument.read(argument.key, *parsed);
+    if (!read) return false;
+    item = std::move(*read);
+  }
+  out.*argument.member = std::move(item);
+  return true;
 }
+
+// The same record from the request text, in any order (a request that reads at all reads
+// completely, so the order of first errors never shows); false hands the request to the parsed
+// form, which then gives the answer or the exact error.
+template <class Args, const auto& arguments>
+bool read_arguments_text(std::string_view text, Args& out) {
+  auto args = TextArguments::scan(text);
+  if (!args) return false;
+  const bool read = std::apply(
+      [&](const auto&... argument) { return (read_argument_text(*args, argument, out) && ...); },
+      arguments);
+  return read && args->rest_well_formed();
+}
+
+// A command: its name, the reading of its argument record from the parsed request and, for the
+// commands that also run from the request text, from that text; its body; its answer's writer
+// into a value (none when the body's answer is the value) and into text.
+template <class A, class O>
+struct CommandSpec {
+  using Args = A;
+  using Out = O;
+  std::string_view name;
+  Result<Args> (*read)(const Json& args);
+  Result<Out> (*body)(Args& args);
+  Json (*write)(const Out& answer) = nullptr;
+  bool (*read_text)(std::string_view args_text, Args& out) = nullptr;
+  // Answers whether every string written was UTF-8; the answer is otherwise taken from the
+  // value, whose writer refuses such text with its own error.
+  bool (*write_text)(std::string& out, const Out& answer) = nullptr;
+};
+
+using TextOutcome = std::optional<std::expected<void, std::string>>;
+
+template <const auto& spec>
+Answer run_value(const Json& args) {
+  auto read = spec.read(args);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto answer = spec.body(*read);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  if constexpr (std::is_same_v<typename std::remove_cvref_t<decltype(spec)>::Out, Json>) {
+    return std::move(*answer);
+  } else {
+    return spec.write(*answer);
+  }
+}
+
+template <const auto& spec>
+TextOutcome run_text(std::string_view args_text, std::string& out) {
+  if (spec.read_text == nullptr) return std::nullopt;
+  typename std::remove_cvref_t<decltype(spec)>::Args args{};
+  if (!spec.read_text(args_text, args)) return std::nullopt;
+  auto answer = spec.body(args);
+  if (!answer) return TextOutcome(std::unexpected(std::move(answer.error())));
+  if (!spec.write_text(out, *answer)) return std::nullopt;
+  return TextOutcome(std::in_place);
+}
+
+template <class Out, void (*write)(JsonWriter&, const Out&)>
+bool text_of(std::string& out, const Out& answer) {
+  JsonWriter writer(out);
+  write(writer, answer);
+  return writer.valid();
+}
+
+// ---- Argument records --------------------------------------------------------------------------
+
+struct NoArgs {};
+
+Result<NoArgs> no_arguments(const Json&) { return NoArgs{}; }
+
+struct TextArgs {
+  std::string text;
+};
+constexpr auto kTextArgs = std::tuple{Argument<TextArgs, std::string>{"text", &TextArgs::text}};
+
+struct PatternArgs {
+  std::string pattern;
+  std::optional<std::uint64_t> count;
+};
+constexpr auto kSuggestArgs =
+    std::tuple{Argument<PatternArgs, std::string>{"pattern", &PatternArgs::pattern}};
+constexpr auto kRegexSamplesArgs =
+    std::tuple{Argument<PatternArgs, std::string>{"pattern", &PatternArgs::pattern},
+               Argument<PatternArgs, std::optional<std::uint64_t>>{
+                   "count", &PatternArgs::count, Presence::Optional, count_argument}};
+
+struct EvaluateArgs {
+  std::string expr;
+  std::vector<workspace::Parameter> parameters;
+  drafting::CurrentValues context;
+  std::optional<std::uint64_t> row;
+  std::optional<std::uint64_t> seed;
+};
+constexpr auto kEvaluateArgs =
+    std::tuple{Argument<EvaluateArgs, std::string>{"expr", &EvaluateArgs::expr},
+               Argument<EvaluateArgs, std::vector<workspace::Parameter>>{
+                   "parameters", &EvaluateArgs::parameters, Presence::Optional},
+               Argument<EvaluateArgs, drafting::CurrentValues>{"context", &EvaluateArgs::context,
+                                                               Presence::Optional},
+               Argument<EvaluateArgs, std::optional<std::uint64_t>>{
+                   "row", &EvaluateArgs::row, Presence::Optional, count_argument},
+               Argument<EvaluateArgs, std::optional<std::uint64_t>>{"seed", &EvaluateArgs::seed}};
+
+struct TemplateArgs {
+  std::vector<standard::Tag> tags;
+  std::optional<std::string> template_name;
+  standard::MessageType mt = standard::MessageType::MT900;
+};
+constexpr auto kMtArgs =
+    std::tuple{Argument<TemplateArgs, standard::MessageType>{"mt", &TemplateArgs::mt}};
+constexpr auto kSortTagsArgs =
+    std::tuple{Argument<TemplateArgs, standard::MessageType>{"mt", &TemplateArgs::mt},
+               Argument<TemplateArgs, std::vector<standard::Tag>>{"tags", &TemplateArgs::tags}};
+constexpr auto kTemplateProblemsArgs =
+    std::tuple{Argument<TemplateArgs, std::vector<standard::Tag>>{"tags", &TemplateArgs::tags},
+               Argument<TemplateArgs, standard::MessageType>{"mt", &TemplateArgs::mt}};
+constexpr auto kNewDraftArgs = std::tuple{
+    Argument<TemplateArgs, std::vector<standard::Tag>>{"tags", &TemplateArgs::tags},
+    Argument<TemplateArgs, std::optional<std::string>>{"template", &TemplateArgs::template_name},
+    Argument<TemplateArgs, standard::MessageType>{"mt", &TemplateArgs::mt}};
+
+struct DraftArgs {
+  drafting::Draft draft;
+  drafting::EditorContext context;
+  std::vector<workspace::Parameter> parameters;
+  std::optional<std::uint64_t> row;
+  std::uint64_t count = 0;
+  std::optional<std::string> prefix;
+  std::optional<std::uint64_t> seed;
+  std::optional<bool> trailer;
+};
+constexpr Argument<DraftArgs, drafting::Draft> kDraftArgument{
+    "draft", &DraftArgs::draft, Presence::Required, read_draft_argument};
+constexpr Argument<DraftArgs, drafting::EditorContext> kContextArgument{"context",
+                                                                        &DraftArgs::context};
+constexpr Argument<DraftArgs, std::vector<workspace::Parameter>> kParametersArgument{
+    "parameters", &DraftArgs::parameters, Presence::Optional};
+constexpr Argument<DraftArgs, std::optional<std::uint64_t>> kSeedArgument{"seed", &DraftArgs::seed};
+constexpr Argument<DraftArgs, std::optional<bool>> kTrailerArgument{"trailer", &DraftArgs::trailer};
+constexpr auto kRenderDraftArgs =
+    std::tuple{kDraftArgument,
+               kContextArgument,
+               kParametersArgument,
+               Argument<DraftArgs, std::optional<std::uint64_t>>{
+                   "row", &DraftArgs::row, Presence::Optional, count_argument},
+               kSeedArgument,
+               kTrailerArgument};
+constexpr auto kBatchDraftArgs =
+    std::tuple{kDraftArgument,
+               kContextArgument,
+               kParametersArgument,
+               Argument<DraftArgs, std::uint64_t>{"count", &DraftArgs::count, Presence::Required,
+                                                  count_argument},
+               Argument<DraftArgs, std::optional<std::string>>{"prefix", &DraftArgs::prefix},
+               kSeedArgument,
+               kTrailerArgument};
+
+struct GenerateArgs {
+  workspace::Workspace workspace;
+  Selection selection;
+};
+constexpr auto kGenerateArgs =
+    std::tuple{Argument<GenerateArgs, workspace::Workspace>{"workspace", &GenerateArgs::workspace},
+               Argument<GenerateArgs, Selection>{"selection", &GenerateArgs::selection}};
+
+struct HistoryArgs {
+  workspace::AccountHistory history;
+  std::vector<workspace::MessageTemplate> templates;
+  std::optional<std::uint32_t> statement_start;
+  std::optional<std::string> currency;
+  std::string text;
+};
+constexpr Argument<HistoryArgs, workspace::AccountHistory> kHistoryArgument{"history",
+                                                                            &HistoryArgs::history};
+constexpr auto kBalancesArgs = std::tuple{
+    kHistoryArgument,
+    Argument<HistoryArgs, std::vector<workspace::MessageTemplate>>{"templates",
+                                                                   &HistoryArgs::templates},
+    Argument<HistoryArgs, std::optional<std::uint32_t>>{"statementStart",
+                                                        &HistoryArgs::statement_start},
+    Argument<HistoryArgs, std::optional<std::string>>{"currency", &HistoryArgs::currency}};
+constexpr auto kHistoryArgs = std::tuple{kHistoryArgument};
+constexpr auto kImportHistoryArgs =
+    std::tuple{kHistoryArgument, Argument<HistoryArgs, std::string>{"text", &HistoryArgs::text}};
+
+struct PathArgs {
+  std::string path;
+};
+constexpr auto kPathArgs = std::tuple{Argument<PathArgs, std::string>{"path", &PathArgs::path}};
+
+struct DatasetArgs {
+  std::vector<workspace::Environment> environments;
+  std::string text;
+};
+constexpr Argument<DatasetArgs, std::vector<workspace::Environment>> kEnvironmentsArgument{
+    "environments", &DatasetArgs::environments};
+constexpr auto kEnvironmentsArgs = std::tuple{kEnvironmentsArgument};
+constexpr auto kImportDatasetArgs = std::tuple{
+    kEnvironmentsArgument, Argument<DatasetArgs, std::string>{"text", &DatasetArgs::text}};
+
+struct AccountsArgs {
+  std::vector<workspace::Account> accounts;
+};
+constexpr auto kAccountsArgs = std::tuple{
+    Argument<AccountsArgs, std::vector<workspace::Account>>{"accounts", &AccountsArgs::accounts}};
+
+// ---- Bodies ------------------------------------------------------------------------------------
 
 // The failure of a step inside a body, as the command's error.
 template <class T>
@@ -94,376 +371,213 @@ Answer failed(std::expected<T, std::string>&& result) {
   return std::unexpected(std::move(result.error()));
 }
 
-// ---- Reference answers -------------------------------------------------------------------------
+// The messages of a pasted text; an XML message's FIN form is kept where a move of the record
+// leaves it in place, since the messages are views into it.
+struct PastedMessages {
+  std::unique_ptr<std::string> converted = std::make_unique<std::string>();
+  std::vector<std::string_view> texts;
+};
 
-Answer run_spec(const Json&) { return spec_value(); }
-Answer run_library(const Json&) { return library_value(); }
-Answer run_sample_workspace(const Json&) { return sample_workspace_value(); }
-
-// ---- Messages ----------------------------------------------------------------------------------
-
-Answer run_to_xml(const Json& args) {
-  return then(string_argument(args, "text"), [](const std::string& text) -> Json {
-    return standard::write_xml(standard::read_fin(text));
-  });
+Result<PastedMessages> pasted_messages(TextArgs& args) {
+  PastedMessages pasted;
+  auto texts = validation_texts(args.text, *pasted.converted);
+  if (!texts) return std::unexpected(std::move(texts.error()));
+  pasted.texts = std::move(*texts);
+  return pasted;
 }
 
-Answer run_from_xml(const Json& args) {
-  return then(string_argument(args, "text"), [](const std::string& text) -> Answer {
-    auto message = standard::read_xml(text);
-    if (!message) return failed(std::move(message));
-    return standard::write_fin(*message);
-  });
-}
+Json validation_value(const PastedMessages& pasted) { return validate_text(pasted.texts); }
 
-Answer run_validate(const Json& args) {
-  return then(string_argument(args, "text"), [](const std::string& text) -> Answer {
-    std::string storage;
-    return then(validation_texts(text, storage),
-                [](const std::vector<std::string_view>& texts) -> Answer {
-                  return validate_text(texts);
-                });
-  });
-}
-
-// ---- Expressions -------------------------------------------------------------------------------
-
-Answer run_suggest(const Json& args) {
-  return then(string_argument(args, "pattern"), [](const std::string& pattern) -> Json {
-    return drafting::regex_placeholder(pattern);
-  });
-}
-
-Answer run_regex_samples(const Json& args) {
-  return then(read_in_order([&] { return string_argument(args, "pattern"); },
-                            [&] { return optional_integer_argument(args, "count"); }),
-              [](auto read) -> Answer {
-                auto& [pattern, count] = read;
-                const std::uint64_t wanted =
-                    std::min(count.value_or(kDefaultSampleCount), kMaxSampleCount);
-                auto generator = pattern::compile_regex_generator(pattern);
-                if (!generator) return std::unexpected(pattern::expr_error_text(generator.error()));
-                // The test bed shows fresh samples on every call, so this draw is never
-                // reproducible.
-                auto rng = support::chacha12_from_os();
-                if (!rng) return failed(std::move(rng));
-                return strings_result(
-                    pattern::regex_samples(*generator, *rng, static_cast<std::size_t>(wanted)));
-              });
-}
-
-Answer run_evaluate(const Json& args) {
-  return then(read_in_order([&] { return string_argument(args, "expr"); },
-                            [&] { return argument_parameters(args); },
-                            [&] { return argument_context_values(args); },
-                            [&] { return optional_integer_argument(args, "row"); },
-                            [&] { return argument_seed(args); }),
-              [](auto read) {
-                auto& [expr, parameters, context, row, seed] = read;
-                return evaluate_answer(expr, std::move(parameters), std::move(context), row, seed);
-              });
-}
-
-// ---- Templates and drafts ----------------------------------------------------------------------
-
-Answer run_default_fields(const Json& args) {
-  return then(argument_mt(args), [](standard::MessageType mt) {
-    return default_fields_result(standard::default_fields(mt));
-  });
-}
-
-Answer run_sort_tags(const Json& args) {
-  return then(read_in_order([&] { return argument_mt(args); }, [&] { return argument_tags(args); }),
-              [](auto read) {
-                auto& [mt, tags] = read;
-                standard::sort_tags(mt, tags);
-                return tags_result(tags);
-              });
-}
-
-Answer run_template_problems(const Json& args) {
-  return then(read_in_order([&] { return argument_tags(args); }, [&] { return argument_mt(args); }),
-              [](auto read) {
-                auto& [tags, mt] = read;
-                return strings_result(standard::structure_problems(mt, tags));
-              });
-}
-
-Answer run_new_draft(const Json& args) {
-  return then(read_in_order([&] { return argument_tags(args); },
-                            [&] { return optional_string_argument(args, "template"); },
-                            [&] { return argument_mt(args); }),
-              [](auto read) {
-                auto& [tags, template_name, mt] = read;
-                return draft_result(drafting::new_draft(mt, tags, template_name.value_or("")));
-              });
-}
-
-Answer run_open_message(const Json& args) {
-  return then(string_argument(args, "text"), [](const std::string& text) -> Answer {
-    auto draft = drafting::open_message(text);
-    if (!draft) return failed(std::move(draft));
-    return draft_result(*draft);
-  });
-}
-
-Answer run_render_draft(const Json& args) {
-  return then(
-      read_in_order([&] { return argument_draft(args); }, [&] { return argument_context(args); },
-                    [&] { return argument_parameters(args); },
-                    [&] { return optional_integer_argument(args, "row"); },
-                    [&] { return argument_seed(args); }, [&] { return argument_trailer(args); }),
-      [](auto read) {
-        auto& [draft, context, parameters, row, seed, trailer] = read;
-        refuse_beyond_budget(drafting::draft_min_output_bytes(draft), 1);
-        support::OutputBudget budget;
-        return rendered_result(drafting::render_draft_command(draft, context, parameters,
-                                                              row.value_or(0), seed.value_or(1),
-                                                              trailer.value_or(false), &budget));
-      });
-}
-
-drafting::BatchResult batch_of(const drafting::Draft& draft, const drafting::EditorContext& context,
-                               const std::vector<workspace::Parameter>& parameters,
-                               std::uint64_t count, const std::optional<std::string>& prefix,
-                               std::optional<std::uint64_t> seed, std::optional<bool> trailer,
-                               support::OutputBudget& budget) {
-  const std::uint64_t messages = std::min(count, kMaxBatchCount);
-  refuse_beyond_budget(drafting::draft_min_output_bytes(draft), messages);
-  return drafting::batch_draft(draft, context, parameters, messages, prefix.value_or(""),
-                               seed.value_or(1), trailer.value_or(false), &budget);
-}
-
-Answer run_batch_draft(const Json& args) {
-  return then(
-      read_in_order([&] { return argument_draft(args); }, [&] { return argument_context(args); },
-                    [&] { return argument_parameters(args); }, [&] { return argument_count(args); },
-                    [&] { return optional_string_argument(args, "prefix"); },
-                    [&] { return argument_seed(args); }, [&] { return argument_trailer(args); }),
-      [](auto read) {
-        auto& [draft, context, parameters, count, prefix, seed, trailer] = read;
-        support::OutputBudget budget;
-        return batch_result(
-            batch_of(draft, context, parameters, count, prefix, seed, trailer, budget));
-      });
-}
-
-// ---- Histories and generation ------------------------------------------------------------------
-
-Answer run_render_entry(const Json& args) { return render_entry_command(args); }
-
-Answer run_generate(const Json& args) {
-  return then(read_in_order([&] { return argument_workspace(args); },
-                            [&] { return argument_selection(args); }),
-              [](auto read) {
-                auto& [workspace, selection] = read;
-                support::OutputBudget budget;
-                return generated_result(drafting::generate_messages(workspace, selection, &budget));
-              });
-}
-
-Answer run_balances(const Json& args) {
-  return then(read_in_order([&] { return argument_history(args); },
-                            [&] { return argument_templates(args); },
-                            [&] { return argument_statement_start(args); },
-                            [&] { return optional_string_argument(args, "currency"); }),
-              [](auto read) {
-                auto& [history, templates, start, currency] = read;
-                return balances_result(drafting::compute_statement(
-                    history.days, templates, start.value_or(1), currency.value_or("")));
-              });
-}
-
-// ---- CSV ---------------------------------------------------------------------------------------
-
-Answer run_csv_columns(const Json& args) {
-  return then(string_argument(args, "path"), [](const std::string& path) -> Answer {
-    auto columns = workspace::csv_columns(path);
-    if (!columns) return failed(std::move(columns));
-    return strings_result(*columns);
-  });
-}
-
-Answer run_import_history_csv(const Json& args) {
-  return then(read_in_order([&] { return argument_history(args); },
-                            [&] { return string_argument(args, "text"); }),
-              [](auto read) -> Answer {
-                auto& [history, text] = read;
-                auto added = workspace::import_history_csv(history, text);
-                if (!added) return failed(std::move(added));
-                Json out = Json::object();
-                out["history"] = workspace::history_to_value(history);
-                out["added"] = static_cast<std::uint64_t>(*added);
-                return out;
-              });
-}
-
-Answer run_export_history_csv(const Json& args) {
-  return then(argument_history(args), [](const workspace::AccountHistory& history) -> Json {
-    return workspace::export_history_csv(history);
-  });
-}
-
-Answer run_import_dataset_csv(const Json& args) {
-  return then(read_in_order([&] { return argument_environments(args); },
-                            [&] { return string_argument(args, "text"); }),
-              [](auto read) -> Answer {
-                auto& [environments, text] = read;
-                auto added = workspace::import_dataset_csv(environments, text);
-                if (!added) return failed(std::move(added));
-                Json out = Json::object();
-                out["environments"] = workspace::environments_to_value(environments);
-                out["added"] = static_cast<std::uint64_t>(*added);
-                return out;
-              });
-}
-
-Answer run_export_dataset_csv(const Json& args) {
-  return then(argument_environments(args),
-              [](const std::vector<workspace::Environment>& environments) -> Json {
-                return workspace::export_dataset_csv(environments);
-              });
-}
-
-Answer run_import_accounts_csv(const Json& args) {
-  return then(string_argument(args, "text"), [](const std::string& text) -> Answer {
-    auto accounts = workspace::import_accounts_csv(text);
-    if (!accounts) return failed(std::move(accounts));
-    return workspace::accounts_to_value(*accounts);
-  });
-}
-
-Answer run_export_accounts_csv(const Json& args) {
-  return then(argument_accounts(args), [](const std::vector<workspace::Account>& accounts) -> Json {
-    return workspace::export_accounts_csv(accounts);
-  });
-}
-
-// ---- Commands run from the request text --------------------------------------------------------
-// The commands whose requests or answers grow with the work also run straight from the request
-// text: their arguments are read from the text into the same records, in any order (a request
-// that reads at all reads completely, so the order of first errors never shows), and their
-// answers are written as text. Any doubt hands the request back to the value path above, which
-// then gives the answer or the exact error.
-
-using TextOutcome = std::optional<std::expected<void, std::string>>;
-
-constexpr TextOutcome kWritten = TextOutcome(std::in_place);
-
-TextOutcome text_error(std::string text) { return TextOutcome(std::unexpected(std::move(text))); }
-
-TextOutcome written(const JsonWriter& writer) {
-  // Text that is not UTF-8 fails in the value form's writer, with its own text.
-  return writer.valid() ? kWritten : std::nullopt;
-}
-
-TextOutcome text_validate(std::string_view args_text, std::string& out) {
-  auto args = TextArguments::scan(args_text);
-  if (!args) return std::nullopt;
-  std::string text;
-  if (!args->read_string("text", text) || !args->rest_well_formed()) return std::nullopt;
-  std::string storage;
-  auto texts = validation_texts(text, storage);
-  if (!texts) return text_error(std::move(texts.error()));
+bool validation_text(std::string& out, const PastedMessages& pasted) {
   // The answer repeats every message and its field values (twice the text, a little more for
   // their escapes) with a few hundred bytes of keys and header per message: room for more than
   // that is reserved once, so that the large text is never copied while it grows, and what it
   // likely takes is made ready (the rest, if written, is faulted in as it comes).
   std::size_t size = 0;
-  for (const std::string_view message : *texts) size += message.size();
-  out.reserve(out.size() + size * 5 / 2 + texts->size() * 1024 + 4096);
-  prepare_memory(out.data() + out.size(), size * 9 / 4 + texts->size() * 512);
+  for (const std::string_view message : pasted.texts) size += message.size();
+  out.reserve(out.size() + size * 5 / 2 + pasted.texts.size() * 1024 + 4096);
+  prepare_memory(out.data() + out.size(), size * 9 / 4 + pasted.texts.size() * 512);
   JsonWriter writer(out);
-  write_validation(writer, *texts);
-  return written(writer);
+  write_validation(writer, pasted.texts);
+  return writer.valid();
 }
 
-TextOutcome text_render_entry(std::string_view args_text, std::string& out) {
-  auto rendered = render_entry_from_text(args_text);
-  if (!rendered) return std::nullopt;
-  if (!*rendered) return text_error(std::move(rendered->error()));
-  JsonWriter writer(out);
-  write_rendered_message(writer, **rendered);
-  return written(writer);
+Answer regex_samples(PatternArgs& args) {
+  const std::uint64_t wanted = std::min(args.count.value_or(kDefaultSampleCount), kMaxSampleCount);
+  auto generator = pattern::compile_regex_generator(args.pattern);
+  if (!generator) return std::unexpected(pattern::expr_error_text(generator.error()));
+  // The test bed shows fresh samples on every call, so this draw is never reproducible.
+  auto rng = support::chacha12_from_os();
+  if (!rng) return failed(std::move(rng));
+  return strings_result(pattern::regex_samples(*generator, *rng, static_cast<std::size_t>(wanted)));
 }
 
-TextOutcome text_generate(std::string_view args_text, std::string& out) {
-  auto args = TextArguments::scan(args_text);
-  if (!args) return std::nullopt;
-  workspace::Workspace workspace;
-  Selection selection;
-  if (!args->read("workspace", workspace) || !args->read("selection", selection) ||
-      !args->rest_well_formed()) {
-    return std::nullopt;
-  }
+Result<drafting::RenderedMessage> render_draft(DraftArgs& args) {
+  refuse_beyond_budget(drafting::draft_min_output_bytes(args.draft), 1);
   support::OutputBudget budget;
-  const drafting::GenerateResult result =
-      drafting::generate_messages(workspace, selection, &budget);
-  JsonWriter writer(out);
-  write_generate_result(writer, result);
-  return written(writer);
+  return drafting::render_draft_command(args.draft, args.context, args.parameters,
+                                        args.row.value_or(0), args.seed.value_or(1),
+                                        args.trailer.value_or(false), &budget);
 }
 
-TextOutcome text_balances(std::string_view args_text, std::string& out) {
-  auto args = TextArguments::scan(args_text);
-  if (!args) return std::nullopt;
-  workspace::AccountHistory history;
-  std::vector<workspace::MessageTemplate> templates;
-  std::optional<std::uint32_t> start;
-  std::optional<std::string> currency;
-  if (!args->read("history", history) || !args->read("templates", templates) ||
-      !args->read_optional("statementStart", start) || !args->read_optional("currency", currency) ||
-      !args->rest_well_formed()) {
-    return std::nullopt;
-  }
-  JsonWriter writer(out);
-  write_statement_rows(writer,
-                       drafting::compute_statement(history.days, templates, start.value_or(1),
-                                                   currency.value_or("")));
-  return written(writer);
-}
-
-// The draft and its context are small and have their own value readers: they are parsed as
-// values and read by the same argument readers the value path uses.
-TextOutcome text_batch_draft(std::string_view args_text, std::string& out) {
-  auto args = TextArguments::scan(args_text);
-  if (!args) return std::nullopt;
-  Json small = Json::object();
-  std::optional<std::vector<workspace::Parameter>> parameters;
-  std::uint64_t count = 0;
-  std::optional<std::string> prefix;
-  std::optional<std::uint64_t> seed;
-  std::optional<bool> trailer;
-  if (!args->copy_into("draft", small) || !args->copy_into("context", small) ||
-      !args->read_optional("parameters", parameters) || !args->read("count", count) ||
-      !args->read_optional("prefix", prefix) || !args->read_optional("seed", seed) ||
-      !args->read_optional("trailer", trailer) || !args->rest_well_formed()) {
-    return std::nullopt;
-  }
-  auto draft = argument_draft(small);
-  auto context = argument_context(small);
-  if (!draft || !context) return std::nullopt;
+Result<drafting::BatchResult> batch_draft(DraftArgs& args) {
+  const std::uint64_t messages = std::min(args.count, kMaxBatchCount);
+  refuse_beyond_budget(drafting::draft_min_output_bytes(args.draft), messages);
   support::OutputBudget budget;
-  const drafting::BatchResult result =
-      batch_of(*draft, *context, parameters ? *parameters : std::vector<workspace::Parameter>{},
-               count, prefix, seed, trailer, budget);
-  JsonWriter writer(out);
-  write_batch_result(writer, result);
-  return written(writer);
+  return drafting::batch_draft(args.draft, args.context, args.parameters, messages,
+                               args.prefix.value_or(""), args.seed.value_or(1),
+                               args.trailer.value_or(false), &budget);
 }
 
-struct TextCommand {
-  std::string_view name;
-  TextOutcome (*run)(std::string_view args_text, std::string& out);
-};
+Result<drafting::GenerateResult> generate(GenerateArgs& args) {
+  support::OutputBudget budget;
+  return drafting::generate_messages(args.workspace, args.selection, &budget);
+}
 
-constexpr std::array<TextCommand, 5> kTextCommands = {{
-    {"validate", text_validate},
-    {"renderEntry", text_render_entry},
-    {"generate", text_generate},
-    {"balances", text_balances},
-    {"batchDraft", text_batch_draft},
-}};
+using StatementRows = std::vector<drafting::StatementRow>;
+
+Result<StatementRows> balances(HistoryArgs& args) {
+  return drafting::compute_statement(args.history.days, args.templates,
+                                     args.statement_start.value_or(1), args.currency.value_or(""));
+}
+
+bool statement_text(std::string& out, const StatementRows& rows) {
+  JsonWriter writer(out);
+  write_statement_rows(writer, rows);
+  return writer.valid();
+}
+
+Json balances_value(const StatementRows& rows) { return balances_result(rows); }
+
+Answer import_history_csv(HistoryArgs& args) {
+  auto added = workspace::import_history_csv(args.history, args.text);
+  if (!added) return failed(std::move(added));
+  Json out = Json::object();
+  out["history"] = workspace::history_to_value(args.history);
+  out["added"] = static_cast<std::uint64_t>(*added);
+  return out;
+}
+
+Answer import_dataset_csv(DatasetArgs& args) {
+  auto added = workspace::import_dataset_csv(args.environments, args.text);
+  if (!added) return failed(std::move(added));
+  Json out = Json::object();
+  out["environments"] = workspace::environments_to_value(args.environments);
+  out["added"] = static_cast<std::uint64_t>(*added);
+  return out;
+}
+
+// ---- The commands ------------------------------------------------------------------------------
+
+using Value = CommandSpec<NoArgs, Json>;
+
+constexpr Value kSpec{"spec", no_arguments, [](NoArgs&) -> Answer { return spec_value(); }};
+constexpr Value kLibrary{"library", no_arguments,
+                         [](NoArgs&) -> Answer { return library_value(); }};
+constexpr Value kSampleWorkspace{"sampleWorkspace", no_arguments,
+                                 [](NoArgs&) -> Answer { return sample_workspace_value(); }};
+
+constexpr CommandSpec<TextArgs, Json> kToXml{
+    "toXml", read_arguments<TextArgs, kTextArgs>,
+    [](TextArgs& args) -> Answer { return standard::write_xml(standard::read_fin(args.text)); }};
+constexpr CommandSpec<TextArgs, Json> kFromXml{"fromXml", read_arguments<TextArgs, kTextArgs>,
+                                               [](TextArgs& args) -> Answer {
+                                                 auto message = standard::read_xml(args.text);
+                                                 if (!message) return failed(std::move(message));
+                                                 return standard::write_fin(*message);
+                                               }};
+constexpr CommandSpec<TextArgs, PastedMessages> kValidate{
+    "validate",       read_arguments<TextArgs, kTextArgs>,      pasted_messages,
+    validation_value, read_arguments_text<TextArgs, kTextArgs>, validation_text};
+
+constexpr CommandSpec<PatternArgs, Json> kSuggest{
+    "suggest", read_arguments<PatternArgs, kSuggestArgs>,
+    [](PatternArgs& args) -> Answer { return drafting::regex_placeholder(args.pattern); }};
+constexpr CommandSpec<PatternArgs, Json> kRegexSamples{
+    "regexSamples", read_arguments<PatternArgs, kRegexSamplesArgs>, regex_samples};
+constexpr CommandSpec<EvaluateArgs, Json> kEvaluate{
+    "evaluate", read_arguments<EvaluateArgs, kEvaluateArgs>, [](EvaluateArgs& args) -> Answer {
+      return evaluate_answer(args.expr, std::move(args.parameters), std::move(args.context),
+                             args.row, args.seed);
+    }};
+
+constexpr CommandSpec<TemplateArgs, Json> kDefaultFields{
+    "defaultFields", read_arguments<TemplateArgs, kMtArgs>, [](TemplateArgs& args) -> Answer {
+      return default_fields_result(standard::default_fields(args.mt));
+    }};
+constexpr CommandSpec<TemplateArgs, Json> kSortTags{
+    "sortTags", read_arguments<TemplateArgs, kSortTagsArgs>, [](TemplateArgs& args) -> Answer {
+      standard::sort_tags(args.mt, args.tags);
+      return tags_result(args.tags);
+    }};
+constexpr CommandSpec<TemplateArgs, Json> kTemplateProblems{
+    "templateProblems", read_arguments<TemplateArgs, kTemplateProblemsArgs>,
+    [](TemplateArgs& args) -> Answer {
+      return strings_result(standard::structure_problems(args.mt, args.tags));
+    }};
+constexpr CommandSpec<TemplateArgs, Json> kNewDraft{
+    "newDraft", read_arguments<TemplateArgs, kNewDraftArgs>, [](TemplateArgs& args) -> Answer {
+      return draft_result(drafting::new_draft(args.mt, args.tags, args.template_name.value_or("")));
+    }};
+constexpr CommandSpec<TextArgs, Json> kOpenMessage{
+    "openMessage", read_arguments<TextArgs, kTextArgs>, [](TextArgs& args) -> Answer {
+      auto draft = drafting::open_message(args.text);
+      if (!draft) return failed(std::move(draft));
+      return draft_result(*draft);
+    }};
+constexpr CommandSpec<DraftArgs, drafting::RenderedMessage> kRenderDraft{
+    "renderDraft", read_arguments<DraftArgs, kRenderDraftArgs>, render_draft, rendered_result};
+constexpr CommandSpec<DraftArgs, drafting::BatchResult> kBatchDraft{
+    "batchDraft",
+    read_arguments<DraftArgs, kBatchDraftArgs>,
+    batch_draft,
+    batch_result,
+    read_arguments_text<DraftArgs, kBatchDraftArgs>,
+    text_of<drafting::BatchResult, write_batch_result>};
+
+constexpr CommandSpec<EntryArgs, drafting::RenderedMessage> kRenderEntry{
+    "renderEntry",
+    read_entry_request,
+    [](EntryArgs& request) { return render_entry_request(request); },
+    rendered_result,
+    read_entry_request_text,
+    text_of<drafting::RenderedMessage, write_rendered_message>};
+constexpr CommandSpec<GenerateArgs, drafting::GenerateResult> kGenerate{
+    "generate",
+    read_arguments<GenerateArgs, kGenerateArgs>,
+    generate,
+    generated_result,
+    read_arguments_text<GenerateArgs, kGenerateArgs>,
+    text_of<drafting::GenerateResult, write_generate_result>};
+constexpr CommandSpec<HistoryArgs, StatementRows> kBalances{
+    "balances",     read_arguments<HistoryArgs, kBalancesArgs>,      balances,
+    balances_value, read_arguments_text<HistoryArgs, kBalancesArgs>, statement_text};
+
+constexpr CommandSpec<PathArgs, Json> kCsvColumns{
+    "csvColumns", read_arguments<PathArgs, kPathArgs>, [](PathArgs& args) -> Answer {
+      auto columns = workspace::csv_columns(args.path);
+      if (!columns) return failed(std::move(columns));
+      return strings_result(*columns);
+    }};
+constexpr CommandSpec<HistoryArgs, Json> kImportHistoryCsv{
+    "importHistoryCsv", read_arguments<HistoryArgs, kImportHistoryArgs>, import_history_csv};
+constexpr CommandSpec<HistoryArgs, Json> kExportHistoryCsv{
+    "exportHistoryCsv", read_arguments<HistoryArgs, kHistoryArgs>,
+    [](HistoryArgs& args) -> Answer { return workspace::export_history_csv(args.history); }};
+constexpr CommandSpec<DatasetArgs, Json> kImportDatasetCsv{
+    "importDatasetCsv", read_arguments<DatasetArgs, kImportDatasetArgs>, import_dataset_csv};
+constexpr CommandSpec<DatasetArgs, Json> kExportDatasetCsv{
+    "exportDatasetCsv", read_arguments<DatasetArgs, kEnvironmentsArgs>,
+    [](DatasetArgs& args) -> Answer { return workspace::export_dataset_csv(args.environments); }};
+constexpr CommandSpec<TextArgs, Json> kImportAccountsCsv{
+    "importAccountsCsv", read_arguments<TextArgs, kTextArgs>, [](TextArgs& args) -> Answer {
+      auto accounts = workspace::import_accounts_csv(args.text);
+      if (!accounts) return failed(std::move(accounts));
+      return workspace::accounts_to_value(*accounts);
+    }};
+constexpr CommandSpec<AccountsArgs, Json> kExportAccountsCsv{
+    "exportAccountsCsv", read_arguments<AccountsArgs, kAccountsArgs>,
+    [](AccountsArgs& args) -> Answer { return workspace::export_accounts_csv(args.accounts); }};
 
 // The error text of a command that threw.
 std::string thrown_error(std::string_view name) {
@@ -485,35 +599,42 @@ std::string thrown_error(std::string_view name) {
 struct Command {
   std::string_view name;
   Answer (*run)(const Json& args);
+  // Answers none at once for the commands that run only from the parsed request.
+  TextOutcome (*run_text)(std::string_view args_text, std::string& out);
 };
 
+template <const auto& spec>
+constexpr Command row() {
+  return {spec.name, run_value<spec>, run_text<spec>};
+}
+
 constexpr std::array<Command, 26> kCommands = {{
-    {"spec", run_spec},
-    {"library", run_library},
-    {"sampleWorkspace", run_sample_workspace},
-    {"toXml", run_to_xml},
-    {"fromXml", run_from_xml},
-    {"validate", run_validate},
-    {"suggest", run_suggest},
-    {"regexSamples", run_regex_samples},
-    {"evaluate", run_evaluate},
-    {"defaultFields", run_default_fields},
-    {"sortTags", run_sort_tags},
-    {"templateProblems", run_template_problems},
-    {"newDraft", run_new_draft},
-    {"openMessage", run_open_message},
-    {"renderDraft", run_render_draft},
-    {"batchDraft", run_batch_draft},
-    {"renderEntry", run_render_entry},
-    {"generate", run_generate},
-    {"balances", run_balances},
-    {"csvColumns", run_csv_columns},
-    {"importHistoryCsv", run_import_history_csv},
-    {"exportHistoryCsv", run_export_history_csv},
-    {"importDatasetCsv", run_import_dataset_csv},
-    {"exportDatasetCsv", run_export_dataset_csv},
-    {"importAccountsCsv", run_import_accounts_csv},
-    {"exportAccountsCsv", run_export_accounts_csv},
+    row<kSpec>(),
+    row<kLibrary>(),
+    row<kSampleWorkspace>(),
+    row<kToXml>(),
+    row<kFromXml>(),
+    row<kValidate>(),
+    row<kSuggest>(),
+    row<kRegexSamples>(),
+    row<kEvaluate>(),
+    row<kDefaultFields>(),
+    row<kSortTags>(),
+    row<kTemplateProblems>(),
+    row<kNewDraft>(),
+    row<kOpenMessage>(),
+    row<kRenderDraft>(),
+    row<kBatchDraft>(),
+    row<kRenderEntry>(),
+    row<kGenerate>(),
+    row<kBalances>(),
+    row<kCsvColumns>(),
+    row<kImportHistoryCsv>(),
+    row<kExportHistoryCsv>(),
+    row<kImportDatasetCsv>(),
+    row<kExportDatasetCsv>(),
+    row<kImportAccountsCsv>(),
+    row<kExportAccountsCsv>(),
 }};
 
 }  // namespace
@@ -552,12 +673,12 @@ std::expected<nlohmann::json, std::string> call_command(std::string_view name,
 std::optional<std::expected<void, std::string>> try_call_command_text(std::string_view name,
                                                                       std::string_view args_text,
                                                                       std::string& out) {
-  const auto command = std::find_if(kTextCommands.begin(), kTextCommands.end(),
-                                    [&](const TextCommand& c) { return c.name == name; });
-  if (command == kTextCommands.end()) return std::nullopt;
+  const auto command = std::find_if(kCommands.begin(), kCommands.end(),
+                                    [&](const Command& c) { return c.name == name; });
+  if (command == kCommands.end()) return std::nullopt;
   const std::size_t start = out.size();
   try {
-    TextOutcome outcome = command->run(args_text, out);
+    TextOutcome outcome = command->run_text(args_text, out);
     if (outcome && *outcome && out.size() - start > support::kMaxAnswerBytes) {
       throw support::AnswerTooLarge(support::kMaxAnswerBytes);
     }
@@ -565,7 +686,7 @@ std::optional<std::expected<void, std::string>> try_call_command_text(std::strin
     return outcome;
   } catch (...) {
     out.resize(start);
-    return text_error(thrown_error(name));
+    return TextOutcome(std::unexpected(thrown_error(name)));
   }
 }
 

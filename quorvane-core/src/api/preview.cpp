@@ -36,20 +36,20 @@ namespace quorvane::api {
 // The preview runs after every keystroke and receives the whole workspace each time, yet needs
 // the field maps of only a few entries: the one rendered and the ones a statement reports.
 // Building the maps of every entry (tens of keys each, a node and strings per key) would be most
-// of the call, so the request is read into records that mirror EntryArgs key for key, except
-// that a field map is checked with the same field rules and kept packed in one text. The
-// generic record reader runs over every value, so a request fails with exactly the text, and at
-// exactly the value, that reading it whole would give; the maps the render needs are unpacked
-// afterwards. The same records read the request's JSON text directly; there a map is only
-// checked, its span kept, and read again from the text if the render needs it, so that the
-// maps of a long history cost one pass over their text and nothing more.
+// of the call, so the request is read as EntryArgs whose field maps are of another type: each is
+// checked with the same field rules and kept packed in one text. The generic record reader runs
+// over every value, so a request fails with exactly the text, and at exactly the value, that
+// reading it whole would give; the maps the render needs are unpacked afterwards. The same
+// records read the request's JSON text directly; there a map is only checked, its span kept,
+// and read again from the text if the render needs it, so that the maps of a long history cost
+// one pass over their text and nothing more.
 
 namespace {
 
 // A field map checked like FieldMap (an object of DataField values). From a value it is kept as
 // its members in the order met, each as three length-prefixed texts (key, text, expr); from text
 // only its span in the request text is kept.
-struct CheckedFieldMap {
+struct DeferredFields {
   std::string packed;
   std::size_t text_begin = 0;
   std::size_t text_end = 0;  // 0 when the map was read from a value
@@ -122,7 +122,7 @@ standard::FieldMap unpack_fields(std::string_view packed) {
   return fields;
 }
 
-workspace::Status read_json(const Json& value, CheckedFieldMap& out) {
+workspace::Status read_json(const Json& value, DeferredFields& out) {
   if (!value.is_object()) {
     return std::unexpected(
         workspace::invalid_type(workspace::describe_value(value), workspace::kExpectMap));
@@ -138,7 +138,7 @@ workspace::Status read_json(const Json& value, CheckedFieldMap& out) {
 
 // The text form accepts exactly what read_text(FieldMap) accepts; its errors are never shown
 // (a request that fails in text is answered from its value).
-workspace::Read<void> read_text(workspace::JsonTextReader& in, CheckedFieldMap& out) {
+workspace::Read<void> read_text(workspace::JsonTextReader& in, DeferredFields& out) {
   if (in.peek_ws() != '{') return in.fail_peek("expected a map");
   out.text_begin = in.offset();
   if (!in.enter()) return workspace::stopped();
@@ -157,10 +157,10 @@ workspace::Read<void> read_text(workspace::JsonTextReader& in, CheckedFieldMap& 
   return {};
 }
 
-// The map of a checked entry: unpacked, or read again from its span of `request_text`; none only
+// The map of an entry read so: unpacked, or read again from its span of `request_text`; none only
 // if that span no longer reads, which its check rules out.
-std::optional<standard::FieldMap> checked_fields(const CheckedFieldMap& map,
-                                                 std::string_view request_text) {
+std::optional<standard::FieldMap> deferred_fields(const DeferredFields& map,
+                                                  std::string_view request_text) {
   if (map.text_end == 0) return unpack_fields(map.packed);
   workspace::JsonTextReader in(request_text.substr(map.text_begin, map.text_end - map.text_begin));
   standard::FieldMap fields;
@@ -168,134 +168,20 @@ std::optional<standard::FieldMap> checked_fields(const CheckedFieldMap& map,
   return fields;
 }
 
-struct CheckedEntry {
-  std::uint64_t id = 0;
-  standard::MessageType mt = standard::MessageType::MT900;
-  std::string template_name;
-  bool initial = false;
-  support::Decimal amount;
-  std::vector<std::uint64_t> items;
-  support::Decimal ledger_adjustment;
-  support::Decimal uncleared;
-  std::vector<support::Decimal> forward;
-  CheckedFieldMap fields;
-};
-
-struct CheckedDay {
-  std::chrono::year_month_day date{};
-  std::vector<CheckedEntry> transactions;
-};
-
-struct CheckedHistory {
-  std::string name;
-  std::string description;
-  std::vector<CheckedDay> days;
-};
-
-struct CheckedWorkspace {
-  std::uint32_t format = 1;
-  std::vector<workspace::Environment> environments;
-  std::vector<CheckedHistory> histories;
-  std::vector<workspace::MessageTemplate> templates;
-  std::vector<workspace::Parameter> parameters;
-  workspace::Settings settings;
-};
-
-struct CheckedEntryArgs {
-  CheckedWorkspace workspace;
-  std::string environment;
-  std::string user;
-  std::string account;
-  std::string history;
-  std::uint64_t id = 0;
-  std::optional<standard::FieldMap> fields;
-};
+using DeferredEntry = workspace::BasicTransaction<DeferredFields>;
+using DeferredDay = workspace::BasicHistoryDay<DeferredFields>;
+using DeferredHistory = workspace::BasicAccountHistory<DeferredFields>;
+using DeferredEntryArgs = BasicEntryArgs<DeferredFields>;
 
 }  // namespace
 }  // namespace quorvane::api
 
-namespace quorvane::workspace {
-
-// Each mirror carries the name, keys, order and presence of the record it stands for; the
-// static_asserts below keep them in step.
-template <>
-struct RecordSpec<api::CheckedEntry> {
-  using E = api::CheckedEntry;
-  static constexpr std::string_view name = RecordSpec<Transaction>::name;
-  static constexpr auto fields = std::tuple{
-      FieldSpec<E, std::uint64_t>{"id", &E::id, spec_detail::kRequired},
-      FieldSpec<E, MessageType>{"mt", &E::mt, spec_detail::kRequired},
-      FieldSpec<E, std::string>{"template", &E::template_name, spec_detail::kRequired},
-      FieldSpec<E, bool>{"initial", &E::initial},
-      FieldSpec<E, Decimal>{"amount", &E::amount},
-      FieldSpec<E, std::vector<std::uint64_t>>{"items", &E::items},
-      FieldSpec<E, Decimal>{"ledgerAdjustment", &E::ledger_adjustment},
-      FieldSpec<E, Decimal>{"uncleared", &E::uncleared},
-      FieldSpec<E, std::vector<Decimal>>{"forward", &E::forward},
-      FieldSpec<E, api::CheckedFieldMap>{"fields", &E::fields}};
-};
-
-template <>
-struct RecordSpec<api::CheckedDay> {
-  using D = api::CheckedDay;
-  static constexpr std::string_view name = RecordSpec<HistoryDay>::name;
-  static constexpr auto fields = std::tuple{
-      FieldSpec<D, std::chrono::year_month_day>{"date", &D::date, spec_detail::kRequired},
-      FieldSpec<D, std::vector<api::CheckedEntry>>{"transactions", &D::transactions}};
-};
-
-template <>
-struct RecordSpec<api::CheckedHistory> {
-  using H = api::CheckedHistory;
-  static constexpr std::string_view name = RecordSpec<AccountHistory>::name;
-  static constexpr auto fields = std::tuple{
-      FieldSpec<H, std::string>{"name", &H::name, spec_detail::kRequired},
-      FieldSpec<H, std::string>{"description", &H::description},
-      FieldSpec<H, std::vector<api::CheckedDay>>{"days", &H::days}};
-};
-
-template <>
-struct RecordSpec<api::CheckedWorkspace> {
-  using W = api::CheckedWorkspace;
-  static constexpr std::string_view name = RecordSpec<Workspace>::name;
-  static constexpr auto fields = std::tuple{
-      FieldSpec<W, std::uint32_t>{"format", &W::format},
-      FieldSpec<W, std::vector<Environment>>{"environments", &W::environments},
-      FieldSpec<W, std::vector<api::CheckedHistory>>{"histories", &W::histories},
-      FieldSpec<W, std::vector<MessageTemplate>>{"templates", &W::templates},
-      FieldSpec<W, std::vector<Parameter>>{"parameters", &W::parameters},
-      FieldSpec<W, Settings>{"settings", &W::settings}};
-};
-
-template <>
-struct RecordSpec<api::CheckedEntryArgs> {
-  using A = api::CheckedEntryArgs;
-  static constexpr std::string_view name = RecordSpec<api::EntryArgs>::name;
-  static constexpr auto fields = std::tuple{
-      FieldSpec<A, api::CheckedWorkspace>{"workspace", &A::workspace, spec_detail::kRequired},
-      FieldSpec<A, std::string>{"environment", &A::environment, spec_detail::kRequired},
-      FieldSpec<A, std::string>{"user", &A::user, spec_detail::kRequired},
-      FieldSpec<A, std::string>{"account", &A::account, spec_detail::kRequired},
-      FieldSpec<A, std::string>{"history", &A::history, spec_detail::kRequired},
-      FieldSpec<A, std::uint64_t>{"id", &A::id, spec_detail::kRequired},
-      FieldSpec<A, std::optional<FieldMap>>{"fields", &A::fields}};
-};
-
-namespace record_detail {
-template <class Mirror, class Real>
-constexpr bool mirrors() {
-  return kKeys<Mirror> == kKeys<Real> && kRequired<Mirror> == kRequired<Real> &&
-         RecordSpec<Mirror>::name == RecordSpec<Real>::name;
-}
-static_assert(mirrors<api::SkippedDataField, DataField>());
-static_assert(mirrors<api::CheckedEntry, Transaction>());
-static_assert(mirrors<api::CheckedDay, HistoryDay>());
-static_assert(mirrors<api::CheckedHistory, AccountHistory>());
-static_assert(mirrors<api::CheckedWorkspace, Workspace>());
-static_assert(mirrors<api::CheckedEntryArgs, api::EntryArgs>());
-}  // namespace record_detail
-
-}  // namespace quorvane::workspace
+namespace quorvane::workspace::record_detail {
+// The skipped field keeps the name, keys and presence of the record it checks.
+static_assert(kKeys<api::SkippedDataField> == kKeys<DataField> &&
+              kRequired<api::SkippedDataField> == kRequired<DataField> &&
+              RecordSpec<api::SkippedDataField>::name == RecordSpec<DataField>::name);
+}  // namespace quorvane::workspace::record_detail
 
 namespace quorvane::api {
 
@@ -368,7 +254,7 @@ std::expected<drafting::RenderedMessage, std::string> render_history_entry(
 
 namespace {
 
-workspace::Transaction entry_without_fields(CheckedEntry&& checked) {
+workspace::Transaction entry_without_fields(DeferredEntry&& checked) {
   workspace::Transaction entry;
   entry.id = checked.id;
   entry.mt = checked.mt;
@@ -385,7 +271,7 @@ workspace::Transaction entry_without_fields(CheckedEntry&& checked) {
 // The history with the field maps of entry `id` and of the entries it reports (the first entry
 // of each id, as the render looks them up); every other entry without its map. `request_text`
 // is the text the history was read from, if it was.
-std::optional<workspace::AccountHistory> history_for_entry(CheckedHistory&& checked,
+std::optional<workspace::AccountHistory> history_for_entry(DeferredHistory&& checked,
                                                            std::uint64_t id,
                                                            std::string_view request_text) {
   workspace::AccountHistory history;
@@ -398,7 +284,7 @@ std::optional<workspace::AccountHistory> history_for_entry(CheckedHistory&& chec
   };
   std::unordered_map<std::uint64_t, Place> places;
   for (std::size_t d = 0; d < checked.days.size(); ++d) {
-    CheckedDay& day = checked.days[d];
+    DeferredDay& day = checked.days[d];
     workspace::HistoryDay& out = history.days.emplace_back();
     out.date = day.date;
     out.transactions.reserve(day.transactions.size());
@@ -420,7 +306,7 @@ std::optional<workspace::AccountHistory> history_for_entry(CheckedHistory&& chec
     workspace::Transaction& entry =
         history.days[place->second.day].transactions[place->second.entry];
     if (!entry.fields.empty()) continue;  // an id reported twice
-    auto fields = checked_fields(
+    auto fields = deferred_fields(
         checked.days[place->second.day].transactions[place->second.entry].fields, request_text);
     if (!fields) return std::nullopt;
     entry.fields = std::move(*fields);
@@ -428,29 +314,66 @@ std::optional<workspace::AccountHistory> history_for_entry(CheckedHistory&& chec
   return history;
 }
 
-// None only when a field map read from `request_text` fails to read again.
-std::optional<std::expected<drafting::RenderedMessage, std::string>> render_checked(
-    CheckedEntryArgs&& request, std::string_view request_text) {
-  workspace::Workspace workspace;
-  workspace.format = request.workspace.format;
-  workspace.environments = std::move(request.workspace.environments);
-  workspace.templates = std::move(request.workspace.templates);
-  workspace.parameters = std::move(request.workspace.parameters);
-  workspace.settings = std::move(request.workspace.settings);
-  // Only the requested history is needed: the first of that name.
-  for (CheckedHistory& history : request.workspace.histories) {
+// The request as the render needs it: of the workspace's histories only the requested one (the
+// first of that name), with the field maps it needs. None only when a field map read from
+// `request_text` fails to read again.
+std::optional<EntryArgs> needed_request(DeferredEntryArgs&& request,
+                                        std::string_view request_text) {
+  EntryArgs out;
+  out.workspace.format = request.workspace.format;
+  out.workspace.environments = std::move(request.workspace.environments);
+  out.workspace.templates = std::move(request.workspace.templates);
+  out.workspace.parameters = std::move(request.workspace.parameters);
+  out.workspace.settings = std::move(request.workspace.settings);
+  for (DeferredHistory& history : request.workspace.histories) {
     if (history.name != request.history) continue;
     auto needed = history_for_entry(std::move(history), request.id, request_text);
     if (!needed) return std::nullopt;
-    workspace.histories.push_back(std::move(*needed));
+    out.workspace.histories.push_back(std::move(*needed));
     break;
   }
+  out.environment = std::move(request.environment);
+  out.user = std::move(request.user);
+  out.account = std::move(request.account);
+  out.history = std::move(request.history);
+  out.id = request.id;
+  out.fields = std::move(request.fields);
+  return out;
+}
 
+}  // namespace
+
+std::expected<EntryArgs, std::string> read_entry_request(const nlohmann::json& args) {
+  auto read = workspace::from_value<DeferredEntryArgs>(args);
+  if (!read) {
+    // As for every argument: depth is measured only when reading fails.
+    if (json_depth(args, kMaxArgumentDepth) > kMaxArgumentDepth) {
+      return std::unexpected(std::string("recursion limit exceeded"));
+    }
+    return std::unexpected(std::move(read.error()));
+  }
+  // Maps read from a value are unpacked, which cannot fail.
+  return std::move(*needed_request(std::move(*read), {}));
+}
+
+bool read_entry_request_text(std::string_view args_text, EntryArgs& out) {
+  // The records read the whole text and check its grammar, and what they cannot vouch for
+  // on their own is noted as they read.
+  DeferredEntryArgs request;
+  if (!read_plain_value_text(args_text, request)) return false;
+  auto needed = needed_request(std::move(request), args_text);
+  if (!needed) return false;
+  out = std::move(*needed);
+  return true;
+}
+
+std::expected<drafting::RenderedMessage, std::string> render_entry_request(
+    const EntryArgs& request) {
   PreviewAccount target;
   target.environment = request.environment;
   target.user = request.user;
   const workspace::Environment* environment = nullptr;
-  for (const workspace::Environment& candidate : workspace.environments) {
+  for (const workspace::Environment& candidate : request.workspace.environments) {
     if (candidate.name == request.environment) {
       environment = &candidate;
       break;
@@ -467,33 +390,8 @@ std::optional<std::expected<drafting::RenderedMessage, std::string>> render_chec
     }
   }
   target.account = account != nullptr ? *account : default_account(request.history);
-  return render_history_entry(workspace, target, request.history, request.id, request.fields);
-}
-
-}  // namespace
-
-std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::json& args) {
-  auto read = workspace::from_value<CheckedEntryArgs>(args);
-  if (!read) {
-    // As for every argument: depth is measured only when reading fails.
-    if (json_depth(args, kMaxArgumentDepth) > kMaxArgumentDepth) {
-      return std::unexpected(std::string("recursion limit exceeded"));
-    }
-    return std::unexpected(std::move(read.error()));
-  }
-  // Maps read from a value are unpacked, which cannot fail.
-  auto rendered = *render_checked(std::move(*read), {});
-  if (!rendered) return std::unexpected(std::move(rendered.error()));
-  return rendered_result(*rendered);
-}
-
-std::optional<std::expected<drafting::RenderedMessage, std::string>> render_entry_from_text(
-    std::string_view args_text) {
-  // The records read the whole text and check its grammar, and what they cannot vouch for
-  // on their own is noted as they read.
-  CheckedEntryArgs request;
-  if (!read_plain_value_text(args_text, request)) return std::nullopt;
-  return render_checked(std::move(request), args_text);
+  return render_history_entry(request.workspace, target, request.history, request.id,
+                              request.fields);
 }
 
 // ---- Validation ------------------------------------------------------------------------------

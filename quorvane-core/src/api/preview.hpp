@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/records.hpp"
 #include "drafting/eval.hpp"
 #include "drafting/render.hpp"
 #include "standard/field_values.hpp"
@@ -46,13 +47,16 @@ std::expected<drafting::RenderedMessage, std::string> render_history_entry(
     std::string_view history_name, std::uint64_t id,
     const std::optional<standard::FieldMap>& fields);
 
-// The `renderEntry` command: the whole argument value is one entry-arguments record; its
-// reader's text is the error as it stands.
-std::expected<nlohmann::json, std::string> render_entry_command(const nlohmann::json& args);
-// The same from the arguments' JSON text; none when the text is not one that reads exactly as
-// its value would (the caller then answers from the value).
-std::optional<std::expected<drafting::RenderedMessage, std::string>> render_entry_from_text(
-    std::string_view args_text);
+// The `renderEntry` request: the whole argument value is one EntryArgs record; its reader's text
+// is the error as it stands. Of the workspace's histories only the requested one is kept, and
+// only the field maps of the rendered entry and of those it reports are read into records.
+std::expected<EntryArgs, std::string> read_entry_request(const nlohmann::json& args);
+// The same record from the arguments' JSON text; false when the text is not one that reads
+// exactly as its value would (the caller then reads the value).
+bool read_entry_request_text(std::string_view args_text, EntryArgs& out);
+// The entry the request names, rendered for the account it names (or a stand-in).
+std::expected<drafting::RenderedMessage, std::string> render_entry_request(
+    const EntryArgs& request);
 
 // ---- Validation ------------------------------------------------------------------------------
 

@@ -28,9 +28,11 @@ namespace quorvane::api {
 // The selection of a generation run is the generator's own record; it is read here.
 using drafting::Selection;
 
-// The whole argument value of `renderEntry`.
-struct EntryArgs {
-  workspace::Workspace workspace;
+// The whole argument value of `renderEntry`; the preview reads it with the entries' field maps
+// left unread until it knows which it needs.
+template <class Fields>
+struct BasicEntryArgs {
+  workspace::BasicWorkspace<Fields> workspace;
   std::string environment;
   std::string user;
   std::string account;  // account key "BIC/number"
@@ -39,6 +41,7 @@ struct EntryArgs {
   // Replaces the entry's own fields when present, even when empty.
   std::optional<standard::FieldMap> fields;
 };
+using EntryArgs = BasicEntryArgs<standard::FieldMap>;
 
 // Object form (every key optional; null means no restriction for the first four keys, while
 // `statementsOnly` must be a boolean when present) or an array of the five values in order.
@@ -77,23 +80,18 @@ struct RecordSpec<drafting::Selection> {
       FieldSpec<S, bool>{"statementsOnly", &S::statements_only}};
 };
 
-template <>
-struct RecordSpec<api::EntryArgs> {
+template <class Fields>
+struct RecordSpec<api::BasicEntryArgs<Fields>> {
+  using A = api::BasicEntryArgs<Fields>;
   static constexpr std::string_view name = "EntryArgs";
   static constexpr auto fields = std::tuple{
-      FieldSpec<api::EntryArgs, Workspace>{"workspace", &api::EntryArgs::workspace,
-                                           spec_detail::kRequired},
-      FieldSpec<api::EntryArgs, std::string>{"environment", &api::EntryArgs::environment,
-                                             spec_detail::kRequired},
-      FieldSpec<api::EntryArgs, std::string>{"user", &api::EntryArgs::user,
-                                             spec_detail::kRequired},
-      FieldSpec<api::EntryArgs, std::string>{"account", &api::EntryArgs::account,
-                                             spec_detail::kRequired},
-      FieldSpec<api::EntryArgs, std::string>{"history", &api::EntryArgs::history,
-                                             spec_detail::kRequired},
-      FieldSpec<api::EntryArgs, std::uint64_t>{"id", &api::EntryArgs::id,
-                                               spec_detail::kRequired},
-      FieldSpec<api::EntryArgs, std::optional<FieldMap>>{"fields", &api::EntryArgs::fields}};
+      FieldSpec<A, BasicWorkspace<Fields>>{"workspace", &A::workspace, spec_detail::kRequired},
+      FieldSpec<A, std::string>{"environment", &A::environment, spec_detail::kRequired},
+      FieldSpec<A, std::string>{"user", &A::user, spec_detail::kRequired},
+      FieldSpec<A, std::string>{"account", &A::account, spec_detail::kRequired},
+      FieldSpec<A, std::string>{"history", &A::history, spec_detail::kRequired},
+      FieldSpec<A, std::uint64_t>{"id", &A::id, spec_detail::kRequired},
+      FieldSpec<A, std::optional<FieldMap>>{"fields", &A::fields}};
 };
 
 }  // namespace quorvane::workspace

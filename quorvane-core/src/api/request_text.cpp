@@ -251,16 +251,6 @@ std::optional<std::string_view> TextArguments::take(std::string_view key) {
   return std::nullopt;
 }
 
-bool TextArguments::copy_into(std::string_view key, nlohmann::json& args) {
-  const auto value = take(key);
-  if (!value) return true;
-  workspace::JsonTextReader in(*value);
-  auto parsed = in.parse_value();
-  if (!parsed || !in.end()) return false;
-  args[std::string(key)] = std::move(*parsed);
-  return true;
-}
-
 bool TextArguments::rest_well_formed() const {
   for (std::size_t i = 0; i < members_.size(); ++i) {
     if (!taken_[i] && !well_formed_value_text(members_[i].value)) return false;

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "workspace/json_text.hpp"
 
 namespace quorvane::workspace {
@@ -80,8 +78,9 @@ bool read_string_text(std::string_view text, std::string& out);
 // Whether `text` is one well-formed JSON value (nested no deeper than the text reader allows).
 bool well_formed_value_text(std::string_view text);
 
-// The arguments object of one command, read member by member. A member is found by its key; a
-// missing member and a null count as missing, as for the value form.
+// The arguments object of one command, taken member by member by the command table's readers. A
+// member is found by its key; a missing member and a null count as missing, as for the value
+// form.
 class TextArguments {
  public:
   // None when `text` is not an object that scan_object_members vouches for with checked values.
@@ -89,37 +88,6 @@ class TextArguments {
 
   // The member's value text, marked as looked at; none when missing.
   std::optional<std::string_view> take(std::string_view key);
-
-  // A required argument read straight from the text.
-  template <class T>
-  bool read(std::string_view key, T& out) {
-    const auto value = take(key);
-    return value && read_value_text(*value, out);
-  }
-
-  // A required text argument.
-  bool read_string(std::string_view key, std::string& out) {
-    const auto value = take(key);
-    return value && read_string_text(*value, out);
-  }
-
-  // An optional argument: none when missing or null.
-  template <class T>
-  bool read_optional(std::string_view key, std::optional<T>& out) {
-    const auto value = take(key);
-    if (!value) {
-      out.reset();
-      return true;
-    }
-    T item{};
-    if (!read_value_text(*value, item)) return false;
-    out = std::move(item);
-    return true;
-  }
-
-  // An argument copied into `args` as a parsed value (missing members and nulls left out), for
-  // the arguments that are small and have their own value readers.
-  bool copy_into(std::string_view key, nlohmann::json& args);
 
   // Whether every member no reader looked at is well-formed; the value path skips them unread.
   bool rest_well_formed() const;

@@ -48,7 +48,8 @@ BatchResult batch_draft(const Draft& draft, const EditorContext& context,
   const std::string_view name_expression = prefix.empty() ? kDefaultName : prefix;
   const CurrentValues variables = draft_variables(context, draft.mt);
   decltype(EvalContext::generators) generators;
-  UniqueNames names;
+  UniqueNames names(
+      [&result](std::size_t index) -> std::string_view { return result.messages[index].name; });
   result.messages.reserve(static_cast<std::size_t>(std::min(count, kMaxReserved)));
 
   for (std::uint64_t i = 1; i <= count; ++i) {
@@ -72,8 +73,9 @@ BatchResult batch_draft(const Draft& draft, const EditorContext& context,
     for (const auto& [key, error] : rendered.errors) {
       result.notes.push_back(fmt::format("message {}: {}: {}", i, key, error));
     }
-    result.messages.push_back(
-        BatchMessage{names.take(std::move(name)), std::move(rendered.fin), error_count(rendered)});
+    result.messages.push_back(BatchMessage{names.free_name(std::move(name)),
+                                           std::move(rendered.fin), error_count(rendered)});
+    names.add(result.messages.size() - 1);
 
     auto advanced = advance_parameter_row(set);
     if (!advanced && i < count) {

@@ -30,6 +30,7 @@
 #include "drafting/params.hpp"
 #include "drafting/render.hpp"
 #include "drafting/statement.hpp"
+#include "drafting/unique_names.hpp"
 #include "standard/datefmt.hpp"
 #include "standard/issues.hpp"
 #include "standard/message_types.hpp"
@@ -237,53 +238,13 @@ constexpr std::string_view kPathExtension = ".txt";
 // budget bounds.
 constexpr std::uint64_t kModestMessageBytes = 256;
 
-// The stems (paths without their extension) that messages of the run already hold, kept as
-// indices of those messages: each path is stored once, in the answer, and the set costs a few
-// bytes per message. Open addressing with linear probing, at most half the slots in use.
-class TakenStems {
- public:
-  explicit TakenStems(const std::vector<Generated>& messages) : messages_(messages) {}
-
-  bool contains(std::string_view stem) const {
-    return !slots_.empty() && slots_[slot_of(stem)] != kFree;
-  }
-
-  // Takes the stem of messages_[index], which no earlier message holds.
-  void add(std::size_t index) {
-    if ((size_ + 1) * 2 > slots_.size()) grow();
-    slots_[slot_of(stem_of(index))] = static_cast<std::uint32_t>(index) + 1;
-    ++size_;
-  }
-
- private:
-  static constexpr std::uint32_t kFree = 0;
-
-  std::string_view stem_of(std::size_t index) const {
-    const std::string& path = messages_[index].path;
+// The stem of a generated message's path: its path without the extension.
+struct PathStem {
+  const std::vector<Generated>* messages;
+  std::string_view operator()(std::size_t index) const {
+    const std::string& path = (*messages)[index].path;
     return std::string_view(path).substr(0, path.size() - kPathExtension.size());
   }
-
-  // The slot that holds `stem`, or the free slot where it would go.
-  std::size_t slot_of(std::string_view stem) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(stem);
-    slot &= mask;
-    while (slots_[slot] != kFree && stem_of(slots_[slot] - 1) != stem) slot = (slot + 1) & mask;
-    return slot;
-  }
-
-  void grow() {
-    std::vector<std::uint32_t> old = std::exchange(slots_, {});
-    slots_.assign(std::max<std::size_t>(16, old.size() * 2), kFree);
-    for (const std::uint32_t taken : old) {
-      if (taken != kFree) slots_[slot_of(stem_of(taken - 1))] = taken;
-    }
-  }
-
-  const std::vector<Generated>& messages_;
-  // Message index + 1, or kFree; four bytes are enough, as no run holds 2^32 messages in memory.
-  std::vector<std::uint32_t> slots_;
-  std::size_t size_ = 0;
 };
 
 // The texts every message of one account repeats, made once for the account.
@@ -455,7 +416,7 @@ class Run {
     // The text grew while it was written; the answer keeps it for the rest of the run.
     generated.fin.shrink_to_fit();
     result_.messages.push_back(std::move(generated));
-    taken_.add(result_.messages.size() - 1);
+    names_.add(result_.messages.size() - 1);
   }
 
   const workspace::SharedText& shared_template_name(const std::string& name) {
@@ -468,23 +429,12 @@ class Run {
 
   // Names made safe can meet ("A/B" and "A:B"), and one user may hold two accounts with one
   // key: a path already handed out gets "_" and a counter before its extension, so the host
-  // writes every message of the run to a file of its own. Each stem counts on from its own
-  // counter, so a long run of one name stays linear; a candidate that some other message
-  // already holds (x, x, then x_1) is passed over.
+  // writes every message of the run to a file of its own.
   std::string unique_path(std::string path) {
-    const std::string_view stem =
-        std::string_view(path).substr(0, path.size() - kPathExtension.size());
-    if (!taken_.contains(stem)) return path;
-    auto counter = next_suffix_.find(stem);
-    if (counter == next_suffix_.end()) {
-      counter = next_suffix_.try_emplace(std::string(stem), 1).first;
-    }
-    std::uint64_t& next = counter->second;
-    std::string candidate = fmt::format("{}_{}", stem, next);
-    while (taken_.contains(candidate)) candidate = fmt::format("{}_{}", stem, ++next);
-    ++next;
-    candidate += kPathExtension;
-    return candidate;
+    path.resize(path.size() - kPathExtension.size());
+    std::string unique = names_.free_name(std::move(path));
+    unique += kPathExtension;
+    return unique;
   }
 
   static std::string run_key(const AccountHistory& history, std::string_view currency) {
@@ -528,10 +478,8 @@ class Run {
   std::unordered_map<std::string, std::size_t> readers_;
   std::unordered_map<std::string, workspace::SharedText, TransparentStringHash, std::equal_to<>>
       template_names_;
-  std::unordered_map<std::string, std::uint64_t, TransparentStringHash, std::equal_to<>>
-      next_suffix_;
   GenerateResult result_;
-  TakenStems taken_{result_.messages};
+  UniqueNames<PathStem> names_{PathStem{&result_.messages}};
 };
 
 }  // namespace

@@ -1,16 +1,17 @@
-// Each rule reads the components it needs through small readers over a component source and
-// stays silent when one is absent or unreadable; a statement checks nothing it cannot read. Sums are exact and
-// checked: a sum out of range silences its rule instead of reporting a wrong figure.
+// Each rule reads the components it needs through small readers over the components validation
+// gathered, and stays silent when one is absent or unreadable; a statement checks nothing it
+// cannot read. Sums are exact and checked: a sum out of range silences its rule instead of
+// reporting a wrong figure.
 #include "standard/network_rules.hpp"
 
 #include <algorithm>
-#include <cassert>
-#include <initializer_list>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -33,28 +34,8 @@ using Date = std::chrono::year_month_day;
 using Tags = std::span<const std::optional<TagOccurrence>>;
 
 // ---- Component readers -----------------------------------------------------------------------
-// The rules read a component by tag, key and occurrence from a source: the map of component keys
-// that callers with a map hand in, or the views that validation gathered while splitting.
-
-class MapSource {
- public:
-  explicit MapSource(const FieldValues& values) : values_(values) {}
-
-  std::optional<std::string_view> find(Tag tag, Role role, unsigned occurrence) const {
-    key_.assign(component_key(tag, role));
-    if (occurrence != 0) {
-      key_ += '#';
-      key_ += std::to_string(occurrence);
-    }
-    const auto found = values_.find(key_);
-    if (found == values_.end()) return std::nullopt;
-    return std::string_view(found->second);
-  }
-
- private:
-  const FieldValues& values_;
-  mutable std::string key_;
-};
+// The rules read a component by tag, role and occurrence from the views that validation gathered
+// while splitting.
 
 // The slots of a tag's components that the rules read, in slot order, with their roles.
 struct RuleSlotTable {
@@ -66,9 +47,9 @@ const RuleSlotTable& rule_slot_table();
 bool is_rule_read(Tag tag, Role role);
 
 // The gathered views, found by tag and occurrence through an index built once per message.
-class ViewSource {
+class ComponentSource {
  public:
-  ViewSource(Tags tags, const RuleComponents& components) : components_(components) {
+  ComponentSource(Tags tags, const RuleComponents& components) : components_(components) {
     // Occurrence n of a tag sits at offsets_[tag] + n; a later stored field of the same tag and
     // occurrence replaces an earlier one, as writing its keys into a map would.
     // Only tags with components the rules read are indexed.
@@ -120,13 +101,13 @@ class ViewSource {
   std::vector<std::uint32_t> index_;
 };
 
-template <typename Source>
-std::string component_or_empty(const Source& values, Tag tag, Role role, unsigned occurrence) {
+std::string component_or_empty(const ComponentSource& values, Tag tag, Role role,
+                               unsigned occurrence) {
   return std::string(values.find(tag, role, occurrence).value_or(std::string_view()));
 }
 
-template <typename Source>
-std::optional<Decimal> amount_component(const Source& values, Tag tag, unsigned occurrence) {
+std::optional<Decimal> amount_component(const ComponentSource& values, Tag tag,
+                                        unsigned occurrence) {
   const std::optional<std::string_view> text = values.find(tag, Role::Amount, occurrence);
   if (!text) return std::nullopt;
   return parse_amount(*text);
@@ -139,26 +120,24 @@ struct StatementLine {
 
 // Calls `visit` with each readable statement line, in field order. Credits are "C" and "RD" (a
 // reversed debit); every other mark counts as a debit.
-template <typename Source, typename Visit>
-void for_each_statement_line(Tags tags, const Source& values, Visit visit) {
+template <typename Visit>
+void for_each_statement_line(Tags tags, const ComponentSource& values, Visit visit) {
   for (const auto& pair : tags) {
     if (!pair || pair->tag != Tag::T61) continue;
     const std::optional<std::string_view> mark =
         values.find(Tag::T61, Role::Mark, pair->occurrence);
     if (!mark) continue;
-    const std::optional<Decimal> amount =
-        amount_component(values, Tag::T61, pair->occurrence);
+    const std::optional<Decimal> amount = amount_component(values, Tag::T61, pair->occurrence);
     if (!amount) continue;
     const bool credit = *mark == "C" || *mark == "RD";
     if (!visit(StatementLine{pair->occurrence, credit ? *amount : amount->negated()})) return;
   }
 }
 
-template <typename Source>
-std::vector<StatementLine> signed_line_amounts(Tags tags, const Source& values) {
+std::vector<StatementLine> signed_line_amounts(Tags tags, const ComponentSource& values) {
   std::vector<StatementLine> lines;
-  lines.reserve(static_cast<std::size_t>(std::ranges::count_if(
-      tags, [](const auto& pair) { return pair && pair->tag == Tag::T61; })));
+  lines.reserve(static_cast<std::size_t>(
+      std::ranges::count_if(tags, [](const auto& pair) { return pair && pair->tag == Tag::T61; })));
   for_each_statement_line(tags, values, [&](const StatementLine& line) {
     lines.push_back(line);
     return true;
@@ -168,8 +147,7 @@ std::vector<StatementLine> signed_line_amounts(Tags tags, const Source& values) 
 
 // The sum of the signed statement lines, added in field order; none once a partial sum leaves
 // the decimal range, which says nothing about the statement.
-template <typename Source>
-std::optional<Decimal> sum_of_lines(Tags tags, const Source& values) {
+std::optional<Decimal> sum_of_lines(Tags tags, const ComponentSource& values) {
   std::optional<Decimal> sum = Decimal();
   for_each_statement_line(tags, values, [&](const StatementLine& line) {
     auto next = sum->add(line.amount);
@@ -188,8 +166,7 @@ struct BalanceReading {
   std::optional<Date> date;
 };
 
-template <typename Source>
-std::optional<BalanceReading> read_balance_field(const Source& values, Tag tag) {
+std::optional<BalanceReading> read_balance_field(const ComponentSource& values, Tag tag) {
   const std::optional<Decimal> amount = amount_component(values, tag, 0);
   if (!amount) return std::nullopt;
   const auto mark = values.find(tag, Role::Mark, 0);
@@ -250,8 +227,7 @@ std::span<const Tag> currency_tags(MessageType type) {
   return {};
 }
 
-template <typename Source>
-void check_currencies(MessageType type, Tags tags, const Source& values,
+void check_currencies(MessageType type, Tags tags, const ComponentSource& values,
                       std::vector<Issue>& issues) {
   const std::span<const Tag> fields = currency_tags(type);
   if (fields.empty()) return;
@@ -300,8 +276,7 @@ void check_field_86_placement(MessageType type, Tags tags, std::vector<Issue>& i
 
 // ---- D/C marks of 34F --------------------------------------------------------------------------
 
-template <typename Source>
-void check_floor_limit_marks(Tags tags, const Source& values, std::vector<Issue>& issues) {
+void check_floor_limit_marks(Tags tags, const ComponentSource& values, std::vector<Issue>& issues) {
   const std::size_t count = count_tag(tags, Tag::T34F);
   if (count == 1) {
     if (!component_or_empty(values, Tag::T34F, Role::Mark, 0).empty()) {
@@ -319,8 +294,7 @@ void check_floor_limit_marks(Tags tags, const Source& values, std::vector<Issue>
 
 // ---- Balances ----------------------------------------------------------------------------------
 
-template <typename Source>
-void check_balances(Tags tags, const Source& values, std::vector<Issue>& issues) {
+void check_balances(Tags tags, const ComponentSource& values, std::vector<Issue>& issues) {
   const std::optional<Tag> opening_tag = first_present(tags, Tag::T60F, Tag::T60M);
   const std::optional<Tag> closing_tag = first_present(tags, Tag::T62F, Tag::T62M);
   if (!opening_tag || !closing_tag) return;
@@ -336,8 +310,8 @@ void check_balances(Tags tags, const Source& values, std::vector<Issue>& issues)
       push_issue(issues, Severity::Warning, std::nullopt, closing_name, "", "",
                  fmt::format("opening balance {} plus the statement lines ({}) is {}, but the "
                              "closing balance is {}",
-                             opening->amount.to_string(), sum->to_string(),
-                             computed->to_string(), closing->amount.to_string()));
+                             opening->amount.to_string(), sum->to_string(), computed->to_string(),
+                             closing->amount.to_string()));
     }
   }
 
@@ -363,9 +337,9 @@ void check_balances(Tags tags, const Source& values, std::vector<Issue>& issues)
 
 // ---- Entry totals ------------------------------------------------------------------------------
 
-template <typename Source>
-void check_entry_totals(Tags tags, const Source& values, const std::vector<StatementLine>& lines,
-                        Tag tag, std::vector<Issue>& issues) {
+void check_entry_totals(Tags tags, const ComponentSource& values,
+                        const std::vector<StatementLine>& lines, Tag tag,
+                        std::vector<Issue>& issues) {
   if (!has_tag(tags, tag)) return;
   const bool debit = tag == Tag::T90D;
   std::uint64_t count = 0;
@@ -391,8 +365,7 @@ void check_entry_totals(Tags tags, const Source& values, const std::vector<State
 
 // ---- Floor limits ------------------------------------------------------------------------------
 
-template <typename Source>
-void check_floor_limits(Tags tags, const Source& values,
+void check_floor_limits(Tags tags, const ComponentSource& values,
                         const std::vector<StatementLine>& lines, std::vector<Issue>& issues) {
   struct Limit {
     std::string mark;
@@ -417,8 +390,8 @@ void check_floor_limits(Tags tags, const Source& values,
     if (magnitude < limit->amount) {
       push_issue(issues, Severity::Warning, std::nullopt, "61", "", "",
                  fmt::format("statement line {} ({}) is below the floor limit {} in 34F",
-                             static_cast<std::uint64_t>(line.occurrence) + 1,
-                             magnitude.to_string(), limit->amount.to_string()));
+                             static_cast<std::uint64_t>(line.occurrence) + 1, magnitude.to_string(),
+                             limit->amount.to_string()));
     }
   }
 }
@@ -435,8 +408,7 @@ void check_ordering_party(Tags tags, std::vector<Issue>& issues) {
              "(ordering institution)");
 }
 
-template <typename Source>
-void check_zero_amount(const Source& values, std::vector<Issue>& issues) {
+void check_zero_amount(const ComponentSource& values, std::vector<Issue>& issues) {
   const std::optional<Decimal> amount = amount_component(values, Tag::T32A, 0);
   if (amount && amount->is_zero()) {
     push_issue(issues, Severity::Warning, std::nullopt, "32A", "", "", "the amount is zero");
@@ -509,8 +481,8 @@ const RuleSlotTable& rule_slot_table() {
   return table;
 }
 
-template <typename Source>
-void run_rules(MessageType type, Tags tags, const Source& values, std::vector<Issue>& issues) {
+void run_rules(MessageType type, Tags tags, const ComponentSource& values,
+               std::vector<Issue>& issues) {
   check_currencies(type, tags, values, issues);
   check_field_86_placement(type, tags, issues);
   if (type == MessageType::MT942) check_floor_limit_marks(tags, values, issues);
@@ -576,13 +548,8 @@ std::span<const std::size_t> network_rule_slots(Tag tag) {
 }
 
 void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
-                         const FieldValues& values, std::vector<Issue>& issues) {
-  run_rules(type, tags, MapSource(values), issues);
-}
-
-void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
                          const RuleComponents& components, std::vector<Issue>& issues) {
-  run_rules(type, tags, ViewSource(tags, components), issues);
+  run_rules(type, tags, ComponentSource(tags, components), issues);
 }
 
 }  // namespace quorvane::standard

@@ -34,12 +34,6 @@ using FieldTags = std::vector<std::optional<TagOccurrence>>;
 // these components of the fields it has checked (see RuleComponents).
 bool is_network_rule_key(std::string_view key);
 
-// Appends the findings of the network rules and statement checks for `type` to `issues`, in
-// rule order. A component that is absent or unreadable, or a sum that leaves the range of the
-// decimal type, silences the rule that needs it; nothing here fails.
-void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
-                         const FieldValues& values, std::vector<Issue>& issues);
-
 // The slots (positions in component_keys(tag)) of the components the rules read, in slot order.
 std::span<const std::size_t> network_rule_slots(Tag tag);
 
@@ -69,7 +63,9 @@ struct RuleComponents {
 void keep_rule_component(RuleComponents& components, std::string_view value,
                          std::string_view component);
 
-// The same findings as from the map of the same components.
+// Appends the findings of the network rules and statement checks for `type` to `issues`, in
+// rule order. A component that is absent or unreadable, or a sum that leaves the range of the
+// decimal type, silences the rule that needs it; nothing here fails.
 void network_rule_issues(MessageType type, std::span<const std::optional<TagOccurrence>> tags,
                          const RuleComponents& components, std::vector<Issue>& issues);
 

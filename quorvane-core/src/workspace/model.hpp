@@ -52,8 +52,11 @@ struct Environment {
   bool operator==(const Environment&) const = default;
 };
 
-// One entry of a history; it produces one message of type `mt`.
-struct Transaction {
+// One entry of a history; it produces one message of type `mt`. The history records take the
+// type of an entry's field map as a parameter so that a reader that needs only a few entries'
+// maps can keep the others unread, with the same keys; the workspace itself holds FieldMap.
+template <class Fields>
+struct BasicTransaction {
   std::uint64_t id = 0;
   MessageType mt = MessageType::MT900;
   std::string template_name;  // JSON key "template"
@@ -63,27 +66,32 @@ struct Transaction {
   Decimal ledger_adjustment;         // MT940 / MT950
   Decimal uncleared;                 // MT940 / MT950
   std::vector<Decimal> forward;      // MT940: offsets to the closing ledger balance
-  FieldMap fields;
+  Fields fields;
 
   // Decimals compare by value, so 1.5 equals 1.50 here; use `identical` on the members to tell
   // scales apart.
-  bool operator==(const Transaction&) const = default;
+  bool operator==(const BasicTransaction&) const = default;
 };
+using Transaction = BasicTransaction<FieldMap>;
 
-struct HistoryDay {
+template <class Fields>
+struct BasicHistoryDay {
   std::chrono::year_month_day date{};
-  std::vector<Transaction> transactions;
+  std::vector<BasicTransaction<Fields>> transactions;
 
-  bool operator==(const HistoryDay&) const = default;
+  bool operator==(const BasicHistoryDay&) const = default;
 };
+using HistoryDay = BasicHistoryDay<FieldMap>;
 
-struct AccountHistory {
+template <class Fields>
+struct BasicAccountHistory {
   std::string name;
   std::string description;
-  std::vector<HistoryDay> days;  // stored order; consumers stable-sort by date
+  std::vector<BasicHistoryDay<Fields>> days;  // stored order; consumers stable-sort by date
 
-  bool operator==(const AccountHistory&) const = default;
+  bool operator==(const BasicAccountHistory&) const = default;
 };
+using AccountHistory = BasicAccountHistory<FieldMap>;
 
 struct MessageTemplate {
   std::string name;
@@ -148,16 +156,18 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
-struct Workspace {
+template <class Fields>
+struct BasicWorkspace {
   std::uint32_t format = 1;  // carried through unchanged, never checked
   std::vector<Environment> environments;
-  std::vector<AccountHistory> histories;
+  std::vector<BasicAccountHistory<Fields>> histories;
   std::vector<MessageTemplate> templates;
   std::vector<Parameter> parameters;
   Settings settings;
 
-  bool operator==(const Workspace&) const = default;
+  bool operator==(const BasicWorkspace&) const = default;
 };
+using Workspace = BasicWorkspace<FieldMap>;
 
 // "BIC/number", the key by which selections and generated messages name an account.
 std::string account_key(const Account& account);
@@ -240,49 +250,45 @@ struct RecordSpec<Environment> {
       FieldSpec<Environment, std::vector<User>>{"users", &Environment::users}};
 };
 
-template <>
-struct RecordSpec<Transaction> {
+template <class Fields>
+struct RecordSpec<BasicTransaction<Fields>> {
+  using T = BasicTransaction<Fields>;
   static constexpr std::string_view name = "Transaction";
   static constexpr auto fields = std::tuple{
-      FieldSpec<Transaction, std::uint64_t>{"id", &Transaction::id, spec_detail::kRequired},
-      FieldSpec<Transaction, MessageType>{"mt", &Transaction::mt, spec_detail::kRequired},
-      FieldSpec<Transaction, std::string>{"template", &Transaction::template_name,
-                                          spec_detail::kRequired},
-      FieldSpec<Transaction, bool>{"initial", &Transaction::initial, spec_detail::kOptional,
-                                   spec_detail::kWhenSet},
-      FieldSpec<Transaction, Decimal>{"amount", &Transaction::amount, spec_detail::kOptional,
-                                      spec_detail::kWhenSet},
-      FieldSpec<Transaction, std::vector<std::uint64_t>>{"items", &Transaction::items,
-                                                         spec_detail::kOptional,
-                                                         spec_detail::kWhenSet},
-      FieldSpec<Transaction, Decimal>{"ledgerAdjustment", &Transaction::ledger_adjustment,
-                                      spec_detail::kOptional, spec_detail::kWhenSet},
-      FieldSpec<Transaction, Decimal>{"uncleared", &Transaction::uncleared,
-                                      spec_detail::kOptional, spec_detail::kWhenSet},
-      FieldSpec<Transaction, std::vector<Decimal>>{"forward", &Transaction::forward,
-                                                   spec_detail::kOptional,
-                                                   spec_detail::kWhenSet},
-      FieldSpec<Transaction, FieldMap>{"fields", &Transaction::fields}};
+      FieldSpec<T, std::uint64_t>{"id", &T::id, spec_detail::kRequired},
+      FieldSpec<T, MessageType>{"mt", &T::mt, spec_detail::kRequired},
+      FieldSpec<T, std::string>{"template", &T::template_name, spec_detail::kRequired},
+      FieldSpec<T, bool>{"initial", &T::initial, spec_detail::kOptional, spec_detail::kWhenSet},
+      FieldSpec<T, Decimal>{"amount", &T::amount, spec_detail::kOptional, spec_detail::kWhenSet},
+      FieldSpec<T, std::vector<std::uint64_t>>{"items", &T::items, spec_detail::kOptional,
+                                               spec_detail::kWhenSet},
+      FieldSpec<T, Decimal>{"ledgerAdjustment", &T::ledger_adjustment, spec_detail::kOptional,
+                            spec_detail::kWhenSet},
+      FieldSpec<T, Decimal>{"uncleared", &T::uncleared, spec_detail::kOptional,
+                            spec_detail::kWhenSet},
+      FieldSpec<T, std::vector<Decimal>>{"forward", &T::forward, spec_detail::kOptional,
+                                         spec_detail::kWhenSet},
+      FieldSpec<T, Fields>{"fields", &T::fields}};
 };
 
-template <>
-struct RecordSpec<HistoryDay> {
+template <class Fields>
+struct RecordSpec<BasicHistoryDay<Fields>> {
+  using D = BasicHistoryDay<Fields>;
   static constexpr std::string_view name = "HistoryDay";
   static constexpr auto fields = std::tuple{
-      FieldSpec<HistoryDay, std::chrono::year_month_day>{"date", &HistoryDay::date,
-                                                         spec_detail::kRequired},
-      FieldSpec<HistoryDay, std::vector<Transaction>>{"transactions", &HistoryDay::transactions}};
+      FieldSpec<D, std::chrono::year_month_day>{"date", &D::date, spec_detail::kRequired},
+      FieldSpec<D, std::vector<BasicTransaction<Fields>>>{"transactions", &D::transactions}};
 };
 
-template <>
-struct RecordSpec<AccountHistory> {
+template <class Fields>
+struct RecordSpec<BasicAccountHistory<Fields>> {
+  using H = BasicAccountHistory<Fields>;
   static constexpr std::string_view name = "AccountHistory";
   static constexpr auto fields = std::tuple{
-      FieldSpec<AccountHistory, std::string>{"name", &AccountHistory::name,
-                                             spec_detail::kRequired},
-      FieldSpec<AccountHistory, std::string>{"description", &AccountHistory::description,
-                                             spec_detail::kOptional, spec_detail::kWhenSet},
-      FieldSpec<AccountHistory, std::vector<HistoryDay>>{"days", &AccountHistory::days}};
+      FieldSpec<H, std::string>{"name", &H::name, spec_detail::kRequired},
+      FieldSpec<H, std::string>{"description", &H::description, spec_detail::kOptional,
+                                spec_detail::kWhenSet},
+      FieldSpec<H, std::vector<BasicHistoryDay<Fields>>>{"days", &H::days}};
 };
 
 template <>
@@ -309,16 +315,17 @@ struct RecordSpec<Settings> {
       FieldSpec<Settings, bool>{"padSequence", &Settings::pad_sequence}};
 };
 
-template <>
-struct RecordSpec<Workspace> {
+template <class Fields>
+struct RecordSpec<BasicWorkspace<Fields>> {
+  using W = BasicWorkspace<Fields>;
   static constexpr std::string_view name = "Workspace";
   static constexpr auto fields = std::tuple{
-      FieldSpec<Workspace, std::uint32_t>{"format", &Workspace::format},
-      FieldSpec<Workspace, std::vector<Environment>>{"environments", &Workspace::environments},
-      FieldSpec<Workspace, std::vector<AccountHistory>>{"histories", &Workspace::histories},
-      FieldSpec<Workspace, std::vector<MessageTemplate>>{"templates", &Workspace::templates},
-      FieldSpec<Workspace, std::vector<Parameter>>{"parameters", &Workspace::parameters},
-      FieldSpec<Workspace, Settings>{"settings", &Workspace::settings}};
+      FieldSpec<W, std::uint32_t>{"format", &W::format},
+      FieldSpec<W, std::vector<Environment>>{"environments", &W::environments},
+      FieldSpec<W, std::vector<BasicAccountHistory<Fields>>>{"histories", &W::histories},
+      FieldSpec<W, std::vector<MessageTemplate>>{"templates", &W::templates},
+      FieldSpec<W, std::vector<Parameter>>{"parameters", &W::parameters},
+      FieldSpec<W, Settings>{"settings", &W::settings}};
 };
 
 // A Parameter is one flat object: `name`, `type` (the kind's name) and the keys of its kind, so

@@ -20,22 +20,10 @@ namespace {
 using fixtures::err;
 using fixtures::warn;
 
-// Splits the fields as validation does and runs the rules alone.
+// Splits the fields as validation does and runs the rules alone over the components it gathers:
+// only those of network_rule_slots are kept, so a component a rule reads but the slots leave out
+// silences the rule and its case fails.
 std::vector<Issue> rule_issues(MessageType type, const std::vector<FinField>& fields) {
-  const FieldTags tags = field_tag_occurrences(fields, type);
-  FieldValues values;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (tags[i]) split_components(tags[i]->tag, fields[i].value, tags[i]->occurrence, values);
-  }
-  std::vector<Issue> issues;
-  network_rule_issues(type, tags, values, issues);
-  return issues;
-}
-
-// The same rules over the components validation gathers while it splits: only those of
-// network_rule_slots are kept, so a component a rule reads but the slots leave out would silence
-// the rule here and not above.
-std::vector<Issue> gathered_rule_issues(MessageType type, const std::vector<FinField>& fields) {
   const FieldTags tags = field_tag_occurrences(fields, type);
   RuleComponents components;
   components.fields = fields;
@@ -71,7 +59,6 @@ class NetworkRuleCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NetworkRuleCase, AppendsExactlyTheseFindings) {
   EXPECT_EQ(rule_issues(GetParam().type, GetParam().fields()), GetParam().expected);
-  EXPECT_EQ(gathered_rule_issues(GetParam().type, GetParam().fields()), GetParam().expected);
 }
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
