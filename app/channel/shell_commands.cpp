@@ -92,8 +92,6 @@ std::optional<CommandText> engine_request(std::string_view request) {
   return scan_command_text(outer->args, "cmd", "args");
 }
 
-constexpr std::string_view kHostOpen = R"({"command":"host","payload":)";
-
 // A request that names its command, parsed, as the calling thread would have read it.
 struct ParsedRequest {
   std::string command;
@@ -161,10 +159,9 @@ bool handle_engine_request_text(std::string& message, std::size_t offset, std::s
 
 bool handle_host_request_text(const AppState& state, std::string& message, WorkerPool& pool,
                               const Respond& respond, Redispatch redispatch) {
-  if (message.size() > kMaxRequestBytes || !message.starts_with(kHostOpen) ||
-      !message.ends_with(kEngineClose)) {
-    return false;
-  }
+  if (message.size() > kMaxRequestBytes) return false;
+  const auto outer = scan_command_text(message, "command", "payload");
+  if (!outer || outer->name != "host") return false;
   pool.submit([state, message = std::move(message), respond, redispatch = std::move(redispatch)] {
     try {
       auto request = read_request(message);

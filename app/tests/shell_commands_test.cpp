@@ -220,37 +220,41 @@ TEST_F(ShellCommands, PageHostRequestsAnswerOffTheCallingThreadAsTheirParsedForm
       "{}",
   };
   for (const std::string& payload : payloads) {
-    const std::string request = R"({"command":"host","payload":)" + payload + "}";
-    WorkerPool pool(2);
-    Answers answers;
-    std::string message = request;
-    bool redispatched = false;
-    ASSERT_TRUE(handle_host_request_text(state_, message, pool, answers.respond(),
-                                         [&](std::string, json) { redispatched = true; }))
-        << request;
-    const auto got = answers.wait_for(1);
-    ASSERT_EQ(got.size(), 1u) << request;
-    EXPECT_FALSE(redispatched);
-    EXPECT_FALSE(answers.threads().contains(std::this_thread::get_id())) << request;
+    // The bridge's own framing, and the members reordered and spaced as a script may write them.
+    for (const std::string& request :
+         {R"({"command":"host","payload":)" + payload + "}",
+          R"({ "payload" : )" + payload + R"( , "command" : "host" })"}) {
+      WorkerPool pool(2);
+      Answers answers;
+      std::string message = request;
+      bool redispatched = false;
+      ASSERT_TRUE(handle_host_request_text(state_, message, pool, answers.respond(),
+                                           [&](std::string, json) { redispatched = true; }))
+          << request;
+      const auto got = answers.wait_for(1);
+      ASSERT_EQ(got.size(), 1u) << request;
+      EXPECT_FALSE(redispatched);
+      EXPECT_FALSE(answers.threads().contains(std::this_thread::get_id())) << request;
 
-    ShellAnswer expected;
-    if (auto parsed = parse_bounded_json(request); !parsed) {
-      expected = {false, parsed.error()};
-    } else {
-      expected = invoke_one("host", (*parsed)["payload"]);
+      ShellAnswer expected;
+      if (auto parsed = parse_bounded_json(request); !parsed) {
+        expected = {false, parsed.error()};
+      } else {
+        expected = invoke_one("host", (*parsed)["payload"]);
+      }
+      EXPECT_EQ(got.front().ok, expected.ok) << request;
+      EXPECT_EQ(got.front().text, expected.text) << request;
     }
-    EXPECT_EQ(got.front().ok, expected.ok) << request;
-    EXPECT_EQ(got.front().text, expected.text) << request;
   }
 }
 
-TEST_F(ShellCommands, PageHostTextWayTakesOnlyItsOwnFraming) {
+TEST_F(ShellCommands, PageHostTextWayTakesOnlyHostRequests) {
   WorkerPool pool(1);
   Answers answers;
   const auto none = [](std::string, json) {};
   for (std::string message : {std::string(R"({"command":"engine","payload":{"cmd":"spec","args":{}}})"),
-                              std::string(R"({"payload":{"cmd":"x","args":{}},"command":"host"})"),
-                              std::string(R"({"command":"open","payload":{}})")}) {
+                              std::string(R"({"command":"open","payload":{}})"),
+                              std::string(R"({"command":"host"})")}) {
     const std::string before = message;
     EXPECT_FALSE(handle_host_request_text(state_, message, pool, answers.respond(), none)) << message;
     EXPECT_EQ(message, before);
