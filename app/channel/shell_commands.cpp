@@ -110,25 +110,31 @@ std::expected<ParsedRequest, std::string> read_request(std::string_view text) {
                        payload == parsed->end() ? nlohmann::json::object() : std::move(*payload)};
 }
 
-// What the calling thread would have answered for the parsed request, here on the worker:
-// every engine request is answered here; any other (only a request whose keys repeat can get
-// past the framing as something else) goes back to the caller.
-void answer_parsed(std::string_view text, const Respond& respond, const Redispatch& redispatch) {
-  auto request = read_request(text);
-  if (!request) {
-    respond({false, std::move(request.error())});
-    return;
+// What the calling thread would have answered for the parsed request, here on the worker: a
+// request for `command` is answered here by `run`; any other (only a request whose keys repeat
+// can get past the framing as something else) goes back to the caller.
+template <class Run>
+void answer_parsed(std::string_view text, std::string_view command, const Run& run,
+                   const Respond& respond, const Redispatch& redispatch) {
+  try {
+    auto request = read_request(text);
+    if (!request) {
+      respond({false, std::move(request.error())});
+      return;
+    }
+    if (request->command != command) {
+      redispatch(std::move(request->command), std::move(request->payload));
+      return;
+    }
+    auto arguments = read_work_arguments(command, request->payload);
+    if (!arguments) {
+      respond({false, std::move(arguments.error())});
+      return;
+    }
+    respond(run(arguments->cmd, arguments->args));
+  } catch (const std::exception& error) {
+    respond({false, error.what()});
   }
-  if (request->command != "engine") {
-    redispatch(std::move(request->command), std::move(request->payload));
-    return;
-  }
-  auto arguments = read_work_arguments("engine", request->payload);
-  if (!arguments) {
-    respond({false, std::move(arguments.error())});
-    return;
-  }
-  respond(engine_command(arguments->cmd, arguments->args));
 }
 
 }  // namespace
@@ -148,11 +154,7 @@ bool handle_engine_request_text(std::string& message, std::size_t offset, std::s
       respond(answer->ok ? ShellAnswer{true, std::move(out)} : std::move(*answer));
       return;
     }
-    try {
-      answer_parsed(text, respond, redispatch);
-    } catch (const std::exception& error) {
-      respond({false, error.what()});
-    }
+    answer_parsed(text, "engine", engine_command, respond, redispatch);
   });
   return true;
 }
@@ -163,25 +165,12 @@ bool handle_host_request_text(const AppState& state, std::string& message, Worke
   const auto outer = scan_command_text(message, "command", "payload");
   if (!outer || outer->name != "host") return false;
   pool.submit([state, message = std::move(message), respond, redispatch = std::move(redispatch)] {
-    try {
-      auto request = read_request(message);
-      if (!request) {
-        respond({false, std::move(request.error())});
-        return;
-      }
-      if (request->command != "host") {
-        redispatch(std::move(request->command), std::move(request->payload));
-        return;
-      }
-      auto arguments = read_work_arguments("host", request->payload);
-      if (!arguments) {
-        respond({false, std::move(arguments.error())});
-        return;
-      }
-      respond(host_command(state, arguments->cmd, arguments->args));
-    } catch (const std::exception& error) {
-      respond({false, error.what()});
-    }
+    answer_parsed(
+        message, "host",
+        [&state](const std::string& cmd, const nlohmann::json& args) {
+          return host_command(state, cmd, args);
+        },
+        respond, redispatch);
   });
   return true;
 }

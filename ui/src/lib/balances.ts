@@ -6,14 +6,19 @@
 // carries, a twentieth of the text. The days are cut from the texts the change tracking keeps of
 // them, not read again from the live workspace, and each cut is kept against its text: a change
 // cuts again only the days it touched, and a change of field values alone asks no new figures.
-import { jsonStringEnd, jsonValueEnd, parseJson, RawJson, stringifyJson } from './json';
+import {
+  CLOSE_ARRAY,
+  CLOSE_OBJECT,
+  jsonStringEnd,
+  jsonValueEnd,
+  OPEN_ARRAY,
+  OPEN_OBJECT,
+  parseJson,
+  QUOTE,
+  RawJson,
+  stringifyJson,
+} from './json';
 import type { HistoryDay, Integer } from './types';
-
-const QUOTE = 34;
-const OPEN_OBJECT = 123;
-const CLOSE_OBJECT = 125;
-const OPEN_ARRAY = 91;
-const CLOSE_ARRAY = 93;
 
 // A day's text: the day object (depth 1), its list of entries (2), each entry (3).
 const ENTRY_DEPTH = 3;

@@ -108,12 +108,13 @@ export function stringifyJson(value: unknown, indent?: number): string {
   return text.replace(pattern, (_all, index: string) => raw[Number(index)]);
 }
 
-const QUOTE = 34;
+/** Character codes of JSON's structure, for scanners of JSON text. */
+export const QUOTE = 34;
 const BACKSLASH = 92;
-const OPEN_OBJECT = 123;
-const CLOSE_OBJECT = 125;
-const OPEN_ARRAY = 91;
-const CLOSE_ARRAY = 93;
+export const OPEN_OBJECT = 123;
+export const CLOSE_OBJECT = 125;
+export const OPEN_ARRAY = 91;
+export const CLOSE_ARRAY = 93;
 
 /** Where the string that opens at `at` closes (the index of its closing quote). */
 export function jsonStringEnd(text: string, at: number): number {
