@@ -103,6 +103,21 @@ inline std::size_t find_byte(std::string_view text, char byte, std::size_t from 
   return std::string_view::npos;
 }
 
+#if defined(__SSE2__)
+// Bit k set when byte k of `chunk` stops a plain run of a JSON string: a quote, a backslash, a
+// control byte (one the unsigned minimum with 0x1F leaves unchanged) or, with
+// `stop_at_non_ascii`, a byte of 0x80 or more.
+inline unsigned json_stop_bits(__m128i chunk, bool stop_at_non_ascii) {
+  const __m128i stops = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')),
+                   _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+      _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk));
+  const unsigned non_ascii = stop_at_non_ascii ? 0xFFFFu : 0u;
+  return static_cast<unsigned>(_mm_movemask_epi8(stops)) |
+         (static_cast<unsigned>(_mm_movemask_epi8(chunk)) & non_ascii);
+}
+#endif
+
 // The first position at or after `from` whose byte a JSON string cannot hold as it stands: a
 // control byte, a quote or a backslash, and with `stop_at_non_ascii` any byte of 0x80 or more;
 // text.size() when there is none. Both the reader of request text and the answer writer cross
@@ -111,20 +126,10 @@ inline std::size_t find_byte(std::string_view text, char byte, std::size_t from 
 inline std::size_t json_plain_end(std::string_view text, std::size_t from, bool stop_at_non_ascii) {
   std::size_t i = from;
 #if defined(__SSE2__)
-  {
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i last_control = _mm_set1_epi8(0x1F);
-    const unsigned non_ascii = stop_at_non_ascii ? 0xFFFFu : 0u;
-    for (; i + 16 <= text.size(); i += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      // A byte is a control byte when the unsigned minimum with 0x1F leaves it unchanged.
-      const __m128i stops = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
-          _mm_cmpeq_epi8(_mm_min_epu8(chunk, last_control), chunk));
-      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(stops)) |
-                        (static_cast<unsigned>(_mm_movemask_epi8(chunk)) & non_ascii);
-      if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (const unsigned hits = json_stop_bits(chunk, stop_at_non_ascii); hits != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(hits));
     }
   }
 #endif
@@ -159,19 +164,12 @@ inline std::size_t json_copy_plain(std::string_view text, std::size_t from, bool
                                    char* to) {
   std::size_t i = from;
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i last_control = _mm_set1_epi8(0x1F);
-  const unsigned non_ascii = stop_at_non_ascii ? 0xFFFFu : 0u;
   for (; i + 16 <= text.size(); i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (i - from)), chunk);
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
-        _mm_cmpeq_epi8(_mm_min_epu8(chunk, last_control), chunk));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(stops)) |
-                      (static_cast<unsigned>(_mm_movemask_epi8(chunk)) & non_ascii);
-    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+    if (const unsigned hits = json_stop_bits(chunk, stop_at_non_ascii); hits != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(hits));
+    }
   }
 #endif
   const std::size_t end = json_plain_end(text, i, stop_at_non_ascii);
