@@ -203,6 +203,13 @@ std::string envelope_text(const ShellAnswer& answer) {
          "}";
 }
 
+std::string envelope_text(ShellAnswer&& answer) {
+  if (!answer.ok) return envelope_text(answer);
+  answer.text.insert(0, "{\"ok\":");
+  answer.text += '}';
+  return std::move(answer.text);
+}
+
 std::string declined_command_text(std::string_view command) {
   return fmt::format("Command {} not found", command);
 }

@@ -29,6 +29,8 @@ struct ShellAnswer {
 // The answer as the page and the driver receive it: {"ok": VALUE} or {"error": "TEXT"}. The
 // value's JSON text goes in as it is, so large integers reach the page intact.
 std::string envelope_text(const ShellAnswer& answer);
+// The same, taking the value's text over: an answer of megabytes is not copied into its envelope.
+std::string envelope_text(ShellAnswer&& answer);
 
 // Receives the answer; called on a worker thread for `engine` and `host`, at once on the
 // calling thread for `app_info` and for argument errors.

@@ -31,13 +31,24 @@ struct PendingReply {
 
 struct Delivery {
   PendingReply* pending;
-  ShellAnswer answer;
+  GBytes* envelope;
 };
+
+// The answer's envelope as bytes that own its text. Made on the answering thread, so the main
+// thread only hands it to the page; a large value is moved into its envelope, not copied.
+GBytes* envelope_bytes(ShellAnswer answer) {
+  auto* text = new std::string(envelope_text(std::move(answer)));
+  return g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer owner) { delete static_cast<std::string*>(owner); },
+      text);
+}
 
 gboolean deliver(gpointer data) {
   auto* delivery = static_cast<Delivery*>(data);
-  const std::string text = envelope_text(delivery->answer);
-  JSCValue* value = jsc_value_new_string(delivery->pending->context, text.c_str());
+  // From bytes of known length: for an answer of megabytes this is several times quicker than
+  // from a C string, which is measured and decoded on its own.
+  JSCValue* value = jsc_value_new_string_from_bytes(delivery->pending->context, delivery->envelope);
+  g_bytes_unref(delivery->envelope);
   webkit_script_message_reply_return_value(delivery->pending->reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(delivery->pending->reply);
@@ -52,7 +63,7 @@ Respond respond_to(WebKitScriptMessageReply* reply, JSCContext* context) {
   auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
                                    static_cast<JSCContext*>(g_object_ref(context))};
   return [pending](ShellAnswer answer) {
-    g_idle_add(deliver, new Delivery{pending, std::move(answer)});
+    g_idle_add(deliver, new Delivery{pending, envelope_bytes(std::move(answer))});
   };
 }
 

@@ -7,7 +7,6 @@ import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join, relative, sep } from 'node:path';
-import { createInterface } from 'node:readline';
 
 const MEDIA_TYPES = {
   '.html': 'text/html',
@@ -32,13 +31,25 @@ function listFiles(root) {
   return files;
 }
 
-// The driver answers one line per request, in order; requests wait their turn.
+// The driver answers one line per request, in order; requests wait their turn. Answers stay
+// bytes: the page receives them as the driver wrote them, an answer of megabytes neither decoded
+// here nor encoded again.
 class Driver {
   constructor(engine, env) {
     this.child = spawn(engine, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
     this.waiting = [];
     this.exited = false;
-    createInterface({ input: this.child.stdout }).on('line', (line) => this.waiting.shift()?.resolve(line));
+    let parts = [];
+    this.child.stdout.on('data', (chunk) => {
+      let from = 0;
+      for (let end = chunk.indexOf(10); end >= 0; end = chunk.indexOf(10, from)) {
+        parts.push(chunk.subarray(from, end));
+        this.waiting.shift()?.resolve(Buffer.concat(parts));
+        parts = [];
+        from = end + 1;
+      }
+      if (from < chunk.length) parts.push(chunk.subarray(from));
+    });
     this.child.on('exit', () => {
       this.exited = true;
       for (const entry of this.waiting.splice(0)) entry.resolve('{"error":"the driver stopped"}');
@@ -54,6 +65,28 @@ class Driver {
   stop() {
     this.child.stdin.end();
   }
+}
+
+/**
+ * A request's payload from its body: each argument's name and JSON text, each preceded by its
+ * length in characters and a colon (see `shellTransportScript`), so that neither side escapes or
+ * parses an argument of megabytes.
+ */
+function readPayload(body) {
+  const payload = {};
+  const take = (at) => {
+    const colon = body.indexOf(':', at);
+    const length = Number(body.slice(at, colon));
+    if (colon < 0 || !Number.isInteger(length)) throw new Error(`a shell request's body is not framed at ${at}`);
+    return [body.slice(colon + 1, colon + 1 + length), colon + 1 + length];
+  };
+  for (let at = 0; at < body.length; ) {
+    const [key, next] = take(at);
+    const [value, after] = take(next);
+    payload[key] = value;
+    at = after;
+  }
+  return payload;
 }
 
 /**
@@ -77,9 +110,19 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
     if (request.method === 'POST' && url.pathname.startsWith('/__shell/')) {
       const command = decodeURIComponent(url.pathname.slice('/__shell/'.length));
       const chunks = [];
+      const tStart = Date.now(); let tFirst = 0;
+      request.on('data', () => { if (!tFirst) tFirst = Date.now(); });
       request.on('data', (chunk) => chunks.push(chunk));
       request.on('end', async () => {
-        const payload = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+        const tEnd = Date.now();
+        let payload;
+        try {
+          payload = readPayload(Buffer.concat(chunks).toString('utf8'));
+        } catch (error) {
+          response.writeHead(200, { 'Content-Type': 'application/json' });
+          response.end(JSON.stringify({ error: String(error) }));
+          return;
+        }
         const cmd = payload.cmd === undefined ? undefined : JSON.parse(payload.cmd);
         log.push({ command, cmd, at: Date.now(), args: payload.args });
         let answer = override?.(command, cmd, payload);
@@ -93,8 +136,9 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
             answer = JSON.stringify({ error: `Command ${command} not found` });
           }
         }
+        const tDriven = Date.now();
         response.writeHead(200, { 'Content-Type': 'application/json' });
-        response.end(answer);
+        response.end(answer, () => { if (answer.length > 1e6 || tDriven - tStart > 100) console.error('SRV', command, 'start', tStart, 'first', tFirst - tStart, 'end', tEnd - tStart, 'driven', tDriven - tStart, 'sent', Date.now() - tStart, answer.length); });
       });
       return;
     }
@@ -145,11 +189,12 @@ export const shellTransportScript = `
     test.sent.push({ command, cmd: payload.cmd === undefined ? undefined : JSON.parse(payload.cmd) });
     test.pending += 1;
     try {
-      const response = await fetch('/__shell/' + encodeURIComponent(command), {
-        method: 'POST',
-        body: JSON.stringify(payload),
-      });
-      return await response.text();
+      // Each argument's name and JSON text framed by its length, as the server reads them.
+      const body = Object.entries(payload).map(([key, text]) => key.length + ':' + key + text.length + ':' + text);
+      // As blobs both ways: Chromium carries a string body or reads a text answer of megabytes
+      // several times slower than the same bytes as a blob.
+      const response = await fetch('/__shell/' + encodeURIComponent(command), { method: 'POST', body: new Blob(body) });
+      return await (await response.blob()).text();
     } finally {
       test.pending -= 1;
     }
