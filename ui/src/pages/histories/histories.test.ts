@@ -9,6 +9,8 @@ import {
   contextMenuState,
   editEntryDialog,
   entryMenuItems,
+  exportCsv,
+  importCsv,
   currentDay,
   historyOptionLabel,
   keyAction,
@@ -19,8 +21,10 @@ import {
   pasteEntries,
   presetItems,
   pressEntry,
+  pressKey,
   promptTitle,
   removeDayQuestion,
+  removeHistory,
   renameHistory,
   sameBalances,
   settleImportedIds,
@@ -30,6 +34,11 @@ import {
   confirmPrompt,
   type Clipboard,
   type EntryActions,
+  type ExportCsvSteps,
+  type ImportCsvSteps,
+  type KeyAction,
+  type KeyState,
+  type PageKey,
 } from './histories';
 
 const entry = (id: number, mt = 'MT900', extra: Partial<Transaction> = {}): Transaction => ({ id, mt, template: 't', amount: '1', fields: {}, ...extra });
@@ -130,6 +139,68 @@ describe('menus and keys', () => {
     [{ key: 'a', ctrl: true, target: 'field' as const }, 0, true, undefined],
   ])('%j with %i selected (day %s) → %s', (press, selected, hasDay, want) => {
     expect(keyAction(press, selected, hasDay)).toBe(want);
+  });
+});
+
+describe('the keyboard', () => {
+  const on = (tagName: string, extra: object = {}) => ({ tagName, ...extra });
+  const page: KeyState = { covered: false, selected: 1, hasDay: true };
+  const row = on('TR');
+
+  it.each<[string, Partial<PageKey>, Partial<KeyState>, KeyAction | undefined]>([
+    ['Delete on a row removes the selection', { key: 'Delete', target: row }, { selected: 2 }, 'remove'],
+    ['Backspace with the focus nowhere removes', { key: 'Backspace', target: null }, {}, 'remove'],
+    ['Backspace with nothing selected does nothing', { key: 'Backspace', target: row }, { selected: 0 }, undefined],
+    ['Backspace typed in the name field is the field’s', { key: 'Backspace', target: on('INPUT') }, {}, undefined],
+    ['Delete in a text area is the text area’s', { key: 'Delete', target: on('TEXTAREA') }, {}, undefined],
+    ['Delete in editable text is the text’s', { key: 'Delete', target: on('DIV', { isContentEditable: true }) }, {}, undefined],
+    ['Ctrl+A on the history picker is the picker’s', { key: 'a', ctrlKey: true, target: on('SELECT') }, {}, undefined],
+    ['Enter on a row edits the one selected entry', { key: 'Enter', target: row }, {}, 'edit'],
+    ['Enter with two selected does nothing', { key: 'Enter', target: row }, { selected: 2 }, undefined],
+    ['Enter on a button is the button’s press', { key: 'Enter', target: on('BUTTON') }, {}, undefined],
+    ['Ctrl+C copies, even from a button', { key: 'c', ctrlKey: true, target: on('BUTTON') }, {}, 'copy'],
+    ['Ctrl+C with nothing selected does nothing', { key: 'c', ctrlKey: true, target: row }, { selected: 0 }, undefined],
+    ['Meta+V pastes, with Caps Lock on', { key: 'V', metaKey: true, target: row }, { selected: 0 }, 'paste'],
+    ['Ctrl+A selects the day’s entries', { key: 'a', ctrlKey: true, target: row }, { selected: 0 }, 'selectAll'],
+    ['Ctrl+A without a day does nothing', { key: 'a', ctrlKey: true, target: row }, { hasDay: false }, undefined],
+    ['a plain letter does nothing', { key: 'a', target: row }, {}, undefined],
+    ['Ctrl+Backspace does nothing', { key: 'Backspace', ctrlKey: true, target: row }, {}, undefined],
+    ['Ctrl+Enter does nothing', { key: 'Enter', ctrlKey: true, target: row }, {}, undefined],
+    ['Ctrl+X does nothing', { key: 'x', ctrlKey: true, target: row }, {}, undefined],
+    ['Control pressed alone does nothing', { key: 'Control', ctrlKey: true, target: row }, {}, undefined],
+    ['Delete under an open menu or dialog is theirs', { key: 'Delete', target: row }, { covered: true }, undefined],
+    ['Ctrl+C under an open menu or dialog is theirs', { key: 'c', ctrlKey: true, target: row }, { covered: true }, undefined],
+  ])('%s', (_name, key, state, want) => {
+    const ran: string[] = [];
+    let prevented = false;
+    const event: PageKey = { key: '', ctrlKey: false, metaKey: false, target: null, preventDefault: () => (prevented = true), ...key };
+    const note = (name: string) => () => void ran.push(name);
+    const run = { remove: note('remove'), edit: note('edit'), copy: note('copy'), paste: note('paste'), selectAll: note('selectAll') };
+    expect(pressKey(event, { ...page, ...state }, run)).toBe(want);
+    // The browser's own default is kept from the keys the page acts on, and only from them.
+    expect([ran, prevented]).toEqual([want ? [want] : [], want !== undefined]);
+  });
+});
+
+describe('removing a history', () => {
+  it.each([
+    ['declined: nothing changes', false, (_ws: Workspace) => {}, undefined, ['H', 'Other']],
+    ['accepted: the first history left shows next', true, (_ws: Workspace) => {}, { next: 'Other' }, ['Other']],
+    ['accepted once another history took its place at the top: that one', true, (ws: Workspace) => ws.histories.unshift({ name: 'New', days: [] }), { next: 'New' }, ['New', 'Other']],
+    ['accepted after it was removed meanwhile: nothing more', true, (ws: Workspace) => ws.histories.shift(), undefined, ['Other']],
+  ])('%s', async (_name, answer, meanwhile, want, left) => {
+    const ws = workspace();
+    const asked: string[] = [];
+    const done = await removeHistory(ws, ws.histories[0], 2, async (question) => (asked.push(question), meanwhile(ws), answer));
+    expect(asked).toEqual(['2 accounts use "H". Remove it anyway?']);
+    expect(done).toEqual(want);
+    expect(ws.histories.map((h) => h.name)).toEqual(left);
+  });
+
+  it('removing the last history leaves none to show', async () => {
+    const ws = workspace();
+    ws.histories.splice(1);
+    expect(await removeHistory(ws, ws.histories[0], 0, async () => true)).toEqual({ next: undefined });
   });
 });
 
@@ -463,5 +534,71 @@ describe('the entry context menu', () => {
     for (const item of items) item.run();
     expect(ran).toEqual(['MT900', 'MT910', 'MT942', 'MT950', 'MT940', 'edit', 'advanced', 'copy', 'paste', 'to day', 'move -1', 'move 1', 'remove']);
     expect(items.filter((item) => item.disabled).map((item) => item.label)).toEqual(['Basic edit', 'Advanced edit', 'Paste']);
+  });
+});
+
+describe('CSV import and export', () => {
+  const day = (date: string, transactions: Transaction[]) => ({ date, transactions });
+  const held: AccountHistory = { name: 'H', days: [day('2025-03-03', [entry(0)])] };
+
+  /** Steps that log what they are asked, each replaceable to cancel or fail. */
+  function importSteps(steps: Partial<ImportCsvSteps<string>> = {}) {
+    const log: string[] = [];
+    const all: ImportCsvSteps<string> = {
+      pickFile: async () => (log.push('pick'), '/in.csv'),
+      readText: async (path) => (log.push(`read ${path}`), 'rows'),
+      piece: () => (log.push('piece'), { arg: 'H as sent', sent: held }),
+      // The engine appends a day whose entry repeats id 0 of the held day.
+      importCsv: async (arg, text) => (
+        log.push(`import ${arg} ${text}`), { history: { name: 'H', days: [...held.days, day('2025-03-04', [entry(0)])] }, added: 1 }
+      ),
+      exists: () => true,
+      setDays: (days) => void log.push(`set ${days.map((d) => d.transactions.map((e) => e.id).join()).join(' | ')}`),
+      ...steps,
+    };
+    return { log, steps: all };
+  }
+
+  const refused = (text: string) => async () => {
+    throw text;
+  };
+
+  it.each<[string, Partial<ImportCsvSteps<string>>, string | undefined, string[]]>([
+    ['imports with the ids settled, the history taken once the file is read', {}, 'Imported 1 entries', ['pick', 'read /in.csv', 'piece', 'import H as sent rows', 'set 0 | 1']],
+    ['a cancelled choice asks nothing more', { pickFile: async () => undefined }, undefined, []],
+    ['an unreadable file', { readText: refused('no such file') }, 'Import failed: no such file', ['pick']],
+    ['a history gone before the engine is asked', { piece: () => undefined }, undefined, ['pick', 'read /in.csv']],
+    ['a refusal of the engine', { importCsv: refused('line 2: bad amount') }, 'Import failed: line 2: bad amount', ['pick', 'read /in.csv', 'piece']],
+    ['a history gone while the engine read it', { exists: () => false }, 'Import failed: the account history "H" no longer exists', ['pick', 'read /in.csv', 'piece', 'import H as sent rows']],
+  ])('%s', async (_name, steps, status, log) => {
+    const fixture = importSteps(steps);
+    expect(await importCsv('H', fixture.steps)).toBe(status);
+    expect(fixture.log).toEqual(log);
+  });
+
+  function exportSteps(steps: Partial<ExportCsvSteps<string>> = {}) {
+    const log: string[] = [];
+    let entries = 'entries before';
+    const all: ExportCsvSteps<string> = {
+      arg: () => (log.push('arg'), entries),
+      // Editing goes on while the save dialog is open.
+      pickSavePath: async (suggested) => (log.push(`pick ${suggested}`), (entries = 'entries after'), '/out/H.csv'),
+      exportCsv: async (arg) => (log.push(`export ${arg}`), 'csv text'),
+      writeText: async (path, text) => log.push(`write ${path} ${text}`),
+      ...steps,
+    };
+    return { log, steps: all };
+  }
+
+  it.each<[string, Partial<ExportCsvSteps<string>>, string | undefined, string[]]>([
+    ['exports the entries as they stood when it started', {}, 'Exported to /out/H.csv', ['arg', 'pick H.csv', 'export entries before', 'write /out/H.csv csv text']],
+    ['a history gone asks nothing', { arg: () => undefined }, undefined, []],
+    ['a cancelled choice writes nothing', { pickSavePath: async () => undefined }, undefined, ['arg']],
+    ['a refusal of the engine', { exportCsv: refused('no entries') }, 'Export failed: no entries', ['arg', 'pick H.csv']],
+    ['a file that cannot be written', { writeText: refused('disk full') }, 'Export failed: disk full', ['arg', 'pick H.csv', 'export entries before']],
+  ])('%s', async (_name, steps, status, log) => {
+    const fixture = exportSteps(steps);
+    expect(await exportCsv('H', fixture.steps)).toBe(status);
+    expect(fixture.log).toEqual(log);
   });
 });

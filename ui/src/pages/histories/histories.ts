@@ -1,14 +1,15 @@
 // The Account Histories page's rules: the picker's labels, which day is current, the day
 // prompts (add, shift, move), their bounds and what each changes, the entry selection with the
 // secondary button, copy and paste with new ids, moving and removing entries, renaming a
-// history, the entry table's columns, the menus and their enabled items, the keyboard, and what
-// the quick dialogs open on and change. Everything changes the workspace in place, one day at a
+// history, the entry table's columns, the menus and their enabled items, the keyboard and what
+// each key runs, what the quick dialogs open on and change, and the steps of removing a history
+// and of its CSV import and export over the dialogs and calls the page passes in. Everything changes the workspace in place, one day at a
 // time, so that the change tracking of automatic saving re-serialises only the days it touched.
 import { applyEdit, newEntry, type EntryResult } from '../../dialogs/quick';
 import { addDays, displayDate, isStatementType, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
 import { plainCopy } from '../../lib/drafts';
 import { FreshIds, historyIds } from '../../lib/generation';
-import { platformTexts } from '../../lib/platform';
+import { isToggleClick, platformTexts } from '../../lib/platform';
 import type { AccountHistory, HistoryDay, Integer, Transaction, Workspace } from '../../lib/types';
 import type { MenuItem } from '../../widgets/Menu.svelte';
 import { pressRow, type PressKeys, type RowSelection } from '../../widgets/selection';
@@ -134,6 +135,61 @@ export function keyAction(press: KeyPress, selected: number, hasDay: boolean): K
   return undefined;
 }
 
+/** The element a key goes to, as far as the keyboard rule looks at it. */
+export interface KeyElement {
+  tagName?: string;
+  isContentEditable?: boolean;
+}
+
+/** What a key goes to, for the page's keyboard rule. */
+export function keyTarget(element: KeyElement | null): KeyPress['target'] {
+  const tag = element?.tagName?.toLowerCase();
+  if (tag === 'input' || tag === 'select' || tag === 'textarea' || element?.isContentEditable) return 'field';
+  if (tag === 'button') return 'button';
+  return 'other';
+}
+
+/** What the page's keys run. */
+export interface KeyActions {
+  remove(): void;
+  edit(): void;
+  copy(): void;
+  paste(): void;
+  selectAll(): void;
+}
+
+/** What a key press needs to know of the page. */
+export interface KeyState {
+  /** A menu, a day prompt or an entry dialog is open: the keys are its own. */
+  covered: boolean;
+  selected: number;
+  hasDay: boolean;
+}
+
+/** A key press as the window hands it over. */
+export interface PageKey {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  target: unknown;
+  preventDefault(): void;
+}
+
+/**
+ * A key pressed anywhere in the window while the page shows: runs the page's action for it, if
+ * any, and keeps the browser from acting on the key as well (Ctrl+A would select the page's
+ * text). Answers the action run.
+ */
+export function pressKey(event: PageKey, state: KeyState, run: KeyActions): KeyAction | undefined {
+  if (state.covered) return undefined;
+  const target = keyTarget(event.target as KeyElement | null);
+  const action = keyAction({ key: event.key, ctrl: isToggleClick(event), target }, state.selected, state.hasDay);
+  if (!action) return undefined;
+  event.preventDefault();
+  run[action]();
+  return action;
+}
+
 // ---- History operations -------------------------------------------------------------------
 
 /** A new empty history, appended; answers its name. */
@@ -157,6 +213,25 @@ export function duplicateHistory(ws: Workspace, history: AccountHistory): string
 
 export function removeHistoryQuestion(name: string, accounts: number): string {
   return accounts > 0 ? `${accounts} accounts use "${name}". Remove it anyway?` : `Remove the account history "${name}"?`;
+}
+
+/**
+ * Removes a history once the question is answered yes, while the workspace still holds it.
+ * Answers the history to show next (the first one left, or none), or nothing when none was
+ * removed.
+ */
+export async function removeHistory(
+  ws: Workspace,
+  gone: AccountHistory,
+  accounts: number,
+  ask: (question: string) => Promise<boolean>,
+): Promise<{ next: string | undefined } | undefined> {
+  if (!(await ask(removeHistoryQuestion(gone.name, accounts)))) return undefined;
+  // The list may have changed while the question was open: the history is found again.
+  const at = ws.histories.indexOf(gone);
+  if (at < 0) return undefined;
+  ws.histories.splice(at, 1);
+  return { next: ws.histories[0]?.name };
 }
 
 /**
@@ -345,6 +420,75 @@ export function pasteEntries(clipboard: Clipboard, into: string, nextId: Integer
   });
 }
 
+// ---- CSV ----------------------------------------------------------------------------------
+
+/** The history as the engine reads it, taken once when a CSV flow needs it. */
+export interface HistoryPiece<A> {
+  arg: A;
+  /** A plain copy of the history the argument was made from. */
+  sent: AccountHistory;
+}
+
+/** The dialogs, files and engine calls of importing entries into one history. */
+export interface ImportCsvSteps<A> {
+  pickFile(): Promise<string | undefined>;
+  readText(path: string): Promise<string>;
+  /** The history as it stands now; none when it no longer exists. */
+  piece(): HistoryPiece<A> | undefined;
+  importCsv(arg: A, text: string): Promise<{ history: AccountHistory; added: number }>;
+  /** Whether the workspace still holds the history. */
+  exists(): boolean;
+  setDays(days: HistoryDay[]): void;
+}
+
+/**
+ * "Import CSV…": the entries of the chosen file appended to the history, as the engine reads
+ * them, with their ids settled. Answers the status text, or nothing when the choice was cancelled.
+ */
+export async function importCsv<A>(name: string, steps: ImportCsvSteps<A>): Promise<string | undefined> {
+  try {
+    const path = await steps.pickFile();
+    if (path === undefined) return undefined;
+    const text = await steps.readText(path);
+    // Taken after the file is read: the entries the history holds before the imported ones.
+    const piece = steps.piece();
+    if (!piece) return undefined;
+    const answer = await steps.importCsv(piece.arg, text);
+    if (!steps.exists()) return `Import failed: the account history "${name}" no longer exists`;
+    steps.setDays(settleImportedIds(piece.sent, answer.history));
+    return `Imported ${answer.added} entries`;
+  } catch (error) {
+    return `Import failed: ${error}`;
+  }
+}
+
+/** The dialogs, files and engine calls of exporting one history's entries. */
+export interface ExportCsvSteps<A> {
+  /** The history as the engine reads it, as it stands now; none when it no longer exists. */
+  arg(): A | undefined;
+  pickSavePath(suggested: string): Promise<string | undefined>;
+  exportCsv(arg: A): Promise<string>;
+  writeText(path: string, text: string): Promise<unknown>;
+}
+
+/**
+ * "Export CSV…": the history's entries as they stood when the export started, whatever changes
+ * while the save dialog is open. Answers the status text, or nothing when the choice was cancelled.
+ */
+export async function exportCsv<A>(name: string, steps: ExportCsvSteps<A>): Promise<string | undefined> {
+  const arg = steps.arg();
+  if (arg === undefined) return undefined;
+  try {
+    const path = await steps.pickSavePath(`${name}.csv`);
+    if (path === undefined) return undefined;
+    const text = await steps.exportCsv(arg);
+    await steps.writeText(path, text);
+    return `Exported to ${path}`;
+  } catch (error) {
+    return `Export failed: ${error}`;
+  }
+}
+
 // ---- Imported ids ---------------------------------------------------------------------------
 
 /**
@@ -415,14 +559,6 @@ export interface BalancesKey {
  */
 export function sameBalances(a: BalancesKey | undefined, b: BalancesKey): boolean {
   return a !== undefined && a.history === b.history && a.templates === b.templates && a.statementStart === b.statementStart;
-}
-
-/** What a key goes to, for the page's keyboard rule. */
-export function keyTarget(element: { tagName?: string; isContentEditable?: boolean } | null): KeyPress['target'] {
-  const tag = element?.tagName?.toLowerCase();
-  if (tag === 'input' || tag === 'select' || tag === 'textarea' || element?.isContentEditable) return 'field';
-  if (tag === 'button') return 'button';
-  return 'other';
 }
 
 // ---- The entries table --------------------------------------------------------------------
