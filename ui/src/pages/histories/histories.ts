@@ -3,8 +3,9 @@
 // secondary button, copy and paste with new ids, moving and removing entries, renaming a
 // history, the entry table's columns, the menus and their enabled items, the keyboard and what
 // each key runs, what the quick dialogs open on and change, and the steps of removing a history
-// and of its CSV import and export over the dialogs and calls the page passes in. Everything changes the workspace in place, one day at a
-// time, so that the change tracking of automatic saving re-serialises only the days it touched.
+// and of its CSV import and export over the dialogs and calls the page passes in. Everything
+// changes the workspace in place, one day at a time, so that the change tracking of automatic
+// saving re-serialises only the days it touched.
 import { applyEdit, newEntry, type EntryResult } from '../../dialogs/quick';
 import { addDays, displayDate, isStatementType, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
 import { plainCopy } from '../../lib/drafts';
