@@ -545,7 +545,7 @@ describe('CSV import and export', () => {
   function importSteps(steps: Partial<ImportCsvSteps<string>> = {}) {
     const log: string[] = [];
     const all: ImportCsvSteps<string> = {
-      pickFile: async () => (log.push('pick'), '/in.csv'),
+      pickFile: async (title) => (log.push(`pick ${title}`), '/in.csv'),
       readText: async (path) => (log.push(`read ${path}`), 'rows'),
       piece: () => (log.push('piece'), { arg: 'H as sent', sent: held }),
       // The engine appends a day whose entry repeats id 0 of the held day.
@@ -559,17 +559,18 @@ describe('CSV import and export', () => {
     return { log, steps: all };
   }
 
+  const picked = 'pick Import entries (Dastrel history CSV)';
   const refused = (text: string) => async () => {
     throw text;
   };
 
   it.each<[string, Partial<ImportCsvSteps<string>>, string | undefined, string[]]>([
-    ['imports with the ids settled, the history taken once the file is read', {}, 'Imported 1 entries', ['pick', 'read /in.csv', 'piece', 'import H as sent rows', 'set 0 | 1']],
+    ['imports with the ids settled, the history taken once the file is read', {}, 'Imported 1 entries', [picked, 'read /in.csv', 'piece', 'import H as sent rows', 'set 0 | 1']],
     ['a cancelled choice asks nothing more', { pickFile: async () => undefined }, undefined, []],
-    ['an unreadable file', { readText: refused('no such file') }, 'Import failed: no such file', ['pick']],
-    ['a history gone before the engine is asked', { piece: () => undefined }, undefined, ['pick', 'read /in.csv']],
-    ['a refusal of the engine', { importCsv: refused('line 2: bad amount') }, 'Import failed: line 2: bad amount', ['pick', 'read /in.csv', 'piece']],
-    ['a history gone while the engine read it', { exists: () => false }, 'Import failed: the account history "H" no longer exists', ['pick', 'read /in.csv', 'piece', 'import H as sent rows']],
+    ['an unreadable file', { readText: refused('no such file') }, 'Import failed: no such file', [picked]],
+    ['a history gone before the engine is asked', { piece: () => undefined }, undefined, [picked, 'read /in.csv']],
+    ['a refusal of the engine', { importCsv: refused('line 2: bad amount') }, 'Import failed: line 2: bad amount', [picked, 'read /in.csv', 'piece']],
+    ['a history gone while the engine read it', { exists: () => false }, 'Import failed: the account history "H" no longer exists', [picked, 'read /in.csv', 'piece', 'import H as sent rows']],
   ])('%s', async (_name, steps, status, log) => {
     const fixture = importSteps(steps);
     expect(await importCsv('H', fixture.steps)).toBe(status);
@@ -582,7 +583,7 @@ describe('CSV import and export', () => {
     const all: ExportCsvSteps<string> = {
       arg: () => (log.push('arg'), entries),
       // Editing goes on while the save dialog is open.
-      pickSavePath: async (suggested) => (log.push(`pick ${suggested}`), (entries = 'entries after'), '/out/H.csv'),
+      pickSavePath: async (title, suggested) => (log.push(`pick ${title}: ${suggested}`), (entries = 'entries after'), '/out/H.csv'),
       exportCsv: async (arg) => (log.push(`export ${arg}`), 'csv text'),
       writeText: async (path, text) => log.push(`write ${path} ${text}`),
       ...steps,
@@ -591,11 +592,11 @@ describe('CSV import and export', () => {
   }
 
   it.each<[string, Partial<ExportCsvSteps<string>>, string | undefined, string[]]>([
-    ['exports the entries as they stood when it started', {}, 'Exported to /out/H.csv', ['arg', 'pick H.csv', 'export entries before', 'write /out/H.csv csv text']],
+    ['exports the entries as they stood when it started', {}, 'Exported to /out/H.csv', ['arg', 'pick Export entries: H.csv', 'export entries before', 'write /out/H.csv csv text']],
     ['a history gone asks nothing', { arg: () => undefined }, undefined, []],
     ['a cancelled choice writes nothing', { pickSavePath: async () => undefined }, undefined, ['arg']],
-    ['a refusal of the engine', { exportCsv: refused('no entries') }, 'Export failed: no entries', ['arg', 'pick H.csv']],
-    ['a file that cannot be written', { writeText: refused('disk full') }, 'Export failed: disk full', ['arg', 'pick H.csv', 'export entries before']],
+    ['a refusal of the engine', { exportCsv: refused('no entries') }, 'Export failed: no entries', ['arg', 'pick Export entries: H.csv']],
+    ['a file that cannot be written', { writeText: refused('disk full') }, 'Export failed: disk full', ['arg', 'pick Export entries: H.csv', 'export entries before']],
   ])('%s', async (_name, steps, status, log) => {
     const fixture = exportSteps(steps);
     expect(await exportCsv('H', fixture.steps)).toBe(status);

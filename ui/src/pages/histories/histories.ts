@@ -432,7 +432,7 @@ export interface HistoryPiece<A> {
 
 /** The dialogs, files and engine calls of importing entries into one history. */
 export interface ImportCsvSteps<A> {
-  pickFile(): Promise<string | undefined>;
+  pickFile(title: string): Promise<string | undefined>;
   readText(path: string): Promise<string>;
   /** The history as it stands now; none when it no longer exists. */
   piece(): HistoryPiece<A> | undefined;
@@ -448,7 +448,7 @@ export interface ImportCsvSteps<A> {
  */
 export async function importCsv<A>(name: string, steps: ImportCsvSteps<A>): Promise<string | undefined> {
   try {
-    const path = await steps.pickFile();
+    const path = await steps.pickFile('Import entries (Dastrel history CSV)');
     if (path === undefined) return undefined;
     const text = await steps.readText(path);
     // Taken after the file is read: the entries the history holds before the imported ones.
@@ -467,7 +467,7 @@ export async function importCsv<A>(name: string, steps: ImportCsvSteps<A>): Prom
 export interface ExportCsvSteps<A> {
   /** The history as the engine reads it, as it stands now; none when it no longer exists. */
   arg(): A | undefined;
-  pickSavePath(suggested: string): Promise<string | undefined>;
+  pickSavePath(title: string, suggested: string): Promise<string | undefined>;
   exportCsv(arg: A): Promise<string>;
   writeText(path: string, text: string): Promise<unknown>;
 }
@@ -480,7 +480,7 @@ export async function exportCsv<A>(name: string, steps: ExportCsvSteps<A>): Prom
   const arg = steps.arg();
   if (arg === undefined) return undefined;
   try {
-    const path = await steps.pickSavePath(`${name}.csv`);
+    const path = await steps.pickSavePath('Export entries', `${name}.csv`);
     if (path === undefined) return undefined;
     const text = await steps.exportCsv(arg);
     await steps.writeText(path, text);
