@@ -34,7 +34,7 @@ void generate(benchmark::State& state, bool statements) {
   const workspace::Workspace ws = generation_workspace(entries, statements);
   std::size_t messages = 0;
   for (auto _ : state) {
-    const drafting::GenerateResult result = drafting::generate_messages(ws, {});
+    const drafting::GenerateResult result = drafting::generate_messages(ws, {}).value();
     if (result.messages.size() != entries || !result.notes.empty()) {
       state.SkipWithError(result.notes.empty() ? "missing messages" : result.notes[0].c_str());
       break;

@@ -54,7 +54,7 @@ void BM_GenerateMemory(benchmark::State& state) {
   for (auto _ : state) {
     bool complete = true;
     peak = bench::peak_heap_bytes([&] {
-      const drafting::GenerateResult result = drafting::generate_messages(ws, {});
+      const drafting::GenerateResult result = drafting::generate_messages(ws, {}).value();
       complete = result.messages.size() == entries && result.notes.empty();
       bytes = message_bytes(result);
     });

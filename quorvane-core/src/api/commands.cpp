@@ -51,12 +51,9 @@ constexpr std::uint64_t kDefaultSampleCount = 10;
 constexpr std::uint64_t kMaxSampleCount = 1000;
 constexpr std::uint64_t kMaxBatchCount = 100'000;
 
-// A render whose least text, `times` over, already passes the bound is refused before it starts:
-// the budget would stop it anyway, only much later.
-void refuse_beyond_budget(std::uint64_t least_bytes, std::uint64_t times) {
-  if (times != 0 && least_bytes > support::kMaxAnswerBytes / times) {
-    throw support::AnswerTooLarge(support::kMaxAnswerBytes);
-  }
+// The error of a command whose answer passed the bound, however it came to pass it.
+std::string beyond_bound_error(std::string_view name) {
+  return fmt::format("command \"{}\" failed: {}", name, support::answer_too_large_text());
 }
 
 // ---- How a command is declared ----------------------------------------------------------------
@@ -186,7 +183,24 @@ struct CommandSpec {
   // Answers whether every string written was UTF-8; the answer is otherwise taken from the
   // value, whose writer refuses such text with its own error.
   bool (*write_text)(std::string& out, const Out& answer) = nullptr;
+  // In place of `body` for a command whose text grows with more than its input: it charges what
+  // it produces to the command's budget and stops once that is spent, and its answer is then
+  // the bound's error, whatever the body made of the stop.
+  Result<Out> (*bounded_body)(Args& args, support::OutputBudget& budget) = nullptr;
 };
+
+template <const auto& spec>
+auto run_body(typename std::remove_cvref_t<decltype(spec)>::Args& args)
+    -> Result<typename std::remove_cvref_t<decltype(spec)>::Out> {
+  if constexpr (spec.bounded_body != nullptr) {
+    support::OutputBudget budget;
+    auto answer = spec.bounded_body(args, budget);
+    if (budget.exceeded()) return std::unexpected(beyond_bound_error(spec.name));
+    return answer;
+  } else {
+    return spec.body(args);
+  }
+}
 
 using TextOutcome = std::optional<std::expected<void, std::string>>;
 
@@ -194,7 +208,7 @@ template <const auto& spec>
 Answer run_value(const Json& args) {
   auto read = spec.read(args);
   if (!read) return std::unexpected(std::move(read.error()));
-  auto answer = spec.body(*read);
+  auto answer = run_body<spec>(*read);
   if (!answer) return std::unexpected(std::move(answer.error()));
   if constexpr (std::is_same_v<typename std::remove_cvref_t<decltype(spec)>::Out, Json>) {
     return std::move(*answer);
@@ -208,7 +222,7 @@ TextOutcome run_text(std::string_view args_text, std::string& out) {
   if (spec.read_text == nullptr) return std::nullopt;
   typename std::remove_cvref_t<decltype(spec)>::Args args{};
   if (!spec.read_text(args_text, args)) return std::nullopt;
-  auto answer = spec.body(args);
+  auto answer = run_body<spec>(args);
   if (!answer) return TextOutcome(std::unexpected(std::move(answer.error())));
   if (!spec.write_text(out, *answer)) return std::nullopt;
   return TextOutcome(std::in_place);
@@ -412,25 +426,28 @@ Answer regex_samples(PatternArgs& args) {
   return strings_result(pattern::regex_samples(*generator, *rng, static_cast<std::size_t>(wanted)));
 }
 
-Result<drafting::RenderedMessage> render_draft(DraftArgs& args) {
-  refuse_beyond_budget(drafting::draft_min_output_bytes(args.draft), 1);
-  support::OutputBudget budget;
+// A render whose least text, as many times over as it is rendered, already passes the bound is
+// refused before it starts: the budget would stop it anyway, only much later.
+Result<drafting::RenderedMessage> render_draft(DraftArgs& args, support::OutputBudget& budget) {
+  if (!budget.foresee(drafting::draft_min_output_bytes(args.draft), 1)) {
+    return std::unexpected(budget.error_text());
+  }
   return drafting::render_draft_command(args.draft, args.context, args.parameters,
                                         args.row.value_or(0), args.seed.value_or(1),
                                         args.trailer.value_or(false), &budget);
 }
 
-Result<drafting::BatchResult> batch_draft(DraftArgs& args) {
+Result<drafting::BatchResult> batch_draft(DraftArgs& args, support::OutputBudget& budget) {
   const std::uint64_t messages = std::min(args.count, kMaxBatchCount);
-  refuse_beyond_budget(drafting::draft_min_output_bytes(args.draft), messages);
-  support::OutputBudget budget;
+  if (!budget.foresee(drafting::draft_min_output_bytes(args.draft), messages)) {
+    return std::unexpected(budget.error_text());
+  }
   return drafting::batch_draft(args.draft, args.context, args.parameters, messages,
                                args.prefix.value_or(""), args.seed.value_or(1),
                                args.trailer.value_or(false), &budget);
 }
 
-Result<drafting::GenerateResult> generate(GenerateArgs& args) {
-  support::OutputBudget budget;
+Result<drafting::GenerateResult> generate(GenerateArgs& args, support::OutputBudget& budget) {
   return drafting::generate_messages(args.workspace, args.selection, &budget);
 }
 
@@ -496,9 +513,11 @@ constexpr CommandSpec<PatternArgs, Json> kSuggest{
 constexpr CommandSpec<PatternArgs, Json> kRegexSamples{
     "regexSamples", read_arguments<PatternArgs, kRegexSamplesArgs>, regex_samples};
 constexpr CommandSpec<EvaluateArgs, Json> kEvaluate{
-    "evaluate", read_arguments<EvaluateArgs, kEvaluateArgs>, [](EvaluateArgs& args) -> Answer {
+    .name = "evaluate",
+    .read = read_arguments<EvaluateArgs, kEvaluateArgs>,
+    .bounded_body = [](EvaluateArgs& args, support::OutputBudget& budget) -> Answer {
       return evaluate_answer(args.expr, std::move(args.parameters), std::move(args.context),
-                             args.row, args.seed);
+                             args.row, args.seed, &budget);
     }};
 
 constexpr CommandSpec<TemplateArgs, Json> kDefaultFields{
@@ -526,29 +545,34 @@ constexpr CommandSpec<TextArgs, Json> kOpenMessage{
       return draft_result(*draft);
     }};
 constexpr CommandSpec<DraftArgs, drafting::RenderedMessage> kRenderDraft{
-    "renderDraft", read_arguments<DraftArgs, kRenderDraftArgs>, render_draft, rendered_result};
+    .name = "renderDraft",
+    .read = read_arguments<DraftArgs, kRenderDraftArgs>,
+    .write = rendered_result,
+    .bounded_body = render_draft};
 constexpr CommandSpec<DraftArgs, drafting::BatchResult> kBatchDraft{
-    "batchDraft",
-    read_arguments<DraftArgs, kBatchDraftArgs>,
-    batch_draft,
-    batch_result,
-    read_arguments_text<DraftArgs, kBatchDraftArgs>,
-    text_of<drafting::BatchResult, write_batch_result>};
+    .name = "batchDraft",
+    .read = read_arguments<DraftArgs, kBatchDraftArgs>,
+    .write = batch_result,
+    .read_text = read_arguments_text<DraftArgs, kBatchDraftArgs>,
+    .write_text = text_of<drafting::BatchResult, write_batch_result>,
+    .bounded_body = batch_draft};
 
 constexpr CommandSpec<EntryArgs, drafting::RenderedMessage> kRenderEntry{
-    "renderEntry",
-    read_entry_request,
-    [](EntryArgs& request) { return render_entry_request(request); },
-    rendered_result,
-    read_entry_request_text,
-    text_of<drafting::RenderedMessage, write_rendered_message>};
+    .name = "renderEntry",
+    .read = read_entry_request,
+    .write = rendered_result,
+    .read_text = read_entry_request_text,
+    .write_text = text_of<drafting::RenderedMessage, write_rendered_message>,
+    .bounded_body = [](EntryArgs& request, support::OutputBudget& budget) {
+      return render_entry_request(request, &budget);
+    }};
 constexpr CommandSpec<GenerateArgs, drafting::GenerateResult> kGenerate{
-    "generate",
-    read_arguments<GenerateArgs, kGenerateArgs>,
-    generate,
-    generated_result,
-    read_arguments_text<GenerateArgs, kGenerateArgs>,
-    text_of<drafting::GenerateResult, write_generate_result>};
+    .name = "generate",
+    .read = read_arguments<GenerateArgs, kGenerateArgs>,
+    .write = generated_result,
+    .read_text = read_arguments_text<GenerateArgs, kGenerateArgs>,
+    .write_text = text_of<drafting::GenerateResult, write_generate_result>,
+    .bounded_body = generate};
 constexpr CommandSpec<HistoryArgs, StatementRows> kBalances{
     "balances",     read_arguments<HistoryArgs, kBalancesArgs>,      balances,
     balances_value, read_arguments_text<HistoryArgs, kBalancesArgs>, statement_text};
@@ -583,8 +607,6 @@ constexpr CommandSpec<AccountsArgs, Json> kExportAccountsCsv{
 std::string thrown_error(std::string_view name) {
   try {
     throw;
-  } catch (const support::AnswerTooLarge& error) {
-    return fmt::format("command \"{}\" failed: {}", name, error.what());
   } catch (const std::bad_alloc&) {
     return fmt::format("command \"{}\" ran out of memory", name);
   } catch (const std::exception& error) {
@@ -660,7 +682,7 @@ std::expected<nlohmann::json, std::string> call_command(std::string_view name,
       // holds every command to the same bound, however its answer came to be.
       if (answer &&
           support::json_text_size(*answer, support::kMaxAnswerBytes) > support::kMaxAnswerBytes) {
-        throw support::AnswerTooLarge(support::kMaxAnswerBytes);
+        return std::unexpected(beyond_bound_error(name));
       }
       return answer;
     }
@@ -680,7 +702,7 @@ std::optional<std::expected<void, std::string>> try_call_command_text(std::strin
   try {
     TextOutcome outcome = command->run_text(args_text, out);
     if (outcome && *outcome && out.size() - start > support::kMaxAnswerBytes) {
-      throw support::AnswerTooLarge(support::kMaxAnswerBytes);
+      outcome = TextOutcome(std::unexpected(beyond_bound_error(name)));
     }
     if (!outcome || !*outcome) out.resize(start);
     return outcome;

@@ -228,7 +228,7 @@ workspace::Account default_account(std::string_view history_name) {
 std::expected<drafting::RenderedMessage, std::string> render_history_entry(
     const workspace::Workspace& workspace, const PreviewAccount& target,
     std::string_view history_name, std::uint64_t id,
-    const std::optional<standard::FieldMap>& fields) {
+    const std::optional<standard::FieldMap>& fields, support::OutputBudget* budget) {
   const workspace::AccountHistory* history = find_history(workspace, history_name);
   if (history == nullptr) {
     return std::unexpected(fmt::format("account history \"{}\" does not exist", history_name));
@@ -237,10 +237,9 @@ std::expected<drafting::RenderedMessage, std::string> render_history_entry(
       drafting::compute_statement(history->days, workspace.templates,
                                   workspace.settings.statement_start, target.account.currency);
   drafting::ParameterSet parameters = drafting::parameter_set_new(workspace.parameters);
-  support::OutputBudget budget;
   drafting::HistoryContext context =
       drafting::history_context_new(workspace, *history, rows, &parameters);
-  context.budget = &budget;
+  context.budget = budget;
   // The context's index holds the first entry of each id in stored order.
   const auto found = context.entry_by_id.find(id);
   if (found == context.entry_by_id.end()) {
@@ -368,7 +367,7 @@ bool read_entry_request_text(std::string_view args_text, EntryArgs& out) {
 }
 
 std::expected<drafting::RenderedMessage, std::string> render_entry_request(
-    const EntryArgs& request) {
+    const EntryArgs& request, support::OutputBudget* budget) {
   PreviewAccount target;
   target.environment = request.environment;
   target.user = request.user;
@@ -391,7 +390,7 @@ std::expected<drafting::RenderedMessage, std::string> render_entry_request(
   }
   target.account = account != nullptr ? *account : default_account(request.history);
   return render_history_entry(request.workspace, target, request.history, request.id,
-                              request.fields);
+                              request.fields, budget);
 }
 
 // ---- Validation ------------------------------------------------------------------------------
@@ -424,10 +423,10 @@ std::expected<std::vector<std::string_view>, std::string> validation_texts(
 
 // ---- Evaluation ------------------------------------------------------------------------------
 
-nlohmann::json evaluate_answer(std::string_view expression,
-                               std::vector<workspace::Parameter> parameters,
-                               drafting::CurrentValues values, std::optional<std::uint64_t> row,
-                               std::optional<std::uint64_t> seed) {
+std::expected<nlohmann::json, std::string> evaluate_answer(
+    std::string_view expression, std::vector<workspace::Parameter> parameters,
+    drafting::CurrentValues values, std::optional<std::uint64_t> row,
+    std::optional<std::uint64_t> seed, support::OutputBudget* budget) {
   drafting::ParameterSet set = drafting::parameter_set_new(std::move(parameters));
   // A parameter that stops at its end only fails the expressions that use it.
   if (row && *row > 0) (void)drafting::advance_parameter_rows(set, *row);
@@ -444,11 +443,12 @@ nlohmann::json evaluate_answer(std::string_view expression,
     return out;
   }
   drafting::eval_context_set_values(*context, std::move(values));
-  support::OutputBudget budget;
-  context->budget = &budget;
+  context->budget = budget;
   auto value = drafting::evaluate_expression(*context, expression);
   if (value) {
     out["value"] = std::move(*value);
+  } else if (value.error().kind == drafting::EvalErrorKind::BudgetSpent) {
+    return std::unexpected(std::move(value.error().message));
   } else {
     out["error"] = drafting::eval_error_display(value.error());
   }

@@ -18,6 +18,7 @@
 #include "drafting/eval.hpp"
 #include "drafting/render.hpp"
 #include "standard/field_values.hpp"
+#include "support/budget.hpp"
 #include "workspace/model.hpp"
 
 namespace quorvane::api {
@@ -41,11 +42,12 @@ struct PreviewAccount {
 
 // Renders entry `id` of the workspace's history `history_name` for `target`. Fails with
 // "account history "{}" does not exist", "entry {} is not in "{}"" or the rendering's text.
-// `fields`, when present, replaces the entry's own fields.
+// `fields`, when present, replaces the entry's own fields. The text produced is charged to
+// `budget` when there is one (see drafting::HistoryContext::budget).
 std::expected<drafting::RenderedMessage, std::string> render_history_entry(
     const workspace::Workspace& workspace, const PreviewAccount& target,
     std::string_view history_name, std::uint64_t id,
-    const std::optional<standard::FieldMap>& fields);
+    const std::optional<standard::FieldMap>& fields, support::OutputBudget* budget = nullptr);
 
 // The `renderEntry` request: the whole argument value is one EntryArgs record; its reader's text
 // is the error as it stands. Of the workspace's histories only the requested one is kept, and
@@ -54,9 +56,10 @@ std::expected<EntryArgs, std::string> read_entry_request(const nlohmann::json& a
 // The same record from the arguments' JSON text; false when the text is not one that reads
 // exactly as its value would (the caller then reads the value).
 bool read_entry_request_text(std::string_view args_text, EntryArgs& out);
-// The entry the request names, rendered for the account it names (or a stand-in).
+// The entry the request names, rendered for the account it names (or a stand-in), charged to
+// `budget` as render_history_entry is.
 std::expected<drafting::RenderedMessage, std::string> render_entry_request(
-    const EntryArgs& request);
+    const EntryArgs& request, support::OutputBudget* budget = nullptr);
 
 // ---- Validation ------------------------------------------------------------------------------
 
@@ -73,10 +76,11 @@ std::expected<std::vector<std::string_view>, std::string> validation_texts(std::
 
 // {"segments", "value"} or {"error", "segments"}. Without a seed the random parts come from the
 // operating system's source; `row` moves the parameters to that row first (what the move
-// reports is ignored).
-nlohmann::json evaluate_answer(std::string_view expression,
-                               std::vector<workspace::Parameter> parameters,
-                               drafting::CurrentValues values, std::optional<std::uint64_t> row,
-                               std::optional<std::uint64_t> seed);
+// reports is ignored). The value is charged to `budget` when there is one; the answer fails,
+// with the budget's error text, only once it is spent.
+std::expected<nlohmann::json, std::string> evaluate_answer(
+    std::string_view expression, std::vector<workspace::Parameter> parameters,
+    drafting::CurrentValues values, std::optional<std::uint64_t> row,
+    std::optional<std::uint64_t> seed, support::OutputBudget* budget = nullptr);
 
 }  // namespace quorvane::api

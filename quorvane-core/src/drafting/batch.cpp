@@ -38,7 +38,7 @@ std::uint64_t error_count(const RenderedMessage& rendered) {
 
 }  // namespace
 
-BatchResult batch_draft(const Draft& draft, const EditorContext& context,
+std::expected<BatchResult, std::string> batch_draft(const Draft& draft, const EditorContext& context,
                         std::span<const workspace::Parameter> parameters, std::uint64_t count,
                         std::string_view prefix, std::uint64_t seed, bool trailer,
                         support::OutputBudget* budget) {
@@ -58,12 +58,17 @@ BatchResult batch_draft(const Draft& draft, const EditorContext& context,
     message_context.budget = budget;
     eval_context_set_values(message_context, variables);
     message_context.generators = std::move(generators);
-    RenderedMessage rendered = render_draft(draft, message_context, trailer);
+    auto render = render_draft(draft, message_context, trailer);
+    if (!render) return std::unexpected(std::move(render.error()));
+    RenderedMessage& rendered = *render;
     // Evaluated after the render, so the name sees the message's parameter row and regex ids.
     auto value = evaluate_expression(message_context, name_expression);
     generators = std::move(message_context.generators);
 
     std::string name;
+    if (!value && value.error().kind == EvalErrorKind::BudgetSpent) {
+      return std::unexpected(std::move(value.error().message));
+    }
     if (value) {
       name = name_from_value(*value);
     } else {

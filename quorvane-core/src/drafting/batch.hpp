@@ -1,10 +1,12 @@
 // Batches of a draft: many variants of one editor message at once. Message i is the draft
 // rendered with the seed plus i - 1 and the parameters at row i - 1, and takes a file name from
 // an expression evaluated in that message's own context. The batch never fails: what goes wrong
-// becomes a note, and only a stopping parameter that has run out ends it early.
+// becomes a note, and only a stopping parameter that has run out ends it early (or a command's
+// budget, which ends it without an answer).
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,8 +38,9 @@ struct BatchResult {
 // "message"; a name has "/", ":", "\" and NUL replaced by "_", and a name already handed out gets
 // "_" and a number (the name's own counter, raised until the result is free), so no two
 // messages of a batch share a file. The text produced is charged to `budget` when there is one
-// (see EvalContext::budget). Never fails.
-BatchResult batch_draft(const Draft& draft, const EditorContext& context,
+// (see EvalContext::budget); the batch fails, with the budget's error text, only once it is
+// spent.
+std::expected<BatchResult, std::string> batch_draft(const Draft& draft, const EditorContext& context,
                         std::span<const workspace::Parameter> parameters, std::uint64_t count,
                         std::string_view prefix, std::uint64_t seed, bool trailer,
                         support::OutputBudget* budget = nullptr);

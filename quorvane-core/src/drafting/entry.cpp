@@ -112,9 +112,10 @@ std::expected<EntryEvaluation, std::string> evaluate_entry(
   eval_context_set_values(
       context, entry_variables(account, entry.mt, row->date, row->opening_date, entry.id));
   context.generators = std::move(generators);
-  EntryEvaluation out{evaluate_field_values(fields, keys, context), row};
+  auto evaluation = evaluate_field_values(fields, keys, context);
   generators = std::move(context.generators);
-  return out;
+  if (!evaluation) return std::unexpected(std::move(evaluation.error()));
+  return EntryEvaluation{std::move(*evaluation), row};
 }
 
 // Values written straight into a render's values, without recording them as computed.
@@ -306,7 +307,9 @@ std::expected<RenderedMessage, std::string> render_entry_fields(const HistoryCon
   const standard::FinMessage message = assemble_message_fields(
       entry.mt, tmpl->tags, out.values, entry.items.size(), history.workspace->settings.trailer);
   finish_render(message, entry.mt, out);
-  if (history.budget != nullptr) history.budget->charge(out.fin.size());
+  if (history.budget != nullptr && !history.budget->charge(out.fin.size())) {
+    return std::unexpected(history.budget->error_text());
+  }
   return out;
 }
 

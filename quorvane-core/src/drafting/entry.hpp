@@ -42,7 +42,8 @@ struct HistoryContext {
   // depends only on its pattern text, so sharing it changes no value. Null: each render
   // compiles its own.
   decltype(EvalContext::generators)* generators = nullptr;
-  // The command's budget, charged with the text of every render; may be null.
+  // The command's budget, charged with the text of every render; may be null. Once it is spent
+  // a render fails with its error text, which only the budget tells from a render's own failure.
   support::OutputBudget* budget = nullptr;
 };
 
@@ -56,15 +57,17 @@ std::uint64_t entry_seed(std::uint64_t settings_seed, const AccountContext& acco
                          std::uint64_t entry_id);
 
 // The entry's template fields evaluated from `fields` with the entry's seed and built-in values
-// (its row's date and opening date). Fails with "entry {} is not in the history" or
-// "template \"{}\" does not exist".
+// (its row's date and opening date). Fails with "entry {} is not in the history",
+// "template \"{}\" does not exist", or the budget's error text once the history's budget is
+// spent.
 std::expected<FieldEvaluation, std::string> evaluate_entry_template(
     const HistoryContext& history, const AccountContext& account,
     const workspace::Transaction& entry, const standard::FieldMap& fields);
 
 // The whole render of `entry` from `fields` (its own, or the editor's replacements; reported
 // entries always use their stored fields). Fails with the texts of evaluate_entry_template, the
-// first problem of the entry's row, or "reported entry {} is not in the history". `computed` is
+// first problem of the entry's row, "reported entry {} is not in the history", or the budget's
+// error text once the text produced takes the history's budget past its bound. `computed` is
 // always empty; `errors` holds the entry's own field errors, and a history value that cannot be
 // formed (a sum beyond the decimal range, a date beyond the calendar) as an error of its key.
 std::expected<RenderedMessage, std::string> render_entry_fields(const HistoryContext& history,

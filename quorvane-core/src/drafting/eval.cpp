@@ -93,6 +93,7 @@ std::expected<std::string, EvalError> shared_regex_value(EvalContext& context,
 std::string eval_error_display(const EvalError& error) {
   switch (error.kind) {
     case EvalErrorKind::Message:
+    case EvalErrorKind::BudgetSpent:
       return error.message;
     case EvalErrorKind::NoSuchParameter:
       return fmt::format("unknown parameter \"{}\"", error.name);
@@ -120,26 +121,31 @@ void eval_context_set_values(EvalContext& context, CurrentValues values) {
 
 std::expected<std::string, EvalError> evaluate_expression(EvalContext& context,
                                                           std::string_view expression) {
+  const auto spent = [&] {
+    return std::unexpected(EvalError{EvalErrorKind::BudgetSpent, {}, context.budget->error_text()});
+  };
+  if (budget_spent(context)) return spent();
   std::string out;
-  // Counted as it grows: one short expression can repeat a long sample many times over.
+  // Counted as it grows: one short expression can repeat a long sample many times over, so the
+  // evaluation stops at the first piece past the bound rather than at the expression's end.
   auto append = [&](std::string_view piece) {
-    charge_output(context, piece.size());
+    if (!charge_output(context, piece.size())) return false;
     out += piece;
+    return true;
   };
   for (const Segment& segment : parse_expression(expression)) {
     if (const auto* text = std::get_if<TextSegment>(&segment)) {
-      append(text->text);
+      if (!append(text->text)) return spent();
     } else if (const auto* regex = std::get_if<RegexSegment>(&segment)) {
       auto value = regex->id ? shared_regex_value(context, *regex->id, regex->pattern)
                              : regex_value(context, regex->pattern);
       if (!value) return value;
-      append(*value);
+      if (!append(*value)) return spent();
     } else {
       const auto& param = std::get<ParamSegment>(segment);
       auto value = named_value(context, param.name);
       if (!value) return value;
-      append(*value);
-      append(param.text);
+      if (!append(*value) || !append(param.text)) return spent();
     }
   }
   return out;

@@ -33,14 +33,19 @@ struct EvalContext {
   CurrentValues current_values;
   support::ChaCha12Rng rng;
   // Borrowed for the command call, shared by all its contexts; null: nothing is counted. Every
-  // text a field takes is charged to it.
+  // text a field takes is charged to it, and once it is spent nothing more is produced.
   support::OutputBudget* budget = nullptr;
 };
 
-// Charges `bytes` of produced text to the context's budget; throws support::AnswerTooLarge once
-// the command has produced more than its bound.
-inline void charge_output(EvalContext& context, std::size_t bytes) {
-  if (context.budget != nullptr) context.budget->charge(bytes);
+// Charges `bytes` of produced text to the context's budget; false once the command has produced
+// more than its bound.
+inline bool charge_output(EvalContext& context, std::size_t bytes) {
+  return context.budget == nullptr || context.budget->charge(bytes);
+}
+
+// Whether the context's budget is spent: work that would produce more text stops.
+inline bool budget_spent(const EvalContext& context) {
+  return context.budget != nullptr && context.budget->exceeded();
 }
 
 enum class EvalErrorKind {
@@ -48,6 +53,9 @@ enum class EvalErrorKind {
   NoSuchParameter,  // `name` is neither a current value nor a parameter
   NoMoreData,       // a "stop" parameter ran out (from ParamError)
   Param,            // a parameter's value cannot be formed: `name`, `message` (from ParamError)
+  // The command's budget is spent (`message`: its error text). Never a field's error: it ends
+  // the work of the whole command.
+  BudgetSpent,
 };
 
 struct EvalError {
@@ -72,7 +80,8 @@ EvalContext eval_context_with_seed(ParameterSet* parameter_set, std::uint64_t se
 void eval_context_set_values(EvalContext& context, CurrentValues values);
 
 // The expression's text. The first failure ends it; what the context recorded or compiled
-// before the failure stays.
+// before the failure stays. Fails with BudgetSpent, without evaluating, when the budget is
+// already spent, and as soon as the text takes it past its bound.
 std::expected<std::string, EvalError> evaluate_expression(EvalContext& context,
                                                           std::string_view expression);
 

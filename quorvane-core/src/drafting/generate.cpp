@@ -277,7 +277,7 @@ class Run {
     }
   }
 
-  GenerateResult walk() {
+  std::expected<GenerateResult, std::string> walk() {
     plan();
     Origin origin;
     const Environment* environment_seen = nullptr;
@@ -296,6 +296,7 @@ class Run {
       const AccountContext context{environment.name, user.name, environment.receiver_bic, account};
       return generate_account(context, origin);
     });
+    if (budget_ != nullptr && budget_->exceeded()) return std::unexpected(budget_->error_text());
     // A run that stopped early leaves most of the room it reserved unused.
     if (result_.messages.size() * 2 < result_.messages.capacity()) {
       result_.messages.shrink_to_fit();
@@ -382,7 +383,9 @@ class Run {
       if (selection_.statements_only && !standard::books_balances(row.mt)) continue;
       const Transaction* const* entry = find_by_id(run.entry_by_id, row.id);
       if (entry == nullptr) continue;
-      generate_entry(scope_.prepare(base_, run, **entry), account, origin, row, **entry);
+      if (!generate_entry(scope_.prepare(base_, run, **entry), account, origin, row, **entry)) {
+        return false;
+      }
       if (auto advanced = advance_parameter_row(parameters_); !advanced) {
         result_.notes.push_back(fmt::format("stopped: {}", param_error_display(advanced.error())));
         return false;
@@ -391,14 +394,16 @@ class Run {
     return true;
   }
 
-  void generate_entry(const HistoryContext& context, const AccountContext& account,
+  // False when the run has to stop: the budget is spent, so no answer comes of it.
+  bool generate_entry(const HistoryContext& context, const AccountContext& account,
                       const Origin& origin, const RunRow& row, const Transaction& entry) {
     auto rendered = render_entry_fields(context, account, entry, entry.fields);
     if (!rendered) {
+      if (budget_ != nullptr && budget_->exceeded()) return false;
       result_.notes.push_back(fmt::format("{} / {} / {}: entry {} ({}): {}", account.environment,
                                           account.user, origin.account.str(), entry.id,
                                           standard::message_type_name(entry.mt), rendered.error()));
-      return;
+      return true;
     }
     Generated generated;
     generated.environment = origin.environment;
@@ -417,6 +422,7 @@ class Run {
     generated.fin.shrink_to_fit();
     result_.messages.push_back(std::move(generated));
     names_.add(result_.messages.size() - 1);
+    return true;
   }
 
   const workspace::SharedText& shared_template_name(const std::string& name) {
@@ -484,8 +490,9 @@ class Run {
 
 }  // namespace
 
-GenerateResult generate_messages(const workspace::Workspace& workspace,
-                                 const Selection& selection, support::OutputBudget* budget) {
+std::expected<GenerateResult, std::string> generate_messages(const workspace::Workspace& workspace,
+                                                             const Selection& selection,
+                                                             support::OutputBudget* budget) {
   return Run(workspace, selection, budget).walk();
 }
 

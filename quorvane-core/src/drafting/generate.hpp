@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +42,11 @@ struct GenerateResult {
 // every entry rendered or failed, never after a skipped one). Statement rows are computed once
 // per history and currency. A message whose path an earlier message of the run already has gets
 // "_1", "_2", ... before ".txt", so every message has a file of its own. The text produced is
-// charged to `budget` when there is one (see EvalContext::budget). Never fails.
-GenerateResult generate_messages(const workspace::Workspace& workspace, const Selection& selection,
-                                 support::OutputBudget* budget = nullptr);
+// charged to `budget` when there is one (see EvalContext::budget); the run fails, with the
+// budget's error text, only once it is spent.
+std::expected<GenerateResult, std::string> generate_messages(
+    const workspace::Workspace& workspace, const Selection& selection,
+    support::OutputBudget* budget = nullptr);
 
 // The text with "/", ":", "\" and every control character (U+0000-U+001F, U+007F-U+009F)
 // replaced by "_"; everything else, spaces and letters beyond ASCII included, unchanged.

@@ -142,8 +142,11 @@ void draw_default_amounts_in_their_currency(const Draft& draft, FieldValues& val
       }
       const unsigned minor_units = standard::minor_units(currency);
       if (minor_units == 2) continue;
-      if (auto value = evaluate_expression(context, random_amount_in(minor_units))) {
+      auto value = evaluate_expression(context, random_amount_in(minor_units));
+      if (value) {
         values.insert_or_assign(std::move(key), std::move(*value));
+      } else if (value.error().kind == EvalErrorKind::BudgetSpent) {
+        return;  // the render reads the budget after this
       }
     }
   }
@@ -309,8 +312,8 @@ std::vector<std::string> list_tag_subfields(MessageType mt, std::span<const Tag>
   return keys;
 }
 
-FieldEvaluation evaluate_field_values(const standard::FieldMap& fields,
-                                      std::span<const std::string> keys, EvalContext& context) {
+std::expected<FieldEvaluation, std::string> evaluate_field_values(
+    const standard::FieldMap& fields, std::span<const std::string> keys, EvalContext& context) {
   FieldEvaluation out;
   for (const std::string& key : keys) {
     const standard::DataField* found = field_for_key(fields, key);
@@ -320,12 +323,16 @@ FieldEvaluation evaluate_field_values(const standard::FieldMap& fields,
       auto value = evaluate_expression(context, field.expr);
       if (value) {
         out.values.insert_or_assign(key, std::move(*value));
+      } else if (value.error().kind == EvalErrorKind::BudgetSpent) {
+        return std::unexpected(std::move(value.error().message));
       } else {
         out.errors.insert_or_assign(key, eval_error_display(value.error()));
       }
     } else if (!field.text.empty()) {
       // A typed text repeats on every statement line that falls back to it.
-      charge_output(context, field.text.size());
+      if (!charge_output(context, field.text.size())) {
+        return std::unexpected(context.budget->error_text());
+      }
       out.values.insert_or_assign(key, field.text);
     }
   }
@@ -341,19 +348,22 @@ void fill_balance_components(std::string_view currency, FieldValues& values,
   write_balance_components(writer, currency, tag, occurrence, amount);
 }
 
-RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trailer) {
+std::expected<RenderedMessage, std::string> render_draft(const Draft& draft, EvalContext& context,
+                                                         bool trailer) {
   RenderedMessage out;
   const std::vector<std::string> keys = list_tag_subfields(draft.mt, draft.tags, draft.lines);
-  FieldEvaluation evaluation = evaluate_field_values(draft.fields, keys, context);
-  out.values = std::move(evaluation.values);
-  out.errors = std::move(evaluation.errors);
+  auto evaluation = evaluate_field_values(draft.fields, keys, context);
+  if (!evaluation) return std::unexpected(std::move(evaluation.error()));
+  out.values = std::move(evaluation->values);
+  out.errors = std::move(evaluation->errors);
   draw_default_amounts_in_their_currency(draft, out.values, context);
+  if (budget_spent(context)) return std::unexpected(context.budget->error_text());
   if (draft.auto_balance) Completion(draft, out.values, out.errors, out.computed).run();
 
   const standard::FinMessage message =
       assemble_message_fields(draft.mt, draft.tags, out.values, draft.lines, trailer);
   finish_render(message, draft.mt, out);
-  charge_output(context, out.fin.size());
+  if (!charge_output(context, out.fin.size())) return std::unexpected(context.budget->error_text());
   return out;
 }
 
@@ -368,7 +378,8 @@ void finish_render(const standard::FinMessage& message, standard::MessageType mt
   for (std::size_t i = 0; i < spans.size(); ++i) out.fields.push_back({places[i], spans[i]});
 }
 
-RenderedMessage render_draft_command(const Draft& draft, const EditorContext& editor,
+std::expected<RenderedMessage, std::string> render_draft_command(
+    const Draft& draft, const EditorContext& editor,
                                      std::span<const workspace::Parameter> parameters,
                                      std::uint64_t row, std::uint64_t seed, bool trailer,
                                      support::OutputBudget* budget) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <span>
@@ -78,8 +79,9 @@ std::vector<std::string> list_tag_subfields(standard::MessageType mt,
 // own, the field of the key before the "#" (never for a "_Raw" key: a later occurrence must not
 // repeat the verbatim value of the first). A non-empty expression is evaluated (its failure is
 // the key's error), else a non-empty text is taken as typed; an empty field gives nothing.
-FieldEvaluation evaluate_field_values(const standard::FieldMap& fields,
-                                      std::span<const std::string> keys, EvalContext& context);
+// Fails, with the budget's error text, only once the context's budget is spent.
+std::expected<FieldEvaluation, std::string> evaluate_field_values(
+    const standard::FieldMap& fields, std::span<const std::string> keys, EvalContext& context);
 
 // Sets the mark, currency and amount components ("_Component1", "_Component3", "_Component4",
 // "#n" for occurrence n >= 1) of one balance field from `amount` and appends the keys to
@@ -92,16 +94,17 @@ void fill_balance_components(std::string_view currency, standard::FieldValues& v
 // An amount component that a new draft's random amount (kRandomAmount) fills takes the minor
 // units of its currency, so that a new message validates and adds up in any currency. A sum
 // beyond the decimal range leaves its key without a value and records the error "amount out of
-// range" under it. Never fails.
-RenderedMessage render_draft(const Draft& draft, EvalContext& context, bool trailer);
+// range" under it. Fails, with the budget's error text, only once the context's budget is spent.
+std::expected<RenderedMessage, std::string> render_draft(const Draft& draft, EvalContext& context,
+                                                         bool trailer);
 
 // The editor's render: a parameter set over `parameters` moved to `row` (a stopping parameter
 // that ran out shows its error in the fields that use it), a context seeded from `seed` with the
 // draft's built-in values from `editor`, then render_draft. The text produced is charged to
-// `budget` when there is one (see EvalContext::budget).
-RenderedMessage render_draft_command(const Draft& draft, const EditorContext& editor,
-                                     std::span<const workspace::Parameter> parameters,
-                                     std::uint64_t row, std::uint64_t seed, bool trailer,
-                                     support::OutputBudget* budget = nullptr);
+// `budget` when there is one (see EvalContext::budget), and fails once it passes the bound.
+std::expected<RenderedMessage, std::string> render_draft_command(
+    const Draft& draft, const EditorContext& editor,
+    std::span<const workspace::Parameter> parameters, std::uint64_t row, std::uint64_t seed,
+    bool trailer, support::OutputBudget* budget = nullptr);
 
 }  // namespace quorvane::drafting

@@ -53,8 +53,9 @@ bool add_text_size(const nlohmann::json& value, std::uint64_t limit, std::uint64
 
 }  // namespace
 
-AnswerTooLarge::AnswerTooLarge(std::uint64_t limit)
-    : text_(fmt::format("the answer would be larger than {} bytes", limit)) {}
+std::string answer_too_large_text(std::uint64_t limit) {
+  return fmt::format("the answer would be larger than {} bytes", limit);
+}
 
 std::uint64_t json_text_size(const nlohmann::json& value, std::uint64_t limit) {
   std::uint64_t size = 0;

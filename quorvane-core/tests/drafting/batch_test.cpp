@@ -46,7 +46,7 @@ std::vector<std::string> names_of(const BatchResult& result) {
 }
 
 TEST(Batch, CountZeroAnswersNothing) {
-  EXPECT_EQ(batch_draft(confirmation(), kEditor, {}, 0, "x", 1, false), BatchResult{});
+  EXPECT_EQ(batch_draft(confirmation(), kEditor, {}, 0, "x", 1, false).value(), BatchResult{});
 }
 
 TEST(Batch, MessageIIsTheRenderWithTheSeedPlusIMinusOneAtRowIMinusOne) {
@@ -58,12 +58,12 @@ TEST(Batch, MessageIIsTheRenderWithTheSeedPlusIMinusOneAtRowIMinusOne) {
   };
   for (const Case c :
        {Case{7, false}, Case{7, true}, Case{std::numeric_limits<std::uint64_t>::max(), false}}) {
-    const BatchResult batch = batch_draft(draft, kEditor, parameters, 3, "", c.seed, c.trailer);
+    const BatchResult batch = batch_draft(draft, kEditor, parameters, 3, "", c.seed, c.trailer).value();
     ASSERT_EQ(batch.messages.size(), 3u);
     for (std::uint64_t i = 0; i < 3; ++i) {
       // The seed wraps: the largest seed is followed by 0.
       const RenderedMessage single =
-          render_draft_command(draft, kEditor, parameters, i, c.seed + i, c.trailer);
+          render_draft_command(draft, kEditor, parameters, i, c.seed + i, c.trailer).value();
       EXPECT_EQ(batch.messages[i].fin, single.fin) << c.seed << " message " << i + 1;
       const auto errors = std::count_if(single.issues.begin(), single.issues.end(), [](auto& s) {
         return s.severity == standard::Severity::Error;
@@ -90,7 +90,7 @@ TEST(Batch, NamesAreCleanedAndNeverRepeated) {
   std::vector<std::string> values;
   for (const auto& c : cases) values.push_back(c.first);
   const BatchResult batch = batch_draft(confirmation(), kEditor, list(values, OnEnd::Stop),
-                                        cases.size(), "<!Param:Name>", 1, false);
+                                        cases.size(), "<!Param:Name>", 1, false).value();
   ASSERT_EQ(batch.messages.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(batch.messages[i].name, cases[i].second) << i;
@@ -99,14 +99,14 @@ TEST(Batch, NamesAreCleanedAndNeverRepeated) {
 }
 
 TEST(Batch, WithoutAPrefixTheMessagesAreNamedMessage) {
-  EXPECT_EQ(names_of(batch_draft(confirmation(), kEditor, {}, 3, "", 1, false)),
+  EXPECT_EQ(names_of(batch_draft(confirmation(), kEditor, {}, 3, "", 1, false).value()),
             (std::vector<std::string>{"message", "message_1", "message_2"}));
 }
 
 TEST(Batch, TheNameSeesTheMessagesRegexValues) {
   Draft draft = confirmation();
   draft.fields["20_Component1"] = DataField{"", "<!RegEx:ref>[A-Z]{10}"};
-  const BatchResult batch = batch_draft(draft, kEditor, {}, 2, "F-<!RegEx:ref>[A-Z]{10}", 5, false);
+  const BatchResult batch = batch_draft(draft, kEditor, {}, 2, "F-<!RegEx:ref>[A-Z]{10}", 5, false).value();
   ASSERT_EQ(batch.messages.size(), 2u);
   for (const BatchMessage& message : batch.messages) {
     const std::string reference = message.name.substr(2);
@@ -118,7 +118,7 @@ TEST(Batch, FailingExpressionsBecomeNotesInMessageOrder) {
   Draft draft = confirmation();
   draft.fields["20_Component1"] = DataField{"", "<!Param:Missing20>"};
   draft.fields["21_Component1"] = DataField{"", "<!Param:Missing21>"};
-  const BatchResult batch = batch_draft(draft, kEditor, {}, 2, "<!Param:Nope>", 1, false);
+  const BatchResult batch = batch_draft(draft, kEditor, {}, 2, "<!Param:Nope>", 1, false).value();
   EXPECT_EQ(names_of(batch), (std::vector<std::string>{"message", "message_1"}));
   EXPECT_EQ(batch.notes, (std::vector<std::string>{
                              "file name: unknown parameter \"Nope\"",
@@ -133,11 +133,11 @@ TEST(Batch, FailingExpressionsBecomeNotesInMessageOrder) {
 
 TEST(Batch, AStoppingParameterEndsTheBatchWithALastNote) {
   const std::vector<Parameter> parameters = list({"a", "b", "c"}, OnEnd::Stop);
-  const BatchResult five = batch_draft(confirmation(), kEditor, parameters, 5, "", 1, false);
+  const BatchResult five = batch_draft(confirmation(), kEditor, parameters, 5, "", 1, false).value();
   EXPECT_EQ(five.messages.size(), 3u);
   EXPECT_EQ(five.notes, std::vector<std::string>{
                             "stopped after 3 messages: no more data for parameter \"Name\""});
-  const BatchResult three = batch_draft(confirmation(), kEditor, parameters, 3, "", 1, false);
+  const BatchResult three = batch_draft(confirmation(), kEditor, parameters, 3, "", 1, false).value();
   EXPECT_EQ(three.messages.size(), 3u);
   EXPECT_TRUE(three.notes.empty());
 }

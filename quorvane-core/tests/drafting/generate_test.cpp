@@ -83,7 +83,7 @@ struct SmallWorkspace {
   // The workspace with the history as built so far.
   GenerateResult generate(const Selection& selection = {}) {
     workspace.histories = {history.history};
-    return generate_messages(workspace, selection);
+    return generate_messages(workspace, selection).value();
   }
 };
 
@@ -91,7 +91,7 @@ struct SmallWorkspace {
 
 TEST(Generate, TheSampleWorkspaceGeneratesEveryEntryInWorkspaceOrder) {
   const Workspace sample = workspace::sample_workspace();
-  const GenerateResult result = generate_messages(sample, {});
+  const GenerateResult result = generate_messages(sample, {}).value();
 
   // Nine users with the five standard accounts (51 entries each), the cash manager (43), the
   // reconciliation analyst (22) and the demo user (7).
@@ -123,7 +123,7 @@ TEST(Generate, AGeneratedMessageIsTheEntryRenderedForItsAccount) {
   const Workspace sample = workspace::sample_workspace();
   Selection demo;
   demo.environment = "Demo";
-  const GenerateResult result = generate_messages(sample, demo);
+  const GenerateResult result = generate_messages(sample, demo).value();
   ASSERT_EQ(result.messages.size(), 7u);
 
   const Account& account = sample.environments.back().users.front().accounts.front();
@@ -155,7 +155,7 @@ TEST(Generate, EveryMessageAndNoteIsTheRenderWithTheWholeHistory) {
   history.days.back().transactions.push_back(*entries[0]);
   Selection demo;
   demo.environment = "Demo";
-  const GenerateResult result = generate_messages(sample, demo);
+  const GenerateResult result = generate_messages(sample, demo).value();
 
   const Account& account = sample.environments.back().users.front().accounts.front();
   const auto rows = compute_statement(history.days, sample.templates, 1, "GBP");
@@ -193,7 +193,7 @@ TEST(Generate, AnEntryThatCannotBeRenderedBecomesANoteAndTheWalkGoesOn) {
   Selection demo;
   demo.environment = "Demo";
 
-  const GenerateResult result = generate_messages(sample, demo);
+  const GenerateResult result = generate_messages(sample, demo).value();
   EXPECT_EQ(ids_of(result), (std::vector<std::uint64_t>{0, 1, 2, 4, 5, 6}));
   EXPECT_EQ(result.notes,
             std::vector<std::string>{"Demo / demo@example.com / KAVRGB20XXX/12345678: entry 3 "
@@ -205,7 +205,7 @@ TEST(Generate, AnAccountWithoutItsHistoryIsANote) {
   sample.environments.back().users.front().accounts.front().history = "Lost";
   Selection demo;
   demo.environment = "Demo";
-  const GenerateResult result = generate_messages(sample, demo);
+  const GenerateResult result = generate_messages(sample, demo).value();
   EXPECT_TRUE(result.messages.empty());
   EXPECT_EQ(result.notes,
             std::vector<std::string>{"Demo / demo@example.com / KAVRGB20XXX/12345678: account "
@@ -247,20 +247,20 @@ TEST(Generate, FiltersSelectEnvironmentsUsersAccountsAndEntries) {
       {"names compare exactly", environment_case, 0},
   };
   for (const Case& c : cases) {
-    const GenerateResult result = generate_messages(sample, c.selection);
+    const GenerateResult result = generate_messages(sample, c.selection).value();
     EXPECT_EQ(result.messages.size(), c.messages) << c.what;
     EXPECT_TRUE(result.notes.empty()) << c.what;
   }
-  EXPECT_EQ(ids_of(generate_messages(sample, ids)), (std::vector<std::uint64_t>{3, 6}));
+  EXPECT_EQ(ids_of(generate_messages(sample, ids).value()), (std::vector<std::uint64_t>{3, 6}));
 }
 
 TEST(Generate, StatementsOnlyKeepsTheMT940AndMT950Entries) {
   const Workspace sample = workspace::sample_workspace();
   Selection selection;
   selection.environment = "02_SIT-B";
-  const GenerateResult all = generate_messages(sample, selection);
+  const GenerateResult all = generate_messages(sample, selection).value();
   selection.statements_only = true;
-  const GenerateResult statements = generate_messages(sample, selection);
+  const GenerateResult statements = generate_messages(sample, selection).value();
 
   std::set<MessageType> all_types;
   for (const Generated& message : all.messages) all_types.insert(message.mt);
@@ -507,7 +507,7 @@ TEST(Generate, APathCountsOnPastCountersThatOtherMessagesHold) {
   accounts = {account, other_account};
   accounts.insert(accounts.end(), 40, account);
   small.workspace.histories = {small.history.history, other.history};
-  const GenerateResult result = generate_messages(small.workspace, {});
+  const GenerateResult result = generate_messages(small.workspace, {}).value();
   EXPECT_TRUE(result.notes.empty());
 
   const std::string stem = "Env/ops/000000_KAVRGB20XXX_111_250331_MT910_910_basic+50A";

@@ -72,24 +72,27 @@ TEST(OutputBound, BudgetStopsRendersAndBatches) {
   Draft draft = new_draft(MessageType::MT940, std::vector<Tag>{Tag::T20, Tag::T25, Tag::T28C,
                                                               Tag::T60F, Tag::T61, Tag::T62F},
                           "");
-  const RenderedMessage free = render_draft_command(draft, kEditor, {}, 0, 1, false);
+  const RenderedMessage free = render_draft_command(draft, kEditor, {}, 0, 1, false).value();
   support::OutputBudget enough;
   EXPECT_EQ(render_draft_command(draft, kEditor, {}, 0, 1, false, &enough), free);
+  EXPECT_FALSE(enough.exceeded());
   support::OutputBudget small(free.fin.size());
-  EXPECT_THROW(render_draft_command(draft, kEditor, {}, 0, 1, false, &small),
-               support::AnswerTooLarge);
+  EXPECT_EQ(render_draft_command(draft, kEditor, {}, 0, 1, false, &small),
+            std::unexpected(std::string("the answer would be larger than ") +
+                            std::to_string(free.fin.size()) + " bytes"));
+  EXPECT_TRUE(small.exceeded());
 
-  const BatchResult batch = batch_draft(draft, kEditor, {}, 3, "", 1, false);
+  const BatchResult batch = batch_draft(draft, kEditor, {}, 3, "", 1, false).value();
   support::OutputBudget for_batch;
   EXPECT_EQ(batch_draft(draft, kEditor, {}, 3, "", 1, false, &for_batch), batch);
   // Room for exactly two messages: the third is stopped.
   support::OutputBudget measure;
   (void)batch_draft(draft, kEditor, {}, 2, "", 1, false, &measure);
   support::OutputBudget two(measure.used());
-  EXPECT_NO_THROW(batch_draft(draft, kEditor, {}, 2, "", 1, false, &two));
+  EXPECT_TRUE(batch_draft(draft, kEditor, {}, 2, "", 1, false, &two).has_value());
   support::OutputBudget not_three(measure.used());
-  EXPECT_THROW(batch_draft(draft, kEditor, {}, 3, "", 1, false, &not_three),
-               support::AnswerTooLarge);
+  EXPECT_FALSE(batch_draft(draft, kEditor, {}, 3, "", 1, false, &not_three).has_value());
+  EXPECT_TRUE(not_three.exceeded());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ Draft typed_draft(MessageType mt, std::vector<Tag> tags, std::size_t lines, cons
 
 RenderedMessage render(const Draft& draft, std::uint64_t seed = 1) {
   EvalContext context = eval_context_with_seed(nullptr, seed);
-  return render_draft(draft, context, false);
+  return render_draft(draft, context, false).value();
 }
 
 std::string value_of(const RenderedMessage& rendered, const std::string& key) {
@@ -301,7 +301,7 @@ TEST(FieldValues, LaterOccurrencesFallBackToTheFirstExceptForVerbatimValues) {
   const std::vector<std::string> keys = {"61_Amount#1", "61_OwnersRef#1", "61_Raw#1", "65_Raw#2",
                                          "61_Amount#3"};
   EvalContext context = eval_context_with_seed(nullptr, 1);
-  const FieldEvaluation evaluation = evaluate_field_values(fields, keys, context);
+  const FieldEvaluation evaluation = evaluate_field_values(fields, keys, context).value();
   EXPECT_EQ(evaluation.values,
             (standard::FieldValues{{"61_Amount#1", "1,00"}, {"61_Amount#3", "1,00"}}));
   EXPECT_TRUE(evaluation.errors.empty());
@@ -380,9 +380,9 @@ TEST(RenderDraftCommand, TheSeedReproducesTheMessage) {
       MessageType::MT940,
       std::vector<Tag>{Tag::T20, Tag::T25, Tag::T28C, Tag::T60F, Tag::T61, Tag::T62F, Tag::T64},
       "");
-  const RenderedMessage first = render_draft_command(draft, kEditor, {}, 0, 42, true);
-  const RenderedMessage again = render_draft_command(draft, kEditor, {}, 0, 42, true);
-  const RenderedMessage other = render_draft_command(draft, kEditor, {}, 0, 43, true);
+  const RenderedMessage first = render_draft_command(draft, kEditor, {}, 0, 42, true).value();
+  const RenderedMessage again = render_draft_command(draft, kEditor, {}, 0, 42, true).value();
+  const RenderedMessage other = render_draft_command(draft, kEditor, {}, 0, 43, true).value();
   EXPECT_EQ(first, again);
   EXPECT_NE(first.fin, other.fin);
   EXPECT_NE(value_of(first, "20_Component1"), value_of(other, "20_Component1"));
@@ -399,9 +399,9 @@ TEST(RenderDraftCommand, AStoppedParameterShowsItsErrorInTheFieldsThatUseIt) {
       new_draft(MessageType::MT900, std::vector<Tag>{Tag::T20, Tag::T21, Tag::T25, Tag::T32A}, "");
   draft.fields["21_Component1"] = DataField{"", "<!Param:Ref>"};
   EXPECT_EQ(
-      value_of(render_draft_command(draft, kEditor, parameters, 1, 1, false), "21_Component1"),
+      value_of(render_draft_command(draft, kEditor, parameters, 1, 1, false).value(), "21_Component1"),
       "B");
-  const RenderedMessage ran_out = render_draft_command(draft, kEditor, parameters, 5, 1, false);
+  const RenderedMessage ran_out = render_draft_command(draft, kEditor, parameters, 5, 1, false).value();
   EXPECT_EQ(ran_out.errors.at("21_Component1"), "no more data for parameter \"Ref\"");
   EXPECT_FALSE(ran_out.fin.empty());
 }
@@ -412,7 +412,7 @@ TEST(RenderDraftCommand, NewDraftsOfEverySampleTemplateValidate) {
     const Draft draft = new_draft(tmpl.mt, tmpl.tags, tmpl.name);
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
       const RenderedMessage rendered =
-          render_draft_command(draft, kEditor, sample.parameters, 0, seed, false);
+          render_draft_command(draft, kEditor, sample.parameters, 0, seed, false).value();
       EXPECT_TRUE(rendered.errors.empty()) << tmpl.name;
       for (const standard::Issue& issue : rendered.issues) {
         EXPECT_NE(issue.severity, standard::Severity::Error)
@@ -442,7 +442,7 @@ TEST(RenderDraftCommand, NewMessagesValidateInCurrenciesOfEveryMinorUnit) {
       EditorContext editor = kEditor;
       editor.currency = currency;
       for (std::uint64_t seed = 1; seed <= 5; ++seed) {
-        const RenderedMessage rendered = render_draft_command(draft, editor, {}, 0, seed, false);
+        const RenderedMessage rendered = render_draft_command(draft, editor, {}, 0, seed, false).value();
         SCOPED_TRACE(currency + " seed " + std::to_string(seed) + "\n" + rendered.fin);
         EXPECT_TRUE(rendered.errors.empty());
         for (const standard::Issue& issue : rendered.issues) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace quorvane::support {
@@ -33,15 +34,35 @@ TEST(JsonTextSize, IsTheLengthOfTheCompactText) {
   EXPECT_LT(json_text_size(big, 50), big.dump().size());
 }
 
-TEST(OutputBudget, ThrowsOncePastTheLimit) {
+// Passing the limit is recorded and stays recorded, whatever is charged after it; a foreseen
+// answer that cannot fit in what is left is recorded the same way, before any of it is charged.
+TEST(OutputBudget, RecordsOncePastTheLimit) {
   OutputBudget budget(10);
-  budget.charge(4);
-  budget.charge(6);
-  try {
-    budget.charge(1);
-    FAIL() << "no throw";
-  } catch (const AnswerTooLarge& error) {
-    EXPECT_STREQ(error.what(), "the answer would be larger than 10 bytes");
+  EXPECT_TRUE(budget.charge(4));
+  EXPECT_TRUE(budget.charge(6));
+  EXPECT_FALSE(budget.exceeded());
+  EXPECT_FALSE(budget.charge(1));
+  EXPECT_TRUE(budget.exceeded());
+  EXPECT_FALSE(budget.charge(0));
+  EXPECT_TRUE(budget.exceeded());
+  EXPECT_EQ(budget.used(), 11u);
+  EXPECT_EQ(budget.error_text(), "the answer would be larger than 10 bytes");
+  EXPECT_EQ(answer_too_large_text(), "the answer would be larger than 268435456 bytes");
+
+  struct Case {
+    std::uint64_t used, least, times;
+    bool fits;
+  };
+  const Case cases[] = {
+      {0, 5, 2, true},   {0, 6, 2, false},       {4, 3, 2, true}, {4, 4, 2, false},
+      {0, 11, 0, true},  {0, UINT64_MAX, 1, false}, {10, 0, 5, true}, {0, 1, UINT64_MAX, false},
+  };
+  for (const Case& c : cases) {
+    OutputBudget foreseen(10);
+    foreseen.charge(c.used);
+    EXPECT_EQ(foreseen.foresee(c.least, c.times), c.fits) << c.used << " " << c.least << " " << c.times;
+    EXPECT_EQ(foreseen.exceeded(), !c.fits);
+    EXPECT_EQ(foreseen.used(), c.used);
   }
 }
 
