@@ -2,6 +2,7 @@
 // defaults of optional arguments, and the main path of the commands that are a few calls each.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "api/command_calls.hpp"
 #include "api/commands.hpp"
+#include "standard/components.hpp"
 #include "standard/fin.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_value.hpp"
@@ -323,6 +325,70 @@ TEST(Commands, AnswersBeyondTheBudgetAreRefused) {
                 .at("messages")
                 .size(),
             2u);
+}
+
+// Requests whose least text fits but whose work does not: the budget stops each producer part
+// way, at the piece of text that passes the bound, and the command answers the bound's error.
+// One expression of many long pieces, a batch of long samples, a statement whose every line
+// evaluates a long reference, and a run over those entries.
+TEST(Commands, BudgetStopsEveryProducerPartWay) {
+  // The id's one sample of 100 000 characters, again and again: 10 MB of text from 1 KB.
+  const auto repeated = [](int times) {
+    std::string expression = "<!RegEx:a>[A-Z]{100000}";
+    for (int i = 1; i < times; ++i) expression += "<!RegEx:a>.";
+    return expression;
+  };
+  const std::string reference(
+      standard::component_key(standard::Tag::T20, standard::Role::Reference));
+  json long_sample = call_ok("newDraft", {{"mt", "MT900"}, {"tags", {"20", "21", "25", "32A"}}});
+  long_sample["fields"][reference] = {{"expr", repeated(100)}};
+
+  workspace::Workspace ws = workspace::sample_workspace();
+  const workspace::Account& account = ws.environments[0].users[0].accounts[0];
+  workspace::SampleHistory history;
+  history.history.name = account.history;
+  history.add_day(std::chrono::year{2026} / std::chrono::October / 12);
+  std::vector<std::uint64_t> items;
+  for (int i = 0; i < 30; ++i) {
+    workspace::Transaction& entry =
+        workspace::add_sample_entry(history, standard::MessageType::MT900, "900_basic+52A");
+    entry.fields[reference] = standard::DataField{.expr = repeated(100)};
+    items.push_back(entry.id);
+  }
+  const std::uint64_t statement = history.next_id;
+  workspace::add_sample_entry(history, standard::MessageType::MT940, "940_full+61+61_86+64+65+86")
+      .items = items;
+  const json entry_request = {{"environment", ws.environments[0].name},
+                              {"user", ws.environments[0].users[0].name},
+                              {"account", workspace::account_key(account)},
+                              {"history", account.history},
+                              {"id", statement}};
+  ws.histories = {std::move(history.history)};
+  const json long_references = workspace::workspace_to_value(ws);
+  json render_entry = entry_request;
+  render_entry["workspace"] = long_references;
+
+  struct Case {
+    const char* command;
+    json args;
+  };
+  const Case cases[] = {
+      {"evaluate", {{"expr", repeated(2700)}, {"seed", 1}}},
+      {"batchDraft",
+       {{"draft", long_sample}, {"context", draft_args().at("context")}, {"count", 100}}},
+      {"renderEntry", render_entry},
+      {"generate", {{"workspace", long_references}, {"selection", json::object()}}},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(call_error(c.command, c.args),
+              std::string("command \"") + c.command +
+                  "\" failed: the answer would be larger than 268435456 bytes");
+    // Minutes of work, were the bound not kept part way.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.command;
+  }
+  // The same expression, shorter, is an answer.
+  EXPECT_TRUE(call_ok("evaluate", {{"expr", repeated(2)}, {"seed", 1}}).contains("value"));
 }
 
 TEST(Commands, GenerateASelection) {
