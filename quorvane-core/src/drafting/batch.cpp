@@ -38,10 +38,10 @@ std::uint64_t error_count(const RenderedMessage& rendered) {
 
 }  // namespace
 
-std::expected<BatchResult, std::string> batch_draft(const Draft& draft, const EditorContext& context,
-                        std::span<const workspace::Parameter> parameters, std::uint64_t count,
-                        std::string_view prefix, std::uint64_t seed, bool trailer,
-                        support::OutputBudget* budget) {
+std::expected<BatchResult, std::string> batch_draft(
+    const Draft& draft, const EditorContext& context,
+    std::span<const workspace::Parameter> parameters, std::uint64_t count, std::string_view prefix,
+    std::uint64_t seed, bool trailer, support::OutputBudget* budget) {
   BatchResult result;
   ParameterSet set =
       parameter_set_new(std::vector<workspace::Parameter>(parameters.begin(), parameters.end()));

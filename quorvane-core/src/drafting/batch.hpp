@@ -40,9 +40,9 @@ struct BatchResult {
 // messages of a batch share a file. The text produced is charged to `budget` when there is one
 // (see EvalContext::budget); the batch fails, with the budget's error text, only once it is
 // spent.
-std::expected<BatchResult, std::string> batch_draft(const Draft& draft, const EditorContext& context,
-                        std::span<const workspace::Parameter> parameters, std::uint64_t count,
-                        std::string_view prefix, std::uint64_t seed, bool trailer,
-                        support::OutputBudget* budget = nullptr);
+std::expected<BatchResult, std::string> batch_draft(
+    const Draft& draft, const EditorContext& context,
+    std::span<const workspace::Parameter> parameters, std::uint64_t count, std::string_view prefix,
+    std::uint64_t seed, bool trailer, support::OutputBudget* budget = nullptr);
 
 }  // namespace quorvane::drafting

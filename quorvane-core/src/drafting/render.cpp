@@ -312,8 +312,9 @@ std::vector<std::string> list_tag_subfields(MessageType mt, std::span<const Tag>
   return keys;
 }
 
-std::expected<FieldEvaluation, std::string> evaluate_field_values(
-    const standard::FieldMap& fields, std::span<const std::string> keys, EvalContext& context) {
+std::expected<FieldEvaluation, std::string> evaluate_field_values(const standard::FieldMap& fields,
+                                                                  std::span<const std::string> keys,
+                                                                  EvalContext& context) {
   FieldEvaluation out;
   for (const std::string& key : keys) {
     const standard::DataField* found = field_for_key(fields, key);
@@ -380,9 +381,8 @@ void finish_render(const standard::FinMessage& message, standard::MessageType mt
 
 std::expected<RenderedMessage, std::string> render_draft_command(
     const Draft& draft, const EditorContext& editor,
-                                     std::span<const workspace::Parameter> parameters,
-                                     std::uint64_t row, std::uint64_t seed, bool trailer,
-                                     support::OutputBudget* budget) {
+    std::span<const workspace::Parameter> parameters, std::uint64_t row, std::uint64_t seed,
+    bool trailer, support::OutputBudget* budget) {
   ParameterSet set =
       parameter_set_new(std::vector<workspace::Parameter>(parameters.begin(), parameters.end()));
   // A stopping parameter that ran out before `row` is not the render's failure: each field that

@@ -80,8 +80,9 @@ std::vector<std::string> list_tag_subfields(standard::MessageType mt,
 // repeat the verbatim value of the first). A non-empty expression is evaluated (its failure is
 // the key's error), else a non-empty text is taken as typed; an empty field gives nothing.
 // Fails, with the budget's error text, only once the context's budget is spent.
-std::expected<FieldEvaluation, std::string> evaluate_field_values(
-    const standard::FieldMap& fields, std::span<const std::string> keys, EvalContext& context);
+std::expected<FieldEvaluation, std::string> evaluate_field_values(const standard::FieldMap& fields,
+                                                                  std::span<const std::string> keys,
+                                                                  EvalContext& context);
 
 // Sets the mark, currency and amount components ("_Component1", "_Component3", "_Component4",
 // "#n" for occurrence n >= 1) of one balance field from `amount` and appends the keys to

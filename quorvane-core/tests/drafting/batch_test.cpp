@@ -58,7 +58,8 @@ TEST(Batch, MessageIIsTheRenderWithTheSeedPlusIMinusOneAtRowIMinusOne) {
   };
   for (const Case c :
        {Case{7, false}, Case{7, true}, Case{std::numeric_limits<std::uint64_t>::max(), false}}) {
-    const BatchResult batch = batch_draft(draft, kEditor, parameters, 3, "", c.seed, c.trailer).value();
+    const BatchResult batch =
+        batch_draft(draft, kEditor, parameters, 3, "", c.seed, c.trailer).value();
     ASSERT_EQ(batch.messages.size(), 3u);
     for (std::uint64_t i = 0; i < 3; ++i) {
       // The seed wraps: the largest seed is followed by 0.
@@ -90,7 +91,8 @@ TEST(Batch, NamesAreCleanedAndNeverRepeated) {
   std::vector<std::string> values;
   for (const auto& c : cases) values.push_back(c.first);
   const BatchResult batch = batch_draft(confirmation(), kEditor, list(values, OnEnd::Stop),
-                                        cases.size(), "<!Param:Name>", 1, false).value();
+                                        cases.size(), "<!Param:Name>", 1, false)
+                                .value();
   ASSERT_EQ(batch.messages.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(batch.messages[i].name, cases[i].second) << i;
@@ -106,7 +108,8 @@ TEST(Batch, WithoutAPrefixTheMessagesAreNamedMessage) {
 TEST(Batch, TheNameSeesTheMessagesRegexValues) {
   Draft draft = confirmation();
   draft.fields["20_Component1"] = DataField{"", "<!RegEx:ref>[A-Z]{10}"};
-  const BatchResult batch = batch_draft(draft, kEditor, {}, 2, "F-<!RegEx:ref>[A-Z]{10}", 5, false).value();
+  const BatchResult batch =
+      batch_draft(draft, kEditor, {}, 2, "F-<!RegEx:ref>[A-Z]{10}", 5, false).value();
   ASSERT_EQ(batch.messages.size(), 2u);
   for (const BatchMessage& message : batch.messages) {
     const std::string reference = message.name.substr(2);
@@ -133,11 +136,13 @@ TEST(Batch, FailingExpressionsBecomeNotesInMessageOrder) {
 
 TEST(Batch, AStoppingParameterEndsTheBatchWithALastNote) {
   const std::vector<Parameter> parameters = list({"a", "b", "c"}, OnEnd::Stop);
-  const BatchResult five = batch_draft(confirmation(), kEditor, parameters, 5, "", 1, false).value();
+  const BatchResult five =
+      batch_draft(confirmation(), kEditor, parameters, 5, "", 1, false).value();
   EXPECT_EQ(five.messages.size(), 3u);
   EXPECT_EQ(five.notes, std::vector<std::string>{
                             "stopped after 3 messages: no more data for parameter \"Name\""});
-  const BatchResult three = batch_draft(confirmation(), kEditor, parameters, 3, "", 1, false).value();
+  const BatchResult three =
+      batch_draft(confirmation(), kEditor, parameters, 3, "", 1, false).value();
   EXPECT_EQ(three.messages.size(), 3u);
   EXPECT_TRUE(three.notes.empty());
 }

@@ -398,10 +398,11 @@ TEST(RenderDraftCommand, AStoppedParameterShowsItsErrorInTheFieldsThatUseIt) {
   Draft draft =
       new_draft(MessageType::MT900, std::vector<Tag>{Tag::T20, Tag::T21, Tag::T25, Tag::T32A}, "");
   draft.fields["21_Component1"] = DataField{"", "<!Param:Ref>"};
-  EXPECT_EQ(
-      value_of(render_draft_command(draft, kEditor, parameters, 1, 1, false).value(), "21_Component1"),
-      "B");
-  const RenderedMessage ran_out = render_draft_command(draft, kEditor, parameters, 5, 1, false).value();
+  EXPECT_EQ(value_of(render_draft_command(draft, kEditor, parameters, 1, 1, false).value(),
+                     "21_Component1"),
+            "B");
+  const RenderedMessage ran_out =
+      render_draft_command(draft, kEditor, parameters, 5, 1, false).value();
   EXPECT_EQ(ran_out.errors.at("21_Component1"), "no more data for parameter \"Ref\"");
   EXPECT_FALSE(ran_out.fin.empty());
 }
@@ -442,7 +443,8 @@ TEST(RenderDraftCommand, NewMessagesValidateInCurrenciesOfEveryMinorUnit) {
       EditorContext editor = kEditor;
       editor.currency = currency;
       for (std::uint64_t seed = 1; seed <= 5; ++seed) {
-        const RenderedMessage rendered = render_draft_command(draft, editor, {}, 0, seed, false).value();
+        const RenderedMessage rendered =
+            render_draft_command(draft, editor, {}, 0, seed, false).value();
         SCOPED_TRACE(currency + " seed " + std::to_string(seed) + "\n" + rendered.fin);
         EXPECT_TRUE(rendered.errors.empty());
         for (const standard::Issue& issue : rendered.issues) {

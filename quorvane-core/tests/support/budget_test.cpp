@@ -54,13 +54,14 @@ TEST(OutputBudget, RecordsOncePastTheLimit) {
     bool fits;
   };
   const Case cases[] = {
-      {0, 5, 2, true},   {0, 6, 2, false},       {4, 3, 2, true}, {4, 4, 2, false},
-      {0, 11, 0, true},  {0, UINT64_MAX, 1, false}, {10, 0, 5, true}, {0, 1, UINT64_MAX, false},
+      {0, 5, 2, true},  {0, 6, 2, false},          {4, 3, 2, true},  {4, 4, 2, false},
+      {0, 11, 0, true}, {0, UINT64_MAX, 1, false}, {10, 0, 5, true}, {0, 1, UINT64_MAX, false},
   };
   for (const Case& c : cases) {
     OutputBudget foreseen(10);
     foreseen.charge(c.used);
-    EXPECT_EQ(foreseen.foresee(c.least, c.times), c.fits) << c.used << " " << c.least << " " << c.times;
+    EXPECT_EQ(foreseen.foresee(c.least, c.times), c.fits)
+        << c.used << " " << c.least << " " << c.times;
     EXPECT_EQ(foreseen.exceeded(), !c.fits);
     EXPECT_EQ(foreseen.used(), c.used);
   }
