@@ -5,9 +5,9 @@
 // mapped onto one of the table's commands. Every "path" in the arguments is replaced by a file
 // of the temporary folder, so no command reads anything else, and counts are kept small so one
 // input stays quick. An answer must be JSON the page can take; an error must be a sentence, and
-// never the text of an exception that escaped a command (the budget's refusal aside); seeded work
-// must answer the same twice; and the text way, where it answers, answers the same as the value
-// way.
+// never the text of an exception that escaped a command (the answer bound's error, which reads
+// alike, aside); seeded work must answer the same twice; and the text way, where it answers,
+// answers the same as the value way.
 #include <fmt/format.h>
 
 #include <cstddef>

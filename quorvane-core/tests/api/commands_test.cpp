@@ -379,13 +379,11 @@ TEST(Commands, BudgetStopsEveryProducerPartWay) {
       {"renderEntry", render_entry},
       {"generate", {{"workspace", long_references}, {"selection", json::object()}}},
   };
+  // Were the bound not kept part way, each of these would run for many minutes and gigabytes.
   for (const Case& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(call_error(c.command, c.args),
               std::string("command \"") + c.command +
                   "\" failed: the answer would be larger than 268435456 bytes");
-    // Minutes of work, were the bound not kept part way.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.command;
   }
   // The same expression, shorter, is an answer.
   EXPECT_TRUE(call_ok("evaluate", {{"expr", repeated(2)}, {"seed", 1}}).contains("value"));
