@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ComponentSpec, Issue } from '../../lib/types';
-import { choiceEntries, componentRows, drawnBlocks, inputChars, inputState, isFlagged, isLocked, isRaw, rawPlacement } from './fields';
+import { choiceEntries, componentRows, drawnBlocks, flaggedComponents, inputChars, inputState, isFlagged, isLocked, isRaw, rawPlacement } from './fields';
 
 const amount: ComponentSpec = {
   key: '61_Amount',
@@ -67,7 +67,8 @@ describe('a field input', () => {
     [undefined, '61_Amount', false],
   ])('an issue on %s flags %s: %s', (component, key, flagged) => {
     const issue: Issue = { severity: 'error', field: 4, tag: '61', component, message: 'm' };
-    expect(isFlagged([issue], key)).toBe(flagged);
+    const other: Issue = { severity: 'warning', field: 5, tag: '61', component: '61_Mark', message: 'n' };
+    expect(isFlagged(flaggedComponents([other, issue]), key)).toBe(flagged);
   });
 
   const mark = { choices: [{ value: 'C', label: 'C - credit' }, { value: 'D', label: 'D - debit' }] };

@@ -95,10 +95,19 @@ export function isLocked(component: Pick<ComponentSpec, 'source'>, key: string, 
   return (entryMode && component.source === 'history') || computed.includes(key);
 }
 
+/**
+ * The component keys a panel's findings name, gathered once per render: a statement of hundreds
+ * of lines has hundreds of inputs, each asking whether it is flagged.
+ */
+export function flaggedComponents(issues: readonly Issue[]): ReadonlySet<string> {
+  const keys = new Set<string>();
+  for (const issue of issues) if (issue.component !== undefined) keys.add(issue.component);
+  return keys;
+}
+
 /** Flagged: a finding names the key, or the key without its occurrence (every line's amount). */
-export function isFlagged(issues: readonly Issue[], key: string): boolean {
-  const base = baseKey(key);
-  return issues.some((issue) => issue.component !== undefined && (issue.component === key || issue.component === base));
+export function isFlagged(flagged: ReadonlySet<string>, key: string): boolean {
+  return flagged.has(key) || flagged.has(baseKey(key));
 }
 
 /** The entries of a choice list; a shown text that is none of the values comes first, selected. */

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RenderedMessage } from '../../lib/types';
 import type { Draft } from '../../lib/drafts';
-import { DraftRender, RENDER_PAUSE_MS, renderAsk, type RenderInputs } from './render';
+import { DraftRender, RENDER_PAUSE_MS, renderAsk, sharedWith, type RenderInputs } from './render';
 
 const message = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [], fields: [] });
 
@@ -109,5 +109,59 @@ describe('what a render asks', () => {
 
   it('asks nothing without a draft', () => {
     expect(ask({ draft: undefined })).toEqual({ asked: undefined, sent: [] });
+  });
+});
+
+describe('a new render shares what it repeats of the last one', () => {
+  const issue = (message: string) => ({ severity: 'error', field: 4, tag: '61', message });
+  interface Message {
+    fin: unknown;
+    values: Record<string, string>;
+    errors: Record<string, string>;
+    issues: ReturnType<typeof issue>[];
+    fields: { tag: string; text: string }[];
+  }
+  const last: Message = {
+    fin: 'A',
+    values: { '61_Amount': '1,00', '61_Type': 'NTRF' },
+    errors: {},
+    issues: [issue('one'), issue('two')],
+    fields: [{ tag: '61', text: 'x' }],
+  };
+  const copy = () => JSON.parse(JSON.stringify(last)) as Message;
+
+  it('answers the last render itself when nothing changed', () => {
+    expect(sharedWith(last, copy())).toBe(last);
+  });
+
+  it('keeps each unchanged part and takes each changed one', () => {
+    const next = copy();
+    next.fin = 'B';
+    next.values['61_Type'] = 'NCHK';
+    next.issues[1].message = 'three';
+    const shared = sharedWith(last, next);
+    expect(shared).toEqual(next);
+    expect(shared.errors).toBe(last.errors);
+    expect(shared.fields).toBe(last.fields);
+    expect(shared.values).not.toBe(last.values);
+    expect(shared.issues).not.toBe(last.issues);
+    expect(shared.issues[0]).toBe(last.issues[0]);
+    expect(shared.issues[1]).toBe(next.issues[1]);
+  });
+
+  it.each([
+    ['a finding more', (m: Message) => m.issues.push(issue('more'))],
+    ['a finding fewer', (m: Message) => m.issues.pop()],
+    ['a value more', (m: Message) => (m.values['61_Mark'] = 'C')],
+    ['a value fewer', (m: Message) => delete m.values['61_Type']],
+    ['a value renamed', (m: Message) => (m.values = { '61_Amount': '1,00', '61_Kind': 'NTRF' })],
+    ['an error in place of none', (m: Message) => (m.errors = { '61_Amount': 'bad' })],
+    ['a list in place of a text', (m: Message) => (m.fin = ['A'])],
+  ])('%s: the new render as sent', (_what, change) => {
+    const next = copy();
+    change(next);
+    const shared = sharedWith(last, next);
+    expect(shared).toEqual(next);
+    expect(shared).not.toBe(last);
   });
 });

@@ -66,6 +66,45 @@ export function renderAsk(
   };
 }
 
+/**
+ * `next` with every part that equals the same part of `previous` (plain JSON data: objects,
+ * arrays, texts, numbers) replaced by that part of `previous`. A new render of a long statement
+ * mostly repeats the last one; kept as the same objects, its unchanged findings, fields and
+ * values leave the page's lists and inputs as they are instead of going over each of them again.
+ */
+export function sharedWith<T>(previous: unknown, next: T): T {
+  if (previous === next || previous === null || next === null || typeof previous !== 'object' || typeof next !== 'object') {
+    return next;
+  }
+  if (Array.isArray(next)) {
+    if (!Array.isArray(previous)) return next;
+    let same = previous.length === next.length;
+    let reused = false;
+    const items = next.map((item: unknown, i) => {
+      const kept = i < previous.length ? sharedWith(previous[i], item) : item;
+      if (kept !== previous[i]) same = false;
+      if (kept !== item) reused = true;
+      return kept;
+    });
+    return (same ? previous : reused ? items : next) as T;
+  }
+  if (Array.isArray(previous)) return next;
+  const before = previous as Record<string, unknown>;
+  const after = next as Record<string, unknown>;
+  const keys = Object.keys(after);
+  let same = keys.length === Object.keys(before).length;
+  let reused = false;
+  const parts: Record<string, unknown> = {};
+  for (const key of keys) {
+    const had = Object.hasOwn(before, key);
+    const kept = had ? sharedWith(before[key], after[key]) : after[key];
+    if (!had || kept !== before[key]) same = false;
+    if (kept !== after[key]) reused = true;
+    parts[key] = kept;
+  }
+  return (same ? previous : reused ? parts : next) as T;
+}
+
 export class DraftRender {
   private readonly live: LiveRequest<RenderedMessage>;
   private started = false;
