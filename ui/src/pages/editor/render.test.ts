@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RenderedMessage } from '../../lib/types';
 import type { Draft } from '../../lib/drafts';
-import { DraftRender, RENDER_PAUSE_MS, renderAsk, sharedWith, type RenderInputs } from './render';
+import { DraftRender, RENDER_PAUSE_MS, renderAsk, repeatedFrom, sharedWith, type RenderInputs } from './render';
 
 const message = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [], fields: [] });
 
@@ -163,5 +163,37 @@ describe('a new render shares what it repeats of the last one', () => {
     const shared = sharedWith(last, next);
     expect(shared).toEqual(next);
     expect(shared).not.toBe(last);
+  });
+});
+
+describe('the editor keeps what a new render repeats', () => {
+  const issue = (message: string): RenderedMessage['issues'][number] => ({ severity: 'warning', field: 4, tag: '61', message });
+  const last: RenderedMessage = {
+    fin: 'A',
+    values: { a: '1' },
+    errors: { a: 'bad' },
+    issues: [issue('one')],
+    fields: [],
+    computed: ['62F_Amount'],
+  };
+
+  it('keeps the findings, errors and computed keys it repeats, and takes the rest as sent', () => {
+    const next: RenderedMessage = JSON.parse(JSON.stringify({ ...last, fin: 'B' }));
+    const kept = repeatedFrom(last, next);
+    expect(kept).toEqual(next);
+    expect(kept.issues).toBe(last.issues);
+    expect(kept.errors).toBe(last.errors);
+    expect(kept.computed).toBe(last.computed);
+    expect(kept.values).toBe(next.values);
+    expect(repeatedFrom(undefined, next)).toBe(next);
+  });
+
+  it('takes a changed finding and leaves out computed keys the render has none of', () => {
+    const next: RenderedMessage = { ...JSON.parse(JSON.stringify(last)), issues: [issue('one'), issue('two')], computed: undefined };
+    delete next.computed;
+    const kept = repeatedFrom(last, next);
+    expect(kept).toEqual(next);
+    expect('computed' in kept).toBe(false);
+    expect(kept.issues[0]).toBe(last.issues[0]);
   });
 });

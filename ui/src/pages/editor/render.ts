@@ -105,6 +105,18 @@ export function sharedWith<T>(previous: unknown, next: T): T {
   return (same ? previous : reused ? parts : next) as T;
 }
 
+/**
+ * A new render with its findings, field errors and computed keys kept as the last render's
+ * objects where it repeats them. Its values and block fields are taken as sent: each input reads
+ * its own value, and going over thousands of them would cost more than it saves.
+ */
+export function repeatedFrom(previous: RenderedMessage | undefined, next: RenderedMessage): RenderedMessage {
+  if (!previous) return next;
+  const kept = { ...next, issues: sharedWith(previous.issues, next.issues), errors: sharedWith(previous.errors, next.errors) };
+  if (next.computed) kept.computed = sharedWith(previous.computed, next.computed);
+  return kept;
+}
+
 export class DraftRender {
   private readonly live: LiveRequest<RenderedMessage>;
   private started = false;
