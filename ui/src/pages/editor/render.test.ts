@@ -149,6 +149,14 @@ describe('a new render shares what it repeats of the last one', () => {
     expect(shared.issues[1]).toBe(next.issues[1]);
   });
 
+  it('keeps a key named like a property of every object as a key', () => {
+    const before = JSON.parse('{"__proto__":{"a":"1"},"b":"2"}') as Record<string, unknown>;
+    const shared = sharedWith(before, JSON.parse('{"__proto__":{"a":"1"},"b":"3"}') as Record<string, unknown>);
+    expect(Object.keys(shared)).toEqual(['__proto__', 'b']);
+    expect(Object.getOwnPropertyDescriptor(shared, '__proto__')?.value).toBe(Object.getOwnPropertyDescriptor(before, '__proto__')?.value);
+    expect(Object.getPrototypeOf(shared)).toBe(Object.prototype);
+  });
+
   it.each([
     ['a finding more', (m: Message) => m.issues.push(issue('more'))],
     ['a finding fewer', (m: Message) => m.issues.pop()],

@@ -68,9 +68,8 @@ export function renderAsk(
 
 /**
  * `next` with every part that equals the same part of `previous` (plain JSON data: objects,
- * arrays, texts, numbers) replaced by that part of `previous`. A new render of a long statement
- * mostly repeats the last one; kept as the same objects, its unchanged findings, fields and
- * values leave the page's lists and inputs as they are instead of going over each of them again.
+ * arrays, texts, numbers) replaced by that part of `previous`, and `previous` itself when all of
+ * it is equal. A part kept as the same object is one the page's lists need not go over again.
  */
 export function sharedWith<T>(previous: unknown, next: T): T {
   if (previous === next || previous === null || next === null || typeof previous !== 'object' || typeof next !== 'object') {
@@ -94,15 +93,15 @@ export function sharedWith<T>(previous: unknown, next: T): T {
   const keys = Object.keys(after);
   let same = keys.length === Object.keys(before).length;
   let reused = false;
-  const parts: Record<string, unknown> = {};
-  for (const key of keys) {
+  const parts = keys.map((key): [string, unknown] => {
     const had = Object.hasOwn(before, key);
     const kept = had ? sharedWith(before[key], after[key]) : after[key];
     if (!had || kept !== before[key]) same = false;
     if (kept !== after[key]) reused = true;
-    parts[key] = kept;
-  }
-  return (same ? previous : reused ? parts : next) as T;
+    return [key, kept];
+  });
+  // Built from entries, a key such as "__proto__" stays a key, as it was in the text read.
+  return (same ? previous : reused ? Object.fromEntries(parts) : next) as T;
 }
 
 /**
