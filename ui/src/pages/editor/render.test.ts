@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RenderedMessage } from '../../lib/types';
 import type { Draft } from '../../lib/drafts';
-import { DraftRender, RENDER_PAUSE_MS, renderAsk, repeatedFrom, sharedWith, type RenderInputs } from './render';
+import { DraftRender, jsonEqual, RENDER_PAUSE_MS, renderAsk, repeatedFrom, sharedWith, type RenderInputs } from './render';
 
 const message = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [], fields: [] });
 
@@ -114,63 +114,44 @@ describe('what a render asks', () => {
 
 describe('a new render shares what it repeats of the last one', () => {
   const issue = (message: string) => ({ severity: 'error', field: 4, tag: '61', message });
-  interface Message {
-    fin: unknown;
-    values: Record<string, string>;
-    errors: Record<string, string>;
-    issues: ReturnType<typeof issue>[];
-    fields: { tag: string; text: string }[];
-  }
-  const last: Message = {
-    fin: 'A',
-    values: { '61_Amount': '1,00', '61_Type': 'NTRF' },
-    errors: {},
-    issues: [issue('one'), issue('two')],
-    fields: [{ tag: '61', text: 'x' }],
-  };
-  const copy = () => JSON.parse(JSON.stringify(last)) as Message;
+  const last = { list: [issue('one'), issue('two')], map: { '61_Amount': '1,00', '61_Type': 'NTRF' } };
+  const copy = () => JSON.parse(JSON.stringify(last)) as typeof last;
 
-  it('answers the last render itself when nothing changed', () => {
+  it('answers the last one itself when nothing changed', () => {
     expect(sharedWith(last, copy())).toBe(last);
+    expect(sharedWith(undefined, last)).toBe(last);
   });
 
-  it('keeps each unchanged part and takes each changed one', () => {
-    const next = copy();
-    next.fin = 'B';
-    next.values['61_Type'] = 'NCHK';
-    next.issues[1].message = 'three';
-    const shared = sharedWith(last, next);
+  it('keeps the items of a list that it repeats at their place', () => {
+    const next = copy().list;
+    next[1].message = 'three';
+    next.push(issue('one'));
+    const shared = sharedWith(last.list, next);
     expect(shared).toEqual(next);
-    expect(shared.errors).toBe(last.errors);
-    expect(shared.fields).toBe(last.fields);
-    expect(shared.values).not.toBe(last.values);
-    expect(shared.issues).not.toBe(last.issues);
-    expect(shared.issues[0]).toBe(last.issues[0]);
-    expect(shared.issues[1]).toBe(next.issues[1]);
+    expect(shared[0]).toBe(last.list[0]);
+    expect(shared[1]).toBe(next[1]);
+    expect(shared[2]).toBe(next[2]);
   });
 
-  it('keeps a key named like a property of every object as a key', () => {
-    const before = JSON.parse('{"__proto__":{"a":"1"},"b":"2"}') as Record<string, unknown>;
-    const shared = sharedWith(before, JSON.parse('{"__proto__":{"a":"1"},"b":"3"}') as Record<string, unknown>);
-    expect(Object.keys(shared)).toEqual(['__proto__', 'b']);
-    expect(Object.getOwnPropertyDescriptor(shared, '__proto__')?.value).toBe(Object.getOwnPropertyDescriptor(before, '__proto__')?.value);
-    expect(Object.getPrototypeOf(shared)).toBe(Object.prototype);
+  it.each<[string, unknown, unknown]>([
+    ['a value changed', { a: '1', b: '2' }, { a: '1', b: '3' }],
+    ['a key more', { a: '1' }, { a: '1', b: '2' }],
+    ['a key fewer', { a: '1', b: '2' }, { a: '1' }],
+    ['a key renamed', { a: '1', b: '2' }, { a: '1', c: '2' }],
+    ['a key named like a property of every object', JSON.parse('{"a":"1"}'), JSON.parse('{"__proto__":"1"}')],
+    ['a list in place of an object', { 0: 'a' }, ['a']],
+    ['an object in place of a list', ['a'], { 0: 'a' }],
+    ['a text in place of null', { a: null }, { a: '' }],
+    ['a number in place of a text', { a: '1' }, { a: 1 }],
+    ['a deeper change', { a: [{ b: ['x'] }] }, { a: [{ b: ['y'] }] }],
+  ])('%s: taken as sent', (_what, before, after) => {
+    expect(jsonEqual(before, after)).toBe(false);
+    expect(jsonEqual(after, before)).toBe(false);
+    expect(sharedWith(before, after)).toBe(after);
   });
 
-  it.each([
-    ['a finding more', (m: Message) => m.issues.push(issue('more'))],
-    ['a finding fewer', (m: Message) => m.issues.pop()],
-    ['a value more', (m: Message) => (m.values['61_Mark'] = 'C')],
-    ['a value fewer', (m: Message) => delete m.values['61_Type']],
-    ['a value renamed', (m: Message) => (m.values = { '61_Amount': '1,00', '61_Kind': 'NTRF' })],
-    ['an error in place of none', (m: Message) => (m.errors = { '61_Amount': 'bad' })],
-    ['a list in place of a text', (m: Message) => (m.fin = ['A'])],
-  ])('%s: the new render as sent', (_what, change) => {
-    const next = copy();
-    change(next);
-    const shared = sharedWith(last, next);
-    expect(shared).toEqual(next);
-    expect(shared).not.toBe(last);
+  it('finds equal what only differs in its key order', () => {
+    expect(jsonEqual({ a: '1', b: ['2', { c: null }] }, { b: ['2', { c: null }], a: '1' })).toBe(true);
   });
 });
 

@@ -66,42 +66,36 @@ export function renderAsk(
   };
 }
 
+/** Whether two pieces of plain JSON data (objects, arrays, texts, numbers) are equal. */
+export function jsonEqual(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (a === null || b === null || typeof a !== 'object' || typeof b !== 'object') return false;
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (!jsonEqual(a[i], b[i])) return false;
+    return true;
+  }
+  if (Array.isArray(b)) return false;
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  let count = 0;
+  for (const key in right) {
+    if (!Object.hasOwn(right, key)) continue;
+    count++;
+    if (!Object.hasOwn(left, key) || !jsonEqual(left[key], right[key])) return false;
+  }
+  return count === Object.keys(left).length;
+}
+
 /**
- * `next` with every part that equals the same part of `previous` (plain JSON data: objects,
- * arrays, texts, numbers) replaced by that part of `previous`, and `previous` itself when all of
- * it is equal. A part kept as the same object is one the page's lists need not go over again.
+ * `previous` when `next` equals it; else `next`, a list with each item that equals the item at
+ * its place in `previous` kept as that item. A part kept as the same object is one the page's
+ * lists need not go over again. Compared without building anything, since mostly nothing changed.
  */
-export function sharedWith<T>(previous: unknown, next: T): T {
-  if (previous === next || previous === null || next === null || typeof previous !== 'object' || typeof next !== 'object') {
-    return next;
-  }
-  if (Array.isArray(next)) {
-    if (!Array.isArray(previous)) return next;
-    let same = previous.length === next.length;
-    let reused = false;
-    const items = next.map((item: unknown, i) => {
-      const kept = i < previous.length ? sharedWith(previous[i], item) : item;
-      if (kept !== previous[i]) same = false;
-      if (kept !== item) reused = true;
-      return kept;
-    });
-    return (same ? previous : reused ? items : next) as T;
-  }
-  if (Array.isArray(previous)) return next;
-  const before = previous as Record<string, unknown>;
-  const after = next as Record<string, unknown>;
-  const keys = Object.keys(after);
-  let same = keys.length === Object.keys(before).length;
-  let reused = false;
-  const parts = keys.map((key): [string, unknown] => {
-    const had = Object.hasOwn(before, key);
-    const kept = had ? sharedWith(before[key], after[key]) : after[key];
-    if (!had || kept !== before[key]) same = false;
-    if (kept !== after[key]) reused = true;
-    return [key, kept];
-  });
-  // Built from entries, a key such as "__proto__" stays a key, as it was in the text read.
-  return (same ? previous : reused ? Object.fromEntries(parts) : next) as T;
+export function sharedWith<T>(previous: T | undefined, next: T): T {
+  if (previous === undefined || jsonEqual(previous, next)) return previous ?? next;
+  if (!Array.isArray(previous) || !Array.isArray(next)) return next;
+  return next.map((item: unknown, i) => (i < previous.length && jsonEqual(previous[i], item) ? previous[i] : item)) as T;
 }
 
 /**
