@@ -70,6 +70,14 @@ class ShellCommands : public ::testing::Test {
     return got.empty() ? ShellAnswer{} : got.front();
   }
 
+  // What a whole page request answers once parsed on this thread and dispatched: the parser's
+  // error, or the command's answer to the request's payload.
+  ShellAnswer parsed_answer(std::string_view command, const std::string& request) {
+    auto parsed = parse_bounded_json(request);
+    if (!parsed) return {false, parsed.error()};
+    return invoke_one(command, (*parsed)["payload"]);
+  }
+
   fs::path data_;
   AppState state_;
 };
@@ -160,12 +168,7 @@ TEST_F(ShellCommands, PageEngineRequestsAnswerAsTheirParsedForm) {
         ASSERT_EQ(got.size(), 1u) << request;
         EXPECT_FALSE(redispatched);
 
-        ShellAnswer expected;
-        if (auto parsed = parse_bounded_json(request); !parsed) {
-          expected = {false, parsed.error()};
-        } else {
-          expected = invoke_one("engine", (*parsed)["payload"]);
-        }
+        const ShellAnswer expected = parsed_answer("engine", request);
         EXPECT_EQ(got.front().ok, expected.ok) << request;
         EXPECT_EQ(got.front().text, expected.text) << request;
       }
@@ -236,12 +239,7 @@ TEST_F(ShellCommands, PageHostRequestsAnswerOffTheCallingThreadAsTheirParsedForm
       EXPECT_FALSE(redispatched);
       EXPECT_FALSE(answers.threads().contains(std::this_thread::get_id())) << request;
 
-      ShellAnswer expected;
-      if (auto parsed = parse_bounded_json(request); !parsed) {
-        expected = {false, parsed.error()};
-      } else {
-        expected = invoke_one("host", (*parsed)["payload"]);
-      }
+      const ShellAnswer expected = parsed_answer("host", request);
       EXPECT_EQ(got.front().ok, expected.ok) << request;
       EXPECT_EQ(got.front().text, expected.text) << request;
     }
