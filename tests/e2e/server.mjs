@@ -110,11 +110,8 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
     if (request.method === 'POST' && url.pathname.startsWith('/__shell/')) {
       const command = decodeURIComponent(url.pathname.slice('/__shell/'.length));
       const chunks = [];
-      const tStart = Date.now(); let tFirst = 0;
-      request.on('data', () => { if (!tFirst) tFirst = Date.now(); });
       request.on('data', (chunk) => chunks.push(chunk));
       request.on('end', async () => {
-        const tEnd = Date.now();
         let payload;
         try {
           payload = readPayload(Buffer.concat(chunks).toString('utf8'));
@@ -136,9 +133,8 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
             answer = JSON.stringify({ error: `Command ${command} not found` });
           }
         }
-        const tDriven = Date.now();
         response.writeHead(200, { 'Content-Type': 'application/json' });
-        response.end(answer, () => { if (answer.length > 1e6 || tDriven - tStart > 100) console.error('SRV', command, 'start', tStart, 'first', tFirst - tStart, 'end', tEnd - tStart, 'driven', tDriven - tStart, 'sent', Date.now() - tStart, answer.length); });
+        response.end(answer);
       });
       return;
     }

@@ -12,34 +12,16 @@ function deferred<T>() {
 }
 
 describe('LatestAnswers', () => {
-  it('drops an answer older than the one shown', async () => {
+  it.each([
+    { order: [1, 2], shown: [1, 2] },
+    { order: [2, 1], shown: [2] },
+    { order: [3, 1, 2], shown: [3] },
+    { order: [1, 3, 2], shown: [1, 3] },
+    { order: [1, 1], shown: [1, 1] },
+  ])('lets through only answers at least as new as the one shown: $order', ({ order, shown }) => {
     const latest = new LatestAnswers();
-    const shown: string[] = [];
-    const first = deferred<string>();
-    const second = deferred<string>();
-    latest.track(first.promise, (v) => shown.push(v));
-    latest.track(second.promise, (v) => shown.push(v));
-    second.resolve('new');
-    await second.promise;
-    first.resolve('old');
-    await first.promise;
-    await Promise.resolve();
-    expect(shown).toEqual(['new']);
-  });
-
-  it('shows answers that arrive in order, failures included', async () => {
-    const latest = new LatestAnswers();
-    const shown: string[] = [];
-    const a = deferred<string>();
-    const b = deferred<string>();
-    latest.track(a.promise, (v) => shown.push(v), (e) => shown.push('error: ' + e));
-    latest.track(b.promise, (v) => shown.push(v), (e) => shown.push('error: ' + e));
-    a.reject('bad field');
-    await a.promise.catch(() => {});
-    b.resolve('ok');
-    await b.promise;
-    await Promise.resolve();
-    expect(shown).toEqual(['error: bad field', 'ok']);
+    for (let i = 0; i < Math.max(...order); i++) latest.next();
+    expect(order.filter((ticket) => latest.accept(ticket))).toEqual(shown);
   });
 });
 

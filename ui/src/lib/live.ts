@@ -22,22 +22,6 @@ export class LatestAnswers {
     this.shown = ticket;
     return true;
   }
-
-  /**
-   * Sends a request and settles with its answer or failure only when it is still the newest
-   * one shown; an outdated answer is dropped (the returned promise then never settles).
-   */
-  track<T>(request: Promise<T>, show: (value: T) => void, fail?: (error: string) => void): void {
-    const ticket = this.next();
-    request.then(
-      (value) => {
-        if (this.accept(ticket)) show(value);
-      },
-      (error: unknown) => {
-        if (this.accept(ticket) && fail) fail(typeof error === 'string' ? error : String(error));
-      },
-    );
-  }
 }
 
 export class Debounce {

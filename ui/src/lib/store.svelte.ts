@@ -6,7 +6,7 @@
 import { flushSync } from 'svelte';
 import { AutoSaver } from './autosave';
 import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
-import { todayDate, uniqueName } from './format';
+import { todayDate } from './format';
 import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from './drafts';
 import * as generation from './generation';
 import { RawJson, stringifyJson } from './json';
@@ -334,14 +334,6 @@ export class UiStore {
       }
     }
     return found;
-  }
-
-  accountByKey(environment: string | undefined, user: string | undefined, key: string): Account | undefined {
-    return this.findUser(environment, user)?.accounts.find((account) => `${account.bic}/${account.number}` === key);
-  }
-
-  uniqueName(base: string, taken: readonly string[]): string {
-    return uniqueName(base, taken);
   }
 
   /**

@@ -279,8 +279,6 @@ describe('UiStore lookups', () => {
       { environment: 'UAT', user: 'ann', account: 'B1/1' },
       { environment: 'SIT', user: 'cy', account: 'B2/2' },
     ]);
-    expect(store.accountByKey('UAT', 'ann', 'B1/1')?.currency).toBe('GBP');
-    expect(store.accountByKey('UAT', 'ann', 'B1/2')).toBeUndefined();
     const copy = store.snapshot();
     copy.environments.length = 0;
     expect(store.ws.environments).toHaveLength(2);
