@@ -7,6 +7,7 @@
 #include <libsoup/soup.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -385,11 +386,12 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
-  GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), window_buttons(GTK_WINDOW(window_)));
-  gtk_container_add(GTK_CONTAINER(window_), overlay);
+  overlay_ = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), window_buttons(GTK_WINDOW(window_)));
+  gtk_container_add(GTK_CONTAINER(window_), overlay_);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }),
@@ -495,6 +497,44 @@ void MainWindow::set_theme(std::optional<std::string> theme) {
 void MainWindow::apply_theme() const {
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                window_is_dark(appearance_) ? TRUE : FALSE, nullptr);
+}
+
+void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                           gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  // A window on its way out has nothing left to show.
+  if (window->closing_ || window->closed_) return;
+  const WebProcessEnd end = reason == WEBKIT_WEB_PROCESS_CRASHED ? WebProcessEnd::crashed
+                            : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                ? WebProcessEnd::out_of_memory
+                                : WebProcessEnd::ended;
+  // A line for whoever reads the program's output after a report of a blank or lost window.
+  if (!window->restarts_.reload_after_end(std::chrono::steady_clock::now())) {
+    fmt::print(stderr, "quorvane: the web process ended ({}) too often; not starting it again\n",
+               end_word(end));
+    window->show_gave_up();
+    return;
+  }
+  fmt::print(stderr, "quorvane: the web process ended ({}); loading the interface again\n",
+             end_word(end));
+  // The page reads the workspace back from disk; what lived only in the ended process is gone,
+  // and the address tells the page to say so.
+  webkit_web_view_load_uri(window->view_, restart_url(end).c_str());
+}
+
+void MainWindow::show_gave_up() {
+  GtkWidget* message = gtk_label_new(gave_up_text(restarts_.limit()).c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
+  gtk_label_set_justify(GTK_LABEL(message), GTK_JUSTIFY_CENTER);
+  gtk_label_set_selectable(GTK_LABEL(message), TRUE);
+  gtk_widget_set_halign(message, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(message, GTK_ALIGN_CENTER);
+  gtk_widget_hide(GTK_WIDGET(view_));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), message);
+  // Below the window buttons, which stay usable.
+  gtk_overlay_reorder_overlay(GTK_OVERLAY(overlay_), message, 0);
+  gtk_widget_show(message);
 }
 
 }  // namespace quorvane::app

@@ -16,6 +16,7 @@
 #include "appearance.hpp"
 #include "desktop_theme.hpp"
 #include "shell_commands.hpp"
+#include "web_process.hpp"
 #include "worker_pool.hpp"
 
 namespace quorvane::app {
@@ -59,6 +60,10 @@ class MainWindow {
   static gboolean on_flush_timeout(gpointer self);
   void finish_close();
   void apply_theme() const;
+  // The web process ended: the interface is loaded again, or the window gives up and says so.
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
+  void show_gave_up();
   // Sends a request that a worker parsed as a command of the main thread back to be dispatched here.
   Redispatch redispatch_here(const Respond& respond);
 
@@ -66,10 +71,12 @@ class MainWindow {
   std::optional<AppState> state_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  GtkWidget* overlay_ = nullptr;  // the view, with the window buttons over it
   bool closing_ = false;
   bool closed_ = false;
   Appearance appearance_;
   std::unique_ptr<DesktopTheme> desktop_theme_;
+  WebProcessRestarts restarts_;
 };
 
 }  // namespace quorvane::app

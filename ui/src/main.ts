@@ -1,7 +1,9 @@
 // The interface's entry: one store for the page's lifetime, the page root, and the hooks the
-// desktop shell calls (flushing the automatic save before the window closes).
+// desktop shell calls (flushing the automatic save before the window closes), and the notice of
+// a start after the window's web process ended.
 import { mount } from 'svelte';
 import App from './App.svelte';
+import { restartNotice } from './lib/restart';
 import { UiStore } from './lib/store.svelte';
 import './styles.css';
 
@@ -14,6 +16,8 @@ declare global {
 }
 
 const store = new UiStore();
+// Loaded again by the shell after the web process ended: the page says so and what was lost.
+store.warning = restartNotice(location.search);
 window.__quorvaneBeforeClose = () => store.flush();
 if (window.__quorvaneTest && typeof window.__quorvaneTest === 'object') window.__quorvaneTest.store = store;
 

@@ -147,7 +147,8 @@ export class UiStore {
     }
     this.spec = spec;
     this.ws = holdWorkspaceDays(loaded.workspace);
-    this.warning = loaded.warning ?? undefined;
+    // A notice given before start-up (the page loaded again after its web process ended) stays.
+    this.warning = [this.warning, loaded.warning].filter(Boolean).join(' ') || undefined;
     this.info = info;
     this.saver.reset(workspaceTextOf(loadedText) ?? stringifyJson(loaded.workspace));
     this.selectFirst();

@@ -102,6 +102,19 @@ describe('UiStore start-up', () => {
     expect([store.env, store.user, store.history]).toEqual([undefined, undefined, undefined]);
     store.dispose();
   });
+
+  // The notice of a page loaded again after its web process ended is set before start-up.
+  it.each([
+    [null, 'Loaded again.'],
+    ['kept as workspace.json.bad', 'Loaded again. kept as workspace.json.bad'],
+  ])('keeps a notice given before start-up beside the warning %j', async (warning, shown) => {
+    standardShell({ loadWorkspace: () => ({ path: 'p', warning, workspace: workspace() }) });
+    const store = new UiStore();
+    store.warning = 'Loaded again.';
+    await store.init();
+    expect(store.warning).toBe(shown);
+    store.dispose();
+  });
 });
 
 describe('UiStore automatic saving', () => {
