@@ -40,11 +40,6 @@ export function readEngineDecimal(text: string): DecimalReading {
   return { kept: `${match[1] === '-' ? '-' : ''}${whole || '0'}${decimals === '' ? '' : '.' + decimals}` };
 }
 
-/** True when the workspace keeps this plain decimal text as that very number. */
-export function fitsEngineDecimal(text: string): boolean {
-  return 'kept' in readEngineDecimal(text);
-}
-
 /** The reason a form gives for an amount beyond that range. */
 export function tooLargeReason(label: string): string {
   return `${label} is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.`;
