@@ -203,7 +203,8 @@ describe('Account Histories', () => {
   it('exports a history to CSV and imports it into a new history with the same entries', async () => {
     const folder = mkdtempSync(join(harness.scratch, 'csv-'));
     const path = join(folder, 'entries.csv');
-    const session = await openHistories({ save: path, open: path });
+    const answers = { save: path, open: path };
+    const session = await openHistories(answers);
     const { page } = session;
     try {
       const original = await currentHistory(page);
@@ -225,20 +226,26 @@ describe('Account Histories', () => {
           .map((d) => [d.date, d.transactions.map((e) => [e.id, e.mt, e.template, e.mt === 'MT900' || e.mt === 'MT910' ? Number(e.amount) : null, e.items ?? []])]);
       assert.deepEqual(shape(imported), shape(original));
 
-      // A rejected import says so and leaves the history alone.
+      // A rejected import says so and leaves the history alone: a line that is no entry, and a
+      // line whose amount the workspace could keep only rounded (after one it can).
       await storeValue(page, () => {
         const store = window.__quorvaneTest.store;
         store.history = store.ws.histories[0].name;
       });
       const untouched = await currentHistory(page);
-      await page.evaluate(() => {
-        window.__realShell = window.__quorvaneShell;
-        window.__quorvaneShell = (command, payload) =>
-          command === 'host' && JSON.parse(payload.cmd) === 'readText' ? Promise.resolve('{"ok":"not,a,history"}') : window.__realShell(command, payload);
-      });
-      await page.getByRole('button', { name: 'Import CSV…' }).click();
-      await page.waitForFunction(() => document.querySelector('[data-testid="status"]').textContent.startsWith('Import failed: line 1'));
-      assert.deepEqual(await currentHistory(page), untouched);
+      for (const [text, status] of [
+        ['not,a,history', /^Import failed: line 1: expected at least 5 fields, found 3$/],
+        [
+          '1,02/01/1990,MT910,t,false,5\n2,02/01/1990,MT910,t,false,1.000000000000000000000000000001',
+          /^Import failed: line 2: amount "1\.000000000000000000000000000001" has more digits than the workspace keeps exactly/,
+        ],
+      ]) {
+        answers.open = join(folder, `refused-${text.length}.csv`);
+        writeFileSync(answers.open, text);
+        await page.getByRole('button', { name: 'Import CSV…' }).click();
+        await page.waitForFunction((source) => new RegExp(source).test(document.querySelector('[data-testid="status"]').textContent), status.source);
+        assert.deepEqual(await currentHistory(page), untouched);
+      }
       assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);

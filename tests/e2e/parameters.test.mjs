@@ -2,12 +2,15 @@
 // each kind, reading their first values, choosing a CSV column, and typing numbers that the
 // workspace could not store.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { eventually, savedWhen, startedScreen, useInterface } from './harness.mjs';
+import { eventually, startedScreen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
+
+/** workspace.json as text (64-bit numbers as written), or '' before the first save. */
+const savedText = (folder) => (existsSync(join(folder, 'workspace.json')) ? readFileSync(join(folder, 'workspace.json'), 'utf8') : '');
 
 function openParameters(options = {}) {
   return harness.openPage({ label: 'Parameters', heading: 'Parameter Setup', ...options });
@@ -36,6 +39,7 @@ describe('Parameters', () => {
       await previewShows(page, ['1', '2', '3', '4', '5', '6']);
       const pad = page.getByRole('spinbutton', { name: 'Pad to digits:' });
       await pad.fill('4');
+      await pad.press('Tab');
       await previewShows(page, ['0001', '0002', '0003', '0004', '0005', '0006']);
 
       await page.getByRole('radio', { name: 'Date sequence' }).check();
@@ -111,26 +115,45 @@ describe('Parameters', () => {
     }
   });
 
-  it('never saves a number the workspace cannot hold: the last valid value stays', async () => {
+  it('stores a whole number only when its whole text is valid, and every signed 64-bit start', async () => {
     const session = await openParameters();
     const { page, folder } = session;
     try {
       await addParameter(page);
       const start = page.getByRole('spinbutton', { name: 'Start number:' });
-      // Typed key by key: each keystroke that forms a valid whole number is written.
-      for (const [typed, kept] of [['1.5', '1'], ['-', '1'], ['99999999999999999999', '999999999999999'], ['', '999999999999999']]) {
-        await start.fill('');
-        await start.pressSequentially(typed);
-        await start.blur();
-        assert.equal(await start.inputValue(), kept, `after typing ${JSON.stringify(typed)}`);
+      const pad = page.getByRole('spinbutton', { name: 'Pad to digits:' });
+      const stored = () => page.evaluate(() => {
+        const { start, pad } = window.__quorvaneTest.store.ws.parameters.at(-1);
+        return [String(start), String(pad)];
+      });
+      // Typed key by key: a refused text stays with its reason and stores nothing on the way
+      // ("21" never stores the 2 before it); leaving the field shows the stored value again.
+      const range = 'from -9,223,372,036,854,775,808 to 9,223,372,036,854,775,807';
+      for (const [field, typed, reason] of [
+        [start, '1.5', `Start number: not a whole number; type digits only, ${range}.`],
+        [start, '-', `Start number: not a whole number; type digits only, ${range}.`],
+        [start, '9223372036854775808', 'Start number: at most 9,223,372,036,854,775,807.'],
+        [pad, '21', 'Pad to digits: at most 20.'],
+        [pad, '-1', 'Pad to digits: at least 0.'],
+      ]) {
+        await field.selectText();
+        await field.pressSequentially(typed);
+        assert.equal(await field.inputValue(), typed);
+        assert.equal(await page.getByRole('status').filter({ hasText: reason }).count(), 1, `the reason for ${typed}`);
+        await field.blur();
+        assert.deepEqual(await stored(), ['1', '0'], `after ${typed}`);
       }
-      await previewShows(page, ['999999999999999', '1000000000000000', '1000000000000001', '1000000000000002', '1000000000000003', '1000000000000004']);
-      const saved = await savedWhen(folder, (ws) => ws.parameters.at(-1)?.start === 999999999999999);
-      assert.deepEqual(saved.parameters.at(-1), { name: 'Param', type: 'number', start: 999999999999999, increment: 1, pad: 0 });
+      assert.equal(await start.inputValue(), '1');
+      assert.equal(await pad.inputValue(), '0');
+      // Beyond 2^53 the number is kept digit for digit: on disk, in the preview, after a reload.
+      await start.fill('9007199254740993');
+      await start.press('Enter');
+      await previewShows(page, ['9007199254740993', '9007199254740994', '9007199254740995', '9007199254740996', '9007199254740997', '9007199254740998']);
+      await until(() => /"start": 9007199254740993,/.test(savedText(folder)), 'the start on disk');
       await page.reload();
       assert.equal(await startedScreen(page), 'app');
       assert.equal(await page.getByRole('button', { name: 'Dismiss' }).count(), 0);
-      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.parameters.at(-1).start), 999999999999999);
+      assert.deepEqual(await stored(), ['9007199254740993', '0']);
     } finally {
       await harness.close(session);
     }

@@ -2,12 +2,15 @@
 // and what they change, the appearance, and the workspace moved in and out of files and reset to
 // the sample while a save is still pending.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { answerDialogs, savedWhen, savedWorkspace, shellIdle, startedScreen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
+
+/** workspace.json as text (64-bit numbers as written), or '' before the first save. */
+const savedText = (folder) => (existsSync(join(folder, 'workspace.json')) ? readFileSync(join(folder, 'workspace.json'), 'utf8') : '');
 
 /** Answers the native dialogs from lists the test fills: file pickers, yes/no (No when empty), reveal. */
 function dialogs() {
@@ -21,7 +24,7 @@ function openSettings(options = {}) {
 }
 
 describe('Settings', () => {
-  it('keeps only valid whole numbers, and a new seed changes the generator preview and is saved', async () => {
+  it('stores a whole number only when its whole text is valid, and a new seed changes the generator preview and is saved', async () => {
     const session = await openSettings();
     const { page, folder } = session;
     try {
@@ -33,24 +36,52 @@ describe('Settings', () => {
       const before = await fin.textContent();
 
       await page.getByRole('button', { name: 'Settings' }).click();
-      // Typed key by key: each keystroke that forms a valid whole number is written.
-      for (const [typed, kept] of [['1.5', '1'], ['-', '1'], ['99999999999999999999', '999999999999999'], ['', '999999999999999']]) {
-        await seed.fill('');
-        await seed.pressSequentially(typed);
-        await seed.blur();
-        assert.equal(await seed.inputValue(), kept, `after typing ${JSON.stringify(typed)}`);
+      const storedSettings = () => page.evaluate(() => {
+        const { seed, statementStart } = window.__quorvaneTest.store.ws.settings;
+        return { seed: String(seed), statementStart: String(statementStart) };
+      });
+      const first = await storedSettings();
+      // Typed key by key, judged as typed: a text that is not a whole number in range stays as
+      // typed with its reason, stores nothing (not even the value met on the way), and gives way
+      // to the stored value when the field is left.
+      const cases = [
+        [seed, '1.5', 'Value seed: not a whole number; type digits only, from 0 to 18,446,744,073,709,551,615.'],
+        [seed, '-1', 'Value seed: at least 0.'],
+        [seed, '', 'Value seed: type a whole number from 0 to 18,446,744,073,709,551,615.'],
+        [seed, '18446744073709551616', 'Value seed: at most 18,446,744,073,709,551,615.'],
+        [start, '100000', 'First statement number: at most 99,999.'],
+        [start, '0', 'First statement number: at least 1.'],
+        [start, '١٢', 'First statement number: not a whole number; type digits only, from 1 to 99,999.'],
+      ];
+      for (const [field, typed, reason] of cases) {
+        await field.selectText();
+        if (typed === '') await field.press('Backspace');
+        else await field.pressSequentially(typed);
+        assert.equal(await field.inputValue(), typed);
+        assert.equal(await page.getByRole('status').filter({ hasText: reason }).count(), 1, `the reason for ${JSON.stringify(typed)}`);
+        await field.press('Enter');
+        assert.equal(await field.inputValue(), typed, 'Enter leaves a refused text as typed');
+        await field.press('Tab');
+        assert.equal(await page.getByRole('status').filter({ hasText: reason }).count(), 0);
+        assert.deepEqual(await storedSettings(), first, `after ${JSON.stringify(typed)}`);
       }
-      await savedWhen(folder, (ws) => ws.settings.seed === 999999999999999);
+      assert.equal(await seed.inputValue(), first.seed);
+      assert.equal(await start.inputValue(), first.statementStart);
+      // Every unsigned 64-bit seed, digit for digit on disk and after a restart.
+      await seed.selectText();
+      await seed.pressSequentially('18446744073709551615');
+      await seed.press('Tab');
+      await until(() => /"seed": 18446744073709551615,/.test(savedText(folder)), 'the largest seed on disk');
       await page.reload();
       assert.equal(await startedScreen(page), 'app');
       assert.equal(await page.getByRole('button', { name: 'Dismiss' }).count(), 0);
-      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.ws.settings.seed), 999999999999999);
+      assert.equal((await storedSettings()).seed, '18446744073709551615');
       await page.getByRole('button', { name: 'Settings' }).click();
-      await start.fill('100000');
-      await start.blur();
-      assert.equal(await start.inputValue(), '1');
+      assert.equal(await seed.inputValue(), '18446744073709551615');
       await seed.fill('777');
+      await seed.press('Tab');
       await start.fill('12');
+      await start.press('Enter');
       const saved = await savedWhen(folder, (ws) => ws.settings.seed === 777 && ws.settings.statementStart === 12);
       assert.equal(typeof saved.settings.seed, 'number');
 

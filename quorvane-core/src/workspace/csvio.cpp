@@ -91,10 +91,36 @@ std::string format_day_month_year(std::chrono::year_month_day date) {
                      static_cast<unsigned>(date.month()), static_cast<int>(date.year()));
 }
 
+// A number as digits that name its value alone: no "+", no leading zeros, no trailing zeros
+// of a fraction, no point without a fraction, "0" for any zero. Only for texts parse_amount read.
+std::string value_digits(std::string_view text) {
+  text = support::trim(text);
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  const std::size_t point = text.find_first_of(".,");
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+  if (whole.empty() && fraction.empty()) return "0";
+  return fmt::format("{}{}.{}", negative ? "-" : "", whole, fraction);
+}
+
 std::expected<Decimal, std::string> number_field(std::size_t line, std::string_view column,
                                                  const std::string& field) {
-  if (auto amount = standard::parse_amount(field)) return *amount;
-  return std::unexpected(fmt::format("line {}: {} \"{}\" is not a number", line, column, field));
+  auto amount = standard::parse_amount(field);
+  if (!amount) {
+    return std::unexpected(fmt::format("line {}: {} \"{}\" is not a number", line, column, field));
+  }
+  // Reading rounds a fraction longer than a decimal keeps; an import that rounded would change
+  // a figure of the history without a word, so such a line is refused instead.
+  if (value_digits(amount->to_string()) != value_digits(field)) {
+    return std::unexpected(fmt::format(
+        "line {}: {} \"{}\" has more digits than the workspace keeps exactly: at most 28 "
+        "decimals, and its digits without the point at most 79228162514264337593543950335",
+        line, column, field));
+  }
+  return *amount;
 }
 
 // One history row into an entry (the checks of a row in their fixed order, up to the day).

@@ -207,6 +207,9 @@ TEST_F(CsvColumns, AQuoteLeftOpenFailsEveryReaderAndChangesNothing) {
 // ---- account histories ---------------------------------------------------------------------
 
 TEST(HistoryCsv, RowErrorsInOrderOfTheChecks) {
+  const std::string kInexact =
+      " has more digits than the workspace keeps exactly: at most 28 decimals, and its digits "
+      "without the point at most 79228162514264337593543950335";
   struct Case {
     std::string text;
     std::string error;
@@ -231,6 +234,16 @@ TEST(HistoryCsv, RowErrorsInOrderOfTheChecks) {
       {"1,01/02/2025,MT950,t,false,x,2,3,4,5,", "line 1: closing ledger \"x\" is not a number"},
       {"1,01/02/2025,MT950,t,false,1,y,3,4,5,", "line 1: closing available \"y\" is not a number"},
       {"1,01/02/2025,MT940,t,false,1,2,3,z,5,", "line 1: forward balance \"z\" is not a number"},
+      {"1,01/02/2025,MT910,t,false,0.00000000000000000000000000001",
+       "line 1: amount \"0.00000000000000000000000000001\"" + kInexact},
+      {"1,01/02/2025,MT900,t,false,-1.000000000000000000000000000001",
+       "line 1: amount \"-1.000000000000000000000000000001\"" + kInexact},
+      {"1,01/02/2025,MT910,t,false,\"79228162514264337593543950335,4\"",
+       "line 1: amount \"79228162514264337593543950335,4\"" + kInexact},
+      {"1,01/02/2025,MT950,t,false,1,9.9999999999999999999999999999,3,4,5,",
+       "line 1: closing available \"9.9999999999999999999999999999\"" + kInexact},
+      {"1,01/02/2025,MT940,t,false,1,2,3,4,0.10000000000000000000000000001,",
+       "line 1: forward balance \"0.10000000000000000000000000001\"" + kInexact},
       {"1,01/02/2025,MT942,t,false,1,2,3,4,5,3|x", "line 1: statement entry \"x\" is not an id"},
       {"1,01/02/2025,MT942,t,false,1,2,a,b,c,\"3| x\"",
        "line 1: statement entry \" x\" is not an id"},
@@ -279,6 +292,29 @@ TEST(HistoryCsv, ReadsColumnsOfEachType) {
   EXPECT_EQ(other_day.id, 7u);
   EXPECT_TRUE(other_day.uncleared.identical(dec("-2.50")));
   EXPECT_EQ(other_day.items, (std::vector<std::uint64_t>{7}));
+}
+
+TEST(HistoryCsv, ImportsAmountsAtTheEdgesOfWhatTheWorkspaceKeeps) {
+  struct Case {
+    std::string field;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"0.0000000000000000000000000001", "0.0000000000000000000000000001"},
+      {"79228162514264337593543950335", "79228162514264337593543950335"},
+      {"7.9228162514264337593543950335", "7.9228162514264337593543950335"},
+      {"-0.00", "0.00"},
+      // Zeros past what a decimal keeps change no value: the amount is read with fewer of them.
+      {"1.000000000000000000000000000000000", "1.0000000000000000000000000000"},
+      {"79228162514264337593543950335.000", "79228162514264337593543950335"},
+      {"\"0007,50\"", "7.50"},
+  };
+  for (const Case& c : cases) {
+    AccountHistory history{"h", "", {}};
+    auto added = import_history_csv(history, "1,01/02/2025,MT910,t,false," + c.field);
+    ASSERT_TRUE(added.has_value()) << c.field << ": " << added.error();
+    EXPECT_EQ(history.days.at(0).transactions.at(0).amount.to_string(), c.kept) << c.field;
+  }
 }
 
 TEST(HistoryCsv, AddsToExistingDaysAndSortsDays) {

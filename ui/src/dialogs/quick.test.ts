@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { inexactReason, notNumberReason } from '../lib/decimal';
 import { engineDriverPath, runEngine } from '../lib/engine.testkit.mjs';
+import { normaliseAmountInput } from '../lib/format';
 import type { AccountHistory, Transaction } from '../lib/types';
 import {
   applyEdit,
@@ -19,6 +21,7 @@ import {
   transactionProblem,
   transactionResult,
   UNCARRIED_DATE_REASON,
+  ZERO_AMOUNT_REASON,
   valueDateOf,
   type FieldMap,
   type StatementForm,
@@ -94,13 +97,19 @@ describe('quick transaction', () => {
     ['the largest amount the workspace holds', { amount: '79,228,162,514,264,337,593,543,950,335' }, true],
     ['a 30-digit amount', { amount: '100000000000000000000000000000' }, false],
     ['one more than the largest amount, negative', { amount: '-79228162514264337593543950336' }, false],
+    ['28 decimals', { amount: '0.0000000000000000000000000001' }, true],
+    ['29 decimals', { amount: '0.00000000000000000000000000001' }, false],
+    ['the largest amount with a fraction', { amount: '79228162514264337593543950335.4' }, false],
   ])('%s: can save %s', (_name, over, want) => {
     expect(canSaveTransaction(form(over))).toBe(want);
   });
 
   it.each([
     ['a valid form', {}, undefined],
-    ['an amount that is no number says nothing', { amount: 'abc' }, undefined],
+    ['an amount that is no number', { amount: 'abc' }, notNumberReason('Amount')],
+    ['no amount', { amount: ' ' }, 'Amount: type an amount.'],
+    ['a zero amount', { amount: '0,00' }, ZERO_AMOUNT_REASON],
+    ['an amount with more digits than the workspace keeps', { amount: '1.000000000000000000000000000001' }, inexactReason('Amount')],
     ['a 30-digit amount', { amount: '100000000000000000000000000000' }, 'Amount is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.'],
     ['a date in 1979', { valueDate: '31/12/1979' }, UNCARRIED_DATE_REASON],
     ['a date in 2080', { valueDate: '1/1/2080' }, UNCARRIED_DATE_REASON],
@@ -114,6 +123,8 @@ describe('quick transaction', () => {
     ['1 234.56', '1234.56'],
     ['1,234.50', '1234.50'],
     ['7.', '7'],
+    ['0007.50', '7.50'],
+    ['1.0000000000000000000000000000000', '1.0000000000000000000000000000'],
   ])('stores the amount %j as %s', (typed, want) => {
     expect(transactionResult(form({ amount: typed }), DAY, undefined, debitDefaults).amount).toBe(want);
   });
@@ -207,13 +218,15 @@ describe('quick statement', () => {
     ['an MT942 with nothing ticked', { mt: 'MT942', template: 's942' }, true],
     ['no template', { template: '', ticked: ['3'] }, false],
     ['uncleared funds that are no number', { ticked: ['3'], uncleared: 'x' }, false],
-    ['a hidden forward value that is no number', { mt: 'MT942', forward: ['0.00', '', '0.00'] as [string, string, string] }, false],
+    ['a hidden forward value that is no number', { mt: 'MT942', forward: ['0.00', '', '0.00'] as [string, string, string] }, true],
+    ['a forward value past the template\'s slots that is no number', { ticked: ['3'], forward: ['0', '0', 'x'] as [string, string, string] }, true],
+    ['an adjustment of 29 decimals', { adjustment: '0.00000000000000000000000000001' }, false],
     ['a 30-digit adjustment', { adjustment: '100000000000000000000000000000' }, false],
     ['the largest adjustment the workspace holds', { adjustment: '-79228162514264337593543950335' }, true],
     ['30-digit uncleared funds', { ticked: ['3'], uncleared: '1' + '0'.repeat(29) }, false],
     ['a 30-digit forward value', { ticked: ['3'], forward: ['0', '1' + '0'.repeat(29), '0'] as [string, string, string] }, false],
   ])('%s: can save %s', (_name, over, want) => {
-    expect(canSaveStatement(form(over), rows)).toBe(want);
+    expect(canSaveStatement(form(over), rows, 2)).toBe(want);
   });
 
   it.each([
@@ -221,8 +234,11 @@ describe('quick statement', () => {
     ['a 30-digit adjustment', { adjustment: '1' + '0'.repeat(29) }, 'Closing ledger adjustment is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.'],
     ['30-digit uncleared funds', { uncleared: '-1' + '0'.repeat(29) }, 'Uncleared funds is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.'],
     ['a 30-digit third forward value', { forward: ['0', '0', '9'.repeat(30)] as [string, string, string] }, 'Forward balance +3 is too large: at most 79,228,162,514,264,337,593,543,950,335 either way.'],
+    ['a second forward value with too many digits', { forward: ['0', '-79228162514264337593543950335.4', '0'] as [string, string, string] }, inexactReason('Forward balance +2')],
+    ['an emptied adjustment', { adjustment: '' }, 'Closing ledger adjustment: type an amount.'],
+    ['an MT942, whose amounts are not shown', { mt: 'MT942', adjustment: 'x' }, undefined],
   ])('the reason shown for %s', (_name, over, want) => {
-    expect(statementProblem(form(over))).toBe(want);
+    expect(statementProblem(form(over), 3)).toBe(want);
   });
 
   it.each([
@@ -267,10 +283,11 @@ describe('applying a result', () => {
   });
 });
 
-// Whatever the dialogs accept, the engine's workspace reader must take: typed amounts of every
-// length around the engine's limit, in the ways users type them, go through the dialogs' own
-// rules into a workspace that the engine then saves.
-describe('what the dialogs accept, the workspace saves', () => {
+// The dialogs store what the user typed or refuse it with a reason: typed amounts of every length
+// around the engine's limits, in the ways users type them, go through the dialogs' own rules;
+// each accepted entry is saved and loaded back by the engine and must come back as stored and
+// as the number typed, and each refusal must say why.
+describe('what the dialogs accept, the workspace keeps', () => {
   function typedAmounts(): string[] {
     let seed = 20250307;
     const next = (n: number) => {
@@ -278,10 +295,15 @@ describe('what the dialogs accept, the workspace saves', () => {
       return seed % n;
     };
     const digits = (n: number) => Array.from({ length: n }, (_, i) => String(i === 0 ? 1 + next(9) : next(10))).join('');
-    const amounts: string[] = ['79228162514264337593543950335', '79228162514264337593543950335.49', '79228162514264337593543950335.5', '79228162514264337593543950336'];
+    const amounts: string[] = [
+      '79228162514264337593543950335', '79228162514264337593543950335.49', '79228162514264337593543950335.5', '79228162514264337593543950336',
+      '0.00000000000000000000000000001', '1.000000000000000000000000000001', '79228162514264337593543950335.4', '0.0000000000000000000000000001',
+      '7.9228162514264337593543950335', '7.9228162514264337593543950336', '1.0000000000000000000000000000000', '+5', '-5', '--5', '5-',
+      ' 12,5 ', '1 234,5', '1,234,567.891', '1.234,56', '12.', '.5', '١٢٣', '１２', '12\u00a0345', '1_000', '0x10', '1e3', 'Infinity', '-0', '',
+    ];
     for (let i = 0; i < 240; i++) {
       const whole = digits(1 + next(34));
-      const fraction = next(3) === 0 ? '' : digits(1 + next(30));
+      const fraction = next(3) === 0 ? '' : digits(1 + next(30)) + '0'.repeat(next(3));
       const sign = next(4) === 0 ? '-' : '';
       const grouped = next(3) === 0 ? whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',') : whole;
       const point = next(4) === 0 && next(2) === 0 ? ',' : '.';
@@ -289,6 +311,13 @@ describe('what the dialogs accept, the workspace saves', () => {
     }
     return amounts;
   }
+
+  /** A decimal text's value alone (no sign): no leading or trailing zeros, "0" for zero. */
+  const magnitude = (text: string) => {
+    const [whole, fraction = ''] = text.replace(/^[+-]/, '').split('.');
+    const value = `${whole.replace(/^0+/, '')}.${fraction.replace(/0+$/, '')}`;
+    return value === '.' ? '0' : value;
+  };
 
   const workspace = (entry: Transaction) => ({
     environments: [],
@@ -298,21 +327,39 @@ describe('what the dialogs accept, the workspace saves', () => {
     settings: { outputFolder: '', statementStart: 1, seed: 2012, trailer: false, padSequence: false },
   });
 
-  it.skipIf(engineDriverPath() === undefined)('every accepted debit and statement saves', () => {
-    const entries: Transaction[] = [];
+  it.skipIf(engineDriverPath() === undefined)('every accepted debit and statement comes back equal; every refusal says why', () => {
+    const entries: { typed: string; entry: Transaction }[] = [];
+    const refusedWithoutReason: string[] = [];
+    const confirmation = [{ id: 0, date: DAY, mt: 'MT910', template: 'c1', amount: '1' }];
     let refused = 0;
     for (const amount of typedAmounts()) {
       const debit: TransactionForm = { mt: 'MT900', template: 'd1', amount, valueDate: '07/03/2025', initial: false };
-      if (canSaveTransaction(debit)) entries.push(newEntry(entries.length, transactionResult(debit, DAY, undefined, {})));
+      if (canSaveTransaction(debit)) entries.push({ typed: amount, entry: newEntry(entries.length, transactionResult(debit, DAY, undefined, {})) });
+      else if (!transactionProblem(debit)) refusedWithoutReason.push(`debit ${amount}`);
       else refused++;
-      const statement: StatementForm = { mt: 'MT940', template: 's940', ticked: [], adjustment: amount, uncleared: amount, forward: [amount, '0', amount], initial: false };
-      if (canSaveStatement(statement, [])) entries.push(newEntry(entries.length, statementResult(statement, [], 3, {})));
+      // One entry ticked, so that only the amounts can stand in the way.
+      const statement: StatementForm = { mt: 'MT940', template: 's940', ticked: ['0'], adjustment: amount, uncleared: amount, forward: [amount, '0', amount], initial: false };
+      if (canSaveStatement(statement, confirmation, 3)) entries.push({ typed: amount, entry: newEntry(entries.length, statementResult(statement, [], 3, {})) });
+      else if (!statementProblem(statement, 3)) refusedWithoutReason.push(`statement ${amount}`);
       else refused++;
     }
-    const answers = runEngine(entries.map((entry) => ({ host: 'saveWorkspace', args: { workspace: workspace(entry) } })));
-    const failed = answers.flatMap((answer, i) => ('ok' in answer ? [] : [`${JSON.stringify(entries[i])}: ${answer.error}`]));
-    expect(failed).toEqual([]);
-    // Both sides of the limit are in the sample.
+    expect(refusedWithoutReason).toEqual([]);
+    const answers = runEngine(entries.flatMap(({ entry }) => [{ host: 'saveWorkspace', args: { workspace: workspace(entry) } }, { host: 'loadWorkspace', args: null }]));
+    const changed: string[] = [];
+    entries.forEach(({ typed, entry }, i) => {
+      const [save, load] = [answers[2 * i], answers[2 * i + 1]];
+      if (!('ok' in save)) return changed.push(`${typed}: ${save.error}`);
+      const back = (load.ok as { workspace: ReturnType<typeof workspace> }).workspace.histories[0].days[0].transactions[0];
+      // The file leaves a zero adjustment or uncleared amount out: it reads back as zero.
+      const figures = (e: Transaction) => [e.amount, e.ledgerAdjustment ?? '0', e.uncleared ?? '0', e.forward].flat().filter((v) => v !== undefined).map(String);
+      const [stored, loaded] = [figures(entry), figures(back)];
+      const same = stored.length === loaded.length && stored.every((v, k) => v === loaded[k] || (magnitude(v) === '0' && magnitude(loaded[k]) === '0'));
+      if (!same) changed.push(`${typed}: stored ${stored.join(' ')}, loaded ${loaded.join(' ')}`);
+      // And what was stored is the number typed (a debit or credit keeps no sign).
+      if (magnitude(stored[0]) !== magnitude(normaliseAmountInput(typed) ?? '')) changed.push(`${typed}: stored ${stored[0]}`);
+    });
+    expect(changed).toEqual([]);
+    // Both sides of the limits are in the sample.
     expect(entries.length).toBeGreaterThan(100);
     expect(refused).toBeGreaterThan(40);
     // A sanitizer build of the engine saves a few hundred workspaces in seconds, not milliseconds.

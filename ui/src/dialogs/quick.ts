@@ -2,7 +2,7 @@
 // when they can be saved, what they hand back, and how the page applies that to the history.
 // A new entry takes the engine's default fields of its type; the dialogs set only the value date
 // of a debit or credit, and everything else of the message is worked out when it is rendered.
-import { fitsEngineDecimal, tooLargeReason } from '../lib/decimal';
+import { decimalReason, readEngineDecimal } from '../lib/decimal';
 import { plainCopy } from '../lib/drafts';
 import { normaliseAmountInput, parseInputDate, toInputDate } from '../lib/format';
 import type { AccountHistory, Integer, MessageTemplate, Transaction } from '../lib/types';
@@ -26,6 +26,17 @@ export function randomAmount(random: () => number = Math.random): string {
 /** True when a normalised amount is zero. */
 function isZero(amount: string): boolean {
   return /^-?0*(\.0*)?$/.test(amount);
+}
+
+/**
+ * A typed amount as the workspace will keep it (the engine's spelling of that very number), or
+ * the reason shown beside the form when the workspace cannot keep it.
+ */
+export function typedAmount(label: string, text: string): { kept: string } | { reason: string } {
+  if (text.trim() === '') return { reason: `${label}: type an amount.` };
+  const normalised = normaliseAmountInput(text);
+  const reading = readEngineDecimal(normalised ?? '');
+  return 'kept' in reading ? reading : { reason: decimalReason(label, reading.problem) };
 }
 
 /**
@@ -86,21 +97,22 @@ export function startTransaction(
 }
 
 export function canSaveTransaction(form: TransactionForm): boolean {
-  const amount = normaliseAmountInput(form.amount);
   const date = parseInputDate(form.valueDate);
-  return form.template !== '' && amount !== undefined && !isZero(amount) && fitsEngineDecimal(amount) && date !== undefined && carriedDate(date);
+  return form.template !== '' && transactionProblem(form) === undefined && date !== undefined;
 }
 
 export const UNCARRIED_DATE_REASON = "Value date: a message's six-digit date carries only the years 1980 to 2079.";
+export const ZERO_AMOUNT_REASON = 'Amount: a debit or credit moves more than zero.';
 
 /**
- * Why a transaction the user has typed cannot be saved, where the typing alone does not show it:
- * an amount beyond what the workspace holds, a value date the message cannot carry. Text that is
- * no number or date, or a zero amount, only keeps the button disabled.
+ * Why a transaction the user has typed cannot be saved: an amount the workspace cannot keep as
+ * typed (none, no number, zero, too large, too many digits), a value date the message cannot
+ * carry. A date that is no calendar day only keeps the button disabled.
  */
 export function transactionProblem(form: TransactionForm): string | undefined {
-  const amount = normaliseAmountInput(form.amount);
-  if (amount !== undefined && !fitsEngineDecimal(amount)) return tooLargeReason('Amount');
+  const amount = typedAmount('Amount', form.amount);
+  if ('reason' in amount) return amount.reason;
+  if (isZero(amount.kept)) return ZERO_AMOUNT_REASON;
   const date = parseInputDate(form.valueDate);
   if (date !== undefined && !carriedDate(date)) return UNCARRIED_DATE_REASON;
   return undefined;
@@ -129,7 +141,8 @@ export interface EntryResult {
  * when it is the day, else as typed yyMMdd.
  */
 export function transactionResult(form: TransactionForm, day: string, edited: Transaction | undefined, defaults: FieldMap | undefined): EntryResult {
-  const amount = (normaliseAmountInput(form.amount) ?? '').replace(/^-/, '');
+  const typed = typedAmount('Amount', form.amount);
+  const amount = ('kept' in typed ? typed.kept : '').replace(/^-/, '');
   const fields: FieldMap = plainCopy(transactionNeedsDefaults(form, edited) ? (defaults ?? {}) : ((edited?.fields as FieldMap | undefined) ?? {}));
   const date = parseInputDate(form.valueDate) ?? day;
   fields[VALUE_DATE_KEY] = date === day ? { expr: DATE_EXPRESSION } : { text: date.slice(2, 4) + date.slice(5, 7) + date.slice(8, 10) };
@@ -251,40 +264,51 @@ export function reportedTitle(rows: readonly ConfirmationRow[], ticked: readonly
   return `Reported entries (${tickedItems(rows, ticked).length}), net ${net}`;
 }
 
-/** The statement's amounts in the order the dialog shows them, each with its label. */
-function statementAmounts(form: StatementForm): { label: string; text: string }[] {
+/**
+ * The amounts the dialog shows for the statement's type (and the template's `forward` slots), in
+ * its order, each with its label: only these are stored, so only these can stand in the way.
+ */
+function statementAmounts(form: StatementForm, forward: number): { label: string; text: string }[] {
+  if (form.mt !== 'MT940' && form.mt !== 'MT950') return [];
   return [
     { label: 'Closing ledger adjustment', text: form.adjustment },
     { label: 'Uncleared funds', text: form.uncleared },
-    ...form.forward.map((text, i) => ({ label: `Forward balance +${i + 1}`, text })),
+    ...form.forward.slice(0, form.mt === 'MT940' ? forward : 0).map((text, i) => ({ label: `Forward balance +${i + 1}`, text })),
   ];
 }
 
-/** Why a statement cannot be saved where the typing alone does not show it: an amount too large. */
-export function statementProblem(form: StatementForm): string | undefined {
-  for (const { label, text } of statementAmounts(form)) {
-    const value = normaliseAmountInput(text);
-    if (value !== undefined && !fitsEngineDecimal(value)) return tooLargeReason(label);
+/** Why a statement cannot be saved as typed: the first amount shown that the workspace cannot keep. */
+export function statementProblem(form: StatementForm, forward: number): string | undefined {
+  for (const { label, text } of statementAmounts(form, forward)) {
+    const amount = typedAmount(label, text);
+    if ('reason' in amount) return amount.reason;
   }
   return undefined;
 }
 
-export function canSaveStatement(form: StatementForm, rows: readonly ConfirmationRow[]): boolean {
-  if (form.template === '') return false;
-  const values = statementAmounts(form).map(({ text }) => normaliseAmountInput(text));
-  if (values.some((value) => value === undefined || !fitsEngineDecimal(value))) return false;
+/** The statement's amounts as the workspace keeps them, in the dialog's order ('' where refused). */
+function keptAmounts(form: StatementForm, forward: number): string[] {
+  return statementAmounts(form, forward).map(({ label, text }) => {
+    const amount = typedAmount(label, text);
+    return 'kept' in amount ? amount.kept : '';
+  });
+}
+
+export function canSaveStatement(form: StatementForm, rows: readonly ConfirmationRow[], forward: number): boolean {
+  if (form.template === '' || statementProblem(form, forward) !== undefined) return false;
   if (form.mt === 'MT942') return true;
-  return tickedItems(rows, form.ticked).length > 0 || !isZero(values[0] as string);
+  return tickedItems(rows, form.ticked).length > 0 || !isZero(keptAmounts(form, forward)[0]);
 }
 
 /** What a saved statement hands back; `defaults` (the type's default fields) only for a new one. */
 export function statementResult(form: StatementForm, rows: readonly ConfirmationRow[], forward: number, defaults: FieldMap | undefined): EntryResult {
   const result: EntryResult = { mt: form.mt, template: form.template, items: tickedItems(rows, form.ticked), initial: form.initial };
+  const [adjustment, uncleared, ...forwards] = keptAmounts(form, forward);
   if (form.mt === 'MT940' || form.mt === 'MT950') {
-    result.ledgerAdjustment = normaliseAmountInput(form.adjustment);
-    result.uncleared = normaliseAmountInput(form.uncleared);
+    result.ledgerAdjustment = adjustment;
+    result.uncleared = uncleared;
   }
-  if (form.mt === 'MT940' && forward > 0) result.forward = form.forward.slice(0, forward).map((v) => normaliseAmountInput(v) as string);
+  if (form.mt === 'MT940' && forward > 0) result.forward = forwards;
   if (defaults) result.fields = plainCopy(defaults);
   return result;
 }

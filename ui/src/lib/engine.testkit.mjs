@@ -25,18 +25,24 @@ export function engineDriverPath() {
 }
 
 export function runEngine(requests) {
+  return runEngineLines(requests.map((request) => JSON.stringify(request))).map((line) => JSON.parse(line));
+}
+
+// The same with requests and answers as JSON texts, for values JSON.parse would round (64-bit
+// integers beyond 2^53).
+export function runEngineLines(lines) {
   const engine = engineDriverPath();
   if (!engine) throw new Error('the engine driver is not built');
   const dataDir = mkdtempSync(join(tmpdir(), 'quorvane-vitest-'));
   try {
     const run = spawnSync(engine, [], {
-      input: requests.map((request) => JSON.stringify(request)).join('\n') + '\n',
+      input: lines.join('\n') + '\n',
       env: { ...process.env, QUORVANE_DATA_DIR: dataDir, HOME: dataDir },
       encoding: 'utf8',
       maxBuffer: 64 << 20,
     });
     if (run.status !== 0) throw new Error(`the engine driver failed: ${run.stderr}`);
-    return run.stdout.split('\n').filter((line) => line !== '').map((line) => JSON.parse(line));
+    return run.stdout.split('\n').filter((line) => line !== '');
   } finally {
     rmSync(dataDir, { recursive: true, force: true });
   }

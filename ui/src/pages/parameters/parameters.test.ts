@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { wholeNumberInput } from '../settings/settings';
+import { readWholeNumber } from '../settings/settings';
 import {
   firstValues,
   freshParameter,
@@ -77,27 +77,31 @@ describe('list text ↔ values', () => {
   });
 });
 
-describe('kept-last-valid rule of every numeric input', () => {
-  const cases: Array<[keyof typeof numberRanges, string, number | undefined]> = [
+describe('whole numbers typed into a parameter', () => {
+  // Each field takes what the engine keeps: the sequence's numbers are signed 64-bit.
+  const cases: Array<[keyof typeof numberRanges, string, number | bigint | string]> = [
     ['start', '42', 42],
     ['start', '-7', -7],
-    ['start', '1.5', undefined],
-    ['start', '-', undefined],
-    ['start', '', undefined],
-    ['start', '99999999999999999999', undefined],
+    ['start', '1.5', 'Start: not a whole number; type digits only, from -9,223,372,036,854,775,808 to 9,223,372,036,854,775,807.'],
+    ['start', '-', 'Start: not a whole number; type digits only, from -9,223,372,036,854,775,808 to 9,223,372,036,854,775,807.'],
+    ['start', '', 'Start: type a whole number from -9,223,372,036,854,775,808 to 9,223,372,036,854,775,807.'],
     ['start', '9007199254740991', 9007199254740991],
-    ['increment', '-9007199254740991', -9007199254740991],
-    ['increment', '9007199254740992', undefined],
+    ['start', '9007199254740992', 9007199254740992n],
+    ['start', '9223372036854775807', 9223372036854775807n],
+    ['start', '9223372036854775808', 'Start: at most 9,223,372,036,854,775,807.'],
+    ['increment', '-9223372036854775808', -9223372036854775808n],
+    ['increment', '-9223372036854775809', 'Start: at least -9,223,372,036,854,775,808.'],
     ['pad', '0', 0],
     ['pad', '20', 20],
-    ['pad', '21', undefined],
-    ['pad', '-1', undefined],
+    ['pad', '21', 'Start: at most 20.'],
+    ['pad', '2', 2],
+    ['pad', '-1', 'Start: at least 0.'],
     ['dayIncrement', '-30', -30],
-    ['dayIncrement', '2.5', undefined],
+    ['dayIncrement', '2.5', 'Start: not a whole number; type digits only, from -9,223,372,036,854,775,808 to 9,223,372,036,854,775,807.'],
   ];
-  it.each(cases)('%s: %j → %j', (input, text, want) => {
-    const { min, max } = numberRanges[input];
-    expect(wholeNumberInput(text, min, max)).toBe(want);
+  it.each(cases)('%s: %j → %s', (input, text, want) => {
+    const reading = readWholeNumber(text, 'Start', numberRanges[input]);
+    expect(typeof want === 'string' ? { reason: want } : { value: want }).toEqual(reading);
   });
 });
 

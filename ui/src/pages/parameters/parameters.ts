@@ -3,7 +3,7 @@
 // the numbers a user types, and the preview of a parameter's first values.
 import { uniqueName } from '../../lib/format';
 import type { Integer } from '../../lib/types';
-import { MAX_WHOLE } from '../settings/settings';
+import type { WholeRange } from '../settings/settings';
 
 export type ParameterType = 'file' | 'number' | 'date' | 'list';
 export type OnEnd = 'repeat' | 'continueWithLast' | 'stop';
@@ -90,13 +90,15 @@ export function listValues(text: string): string[] {
   return text.split('\n');
 }
 
+// The engine keeps a sequence's start and increments as signed 64-bit numbers.
+const SIGNED_64: WholeRange = { min: -(2n ** 63n), max: 2n ** 63n - 1n };
 /** The ranges of the whole numbers a user types, per input. */
-export const numberRanges = {
-  start: { min: -MAX_WHOLE, max: MAX_WHOLE },
-  increment: { min: -MAX_WHOLE, max: MAX_WHOLE },
-  pad: { min: 0, max: 20 },
-  dayIncrement: { min: -MAX_WHOLE, max: MAX_WHOLE },
-} as const;
+export const numberRanges: Record<'start' | 'increment' | 'pad' | 'dayIncrement', WholeRange> = {
+  start: SIGNED_64,
+  increment: SIGNED_64,
+  pad: { min: 0n, max: 20n },
+  dayIncrement: SIGNED_64,
+};
 
 /** The expression whose value the preview shows. */
 export function previewExpression(name: string): string {

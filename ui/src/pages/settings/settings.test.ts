@@ -8,35 +8,105 @@ import {
   parentFolder,
   seedRange,
   statementStartRange,
-  wholeNumberInput,
+  readWholeNumber,
+  type WholeRange,
   workspaceCopyText,
   workspaceLine,
 } from './settings';
-import { emptyWorkspace } from '../../lib/types';
+import { engineDriverPath, runEngineLines } from '../../lib/engine.testkit.mjs';
+import { parseJson, stringifyJson } from '../../lib/json';
+import { emptyWorkspace, type Integer, type Workspace } from '../../lib/types';
+import { numberRanges } from '../parameters/parameters';
 
 describe('whole numbers a user types', () => {
-  const { min: sMin, max: sMax } = statementStartRange;
-  const { min: seedMin, max: seedMax } = seedRange;
+  const start = (text: string) => readWholeNumber(text, 'First statement number', statementStartRange);
+  const seed = (text: string) => readWholeNumber(text, 'Value seed', seedRange);
   it.each([
-    ['a plain number', '42', sMin, sMax, 42],
-    ['surrounding space', ' 7 ', sMin, sMax, 7],
-    ['the top of the statement range', '99999', sMin, sMax, 99999],
-    ['above the statement range', '100000', sMin, sMax, undefined],
-    ['zero below the statement range', '0', sMin, sMax, undefined],
-    ['an empty input', '', sMin, sMax, undefined],
-    ['a lone minus sign', '-', sMin, sMax, undefined],
-    ['a fraction', '1.5', sMin, sMax, undefined],
-    ['an exponent', '1e3', sMin, sMax, undefined],
-    ['a seed of 0', '0', seedMin, seedMax, 0],
-    ['the largest seed, 2^53 − 1', '9007199254740991', seedMin, seedMax, MAX_WHOLE],
-    ['a seed of 2^53', '9007199254740992', seedMin, seedMax, undefined],
-    ['twenty nines', '99999999999999999999', seedMin, seedMax, undefined],
-    ['a negative seed', '-1', seedMin, seedMax, undefined],
-    ['a negative start within ±(2^53 − 1)', '-9007199254740991', -Infinity, Infinity, -MAX_WHOLE],
-    ['a negative start beyond it', '-9007199254740992', -Infinity, Infinity, undefined],
-  ])('%s', (_name, text, min, max, want) => {
-    expect(wholeNumberInput(text, min, max)).toBe(want);
+    ['a plain number', start('42'), { value: 42 }],
+    ['surrounding space', start(' 7 '), { value: 7 }],
+    ['a sign and leading zeros', start('+0012'), { value: 12 }],
+    ['the top of the statement range', start('99999'), { value: 99999 }],
+    ['above it: never the 10000 typed on the way', start('100000'), { reason: 'First statement number: at most 99,999.' }],
+    ['zero below the statement range', start('0'), { reason: 'First statement number: at least 1.' }],
+    ['a negative number', start('-1'), { reason: 'First statement number: at least 1.' }],
+    ['an emptied field', start(''), { reason: 'First statement number: type a whole number from 1 to 99,999.' }],
+    ['a fraction: never the 1 before its point', start('1.5'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
+    ['a lone minus sign', start('-'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
+    ['an exponent', start('1e3'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
+    ['grouped digits', start('1,000'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
+    ['Arabic-Indic digits', start('١٢'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
+    ['a seed of 0', seed('0'), { value: 0 }],
+    ['a seed of 2^53 − 1, a number', seed('9007199254740991'), { value: MAX_WHOLE }],
+    ['a seed of 2^53, a BigInt', seed('9007199254740992'), { value: 9007199254740992n }],
+    ['the largest seed, 2^64 − 1', seed('18446744073709551615'), { value: 18446744073709551615n }],
+    ['a seed of 2^64', seed('18446744073709551616'), { reason: 'Value seed: at most 18,446,744,073,709,551,615.' }],
+    ['a negative seed', seed('-1'), { reason: 'Value seed: at least 0.' }],
+  ])('%s', (_name, reading, want) => {
+    expect(reading).toEqual(want);
   });
+});
+
+// Every whole-number field against the engine itself: typed texts at the edges of each range,
+// with many digits, signs, separators and other scripts' digits. What a field accepts goes into
+// a workspace that the engine saves and loads back equal; what it refuses carries a reason.
+describe('what the whole-number fields accept, the workspace keeps', () => {
+  interface Field {
+    name: string;
+    range: WholeRange;
+    put(ws: Workspace, value: Integer): void;
+    get(ws: Workspace): unknown;
+  }
+  const parameter = (ws: Workspace) => ws.parameters[0] as Record<string, unknown>;
+  const dateParameter = (ws: Workspace) => ws.parameters[1] as Record<string, unknown>;
+  const fields: Field[] = [
+    { name: 'First statement number', range: statementStartRange, put: (ws, v) => (ws.settings.statementStart = v), get: (ws) => ws.settings.statementStart },
+    { name: 'Value seed', range: seedRange, put: (ws, v) => (ws.settings.seed = v), get: (ws) => ws.settings.seed },
+    { name: 'Start number', range: numberRanges.start, put: (ws, v) => (parameter(ws).start = v), get: (ws) => parameter(ws).start },
+    { name: 'Increment', range: numberRanges.increment, put: (ws, v) => (parameter(ws).increment = v), get: (ws) => parameter(ws).increment },
+    { name: 'Pad to digits', range: numberRanges.pad, put: (ws, v) => (parameter(ws).pad = v), get: (ws) => parameter(ws).pad },
+    { name: 'Day increment', range: numberRanges.dayIncrement, put: (ws, v) => (dateParameter(ws).increment = v), get: (ws) => dateParameter(ws).increment },
+  ];
+  const texts = (range: WholeRange) => {
+    const edges = [range.min - 1n, range.min, range.min + 1n, range.max - 1n, range.max, range.max + 1n, 0n, -1n, 1n, 2n ** 53n, 2n ** 64n - 1n, 2n ** 64n, -(2n ** 63n) - 1n];
+    return [
+      ...edges.map(String),
+      '', ' ', '-', '+', '+7', ' 12 ', '007', '-0', '1.5', '2.0', '1e3', '1,000', '1 000', '1_000', '0x10', '١٢', '１２', '१२', '12\u00a0', '9'.repeat(40), '-' + '9'.repeat(40),
+    ];
+  };
+
+  it.skipIf(engineDriverPath() === undefined)('every accepted text comes back equal; every refusal says why', () => {
+    const accepted: { field: Field; text: string; ws: Workspace }[] = [];
+    const silent: string[] = [];
+    for (const field of fields) {
+      for (const text of texts(field.range)) {
+        const reading = readWholeNumber(text, field.name, field.range);
+        if ('reason' in reading) {
+          if (!reading.reason.startsWith(`${field.name}: `)) silent.push(`${field.name} ${text}`);
+          continue;
+        }
+        const ws = structuredClone({
+          ...emptyWorkspace,
+          parameters: [
+            { name: 'N', type: 'number', start: 1, increment: 1, pad: 0 },
+            { name: 'D', type: 'date', start: '2025-03-07', increment: 1, format: 'yyMMdd' },
+          ],
+        }) as Workspace;
+        field.put(ws, reading.value);
+        accepted.push({ field, text, ws });
+      }
+    }
+    expect(silent).toEqual([]);
+    const answers = runEngineLines(accepted.flatMap(({ ws }) => [`{"host":"saveWorkspace","args":{"workspace":${stringifyJson(ws)}}}`, '{"host":"loadWorkspace","args":null}']));
+    const changed: string[] = [];
+    accepted.forEach(({ field, text, ws }, i) => {
+      const [save, load] = [parseJson(answers[2 * i]) as { ok?: unknown; error?: string }, parseJson(answers[2 * i + 1]) as { ok?: { workspace: Workspace } }];
+      if (!('ok' in save)) return changed.push(`${field.name} ${text}: ${save.error}`);
+      const back = field.get(load.ok?.workspace as Workspace);
+      if (String(back) !== String(field.get(ws)) || BigInt(String(back)) !== BigInt(text.trim())) changed.push(`${field.name} ${text}: stored ${String(field.get(ws))}, loaded ${String(back)}`);
+    });
+    expect(changed).toEqual([]);
+    expect(accepted.length).toBeGreaterThan(40);
+  }, 120_000);
 });
 
 describe('dates a user picks', () => {

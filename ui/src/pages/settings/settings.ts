@@ -2,24 +2,40 @@
 // folder "Show in Folder" reveals, the texts that name the data folder and the version, and the
 // workspace copy a user saves.
 import { stringifyJson } from '../../lib/json';
-import type { Workspace } from '../../lib/types';
+import type { Integer, Workspace } from '../../lib/types';
 
 /** The largest whole number a number in the interface holds exactly: 2^53 − 1. */
 export const MAX_WHOLE = Number.MAX_SAFE_INTEGER;
 
+/** The range of a whole-number field, as BigInts so that 64-bit ends are exact. */
+export interface WholeRange {
+  min: bigint;
+  max: bigint;
+}
+
+/** What a typed whole number gives: the value to store, or the reason shown beside the field. */
+export type WholeReading = { value: Integer } | { reason: string };
+
+/** Digits grouped by threes: "-9,223,372,036,854,775,808". */
+export function groupedWhole(value: bigint): string {
+  return String(value).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
 /**
- * A typed whole number within [min, max] (and within ±(2^53 − 1)), or undefined for anything
- * else: an empty or half-typed input, a fraction, a value out of range. Undefined means the
- * field keeps its last valid value.
+ * The whole typed text read as one whole number within the range (optional sign, ASCII digits,
+ * space around), or why it is not. Nothing shorter is ever taken: "1.5" is no 1 and "100000" is
+ * judged whole, never as the 10000 typed on the way. A value within ±(2^53 − 1) is a number,
+ * beyond that a BigInt, so that every 64-bit value reaches the workspace digit for digit.
  */
-export function wholeNumberInput(text: string, min: number, max: number): number | undefined {
+export function readWholeNumber(text: string, name: string, range: WholeRange): WholeReading {
   const trimmed = text.trim();
-  if (!/^[+-]?\d+$/.test(trimmed)) return undefined;
+  const span = `from ${groupedWhole(range.min)} to ${groupedWhole(range.max)}`;
+  if (trimmed === '') return { reason: `${name}: type a whole number ${span}.` };
+  if (!/^[+-]?[0-9]+$/.test(trimmed)) return { reason: `${name}: not a whole number; type digits only, ${span}.` };
   const value = BigInt(trimmed);
-  const low = BigInt(Math.max(min, -MAX_WHOLE));
-  const high = BigInt(Math.min(max, MAX_WHOLE));
-  if (value < low || value > high) return undefined;
-  return Number(value);
+  if (value < range.min) return { reason: `${name}: at least ${groupedWhole(range.min)}.` };
+  if (value > range.max) return { reason: `${name}: at most ${groupedWhole(range.max)}.` };
+  return { value: value >= BigInt(-MAX_WHOLE) && value <= BigInt(MAX_WHOLE) ? Number(value) : value };
 }
 
 /**
@@ -37,9 +53,9 @@ export function dateInput(text: string): string | undefined {
   return `${match[1]}-${match[2]}-${match[3]}`;
 }
 
-/** The ranges of the generation settings a user types. */
-export const statementStartRange = { min: 1, max: 99999 } as const;
-export const seedRange = { min: 0, max: MAX_WHOLE } as const;
+/** The ranges of the generation settings a user types; a seed is any unsigned 64-bit value. */
+export const statementStartRange: WholeRange = { min: 1n, max: 99999n };
+export const seedRange: WholeRange = { min: 0n, max: 2n ** 64n - 1n };
 
 /** The folder generation writes to: the setting, or the default folder when it is blank. */
 export function folderInUse(setting: string, defaultFolder: string): string {
