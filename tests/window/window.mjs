@@ -451,15 +451,20 @@ export class AppWindow {
    */
   async focusX(id) {
     let last;
-    await until(async () => {
-      last = await focusedX();
-      if (last === id) return true;
-      if (last && last !== id && this.focusBefore === undefined) this.focusBefore = last;
-      // Refused (BadMatch) while the window is not yet viewable: asked again on the next poll.
-      await run('xdotool', ['windowfocus', id]);
-      last = await focusedX();
-      return last === id;
-    }, `the keyboard focus on the native window ${id} (it is on ${last ?? 'nothing'})`, 10_000);
+    try {
+      await until(async () => {
+        last = await focusedX();
+        if (last === id) return true;
+        if (last && this.focusBefore === undefined) this.focusBefore = last;
+        // Refused (BadMatch) while the window is not yet viewable: asked again on the next poll.
+        await run('xdotool', ['windowfocus', id]);
+        last = await focusedX();
+        return last === id;
+      }, `the keyboard focus on the native window ${id}`, 10_000);
+    } catch (error) {
+      error.message += ` (it is on ${last ?? 'no window'})`;
+      throw error;
+    }
   }
 
   /**
