@@ -9,7 +9,7 @@
 // app/quorvane and app/fake_file_manager.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -65,6 +65,25 @@ function childrenOf(pid) {
   } catch {
     return [];
   }
+}
+
+/** A process's children, their children and so on (the application's web and network processes). */
+function descendantsOf(pid) {
+  let tasks;
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];
+  }
+  const children = new Set();
+  for (const task of tasks) {
+    try {
+      for (const child of readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean)) children.add(Number(child));
+    } catch {
+      // The thread ended meanwhile.
+    }
+  }
+  return [...children].flatMap((child) => [child, ...descendantsOf(child)]);
 }
 
 /** Whether the process runs (a zombie that only waits for its parent has ended). */
@@ -174,6 +193,31 @@ el.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFrom
 el.dispatchEvent(new Event('change', { bubbles: true }));
 return el.value;
 `;
+
+/** A text as an xdotool pattern (a POSIX extended regular expression) that matches it literally. */
+export function literalPattern(text) {
+  return text.replace(/[\\^$.|?*+()[\]{}]/g, '\\$&');
+}
+
+/** The name (title) of an X window; null when the window is gone. */
+async function xWindowName(id) {
+  try {
+    const { stdout } = await run('xdotool', ['getwindowname', id]);
+    return stdout.replace(/\n$/, '');
+  } catch {
+    return null;
+  }
+}
+
+/** The X window that has the keyboard focus now, as an id; null when none (or the root) has it. */
+async function focusedX() {
+  try {
+    const { stdout } = await run('xdotool', ['getwindowfocus', '-f']);
+    return stdout.trim() || null;
+  } catch {
+    return null;
+  }
+}
 
 class WebDriverError extends Error {}
 
@@ -382,12 +426,17 @@ export class AppWindow {
 
   /** The X windows of that title that are shown now, as ids. */
   async xWindows(title) {
+    let ids;
     try {
-      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]);
-      return stdout.trim().split('\n').filter(Boolean);
+      // xdotool takes a pattern (an extended regular expression, matched regardless of case):
+      // the title goes in escaped, and only windows named exactly so are kept.
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${literalPattern(title)}$`]);
+      ids = stdout.trim().split('\n').filter(Boolean);
     } catch {
       return [];
     }
+    const named = await Promise.all(ids.map(async (id) => ((await xWindowName(id)) === title ? id : null)));
+    return named.filter(Boolean);
   }
 
   /** Waits for a window of that title that is not among `known`; answers its id. */
@@ -395,17 +444,67 @@ export class AppWindow {
     return until(async () => (await this.xWindows(title)).find((id) => !known.includes(id)), `the native window "${title}"`);
   }
 
-  async pressIn(id, ...keys) {
-    await run('xdotool', ['windowfocus', '--sync', id]);
-    await sleep(300);
-    for (const key of keys) {
-      await run('xdotool', ['key', '--clearmodifiers', '--window', id, key]);
-      await sleep(150);
+  /**
+   * Gives the keyboard focus to the X window `id` and waits until the display says it holds it.
+   * Without a window manager nothing focuses a new dialog, so it is done here as a desktop
+   * would; the window that had the focus gets it back when the dialog closes (see `closed`).
+   */
+  async focusX(id) {
+    let last;
+    try {
+      await until(async () => {
+        last = await focusedX();
+        if (last === id) return true;
+        if (last && this.focusBefore === undefined) this.focusBefore = last;
+        // Refused (BadMatch) while the window is not yet viewable: asked again on the next poll.
+        await run('xdotool', ['windowfocus', id]);
+        last = await focusedX();
+        return last === id;
+      }, `the keyboard focus on the native window ${id}`, 10_000);
+    } catch (error) {
+      error.message += ` (it is on ${last ?? 'no window'})`;
+      throw error;
     }
   }
 
-  async closed(id, title) {
-    await until(async () => !(await this.xWindows(title)).includes(id), `the native window "${title}" to close`);
+  /**
+   * Presses keys ("ctrl+l", "Return") in the native window `id` as a keyboard does: through
+   * XTEST to the window that has the focus, once that window holds it. A key sent to the window
+   * itself (a synthetic event) loses its release when the key closes the window, and the server
+   * then repeats it into whatever is under it.
+   */
+  async pressIn(id, ...keys) {
+    for (const key of keys) {
+      await this.focusX(id);
+      await run('xdotool', ['key', key]);
+    }
+  }
+
+  /** Types `text` into the native window `id` key by key, as pressIn presses keys. */
+  async typeIn(id, text) {
+    await this.focusX(id);
+    await run('xdotool', ['type', '--delay', '5', text]);
+  }
+
+  /** Waits until the native window `id` of that title has closed; the focus goes back where it was. */
+  async closed(id, title, timeoutMs = 20_000) {
+    await until(async () => !(await this.xWindows(title)).includes(id), `the native window "${title}" to close`, timeoutMs);
+    const before = this.focusBefore;
+    this.focusBefore = undefined;
+    if (before && before !== id) await this.focusXBack(before);
+  }
+
+  /** Gives the focus back to the window `id` that had it, unless that window is gone. */
+  async focusXBack(id) {
+    await until(async () => {
+      if ((await focusedX()) === id) return true;
+      try {
+        await run('xdotool', ['windowfocus', id]);
+      } catch {
+        return true;
+      }
+      return (await focusedX()) === id;
+    }, `the keyboard focus back on the window ${id}`, 10_000);
   }
 
   /**
@@ -413,24 +512,23 @@ export class AppWindow {
    * into the location (Ctrl+L), then Enter.
    */
   async answerFileDialog(title, path) {
-    for (let attempt = 1; ; attempt += 1) {
-      const id = await this.newXWindow(title);
+    const id = await this.newXWindow(title);
+    await this.pressIn(id, 'ctrl+l', 'ctrl+a');
+    await this.typeIn(id, path);
+    // GTK's open dialog takes a typed location in on a short timer of its own, and lets an Enter
+    // that comes before it go by: the dialog stays, with the path in place. So Enter is pressed
+    // again while the dialog stays open (and keeps the focus); a dialog that took the first one
+    // checks the path only once all the same.
+    for (let press = 1; ; press += 1) {
+      await this.pressIn(id, 'Return');
       try {
-        await this.pressIn(id, 'ctrl+l', 'ctrl+a');
-        await run('xdotool', ['type', '--window', id, '--delay', '5', path]);
-        await sleep(300);
-        await this.pressIn(id, 'Return');
+        await this.closed(id, title, press < 3 ? 3_000 : 20_000);
+        return;
       } catch (error) {
-        // Without a window manager GTK may give a dialog that is still settling a new X window,
-        // so the one found can be gone before the path is typed: answer the one shown now.
-        if (attempt < 3 && /BadWindow/.test(`${error?.stderr ?? error}`)) {
-          await sleep(500);
-          continue;
-        }
-        throw error;
+        if (press === 3) throw error;
+        // Closed just after the wait ended: only the focus is still to give back.
+        if (!(await this.xWindows(title)).includes(id)) return this.closed(id, title);
       }
-      await this.closed(id, title);
-      return;
     }
   }
 
@@ -524,13 +622,23 @@ export async function launchApp({ dataDir, home, env = {}, sessionTimeoutMs = 45
   return app;
 }
 
-/** Ends the session and with it the application; waits until the application has ended. */
+/**
+ * Ends the session and with it the application; waits until the application and the processes
+ * it started (its web process, which may still write its caches into the home folder) have ended.
+ */
 export async function stopApp(app) {
+  const started = app.pid ? [app.pid, ...descendantsOf(app.pid)] : [];
   try {
     await fetch(`http://127.0.0.1:${app.port}/session/${app.session}`, { method: 'DELETE', signal: AbortSignal.timeout(15_000) }).catch(() => {});
-    if (app.pid) await until(() => !isRunning(app.pid), 'the application to end', 15_000).catch(() => {});
+    await until(() => !started.some(isRunning), 'the application and its processes to end', 15_000).catch(() => {});
   } finally {
-    if (app.pid && isRunning(app.pid)) process.kill(app.pid, 'SIGKILL');
+    for (const pid of started.filter(isRunning)) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // Ended meanwhile.
+      }
+    }
     app.driver.kill();
     await new Promise((done) => (app.driver.exitCode !== null ? done() : app.driver.on('exit', done)));
   }

@@ -1,0 +1,95 @@
+// Files chosen through the native file dialogs whose titles hold brackets, in the shipped
+// application's real window: the Message Editor opens a FIN message, the Data Designer imports
+// accounts into a user. No key of the dialog may reach the page behind it.
+import assert from 'node:assert/strict';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { until, useWindow } from './window.mjs';
+import { DEBIT } from '../e2e/messages.mjs';
+
+const harness = useWindow();
+
+const status = (app, want) => until(async () => (await app.testText('status')) === want, `the status "${want}"`);
+
+// Records, in the page, every key that reaches it (a dialog's key repeated into the window
+// behind it arrives as keydowns there).
+async function recordKeys(app) {
+  await app.exec(`window.__keysSeen = [];
+    addEventListener('keydown', (event) => window.__keysSeen.push(event.key), true);`);
+}
+const keysSeen = (app) => app.exec('return window.__keysSeen;');
+
+async function showUser(app, env, user) {
+  await app.showPage('Data Designer');
+  await app.find('heading', 'Data Designer');
+  await app.find('treeitem', env);
+  if (!(await app.has('treeitem', user))) await app.click('button', 'Expand', { role: 'treeitem', name: env });
+  await app.click('treeitem', user);
+  return { role: 'region', name: `Account details for user: ${user}` };
+}
+
+describe('native file dialogs in the real window', () => {
+  it('Message Editor: Open… shows the FIN message chosen in the native dialog', async () => {
+    const path = join(mkdtempSync(join(harness.scratch, 'open-')), 'debit.txt');
+    writeFileSync(path, DEBIT);
+    const app = await harness.open();
+    try {
+      await app.showPage('Message Editor');
+      await app.find('heading', 'Message editor');
+      await recordKeys(app);
+      await app.click('button', 'Open…');
+      await app.answerFileDialog('Open a SWIFT message (FIN text or Dastrel XML)', path);
+      await status(app, `Opened ${path}`);
+      const fin = await app.readUntil('[data-testid="editor-fin"]', null, null, 'return el.textContent;', (text) => text.includes(':32A:'));
+      assert.equal(fin.replace(/\r\n/g, '\n').trim(), DEBIT.replace(/\r\n/g, '\n'));
+      assert.deepEqual(await keysSeen(app), []);
+    } finally {
+      await harness.close(app);
+    }
+  });
+
+  it('Data Designer: imports accounts through the native dialog, and they come back after a restart', async () => {
+    const env = '04_Pre-prod';
+    const user = 'release.check@example.com';
+    const csv = join(mkdtempSync(join(harness.scratch, 'csv-')), 'accounts.csv');
+    writeFileSync(csv, 'IMPOGB22XXX,70001,EUR,0001_BasicDay\nimpogb22xxx,70002,usd,0001_BasicDay\n');
+    const imported = [
+      ['IMPOGB22XXX', '70001', 'EUR', '0001_BasicDay'],
+      ['IMPOGB22XXX', '70002', 'USD', '0001_BasicDay'],
+    ];
+    const lastTwo = (rows) => rows.slice(-2).map((row) => row.slice(0, 4));
+    const app = await harness.open();
+    const { dataDir } = app;
+    let before;
+    try {
+      const accounts = await showUser(app, env, user);
+      before = (await app.rowsOf('Accounts', accounts)).length;
+      await recordKeys(app);
+      await app.click('button', 'CSV');
+      await app.click('menuitem', 'Import accounts into this user…', { role: 'menu', name: 'CSV' });
+      await app.answerFileDialog('Import accounts (bic,account,currency,history)', csv);
+      await status(app, `Imported 2 accounts into ${user}`);
+      const rows = await app.rowsOf('Accounts', accounts, (shown) => shown.length === before + 2);
+      assert.deepEqual(lastTwo(rows), imported);
+      assert.deepEqual(await keysSeen(app), []);
+
+      const saved = await app.savedWorkspace(
+        (ws) => ws.environments.find((e) => e.name === env)?.users.find((u) => u.name === user)?.accounts.length === before + 2,
+        'the imported accounts on disk',
+      );
+      const stored = saved.environments.find((e) => e.name === env).users.find((u) => u.name === user).accounts;
+      assert.deepEqual(lastTwo(stored.map((a) => [a.bic, a.number, a.currency, a.history])), imported);
+    } finally {
+      await harness.close(app);
+    }
+
+    const again = await harness.open({ dataDir });
+    try {
+      const accounts = await showUser(again, env, user);
+      assert.deepEqual(lastTwo(await again.rowsOf('Accounts', accounts, (shown) => shown.length === before + 2)), imported);
+    } finally {
+      await harness.close(again);
+    }
+  });
+});
