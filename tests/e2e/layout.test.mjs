@@ -13,7 +13,7 @@ const harness = useInterface();
 
 const SIZES = [
   { width: 1060, height: 620 },
-  { width: 1370, height: 870 },
+  { width: 1360, height: 860 },
 ];
 
 // A history entry whose row carries a problem (its template does not exist) and a two-digit id,
