@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { displayAmount } from '../lib/format';
-import { figureColumn, figureLength, widestFigure } from './figures';
+import { columnWidth, figureLength, widestFigure } from './figures';
 
 describe('figure widths', () => {
   // Exact, but for a sign that rounding drops.
@@ -36,7 +36,7 @@ describe('figure widths', () => {
   it('finds the widest figure and sizes a column to it, never below its least width', () => {
     expect(widestFigure(['1.00', '-999,999.99'.replace(/,/g, ''), '123'])).toBe(11);
     expect(widestFigure([])).toBe(0);
-    expect(figureColumn(110, 0)).toBe('110px');
-    expect(figureColumn(110, 15)).toBe('max(110px, calc(15ch + 18px))');
+    expect(columnWidth(110, 0)).toBe('110px');
+    expect(columnWidth(110, 15)).toBe('max(110px, calc(15ch + 18px))');
   });
 });

@@ -23,11 +23,11 @@ export function figureLength(amount: unknown): number {
 export const CELL_EXTRA_PX = 18;
 
 /**
- * A figure column's width: `least` pixels, or what `chars` characters of the table's digits take
- * with the cell's padding when that is more. Lengths only: engines treat a percentage inside
+ * A column's width: `least` pixels, or what `chars` characters of the table's digits take with
+ * the cell's padding when that is more (for figures, and for texts that must show whole). Lengths only: engines treat a percentage inside
  * `max()` as no width at all in a fixed-layout table.
  */
-export function figureColumn(least: number, chars: number): string {
+export function columnWidth(least: number, chars: number): string {
   return chars === 0 ? `${least}px` : `max(${least}px, calc(${chars}ch + ${CELL_EXTRA_PX}px))`;
 }
 

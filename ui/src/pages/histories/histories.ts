@@ -13,7 +13,7 @@ import { FreshIds, historyIds } from '../../lib/generation';
 import { isToggleClick, platformTexts } from '../../lib/platform';
 import type { AccountHistory, HistoryDay, Integer, StatementRow, Transaction, Workspace } from '../../lib/types';
 import type { MenuItem } from '../../widgets/Menu.svelte';
-import { figureColumn, widestFigure } from '../../widgets/figures';
+import { columnWidth, widestFigure } from '../../widgets/figures';
 import { pressRow, type PressKeys, type RowSelection } from '../../widgets/selection';
 
 export const FIRST_DATE = '0000-01-01';
@@ -622,7 +622,7 @@ export interface EntryLayout {
  */
 export function entryLayout(paneWidth: number, widest: readonly number[]): EntryLayout {
   const share = Math.floor(0.105 * Math.max(paneWidth, ENTRY_TABLE_MIN_PX));
-  const figures = widest.map((chars) => figureColumn(share, chars));
+  const figures = widest.map((chars) => columnWidth(share, chars));
   const columns = ['58px', '66px', 'auto', ...figures];
   return { columns, minWidth: `max(${ENTRY_TABLE_MIN_PX}px, calc(${58 + 66 + TEMPLATE_MIN_PX}px + ${figures.join(' + ')}))` };
 }
