@@ -323,11 +323,9 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), std::string(kProductName).c_str());
+  // The default size is the page's own; the smallest size is set on the web view below, since
+  // geometry hints would count the window's frame and shadow and so let the page shrink below it.
   gtk_window_set_default_size(GTK_WINDOW(window_), kWindowWidth, kWindowHeight);
-  GdkGeometry hints{};
-  hints.min_width = kWindowMinWidth;
-  hints.min_height = kWindowMinHeight;
-  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (context.window_icon != nullptr) gtk_window_set_icon(GTK_WINDOW(window_), context.window_icon);
   // An empty title bar: the window keeps its frame, shadow and resize edges, and the page
   // reaches up to the top edge.
@@ -390,6 +388,7 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
 
   overlay_ = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
+  gtk_widget_set_size_request(overlay_, kWindowMinWidth, kWindowMinHeight);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), window_buttons(GTK_WINDOW(window_)));
   gtk_container_add(GTK_CONTAINER(window_), overlay_);
 

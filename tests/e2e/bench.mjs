@@ -246,7 +246,7 @@ const pages = [
   {
     view: 'converter',
     label: 'MT ↔ XML',
-    shown: `return document.querySelector('textarea[aria-label="MT (FIN) text"]') !== null`,
+    shown: `return document.querySelector('[role="textbox"][aria-label="MT (FIN) text"]') !== null`,
   },
   {
     view: 'templates',

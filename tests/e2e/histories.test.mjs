@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { answerDialogs, engine as shellEngine, until, useInterface } from './harness.mjs';
+import { answerDialogs, savedWhen, engine as shellEngine, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
@@ -172,9 +172,14 @@ describe('Account Histories', () => {
 
       await page.getByRole('button', { name: 'Shift…' }).click();
       prompt = page.getByRole('dialog', { name: 'Move dates' });
-      for (const text of ['100000000', '1.5', 'abc']) {
+      for (const [text, reason] of [
+        ['100000000', /^Moving \d\d\/\d\d\/\d{4} by 100000000 days would leave the calendar, which ends on 31\/12\/9999\.$/],
+        ['1.5', /^The number of days must be a whole number/],
+        ['abc', /^The number of days must be a whole number/],
+      ]) {
         await prompt.getByRole('textbox').fill(text);
         await prompt.getByRole('button', { name: 'OK' }).click();
+        assert.match(await prompt.getByRole('alert').textContent(), reason);
         assert.equal(await prompt.isVisible(), true, `${text} keeps the prompt open`);
       }
       await prompt.getByRole('button', { name: 'Cancel' }).click();
@@ -476,18 +481,34 @@ describe('Account Histories', () => {
     }
   });
 
-  it('proposes the last storable day after 31/12/9999', async () => {
+  it('proposes the last storable day after 31/12/9999, and refuses to shift past it, saying which day would leave', async () => {
     const session = await openHistories();
-    const { page } = session;
+    const { page, folder } = session;
     try {
       await page.getByRole('button', { name: 'New', exact: true }).click();
       await addDay(page, '31/12/9999');
       await page.getByRole('button', { name: 'Day', exact: true }).click();
-      const prompt = page.getByRole('dialog', { name: 'History date' });
+      let prompt = page.getByRole('dialog', { name: 'History date' });
       assert.equal(await prompt.getByRole('textbox').inputValue(), '31/12/9999');
       await prompt.getByRole('button', { name: 'OK' }).click();
       await prompt.waitFor({ state: 'detached' });
       assert.deepEqual((await currentHistory(page)).days.map((d) => d.date), ['9999-12-31']);
+      const name = (await currentHistory(page)).name;
+      await savedWhen(folder, (ws) => ws.histories.some((h) => h.name === name && h.days[0]?.date === '9999-12-31'));
+
+      await page.getByRole('button', { name: 'Shift…' }).click();
+      prompt = page.getByRole('dialog', { name: 'Move dates' });
+      await prompt.getByRole('button', { name: 'OK' }).click();
+      const refused = prompt.getByRole('alert');
+      assert.equal(await refused.textContent(), 'Moving 31/12/9999 by 1 day would leave the calendar, which ends on 31/12/9999.');
+      assert.equal(await prompt.getByRole('textbox').getAttribute('aria-invalid'), 'true');
+      // The reason goes as the text changes; a shift back is taken.
+      await prompt.getByRole('textbox').fill('-1');
+      await refused.waitFor({ state: 'detached' });
+      await prompt.getByRole('button', { name: 'OK' }).click();
+      await prompt.waitFor({ state: 'detached' });
+      await savedWhen(folder, (ws) => ws.histories.some((h) => h.name === name && h.days[0]?.date === '9999-12-30'));
+      assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);
     }

@@ -13,7 +13,7 @@ const harness = useInterface();
 
 const SIZES = [
   { width: 1060, height: 620 },
-  { width: 1370, height: 870 },
+  { width: 1360, height: 860 },
 ];
 
 // A history entry whose row carries a problem (its template does not exist) and a two-digit id,
@@ -181,6 +181,42 @@ async function shownWhole(locator, what, { hover = false } = {}) {
 
 // The texts a user needs, page by page: how to reach them and what is wrong with how they show.
 const TEXTS = [
+  {
+    what: "the Data Designer's tree names and account table",
+    async check(page) {
+      await show(page, 'Data Designer', 'Data Designer');
+      const tree = page.getByRole('tree', { name: 'Environments and users' });
+      const user = tree.getByRole('treeitem', { name: 'reconciliation.analyst@example.com' });
+      if (!(await user.isVisible())) await tree.getByRole('treeitem', { name: '01_SIT-A' }).getByRole('button', { name: 'Expand' }).click();
+      await user.click();
+      const accounts = page.getByRole('table', { name: 'Accounts' });
+      await accounts.getByRole('row').nth(2).waitFor();
+      const rows = accounts.getByRole('row').filter({ has: page.getByRole('cell') });
+      return [
+        ...(await shownWhole(tree.getByRole('treeitem'), 'a tree name', { hover: true })),
+        ...(await shownWhole(accounts.getByRole('columnheader'), 'an account table heading')),
+        ...(await shownWhole(rows.locator('td:nth-child(-n+3)'), 'a BIC, account number or currency')),
+        ...(await shownWhole(rows.locator('td:nth-child(4)'), 'a history name', { hover: true })),
+      ];
+    },
+  },
+  {
+    what: 'the figures of the large-amounts history and of its quick statement',
+    async check(page) {
+      await show(page, 'Account Histories', 'Editing Account History for');
+      await page.getByRole('combobox', { name: 'Account history' }).selectOption('0012_LargeAmounts');
+      const entries = page.getByRole('table', { name: 'Entries' });
+      await entries.getByRole('cell', { name: '999,999,999.99' }).first().waitFor();
+      const found = await shownWhole(entries.locator('td.num'), 'a figure');
+      await page.getByRole('button', { name: 'New message' }).click();
+      await page.getByRole('menuitem', { name: 'Add customer statement (MT940)' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Quick statement' });
+      found.push(...(await shownWhole(dialog.getByRole('table', { name: 'Reported entries' }).locator('td.num'), 'a listed amount')));
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      return found;
+    },
+  },
   {
     what: 'the entry table headings of Account Histories',
     async check(page) {

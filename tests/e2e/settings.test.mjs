@@ -2,7 +2,7 @@
 // and what they change, the appearance, and the workspace moved in and out of files and reset to
 // the sample while a save is still pending.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { answerDialogs, savedWhen, savedWorkspace, shellIdle, startedScreen, until, useInterface } from './harness.mjs';
@@ -291,6 +291,45 @@ describe('Settings', () => {
       await harness.close(session);
     }
   });
+  it('says where the output folder is set when generation could not write into it, after a pause in typing, creating nothing to find out', async () => {
+    const session = await openSettings({ beforeLoad: (page) => page.clock.install() });
+    const { page, server } = session;
+    try {
+      const checks = () => server.log.filter((entry) => entry.command === 'host' && entry.cmd === 'checkOutputFolder').map((entry) => JSON.parse(entry.args).folder);
+      // The folder shown at the start is checked once; from here on the page's timers run only when the test moves the clock.
+      await until(() => checks().length === 1, 'the first check');
+      await page.clock.pauseAt(Date.now() + 5_000);
+      const input = page.getByRole('textbox', { name: 'Output folder:' });
+      const status = page.getByRole('status').filter({ hasText: /^Output folder: / });
+      const scratch = join(session.folder, 'scratch');
+      mkdirSync(scratch);
+      writeFileSync(join(scratch, 'a-file'), 'not a folder');
+      for (const [folder, reason] of [
+        ['/proc/cannot-write-here', 'cannot write to /proc/cannot-write-here: No such file or directory'],
+        [join(scratch, 'a-file', 'below'), `cannot write to ${join(scratch, 'a-file', 'below')}: Not a directory`],
+        [join(scratch, 'new', 'below'), undefined],
+      ]) {
+        const before = checks().length;
+        await input.fill('');
+        await input.pressSequentially(folder.slice(0, -1));
+        await page.clock.runFor(200);
+        await input.press(folder.at(-1));
+        await page.clock.runFor(299);
+        assert.equal(checks().length, before, `${folder}: nothing is asked while typing`);
+        await page.clock.runFor(1);
+        await until(() => checks().length === before + 1, `the check of ${folder}`);
+        assert.equal(checks().at(-1), folder);
+        if (reason) await status.filter({ hasText: `Output folder: ${reason}` }).waitFor();
+        else await until(async () => (await shellIdle(page), (await status.count()) === 0), 'the reason to go');
+      }
+      // Asking created nothing: the writable folder comes into being only when a run writes there.
+      assert.deepEqual(readdirSync(scratch), ['a-file']);
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
   it('says why a relative output folder is not used, and a run into it is refused', async () => {
     const session = await openSettings();
     const { page } = session;

@@ -93,11 +93,29 @@ describe('Regex Test Bed', () => {
   });
 });
 
+/** Pastes `text` over the whole text of an editor, as Ctrl+A then Ctrl+V do. */
+async function put(page, editor, text) {
+  await editor.focus();
+  await page.keyboard.press('Control+A');
+  await editor.evaluate((node, text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    node.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+/** What the side's Copy button puts on the clipboard. */
+async function copied(page, side) {
+  await page.getByRole('region', { name: side }).getByRole('button', { name: 'Copy' }).click();
+  return page.evaluate(() => navigator.clipboard.readText());
+}
+
 describe('MT ↔ XML', () => {
   it('converts a library message to XML and back to the same FIN text', async () => {
     const session = await openTool('MT ↔ XML', 'MT ↔ XML');
     const { page } = session;
     try {
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(page.url()).origin });
       const library = (await engine(page, 'library', null)).ok;
       const sample = library.find((entry) => typeof entry.text === 'string' && entry.text.startsWith('{1:'));
       const fin = page.getByRole('textbox', { name: 'MT (FIN) text' });
@@ -106,24 +124,23 @@ describe('MT ↔ XML', () => {
       assert.equal(await openInEditor.isDisabled(), true);
 
       const canonical = (await engine(page, 'fromXml', { text: (await engine(page, 'toXml', { text: sample.text })).ok })).ok;
-      await fin.fill(sample.text);
-      assert.equal(await openInEditor.isEnabled(), true);
+      await put(page, fin, sample.text);
+      await eventually(() => openInEditor.isEnabled(), Boolean, 'Open in editor to be enabled');
       await page.getByRole('button', { name: 'MT to XML →' }).click();
-      await page.waitForFunction(() => document.querySelector('textarea[aria-label="XML text"]').value.includes('<message>'));
-      await fin.fill('');
+      await eventually(() => xml.innerText(), (text) => text.includes('<message>'), 'the XML');
+      await put(page, fin, '');
       await page.getByRole('button', { name: '← XML to MT' }).click();
-      await page.waitForFunction(() => document.querySelector('textarea[aria-label="MT (FIN) text"]').value !== '');
-      // The text area shows CR LF as line breaks; its value is the engine's text with LF.
-      assert.equal(await fin.inputValue(), canonical.replace(/\r\n/g, '\n'));
+      await eventually(() => fin.innerText(), (text) => text.trim() !== '', 'the FIN text');
+      // The engine's text exactly, CR LF and all.
+      assert.equal(await copied(page, 'MT (FIN)'), canonical);
       assert.equal(canonical.replace(/\r\n/g, '\n').trim(), sample.text.replace(/\r\n/g, '\n').trim());
 
-      const before = await fin.inputValue();
-      await xml.fill('<message><block4>');
+      await put(page, xml, '<message><block4>');
       await page.getByRole('button', { name: '← XML to MT' }).click();
       const error = page.getByRole('alert');
       await error.waitFor();
       assert.match(await error.textContent(), /^XML error at byte \d+: /);
-      assert.equal(await fin.inputValue(), before);
+      assert.equal(await copied(page, 'MT (FIN)'), canonical);
       await page.getByRole('button', { name: 'MT to XML →' }).click();
       await error.waitFor({ state: 'detached' });
 
@@ -136,18 +153,18 @@ describe('MT ↔ XML', () => {
     }
   });
 
-  it('copies each side with its own text', async () => {
+  it('copies each side with its own text and line ends, CR LF and lone LF alike', async () => {
     const session = await openTool('MT ↔ XML', 'MT ↔ XML');
     const { page } = session;
     try {
       await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(page.url()).origin });
-      await page.getByRole('textbox', { name: 'MT (FIN) text' }).fill('fin side');
-      await page.getByRole('textbox', { name: 'XML text' }).fill('xml side');
-      const copies = page.getByRole('button', { name: 'Copy' });
-      await copies.nth(0).click();
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'fin side');
-      await copies.nth(1).click();
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'xml side');
+      const finText = '{1:F01}\r\n:20:ONE\r\n:21:TWO\n-}';
+      const xmlText = '<message>\r\n  <block1/>\n</message>\r\n';
+      await put(page, page.getByRole('textbox', { name: 'MT (FIN) text' }), finText);
+      await put(page, page.getByRole('textbox', { name: 'XML text' }), xmlText);
+      assert.equal(await copied(page, 'MT (FIN)'), finText);
+      assert.equal(await copied(page, 'XML'), xmlText);
+      assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);
     }

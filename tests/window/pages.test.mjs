@@ -295,14 +295,29 @@ describe('every page in the real window', () => {
 
   it('MT ↔ XML: converts a message to XML and back to the same text', async () => {
     await onPage('MT ↔ XML', 'MT ↔ XML', async (app) => {
-      await app.paste('textbox', 'MT (FIN) text', null, DEBIT);
+      // Both sides are text editors: keys and clipboard events as the keyboard sends them.
+      const key = (init) => `el.focus(); el.dispatchEvent(new KeyboardEvent('keydown', { ...${JSON.stringify(init)}, bubbles: true, cancelable: true }));`;
+      const selectAll = key({ key: 'a', code: 'KeyA', ctrlKey: true });
+      const put = (name, text) =>
+        app.read('textbox', name, null, `${selectAll}
+          const data = new DataTransfer();
+          data.setData('text/plain', ${JSON.stringify(text)});
+          el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`);
+      const textOf = (name, check) =>
+        app.readUntil('textbox', name, null, `${selectAll}
+          const data = new DataTransfer();
+          el.dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
+          return data.getData('text/plain');`, check);
+      await put('MT (FIN) text', DEBIT);
       await app.click('button', 'MT to XML →');
-      const xml = await app.valueOf('textbox', 'XML text', null, (value) => value.includes('<message>'));
+      const xml = await textOf('XML text', (text) => text.includes('<message>'));
       assert.match(xml, /<block4>/);
-      await app.paste('textbox', 'MT (FIN) text', null, '');
+      await app.read('textbox', 'MT (FIN) text', null, `${selectAll} ${key({ key: 'Backspace', code: 'Backspace' })}`);
+      await textOf('MT (FIN) text', (text) => text === '');
       await app.click('button', '← XML to MT');
-      const fin = await app.valueOf('textbox', 'MT (FIN) text', null, (value) => value !== '');
+      const fin = await textOf('MT (FIN) text', (text) => text !== '');
       assert.equal(lf(fin), lf(DEBIT));
+      assert.ok(fin.includes('\r\n'), 'the FIN text keeps its CR LF');
     });
   });
 

@@ -118,6 +118,13 @@ Answer run_write_generated(const HostFolders& folders, const Json& args) {
   return write_answer(*count, folder->text);
 }
 
+Answer run_check_output_folder(const HostFolders& folders, const Json& args) {
+  QUORVANE_READ(folder_text, host_string_argument(args, "folder"));
+  QUORVANE_READ(folder, workspace::generated_output_folder(folders.output_dir, *folder_text));
+  QUORVANE_READ(checked, workspace::check_output_folder(*folder));
+  return Json(nullptr);
+}
+
 #undef QUORVANE_READ
 
 // ---- The table ---------------------------------------------------------------------------------
@@ -127,7 +134,7 @@ struct HostCommand {
   Answer (*run)(const HostFolders& folders, const Json& args);
 };
 
-constexpr std::array<HostCommand, 9> kHostCommands = {{
+constexpr std::array<HostCommand, 10> kHostCommands = {{
     {"readText", run_read_text},
     {"writeText", run_write_text},
     {"writeFiles", run_write_files},
@@ -137,6 +144,7 @@ constexpr std::array<HostCommand, 9> kHostCommands = {{
     {"saveWorkspace", run_save_workspace},
     {"resetWorkspace", run_reset_workspace},
     {"writeGenerated", run_write_generated},
+    {"checkOutputFolder", run_check_output_folder},
 }};
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -276,6 +277,21 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& fol
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected(error.message());
+  return {};
+}
+
+std::expected<void, std::string> probe_writable_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  const int error = errno;
+  // EISDIR is how kernels and file systems without unnamed files refuse the flag.
+  if (error != EOPNOTSUPP && error != EISDIR) return std::unexpected(system_error_text(error));
+  std::string probe = (folder / ".quorvane-probe-XXXXXX").string();
+  if (::mkdtemp(probe.data()) == nullptr) return std::unexpected(system_error_text(errno));
+  ::rmdir(probe.c_str());
   return {};
 }
 

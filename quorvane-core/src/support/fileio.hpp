@@ -88,6 +88,11 @@ std::expected<void, BeneathFailure> write_file_beneath(const std::filesystem::pa
 // folder is no error, and neither is the empty path (nothing to create).
 std::expected<void, std::string> create_folders(const std::filesystem::path& folder);
 
+// Whether a file can be made in the existing folder, found by making one that nobody sees: an
+// unnamed file (O_TMPFILE) that goes with its descriptor, or, on a file system without those, a
+// folder of a name of its own that is removed at once. Errors are the system's text alone.
+std::expected<void, std::string> probe_writable_folder(const std::filesystem::path& folder);
+
 // Renames `from` over `to` in one step, replacing `to`.
 std::expected<void, std::string> rename_file(const std::filesystem::path& from,
                                              const std::filesystem::path& to);

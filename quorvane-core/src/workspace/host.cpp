@@ -8,6 +8,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -182,6 +183,29 @@ std::expected<OutputFolder, std::string> generated_output_folder(const fs::path&
         fmt::format("cannot write to {}: {}", folder_text, support::kNulInPath));
   }
   return OutputFolder{fs::path(folder_text), folder_text};
+}
+
+std::expected<void, std::string> check_output_folder(const OutputFolder& folder) {
+  const auto refused = [&folder](std::string_view reason) {
+    return std::unexpected(fmt::format("cannot write to {}: {}", folder.text, reason));
+  };
+  // Each step drops one component, so the walk ends at the root (or the relative start).
+  fs::path existing = folder.path;
+  std::error_code error;
+  fs::file_status status = fs::status(existing, error);
+  while (status.type() == fs::file_type::not_found && existing.has_relative_path()) {
+    existing = existing.parent_path();
+    status = fs::status(existing.empty() ? fs::path(".") : existing, error);
+  }
+  if (existing.empty()) existing = ".";
+  if (error && status.type() != fs::file_type::not_found) return refused(error.message());
+  if (status.type() != fs::file_type::directory) {
+    return refused(support::system_error_text(ENOTDIR));
+  }
+  if (auto writable = support::probe_writable_folder(existing); !writable) {
+    return refused(writable.error());
+  }
+  return {};
 }
 
 std::expected<std::size_t, std::string> write_generated(const OutputFolder& folder,

@@ -75,6 +75,12 @@ struct OutputFolder {
 std::expected<OutputFolder, std::string> generated_output_folder(
     const std::filesystem::path& output_dir, const std::string& folder_text);
 
+// Whether generation could write into the folder, asked before any generation runs: the folder,
+// or where it is missing the nearest folder above it that exists, must be a folder in which a
+// file can be made. Nothing is created and nothing stays (see probe_writable_folder). Fails with
+// the text a failed generation gives, "cannot write to {folder}: {reason}".
+std::expected<void, std::string> check_output_folder(const OutputFolder& folder);
+
 // write_generated_files into the folder, answering how many were written; its failure reads
 // "cannot write to {folder}: {reason}".
 std::expected<std::size_t, std::string> write_generated(const OutputFolder& folder,

@@ -601,6 +601,66 @@ TEST_F(Host, WritesNeverFollowLinksBelowTheFolder) {
   EXPECT_EQ(read(real / "n.fin"), "n");
 }
 
+// The folder is checked where it is set, before any generation: it or the nearest folder above
+// it that exists must take a file, and the check leaves nothing behind.
+TEST_F(Host, CheckOutputFolderSaysWhatGenerationWouldMeet) {
+  write(root_ / "file", "not a folder");
+  fs::create_directories(root_ / "there");
+  const std::set<std::string> before = names_in(root_);
+  struct Case {
+    std::string folder;
+    std::string error;  // empty: the folder can be written
+  };
+  const Case cases[] = {
+      {(root_ / "there").string(), ""},
+      {(root_ / "missing" / "below").string(), ""},
+      {" ", ""},  // the default output folder, which need not exist yet
+      {(root_ / "file").string(),
+       "cannot write to " + (root_ / "file").string() + ": Not a directory"},
+      {(root_ / "file" / "below").string(),
+       "cannot write to " + (root_ / "file" / "below").string() + ": Not a directory"},
+      {"/proc/cannot-write-here",
+       "cannot write to /proc/cannot-write-here: No such file or directory"},
+      {std::string("a\0b", 3),
+       "cannot write to " + std::string("a\0b", 3) + ": path holds a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const auto answer = run("checkOutputFolder", Json{{"folder", c.folder}});
+    if (c.error.empty()) {
+      EXPECT_EQ(answer.value(), Json(nullptr));
+    } else {
+      EXPECT_EQ(answer.error(), c.error);
+    }
+  }
+  EXPECT_EQ(names_in(root_), before);
+  EXPECT_TRUE(fs::is_empty(root_ / "there"));
+  EXPECT_EQ(run("checkOutputFolder").error(), "argument \"folder\" is missing");
+}
+
+TEST_F(Host, CheckOutputFolderRefusesAFolderThatTakesNoFile) {
+  fs::create_directories(root_ / "locked");
+  fs::permissions(root_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  std::expected<Json, std::string> inside;
+  std::expected<Json, std::string> below;
+  bool enforced = false;
+  {
+    const PermissionChecksApply checked;
+    enforced = !std::ofstream(root_ / "locked" / "probe");
+    if (enforced) {
+      inside = run("checkOutputFolder", Json{{"folder", (root_ / "locked").string()}});
+      below = run("checkOutputFolder", Json{{"folder", (root_ / "locked" / "new").string()}});
+    }
+  }
+  fs::permissions(root_ / "locked", fs::perms::owner_all);
+  if (!enforced) GTEST_SKIP() << "this process writes into read-only folders";
+  EXPECT_EQ(inside.error(),
+            "cannot write to " + (root_ / "locked").string() + ": Permission denied");
+  EXPECT_EQ(below.error(),
+            "cannot write to " + (root_ / "locked" / "new").string() + ": Permission denied");
+  EXPECT_TRUE(fs::is_empty(root_ / "locked"));
+}
+
 TEST_F(Host, WriteGeneratedFilesAnswersThePathsWritten) {
   std::vector<Generated> messages(2);
   messages[0].path = "a/1.txt";

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Account, Environment, User, Workspace } from '../../lib/types';
 import { emptySelection, pressRow, type RowSelection } from '../../widgets/selection';
 import {
+  accountLayout,
   accountsToReset,
   applyForm,
   BATCH_EDIT,
@@ -341,5 +342,25 @@ describe('CSV', () => {
     expect(await runExport('dataset', undefined, { ...ok, writeText: () => Promise.reject('cannot write /out/x.csv: Permission denied') })).toBe(
       'Export failed: cannot write /out/x.csv: Permission denied',
     );
+  });
+});
+
+describe('the account table columns', () => {
+  const account = (bic: string, number: string, currency = 'GBP'): Account => ({ bic, number, currency, history: 'H' });
+
+  it.each([
+    // 1000 px: every share is more than its texts need but for the 34-character IBAN.
+    [
+      1000,
+      [account('KAVRGB20XXX', '10020031'), account('ALPNCHZ0XXX', 'CH9300762011623852957000000000000000', 'CHF')],
+      ['max(220px, calc(11ch + 18px))', 'max(300px, calc(36ch + 18px))', 'max(120px, calc(10ch + 18px))', 'auto', '110px'],
+    ],
+    // The smallest window: the headings' longest words and the account number set the widths.
+    [470, [account('KAVRGB20', 'DE89700500000000004403')], ['max(103px, calc(8ch + 18px))', 'max(141px, calc(22ch + 18px))', 'max(56px, calc(10ch + 18px))', 'auto', '110px']],
+    [0, [], ['max(0px, calc(4ch + 18px))', 'max(0px, calc(9ch + 18px))', 'max(0px, calc(10ch + 18px))', 'auto', '110px']],
+  ])('in a pane %i px wide', (width, accounts, columns) => {
+    const layout = accountLayout(width, accounts);
+    expect(layout.columns).toEqual(columns);
+    expect(layout.minWidth).toBe(`calc(${columns[0]} + ${columns[1]} + ${columns[2]} + 110px + calc(9ch + 18px))`);
   });
 });

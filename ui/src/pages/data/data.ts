@@ -5,6 +5,7 @@
 import { uniqueName } from '../../lib/format';
 import { accountKey } from '../../lib/generation';
 import type { Account, AccountHistory, Environment, Selection, User, Workspace } from '../../lib/types';
+import { CELL_EXTRA_PX, columnWidth } from '../../widgets/figures';
 import { underButton, type MenuPlace } from '../../widgets/menu';
 import { errorText } from '../../lib/bridge';
 
@@ -450,4 +451,42 @@ export async function runExport(kind: CsvKind, userName: string | undefined, ste
   } catch (error) {
     return `Export failed: ${errorText(error)}`;
   }
+}
+
+// ---- The account table's columns --------------------------------------------------------
+
+/** A bold heading takes more room per letter than the digits a `ch` measures. */
+const HEADING_CH = 1.25;
+/** What the history column keeps at least: its heading, or the "missing" badge beside a shortened name. */
+const HISTORY_MIN = `calc(${Math.ceil('History'.length * HEADING_CH)}ch + ${CELL_EXTRA_PX}px)`;
+const GENERATED_WIDTH = 110;
+
+export interface AccountLayout {
+  /** Column widths: BIC, account number, currency, history (what is left), generated. */
+  columns: string[];
+  /** The table's least width: the columns with the history's least width. */
+  minWidth: string;
+}
+
+/**
+ * The account table's columns for a pane `paneWidth` pixels wide. BIC, account number and
+ * currency take their shares (22 %, 30 %, 12 %), or what their longest text and the longest word
+ * of their heading need when that is more: neither is ever cut. The history takes what is left (a
+ * name may shorten there, whole on hover); the table keeps room for its heading and scrolls
+ * sideways below that.
+ */
+export function accountLayout(paneWidth: number, accounts: readonly Account[]): AccountLayout {
+  const column = (share: number, heading: string, texts: string[]) => {
+    const word = Math.max(...heading.split(' ').map((part) => Math.ceil(part.length * HEADING_CH)));
+    return columnWidth(Math.floor(share * paneWidth), Math.max(word, ...texts.map((text) => [...text].length)));
+  };
+  const columns = [
+    column(0.22, 'BIC', accounts.map((account) => String(account.bic))),
+    column(0.3, 'Account number', accounts.map((account) => String(account.number))),
+    column(0.12, 'Currency', accounts.map((account) => String(account.currency))),
+    'auto',
+    `${GENERATED_WIDTH}px`,
+  ];
+  const fixed = columns.filter((width) => width !== 'auto');
+  return { columns, minWidth: `calc(${[...fixed, HISTORY_MIN].join(' + ')})` };
 }

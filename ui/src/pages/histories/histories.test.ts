@@ -32,6 +32,8 @@ import {
   shiftStatus,
   startPrompt,
   confirmPrompt,
+  entryLayout,
+  widestFigures,
   type Clipboard,
   type EntryActions,
   type ExportCsvSteps,
@@ -443,14 +445,26 @@ describe('the day prompts', () => {
 
   const at = (h: AccountHistory, selected: number[]) => ({ day: h.days[0], date: h.days[0].date, selected });
 
+  const WHOLE = 'The number of days must be a whole number, such as 7 or -7.';
+  const lastDay = (): AccountHistory => ({ name: 'L', description: '', days: [{ date: '9999-12-30', transactions: [] }, { date: '9999-12-31', transactions: [entry(0)] }] });
+  const firstDay = (): AccountHistory => ({ name: 'F', description: '', days: [{ date: '0000-01-01', transactions: [] }] });
+
   it.each([
-    ['add', 'not a date'],
-    ['shift', 'x'],
-    ['move', '31/02/2025'],
-  ] as const)('refuses %s with %j and changes nothing', (kind, text) => {
-    const h = history();
-    expect(confirmPrompt(h, { kind, text }, at(h, [0]))).toBeUndefined();
-    expect(h).toEqual(history());
+    ['add', history, 'not a date', '"not a date" is not a date: type the day as dd/mm/yyyy, between 01/01/0000 and 31/12/9999.'],
+    ['move', history, ' 31/02/2025 ', '"31/02/2025" is not a date: type the day as dd/mm/yyyy, between 01/01/0000 and 31/12/9999.'],
+    ['shift', history, 'x', WHOLE],
+    ['shift', history, '1.5', WHOLE],
+    ['shift', history, '0x10', WHOLE],
+    ['shift', history, '1e3', WHOLE],
+    ['shift', lastDay, '1', 'Moving 31/12/9999 by 1 day would leave the calendar, which ends on 31/12/9999.'],
+    ['shift', lastDay, '+2', 'Moving 31/12/9999 by 2 days would leave the calendar, which ends on 31/12/9999.'],
+    ['shift', firstDay, '-1', 'Moving 01/01/0000 by -1 day would leave the calendar, which starts on 01/01/0000.'],
+    ['shift', history, '-739681', 'Moving 05/03/2025 by -739681 days would leave the calendar, which starts on 01/01/0000.'],
+    ['shift', history, '99999999999999999999', 'Moving 07/03/2025 by 99999999999999999999 days would leave the calendar, which ends on 31/12/9999.'],
+  ] as const)('refuses %s of %s with %j, says why and changes nothing', (kind, make, text, reason) => {
+    const h = make();
+    expect(confirmPrompt(h, { kind, text }, at(h, [0]))).toEqual({ refused: reason });
+    expect(h).toEqual(make());
   });
 
   it('adding makes the new day current and announces it alone', () => {
@@ -601,5 +615,39 @@ describe('CSV import and export', () => {
     const fixture = exportSteps(steps);
     expect(await exportCsv('H', fixture.steps)).toBe(status);
     expect(fixture.log).toEqual(log);
+  });
+});
+
+describe('the entry table columns', () => {
+  const figures = (amount: string, balance: string) => ({
+    amount,
+    closingLedger: balance,
+    closingAvailable: balance,
+    latestLedger: balance,
+    latestAvailable: balance,
+    uncleared: '0',
+  });
+
+  it('takes the widest figure of every row of the day, drawn or not', () => {
+    expect(widestFigures([figures('5', '1002512.06'), undefined, figures('-999999999.99', '12')])).toEqual([15, 12, 12, 12, 12, 4]);
+    expect(widestFigures([])).toEqual([0, 0, 0, 0, 0, 0]);
+  });
+
+  it('gives each figure column its 10.5 % share or its widest figure, whichever is more, and keeps room for the template', () => {
+    const layout = entryLayout(1000, [15, 12, 0, 0, 0, 4]);
+    expect(layout.columns).toEqual([
+      '58px',
+      '66px',
+      'auto',
+      'max(105px, calc(15ch + 18px))',
+      'max(105px, calc(12ch + 18px))',
+      '105px',
+      '105px',
+      '105px',
+      'max(105px, calc(4ch + 18px))',
+    ]);
+    expect(layout.minWidth).toBe(`max(820px, calc(284px + ${layout.columns.slice(3).join(' + ')}))`);
+    // A pane narrower than the table's least width shares that width.
+    expect(entryLayout(0, [0, 0, 0, 0, 0, 0]).columns.slice(3)).toEqual(Array(6).fill('86px'));
   });
 });

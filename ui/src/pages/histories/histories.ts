@@ -11,8 +11,9 @@ import { addDays, displayDate, isStatementType, parseInputDate, toInputDate, uni
 import { plainCopy } from '../../lib/drafts';
 import { FreshIds, historyIds } from '../../lib/generation';
 import { isToggleClick, platformTexts } from '../../lib/platform';
-import type { AccountHistory, HistoryDay, Integer, Transaction, Workspace } from '../../lib/types';
+import type { AccountHistory, HistoryDay, Integer, StatementRow, Transaction, Workspace } from '../../lib/types';
 import type { MenuItem } from '../../widgets/Menu.svelte';
+import { columnWidth, widestFigure } from '../../widgets/figures';
 import { pressRow, type PressKeys, type RowSelection } from '../../widgets/selection';
 
 export const FIRST_DATE = '0000-01-01';
@@ -286,19 +287,38 @@ function dayNumber(date: string): number {
   return Math.round((new Date(`${date}T00:00:00Z`).getTime() - new Date(`${FIRST_DATE}T00:00:00Z`).getTime()) / 86_400_000);
 }
 
+/** A typed day count: an optional sign and digits (an empty text is 0); none for anything else. */
+function wholeDays(text: string): bigint | undefined {
+  const trimmed = text.trim();
+  if (trimmed === '') return 0n;
+  return /^[+-]?\d+$/.test(trimmed) ? BigInt(trimmed) : undefined;
+}
+
+/**
+ * Why a typed shift is refused: it is not a whole number, or it would move a day of the history
+ * out of 0000-01-01 … 9999-12-31 (the first day when moving back, else the last), which the
+ * workspace cannot store. None when the shift is taken.
+ */
+export function shiftRefusal(history: AccountHistory, text: string): string | undefined {
+  const n = wholeDays(text);
+  if (n === undefined) return 'The number of days must be a whole number, such as 7 or -7.';
+  const days = sortedDays(history);
+  if (days.length === 0) return undefined;
+  const first = BigInt(dayNumber(days[0].date)) + n;
+  const last = BigInt(dayNumber(days[days.length - 1].date)) + n;
+  const moved = (date: string) => `Moving ${toInputDate(date)} by ${n} ${n === 1n || n === -1n ? 'day' : 'days'} would leave the calendar`;
+  if (first < 0n) return `${moved(days[0].date)}, which starts on ${toInputDate(FIRST_DATE)}.`;
+  if (last > BigInt(dayNumber(LAST_DATE))) return `${moved(days[days.length - 1].date)}, which ends on ${toInputDate(LAST_DATE)}.`;
+  return undefined;
+}
+
 /**
  * The shift a typed text asks for: a whole number (an empty text is 0) that keeps every day of
- * the history within 0000-01-01 … 9999-12-31; otherwise none, and the prompt stays open.
+ * the history within 0000-01-01 … 9999-12-31; otherwise none (`shiftRefusal` says why).
  */
 export function parseShift(history: AccountHistory, text: string): number | undefined {
-  const n = Number(text);
-  if (!Number.isSafeInteger(n)) return undefined;
-  const days = sortedDays(history);
-  if (days.length === 0) return n;
-  const first = dayNumber(days[0].date) + n;
-  const last = dayNumber(days[days.length - 1].date) + n;
-  if (first < 0 || last > dayNumber(LAST_DATE)) return undefined;
-  return n;
+  if (shiftRefusal(history, text) !== undefined) return undefined;
+  return Number(wholeDays(text));
 }
 
 /** Moves every day (and answers the moved current day); the shift must come from `parseShift`. */
@@ -577,8 +597,35 @@ export const FIGURE_HEADS: [string, string | undefined][] = [
   ['Uncleared', 'Uncleared funds'],
 ];
 
-/** Column widths: id, type, template (what is left), then the six figures. */
-export const ENTRY_LAYOUT = ['58px', '66px', 'auto', '10.5%', '10.5%', '10.5%', '10.5%', '10.5%', '10.5%'];
+/** The longest figure of each figure column over the rows (rows without figures count none). */
+export function widestFigures(rows: readonly (Pick<StatementRow, (typeof FIGURES)[number]> | undefined)[]): number[] {
+  const shown = rows.filter((row) => row !== undefined);
+  return FIGURES.map((figure) => widestFigure(shown.map((row) => row[figure])));
+}
+
+/** The table is never narrower than this; below it, it scrolls sideways. */
+export const ENTRY_TABLE_MIN_PX = 820;
+/** What the template column keeps at least when figures widen their columns. */
+const TEMPLATE_MIN_PX = 160;
+
+export interface EntryLayout {
+  /** Column widths: id, type, template (what is left), then the six figures. */
+  columns: string[];
+  /** The table's least width: the columns with the template's least width. */
+  minWidth: string;
+}
+
+/**
+ * The entry table's columns for a pane `paneWidth` pixels wide: each figure column takes its
+ * 10.5 % share, or as many characters as its widest figure needs, so that no figure is ever cut;
+ * the table grows (and scrolls sideways) when the figures need more than the pane has.
+ */
+export function entryLayout(paneWidth: number, widest: readonly number[]): EntryLayout {
+  const share = Math.floor(0.105 * Math.max(paneWidth, ENTRY_TABLE_MIN_PX));
+  const figures = widest.map((chars) => columnWidth(share, chars));
+  const columns = ['58px', '66px', 'auto', ...figures];
+  return { columns, minWidth: `max(${ENTRY_TABLE_MIN_PX}px, calc(${58 + 66 + TEMPLATE_MIN_PX}px + ${figures.join(' + ')}))` };
+}
 
 /** Where the entry selection belongs: one day of one history ('' while there is none). */
 export function selectionPlace(history: string | undefined, day: string | undefined): string {
@@ -680,20 +727,32 @@ export interface PromptOutcome {
   unselect?: true;
 }
 
-/** Carries out a confirmed prompt on the history; none when its text is refused (the prompt stays open). */
-export function confirmPrompt(history: AccountHistory, prompt: DayPrompt, at: PromptPlace): PromptOutcome | undefined {
+/** A prompt whose text is refused: why, shown in the prompt, which stays open. */
+export interface PromptRefusal {
+  refused: string;
+}
+
+/** Why a typed date is refused. */
+export function dateRefusal(text: string): string {
+  return `"${text.trim()}" is not a date: type the day as dd/mm/yyyy, between 01/01/0000 and 31/12/9999.`;
+}
+
+/** Carries out a confirmed prompt on the history, or refuses its text and changes nothing. */
+export function confirmPrompt(history: AccountHistory, prompt: DayPrompt, at: PromptPlace): PromptOutcome | PromptRefusal {
   if (prompt.kind === 'add') {
     const date = addDay(history, prompt.text);
-    if (date === undefined) return undefined;
+    if (date === undefined) return { refused: dateRefusal(prompt.text) };
     return { changed: history.days.filter((d) => d.date === date), current: { date } };
   }
   if (prompt.kind === 'shift') {
-    const n = parseShift(history, prompt.text);
-    if (n === undefined) return undefined;
+    const refused = shiftRefusal(history, prompt.text);
+    if (refused !== undefined) return { refused };
+    const n = Number(parseShift(history, prompt.text));
     return { changed: [], current: { date: shiftDays(history, n, at.date) }, status: shiftStatus(n) };
   }
   const moving = selectedEntries(at.day, at.selected);
-  if (at.date === undefined || !moveToDay(history, at.date, prompt.text, at.selected)) return undefined;
+  if (at.date === undefined) return { refused: 'Choose the day whose entries move.' };
+  if (!moveToDay(history, at.date, prompt.text, at.selected)) return { refused: dateRefusal(prompt.text) };
   return { changed: history.days.filter((d) => d === at.day || moving.some((entry) => d.transactions.includes(entry))), unselect: true };
 }
 

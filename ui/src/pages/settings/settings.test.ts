@@ -4,6 +4,7 @@ import {
   dateInput,
   folderToReveal,
   isMissingPathError,
+  outputFolderProblem,
   MAX_WHOLE,
   parentFolder,
   seedRange,
@@ -180,5 +181,21 @@ describe('texts', () => {
     expect(text).toContain('\n  "environments": []');
     expect(text).toContain('"seed": 18446744073709551615');
     expect(text.endsWith('}')).toBe(true);
+  });
+});
+
+describe('the output folder as typed', () => {
+  const FULL = 'give a full path, starting with /. A relative one would land wherever the application was started.';
+  const cannot = { folder: '/proc/cannot-write-here', problem: 'cannot write to /proc/cannot-write-here: No such file or directory' };
+  it.each([
+    ['a relative folder, at once', 'out', undefined, FULL],
+    ['a relative folder, whatever an earlier check said', 'out', cannot, FULL],
+    ['the folder the host could not write', '/proc/cannot-write-here', cannot, cannot.problem],
+    ['a folder the host found writable', '/tmp/out', { folder: '/tmp/out', problem: undefined }, undefined],
+    ['a folder typed on since the check', '/proc/cannot-write-her', cannot, undefined],
+    ['a folder not checked yet', '/tmp/out', undefined, undefined],
+    ['the default folder (blank)', '  ', undefined, undefined],
+  ] as const)('%s', (_name, folder, checked, want) => {
+    expect(outputFolderProblem(folder, checked)).toBe(want);
   });
 });

@@ -1,6 +1,7 @@
 // The Settings page's rules: which typed whole numbers and dates may reach the workspace, the
 // folder "Show in Folder" reveals, the texts that name the data folder and the version, and the
 // workspace copy a user saves.
+import { FULL_PATH_HINT, isRelativeFolder } from '../../lib/generation';
 import { stringifyJson } from '../../lib/json';
 import type { Integer, Workspace } from '../../lib/types';
 
@@ -60,6 +61,25 @@ export const seedRange: WholeRange = { min: 0n, max: 2n ** 64n - 1n };
 /** The folder generation writes to: the setting, or the default folder when it is blank. */
 export function folderInUse(setting: string, defaultFolder: string): string {
   return setting.trim() === '' ? defaultFolder : setting;
+}
+
+/** The pause in typing after which the output folder is checked. */
+export const FOLDER_CHECK_MS = 300;
+
+/** The host's answer on whether generation could write into a folder: its failure text, or none. */
+export interface FolderCheck {
+  folder: string;
+  problem: string | undefined;
+}
+
+/**
+ * What is wrong with the output folder as typed, shown beside it: a relative folder at once; a
+ * folder generation could not write into once the host has checked that very text (an answer for
+ * an earlier text is not shown).
+ */
+export function outputFolderProblem(folder: string, checked: FolderCheck | undefined): string | undefined {
+  if (isRelativeFolder(folder)) return FULL_PATH_HINT;
+  return checked?.folder === folder ? checked.problem : undefined;
 }
 
 /** The folder that holds a path; undefined at the root or for a bare relative name. */

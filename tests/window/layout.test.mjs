@@ -1,0 +1,105 @@
+// What the shipped window shows is never cut, at its default size and at its smallest: the page
+// itself never gets smaller than 1060 × 620 however small the window is asked to be, the figures
+// of Account Histories (the sample history of large amounts) and of the quick statement's list
+// show whole, and the history page's head stays one line at the default size.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+import { until, useWindow } from './window.mjs';
+
+const harness = useWindow();
+
+const DEFAULT = [1360, 860];
+const SMALLEST = [1060, 620];
+
+// A web process that outlives its window by a moment may still write its shader cache into the
+// home folder while the harness removes it; resized windows draw enough to make that likely.
+const open = () => harness.open({ env: { MESA_SHADER_CACHE_DISABLE: 'true' } });
+
+const viewport = (app) => app.exec('return [innerWidth, innerHeight];');
+
+/** Asks for a window of that size as a user's resize does; answers the page's size once it has changed. */
+async function resizeTo(app, width, height) {
+  const before = await viewport(app);
+  await app.command('POST', '/window/rect', { width, height });
+  return until(async () => {
+    const now = await viewport(app);
+    return now[0] !== before[0] || now[1] !== before[1] ? now : null;
+  }, `the page to change from ${before.join(' × ')}`);
+}
+
+// In the page: the figure cells of a table, each with whether its text is cut (its text wider
+// than its cell, or an ellipsis in it). Empty cells are figures not computed yet.
+const FIGURE_CELLS = `
+const table = document.querySelector('table[aria-label="' + arguments[0] + '"]');
+if (!table) return null;
+return [...table.querySelectorAll('tbody td.num')].map((cell) => ({
+  text: cell.textContent.trim(),
+  cut: cell.scrollWidth > cell.clientWidth || cell.textContent.includes('…'),
+}));`;
+
+/** The figure cells of that table once all of them hold a figure. */
+function figures(app, table) {
+  return until(async () => {
+    const cells = await app.exec(FIGURE_CELLS, table);
+    return cells && cells.length > 0 && cells.every((cell) => cell.text !== '') ? cells : null;
+  }, `the figures of "${table}"`);
+}
+
+const cutOnes = (cells) => cells.filter((cell) => cell.cut).map((cell) => cell.text);
+
+/** What is cut of the large-amounts history and of its quick statement's list, at the window's size now. */
+async function cutFigures(app) {
+  const entries = await figures(app, 'Entries');
+  assert.ok(entries.some((cell) => cell.text === '999,999,999.99'), JSON.stringify(entries));
+  const cut = cutOnes(entries);
+  await app.click('button', 'New message');
+  await app.click('menuitem', 'Add customer statement (MT940)');
+  await app.find('dialog', 'Quick statement');
+  const listed = await figures(app, 'Reported entries');
+  assert.ok(listed.some((cell) => cell.text === '999,999,999.99'), JSON.stringify(listed));
+  cut.push(...cutOnes(listed));
+  await app.click('button', 'Cancel', { role: 'dialog', name: 'Quick statement' });
+  await app.gone('dialog', 'Quick statement');
+  return cut;
+}
+
+describe('the window at its default and smallest sizes', () => {
+  it('never lets the page get smaller than 1060 × 620', async () => {
+    const app = await open();
+    try {
+      assert.equal(app.screen, 'app', app.log.join(''));
+      assert.deepEqual(await viewport(app), DEFAULT);
+      assert.deepEqual(await resizeTo(app, 700, 400), SMALLEST);
+      assert.deepEqual(await resizeTo(app, 1200, 700), [1200, 700]);
+      assert.deepEqual(await resizeTo(app, 1059, 619), SMALLEST);
+    } finally {
+      await harness.close(app);
+    }
+  });
+
+  it('shows every figure of Account Histories whole, and its head on one line at the default size', async () => {
+    const app = await open();
+    try {
+      assert.equal(app.screen, 'app', app.log.join(''));
+      await app.showPage('Account Histories');
+      await app.find('heading', 'Editing Account History for');
+      await app.paste('combobox', 'Account history', null, '0012_LargeAmounts');
+
+      assert.deepEqual(await viewport(app), DEFAULT);
+      // One line: every part of the head lies beside every other, none below another.
+      const oneLine = await app.exec(`const boxes = [...document.querySelector('.page-head').children]
+          .map((part) => part.getBoundingClientRect()).filter((box) => box.width > 0);
+        return Math.max(...boxes.map((box) => box.top)) < Math.min(...boxes.map((box) => box.bottom));`);
+      assert.ok(oneLine, 'the head of Account Histories takes more than one line');
+      assert.deepEqual(await cutFigures(app), [], `cut at ${DEFAULT.join(' × ')}`);
+
+      assert.deepEqual(await resizeTo(app, ...SMALLEST), SMALLEST);
+      assert.deepEqual(await cutFigures(app), [], `cut at ${SMALLEST.join(' × ')}`);
+    } catch (error) {
+      error.message += `\n--- the application's output ---\n${app.log.join('').slice(-4000)}`;
+      throw error;
+    } finally {
+      await harness.close(app);
+    }
+  });
+});
