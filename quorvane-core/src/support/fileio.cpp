@@ -409,7 +409,7 @@ std::expected<AdvisoryLock, LockFailure> AdvisoryLock::folder(const std::filesys
 std::expected<AdvisoryLock, LockFailure> AdvisoryLock::file_now(const std::filesystem::path& file) {
   int fd;
   do {
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return lock_failure(false, errno);
   AdvisoryLock lock(fd);

@@ -130,7 +130,8 @@ class AdvisoryLock {
  public:
   // Locks the folder, waiting while another holds it.
   static std::expected<AdvisoryLock, LockFailure> folder(const std::filesystem::path& folder);
-  // Locks the file (created when missing), failing at once as busy while another holds it.
+  // Locks the file (created when missing, its owner's alone: 0600 under the umask), failing at
+  // once as busy while another holds it.
   static std::expected<AdvisoryLock, LockFailure> file_now(const std::filesystem::path& file);
   AdvisoryLock(AdvisoryLock&& other) noexcept;
   AdvisoryLock& operator=(AdvisoryLock&&) = delete;
