@@ -173,11 +173,15 @@ std::expected<LoadedWorkspace, std::string> load_workspace(const fs::path& data_
   if (!text->has_value()) {
     // A link to nothing is a file out of reach, not a first start: the sample would be saved
     // over the link at the first change.
-    if (auto target = support::resolve_links(path); !target || *target != path) {
+    auto target = support::resolve_links(path);
+    if (!target) {
+      return std::unexpected(fmt::format("cannot read {}: {}", path_text(path), target.error()));
+    }
+    if (*target != path) {
       return std::unexpected(fmt::format(
           "cannot read {}: it is a symbolic link to {}, which does not exist; connect or restore "
           "that file, or remove the link to start afresh",
-          path_text(path), target ? path_text(*target) : target.error()));
+          path_text(path), path_text(target->lexically_normal())));
     }
     // A first start: the sample, and nothing written until the first save.
     return LoadedWorkspace{path_text(path), std::nullopt,
