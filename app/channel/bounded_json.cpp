@@ -2,12 +2,18 @@
 // itself is nlohmann's, which reports the position of the first fault.
 #include "bounded_json.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
-#include <fmt/format.h>
+#include "workspace/host.hpp"
 
 namespace quorvane::app {
 namespace {
+
+// The window sends back in one request (the automatic save) what it was answered when the
+// workspace loaded: the request's bound takes the largest workspace that loads, with its envelope.
+static_assert(kMaxRequestBytes >= workspace::kMaxWorkspaceJsonBytes + (64u << 10));
 
 std::size_t nesting_depth(std::string_view text) {
   std::size_t depth = 0;

@@ -3,15 +3,14 @@
 // tested without touching the process's environment.
 #include "folders.hpp"
 
+#include <fmt/format.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <system_error>
 #include <vector>
 
-#include <fmt/format.h>
-
+#include "support/fileio.hpp"
 #include "workspace/host.hpp"
 
 namespace quorvane::app {
@@ -93,10 +92,7 @@ std::expected<AppFolders, std::string> resolve_driver_folders(const FolderInputs
 
 std::expected<void, std::string> create_data_folder(const std::filesystem::path& data_dir) {
   if (data_dir.empty()) return {};
-  std::error_code error;
-  std::filesystem::create_directories(data_dir, error);
-  if (error) return std::unexpected(error.message());
-  return {};
+  return support::create_private_folder(data_dir);
 }
 
 std::filesystem::path workspace_file_path(const std::filesystem::path& data_dir) {

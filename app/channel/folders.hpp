@@ -18,10 +18,10 @@ inline constexpr std::string_view kApplicationId = "app.quorvane.desktop";
 // What the rules read from outside, as raw operating-system text. An absent variable is none;
 // a variable that is set but empty is an empty string.
 struct FolderInputs {
-  std::optional<std::string> quorvane_data_dir;  // QUORVANE_DATA_DIR
-  std::optional<std::string> home;               // HOME
-  std::optional<std::string> user_database_home; // the home folder recorded for the user
-  std::optional<std::string> xdg_data_home;      // XDG_DATA_HOME
+  std::optional<std::string> quorvane_data_dir;   // QUORVANE_DATA_DIR
+  std::optional<std::string> home;                // HOME
+  std::optional<std::string> user_database_home;  // the home folder recorded for the user
+  std::optional<std::string> xdg_data_home;       // XDG_DATA_HOME
 };
 
 struct AppFolders {
@@ -51,8 +51,11 @@ std::expected<AppFolders, std::string> resolve_app_folders(const FolderInputs& i
 // The driver's rule: QUORVANE_DATA_DIR is required and the platform folder is not consulted.
 std::expected<AppFolders, std::string> resolve_driver_folders(const FolderInputs& inputs);
 
-// Creates the data folder with its missing parents; an existing folder and the empty path are
-// no error. The error is the system's text.
+// Creates the data folder with its missing parents, private to its owner (0700 whatever the
+// umask); an existing folder and the empty path are no error, unless every user may write into
+// the folder: then the start is refused with a text that names it and says how to make it
+// private, since another user could replace the workspace there. Otherwise the error is the
+// system's text.
 std::expected<void, std::string> create_data_folder(const std::filesystem::path& data_dir);
 
 // data_dir/workspace.json (just "workspace.json" for an empty data folder).

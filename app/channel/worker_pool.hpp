@@ -1,15 +1,16 @@
 // A fixed pool of worker threads for the shell's blocking work (engine and host commands), so
 // that the main thread, which runs the window and the web view, never waits for a command.
-// Jobs run in the order they were queued, several at once; the pool drains its queue and joins
-// its threads when it is destroyed, so a save that was started is finished before the process
-// ends.
+// Jobs run in the order they were queued, several at once. When the pool is finished it lets
+// the workers drain its queue, so that a save that was started reaches the disk before the
+// process ends, but it waits for them only so long: a worker held by the system (a file system
+// that stopped answering) must not keep a closed window's process alive, holding its data folder
+// from the next start.
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -20,22 +21,32 @@ class WorkerPool {
   explicit WorkerPool(std::size_t threads);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
+  // Finishes the pool (see finish) with kFinishPatience, unless that was done already.
   ~WorkerPool();
 
-  // Queues a job. A job must not throw; the shell's jobs catch everything at their top.
+  // How long the destructor waits for queued and running jobs.
+  static constexpr std::chrono::milliseconds kFinishPatience{10000};
+
+  // Queues a job. A job must not throw; the shell's jobs catch everything at their top. Jobs
+  // queued once the pool is finishing are dropped.
   void submit(std::function<void()> job);
+
+  // Takes no more jobs and waits up to `patience` until the workers have run every queued job
+  // and ended. True when they have; false when some are still at a job: those are left to run
+  // on their own, touching nothing of the pool's that goes with it, and the caller is to end the
+  // process without waiting for them (std::_Exit: exit would destroy what they may still use).
+  bool finish(std::chrono::milliseconds patience);
 
   // The thread count the shell uses: the machine's cores, at least 2 and at most 8.
   static std::size_t default_thread_count();
 
  private:
-  void run_worker();
+  struct Shared;
+  static void run_worker(const std::shared_ptr<Shared>& shared);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
+  std::shared_ptr<Shared> shared_;
   std::vector<std::thread> threads_;
+  bool finished_ = false;
 };
 
 }  // namespace quorvane::app

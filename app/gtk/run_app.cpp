@@ -6,22 +6,22 @@
 // come to the front.
 #include "run_app.hpp"
 
+#include <fmt/format.h>
+#include <gdk/gdkx.h>
+#include <gio/gio.h>
+#include <glib-unix.h>
 #include <pthread.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-#include <gdk/gdkx.h>
-#include <gio/gio.h>
-#include <glib-unix.h>
-
-#include "folders.hpp"
 #include "assets.hpp"
+#include "folders.hpp"
 #include "main_window.hpp"
 
 namespace quorvane::app {
@@ -31,6 +31,8 @@ constexpr int kStartupFailureCode = 101;
 constexpr std::size_t kConfigurationStack = 8u << 20;
 // How long a second start waits for the running window to say it came to the front.
 constexpr std::chrono::milliseconds kPresentPatience{5000};
+// How long a closed window's process waits for the commands still queued or running.
+constexpr std::chrono::milliseconds kWorkerPatience = WorkerPool::kFinishPatience;
 
 struct ConfigurationBuild {
   AppContext context;
@@ -44,8 +46,8 @@ std::expected<AppContext, std::string> build_app_context() {
   GError* error = nullptr;
   const bool loaded = gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
                       gdk_pixbuf_loader_close(loader, &error);
-  std::expected<AppContext, std::string> result =
-      std::unexpected(std::string(error != nullptr ? error->message : "the window icon is unreadable"));
+  std::expected<AppContext, std::string> result = std::unexpected(
+      std::string(error != nullptr ? error->message : "the window icon is unreadable"));
   if (loaded) {
     GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader);
     if (icon != nullptr && gdk_pixbuf_get_width(icon) == 32 && gdk_pixbuf_get_height(icon) == 32) {
@@ -107,8 +109,8 @@ gboolean on_ready(gpointer data) {
     return G_SOURCE_REMOVE;
   }
   app->window->register_state(std::move(*state));
-  app->present_watch = g_unix_fd_add(app->data_folder_claim->request_descriptor(), G_IO_IN,
-                                     on_present_request, app);
+  app->present_watch =
+      g_unix_fd_add(app->data_folder_claim->request_descriptor(), G_IO_IN, on_present_request, app);
   return G_SOURCE_REMOVE;
 }
 
@@ -177,9 +179,10 @@ int run_app(int argc, char** argv) {
   }
 
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fputs("error while running Quorvane: cannot open the display (is DISPLAY or "
-               "WAYLAND_DISPLAY set?)\n",
-               stderr);
+    std::fputs(
+        "error while running Quorvane: cannot open the display (is DISPLAY or "
+        "WAYLAND_DISPLAY set?)\n",
+        stderr);
     g_object_unref(build.context.window_icon);
     return kStartupFailureCode;
   }
@@ -194,6 +197,16 @@ int run_app(int argc, char** argv) {
     exit_code = app.exit_code;
     if (app.present_watch != 0) g_source_remove(app.present_watch);
     app.window.reset();
+    // The window is gone: what is queued (a save) is finished, but a worker the system holds
+    // (a write to a share that stopped answering) must not keep the process, and with it the
+    // data folder, from the next start. Such a worker may still use what exit would destroy,
+    // so the process ends without running destructors; the folder's claim and the lock of a
+    // save go with it, and a save cut short leaves the last whole file.
+    if (!app.pool.finish(kWorkerPatience)) {
+      std::fprintf(stderr, "a command was still running when the window closed; it was stopped\n");
+      std::fflush(nullptr);
+      std::_Exit(exit_code);
+    }
   }
   g_object_unref(build.context.window_icon);
   return exit_code;

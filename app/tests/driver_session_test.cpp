@@ -1,17 +1,16 @@
 // Scripted sessions through the real quorvane-engine program: the answers arrive one line each,
 // in request order.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -19,8 +18,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 std::vector<json> run_driver(const fs::path& input, const fs::path& data) {
-  const std::string command = "QUORVANE_DATA_DIR='" + data.string() + "' '" QUORVANE_ENGINE_PATH
-                              "' < '" + input.string() + "'";
+  // A driver that hangs is stopped, so the session fails on its missing answers instead.
+  const std::string command = "QUORVANE_DATA_DIR='" + data.string() +
+                              "' timeout 120 '" QUORVANE_ENGINE_PATH "' < '" + input.string() + "'";
   std::vector<json> answers;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return answers;
@@ -85,6 +85,36 @@ TEST(DriverSession, AnswersSpecSampleGenerateAndValidate) {
   fs::remove_all(folder);
 }
 
+// A FIFO named as the file to write, with no reader: each writing request is refused at once
+// and the session goes on to answer the next line.
+TEST(DriverSession, AWriteToAFifoIsRefusedAndTheSessionGoesOn) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("quorvane-driver-fifo-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "data");
+  const fs::path fifo = folder / "F";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder / "data" / "workspace.json").c_str(), 0600), 0);
+  const fs::path input = folder / "requests.jsonl";
+  std::ofstream(input)
+      << json{{"host", "writeText"}, {"args", {{"path", fifo.string()}, {"text", "x"}}}}.dump()
+      << '\n'
+      << json{{"host", "writeFiles"},
+              {"args", {{"folder", folder.string()}, {"files", {{{"path", "F"}, {"text", "x"}}}}}}}
+             .dump()
+      << '\n'
+      << R"({"host":"saveWorkspace","args":{"workspace":{}}})" << '\n'
+      << R"({"host":"defaultOutputFolder","args":null})" << '\n';
+  const std::vector<json> answers = run_driver(input, folder / "data");
+  ASSERT_EQ(answers.size(), 4u);
+  const std::string refused = "cannot write " + fifo.string() + ": not a regular file";
+  EXPECT_EQ(answers[0], (json{{"error", refused}}));
+  EXPECT_EQ(answers[1], (json{{"error", refused}}));
+  EXPECT_EQ(answers[2], (json{{"error", "not a regular file"}}));
+  EXPECT_TRUE(answers[3].contains("ok")) << answers[3].dump();
+  fs::remove_all(folder);
+}
+
 // A request line larger than the driver's first buffer and than one read, with a CR LF end, then
 // a blank line, a small request and a last line without a line feed: each is answered whole and
 // in order, as the buffer grows and is reused.
@@ -127,8 +157,10 @@ TEST(DriverSession, OversizedAnswersEndWithTheBudgetError) {
       fs::temp_directory_path() / ("quorvane-driver-budget-" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const json context = {{"date", "2012-01-09"}, {"accountNumber", "11060212010010"},
-                        {"bic", "EKSBGB2M"},    {"receiverBic", ""},
+  const json context = {{"date", "2012-01-09"},
+                        {"accountNumber", "11060212010010"},
+                        {"bic", "EKSBGB2M"},
+                        {"receiverBic", ""},
                         {"currency", "USD"}};
   json draft = {{"mt", "MT940"},
                 {"tags", {"20", "25", "28C", "60F", "61", "61+86", "62F"}},

@@ -1,12 +1,12 @@
 #include "folders.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "temp_folder.hpp"
 
@@ -18,30 +18,46 @@ namespace fs = std::filesystem;
 struct ShellCase {
   const char* name;
   FolderInputs inputs;
-  std::string data_dir;    // empty text with expect_error: set-up fails
+  std::string data_dir;  // empty text with expect_error: set-up fails
   std::string output_dir;
   bool expect_error = false;
 };
 
 TEST(ResolveAppFolders, FollowsTheVariableHomeAndXdgRules) {
   const ShellCase cases[] = {
-      {"platform folder under home", {std::nullopt, "/home/ann", std::nullopt, std::nullopt},
-       "/home/ann/.local/share/app.quorvane.desktop", "/home/ann/Documents/Quorvane/Generated"},
+      {"platform folder under home",
+       {std::nullopt, "/home/ann", std::nullopt, std::nullopt},
+       "/home/ann/.local/share/app.quorvane.desktop",
+       "/home/ann/Documents/Quorvane/Generated"},
       {"XDG_DATA_HOME names the platform folder",
-       {std::nullopt, "/home/ann", std::nullopt, "/data/xdg"}, "/data/xdg/app.quorvane.desktop",
+       {std::nullopt, "/home/ann", std::nullopt, "/data/xdg"},
+       "/data/xdg/app.quorvane.desktop",
        "/home/ann/Documents/Quorvane/Generated"},
-      {"relative XDG_DATA_HOME is ignored", {std::nullopt, "/home/ann", std::nullopt, "rel/xdg"},
-       "/home/ann/.local/share/app.quorvane.desktop", "/home/ann/Documents/Quorvane/Generated"},
-      {"variable wins, unchanged and relative", {"some/rel ", "/home/ann", std::nullopt, std::nullopt},
-       "some/rel ", "/home/ann/Documents/Quorvane/Generated"},
-      {"variable present but empty", {"", "/home/ann", std::nullopt, std::nullopt}, "",
+      {"relative XDG_DATA_HOME is ignored",
+       {std::nullopt, "/home/ann", std::nullopt, "rel/xdg"},
+       "/home/ann/.local/share/app.quorvane.desktop",
        "/home/ann/Documents/Quorvane/Generated"},
-      {"empty HOME falls back to the user database", {std::nullopt, "", "/srv/ann", std::nullopt},
-       "/srv/ann/.local/share/app.quorvane.desktop", "/srv/ann/Documents/Quorvane/Generated"},
-      {"no home fails even with the variable set", {"/tmp/q", std::nullopt, std::nullopt, std::nullopt},
-       "", "", true},
+      {"variable wins, unchanged and relative",
+       {"some/rel ", "/home/ann", std::nullopt, std::nullopt},
+       "some/rel ",
+       "/home/ann/Documents/Quorvane/Generated"},
+      {"variable present but empty",
+       {"", "/home/ann", std::nullopt, std::nullopt},
+       "",
+       "/home/ann/Documents/Quorvane/Generated"},
+      {"empty HOME falls back to the user database",
+       {std::nullopt, "", "/srv/ann", std::nullopt},
+       "/srv/ann/.local/share/app.quorvane.desktop",
+       "/srv/ann/Documents/Quorvane/Generated"},
+      {"no home fails even with the variable set",
+       {"/tmp/q", std::nullopt, std::nullopt, std::nullopt},
+       "",
+       "",
+       true},
       {"no home but XDG_DATA_HOME: output goes under the data folder",
-       {"/tmp/q", std::nullopt, std::nullopt, "/xdg"}, "/tmp/q", "/tmp/q/Generated"},
+       {"/tmp/q", std::nullopt, std::nullopt, "/xdg"},
+       "/tmp/q",
+       "/tmp/q/Generated"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,6 +104,32 @@ TEST_F(CreateDataFolder, CreatesParentsAndAcceptsExistingAndEmpty) {
   EXPECT_TRUE(create_data_folder("").has_value());
   // Creating the data folder writes nothing into it.
   EXPECT_TRUE(fs::is_empty(nested));
+}
+
+// The start makes the data folder its owner's alone, whatever the umask; an existing folder
+// keeps its mode, unless every user may write into it, which stops the start with the reason.
+TEST_F(CreateDataFolder, MakesItPrivateAndRefusesAFolderEveryoneMayWrite) {
+  const fs::path data = root_ / "share" / "data";
+  const mode_t saved = ::umask(0);
+  const auto created = create_data_folder(data);
+  ::umask(saved);
+  ASSERT_TRUE(created.has_value()) << created.error();
+  for (const fs::path& made : {data, data.parent_path()}) {
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
+  }
+  fs::permissions(data, fs::perms(0755));
+  EXPECT_TRUE(create_data_folder(data).has_value());
+  EXPECT_EQ(fs::status(data).permissions(), fs::perms(0755));
+
+  fs::permissions(data, fs::perms(0777));
+  const auto refused = create_data_folder(data);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "the folder " + data.string() +
+                                 " can be changed by every user of this computer (its mode is "
+                                 "0777), so other users could replace what is saved there; make "
+                                 "it private (chmod 700 " +
+                                 data.string() + ") or choose another folder");
+  EXPECT_EQ(fs::status(data).permissions(), fs::perms(0777));
 }
 
 TEST_F(CreateDataFolder, ReportsTheSystemErrorWhenAFileIsInTheWay) {

@@ -3,13 +3,14 @@
 // workspace's own readers, whose texts name what was found.
 #include "api/host_commands.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "api/arguments.hpp"
+#include "support/budget.hpp"
 #include "workspace/generated.hpp"
 #include "workspace/host.hpp"
 #include "workspace/workspace_value.hpp"
@@ -58,8 +59,8 @@ Json write_answer(std::size_t count, const std::string& folder) {
 }
 
 // Reads one argument into `name`, or returns its error from the command.
-#define QUORVANE_READ(name, expression)                        \
-  auto name = (expression);                                    \
+#define QUORVANE_READ(name, expression) \
+  auto name = (expression);             \
   if (!name) return std::unexpected(std::move(name.error()))
 
 Answer run_read_text(const HostFolders&, const Json& args) {
@@ -88,15 +89,11 @@ Answer run_default_output_folder(const HostFolders& folders, const Json&) {
 
 Answer run_read_workspace_file(const HostFolders&, const Json& args) {
   QUORVANE_READ(path, host_string_argument(args, "path"));
-  QUORVANE_READ(workspace, workspace::read_workspace_file(*path));
-  return workspace::workspace_to_value(*workspace);
+  return workspace::read_workspace_file(*path);
 }
 
 Answer run_load_workspace(const HostFolders& folders, const Json&) {
-  QUORVANE_READ(loaded, workspace::load_workspace(folders.data_dir, folders.output_dir));
-  return Json{{"path", std::move(loaded->path)},
-              {"warning", loaded->warning ? Json(std::move(*loaded->warning)) : Json(nullptr)},
-              {"workspace", workspace::workspace_to_value(loaded->workspace)}};
+  return workspace::load_workspace_answer(folders.data_dir, folders.output_dir);
 }
 
 Answer run_save_workspace(const HostFolders& folders, const Json& args) {
@@ -154,7 +151,16 @@ std::expected<nlohmann::json, std::string> call_host_command(const fs::path& dat
                                                              std::string_view name,
                                                              const nlohmann::json& args) {
   for (const HostCommand& command : kHostCommands) {
-    if (command.name == name) return command.run({data_dir, output_dir}, args);
+    if (command.name != name) continue;
+    Answer answer = command.run({data_dir, output_dir}, args);
+    // The window receives every answer whole, as it receives an engine command's: the same bound
+    // holds (a file of 256 MiB read as text may take several times that once escaped).
+    if (answer &&
+        support::json_text_size(*answer, support::kMaxAnswerBytes) > support::kMaxAnswerBytes) {
+      return std::unexpected(
+          fmt::format("command \"{}\" failed: {}", name, support::answer_too_large_text()));
+    }
+    return answer;
   }
   return std::unexpected(fmt::format("unknown host command \"{}\"", name));
 }

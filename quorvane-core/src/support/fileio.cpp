@@ -3,14 +3,14 @@
 #include "support/fileio.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -27,10 +27,10 @@ bool holds_nul_byte(std::string_view path) { return path.find('\0') != std::stri
 
 namespace {
 
-int open_retrying(const char* path, int flags) {
+int open_retrying(const char* path, int flags, mode_t mode = 0666) {
   int fd;
   do {
-    fd = ::open(path, flags);
+    fd = ::open(path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -59,28 +59,35 @@ std::expected<int, int> open_regular_for_reading(const std::filesystem::path& pa
 }
 
 std::string open_error_text(int error_number) {
-  return error_number < 0 ? std::string("not a regular file") : system_error_text(error_number);
-}
-
-std::string too_large_text() {
-  return fmt::format("the file is larger than {} MiB", kMaxFileBytes >> 20);
+  return error_number < 0 ? std::string(kNotRegularFile) : system_error_text(error_number);
 }
 
 }  // namespace
 
-std::expected<InputFile, std::string> InputFile::open(const std::filesystem::path& path) {
+std::string file_too_large_text(std::uint64_t max_bytes) {
+  if (max_bytes % (std::uint64_t{1} << 20) == 0) {
+    return fmt::format("the file is larger than {} MiB", max_bytes >> 20);
+  }
+  return fmt::format("the file is larger than {} bytes", max_bytes);
+}
+
+std::expected<InputFile, std::string> InputFile::open(const std::filesystem::path& path,
+                                                      std::uint64_t max_bytes) {
   auto fd = open_regular_for_reading(path);
   if (!fd) return std::unexpected(open_error_text(fd.error()));
-  return InputFile(*fd);
+  return InputFile(*fd, max_bytes);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), total_(std::exchange(other.total_, 0)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      max_bytes_(other.max_bytes_),
+      total_(std::exchange(other.total_, 0)) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    max_bytes_ = other.max_bytes_;
     total_ = std::exchange(other.total_, 0);
   }
   return *this;
@@ -95,7 +102,7 @@ std::expected<std::size_t, std::string> InputFile::read(std::span<char> buffer) 
     ssize_t got = ::read(fd_, buffer.data(), buffer.size());
     if (got >= 0) {
       total_ += static_cast<std::uint64_t>(got);
-      if (total_ > kMaxFileBytes) return std::unexpected(too_large_text());
+      if (total_ > max_bytes_) return std::unexpected(file_too_large_text(max_bytes_));
       return static_cast<std::size_t>(got);
     }
     if (errno != EINTR) return std::unexpected(system_error_text(errno));
@@ -108,8 +115,8 @@ std::expected<std::string, std::string> InputFile::read_all() {
   if (::fstat(fd_, &info) == 0 && info.st_size > 0) {
     // The size known up front spares reading a huge file only to refuse it; the count in read
     // is what holds.
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
-      return std::unexpected(too_large_text());
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes_) {
+      return std::unexpected(file_too_large_text(max_bytes_));
     }
     text.reserve(static_cast<std::size_t>(info.st_size));
   }
@@ -122,49 +129,24 @@ std::expected<std::string, std::string> InputFile::read_all() {
   }
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  auto file = InputFile::open(path);
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
+                                                        std::uint64_t max_bytes) {
+  auto file = InputFile::open(path, max_bytes);
   if (!file) return std::unexpected(file.error());
   return file->read_all();
 }
 
 std::expected<std::optional<std::string>, std::string> read_whole_file_if_present(
-    const std::filesystem::path& path) {
+    const std::filesystem::path& path, std::uint64_t max_bytes) {
   auto fd = open_regular_for_reading(path);
   if (!fd) {
     if (fd.error() == ENOENT) return std::optional<std::string>();
     return std::unexpected(open_error_text(fd.error()));
   }
-  InputFile file(*fd);
+  InputFile file(*fd, max_bytes);
   auto text = file.read_all();
   if (!text) return std::unexpected(text.error());
   return std::optional<std::string>(std::move(*text));
-}
-
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
-                                                  std::string_view text, bool flush_to_disk) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(system_error_text(errno));
-  auto fail = [fd](int error_number) {
-    ::close(fd);
-    return std::unexpected(system_error_text(error_number));
-  };
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  if (flush_to_disk && ::fsync(fd) != 0) return fail(errno);
-  // close can report a deferred write error (NFS, full disk): it is a failed write.
-  if (::close(fd) != 0 && errno != EINTR) return std::unexpected(system_error_text(errno));
-  return {};
 }
 
 std::string outside_folder_reason(std::string_view path) {
@@ -211,7 +193,45 @@ std::expected<void, std::string> write_all(int fd, std::string_view text) {
   return {};
 }
 
+// Opened without blocking, a FIFO that no one reads fails with ENXIO (as does a device that is
+// not there): either way the name is not that of a regular file.
+std::string write_open_error_text(int error_number) {
+  return error_number == ENXIO ? std::string(kNotRegularFile) : system_error_text(error_number);
+}
+
+// For a file just opened for writing with O_NONBLOCK and without O_TRUNC: refuses anything but
+// a regular file before it is changed, then lets writes block again (a full pipe is no longer
+// possible, but NFS may make a write wait) and empties it.
+std::expected<void, std::string> ready_for_writing(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::unexpected(system_error_text(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(system_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(std::string(kNotRegularFile));
+  int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  if (::ftruncate(fd, 0) != 0) return std::unexpected(system_error_text(errno));
+  return {};
+}
+
 }  // namespace
+
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
+                                                  std::string_view text, bool flush_to_disk) {
+  // Not truncated on opening: only once it is known to be a regular file.
+  Descriptor file(
+      open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) return std::unexpected(write_open_error_text(errno));
+  if (auto ready = ready_for_writing(file.get()); !ready) return ready;
+  if (auto written = write_all(file.get(), text); !written) return written;
+  if (flush_to_disk && ::fsync(file.get()) != 0) {
+    return std::unexpected(system_error_text(errno));
+  }
+  // close can report a deferred write error (NFS, full disk): it is a failed write.
+  if (::close(file.release()) != 0 && errno != EINTR) {
+    return std::unexpected(system_error_text(errno));
+  }
+  return {};
+}
 
 std::expected<void, BeneathFailure> write_file_beneath(const std::filesystem::path& folder,
                                                        const std::string& relative,
@@ -222,8 +242,8 @@ std::expected<void, BeneathFailure> write_file_beneath(const std::filesystem::pa
   auto outside = [&] { return failure(false, outside_folder_reason(relative)); };
   // Only the chosen folder is opened by name (following a link there is the user's choice);
   // every step below it is taken from the open folder with links refused.
-  Descriptor current(open_retrying(folder.empty() ? "." : folder.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor current(
+      open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (current.get() < 0) return failure(true, system_error_text(errno));
 
   std::vector<std::string> parts;
@@ -254,14 +274,11 @@ std::expected<void, BeneathFailure> write_file_beneath(const std::filesystem::pa
   if (file.get() < 0) {
     const int error = errno;
     if (is_link_at(current.get(), name)) return outside();
-    return failure(false, system_error_text(error));
+    return failure(false, write_open_error_text(error));
   }
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return failure(false, system_error_text(errno));
-  if (!S_ISREG(info.st_mode)) return failure(false, "not a regular file");
-  int status = ::fcntl(file.get(), F_GETFL);
-  if (status >= 0) ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK);
-  if (::ftruncate(file.get(), 0) != 0) return failure(false, system_error_text(errno));
+  if (auto ready = ready_for_writing(file.get()); !ready) {
+    return failure(false, std::move(ready.error()));
+  }
   if (auto written = write_all(file.get(), text); !written) {
     return failure(false, std::move(written.error()));
   }
@@ -293,6 +310,73 @@ std::expected<void, std::string> probe_writable_folder(const std::filesystem::pa
   if (::mkdtemp(probe.data()) == nullptr) return std::unexpected(system_error_text(errno));
   ::rmdir(probe.c_str());
   return {};
+}
+
+namespace {
+
+// Why a folder is refused as a place for private data: any user may write into it.
+std::string shared_folder_reason(const std::filesystem::path& folder, mode_t mode) {
+  return fmt::format(
+      "the folder {} can be changed by every user of this computer (its mode is {:04o}), so "
+      "other users could replace what is saved there; make it private (chmod 700 {}) or choose "
+      "another folder",
+      folder.empty() ? "." : folder.string(), mode & 07777, folder.empty() ? "." : folder.string());
+}
+
+}  // namespace
+
+std::expected<void, std::string> create_private_folder(const std::filesystem::path& folder) {
+  const std::filesystem::path target = folder.empty() ? std::filesystem::path(".") : folder;
+  // The missing folders, innermost first.
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = target; !at.empty();) {
+    struct stat info {};
+    if (::stat(at.c_str(), &info) == 0) break;
+    if (errno != ENOENT) return std::unexpected(system_error_text(errno));
+    missing.push_back(at);
+    std::filesystem::path parent =
+        at.has_filename() ? at.parent_path() : at.parent_path().parent_path();
+    if (parent == at) break;
+    at = std::move(parent);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) == 0) {
+      // The umask may have taken the owner's own rights; the mode is set whole.
+      if (::chmod(it->c_str(), 0700) != 0) return std::unexpected(system_error_text(errno));
+    } else if (errno != EEXIST) {
+      return std::unexpected(system_error_text(errno));
+    }
+  }
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) return std::unexpected(system_error_text(errno));
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(system_error_text(ENOTDIR));
+  if ((info.st_mode & S_IWOTH) != 0) {
+    return std::unexpected(shared_folder_reason(folder, info.st_mode));
+  }
+  return {};
+}
+
+std::expected<std::filesystem::path, std::string> resolve_links(const std::filesystem::path& path) {
+  // The system's own limit on links followed in one lookup.
+  constexpr int kMaxLinks = 40;
+  std::filesystem::path at = path;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) {
+      if (errno == ENOENT) return at;
+      return std::unexpected(system_error_text(errno));
+    }
+    if (!S_ISLNK(info.st_mode)) return at;
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer);
+    if (length < 0) return std::unexpected(system_error_text(errno));
+    if (static_cast<std::size_t>(length) == sizeof buffer) {
+      return std::unexpected(system_error_text(ENAMETOOLONG));
+    }
+    const std::filesystem::path target(std::string(buffer, static_cast<std::size_t>(length)));
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return std::unexpected(system_error_text(ELOOP));
 }
 
 std::expected<void, std::string> rename_file(const std::filesystem::path& from,
@@ -327,8 +411,7 @@ std::expected<AdvisoryLock, LockFailure> lock_failure(bool busy, int error_numbe
 }  // namespace
 
 std::expected<AdvisoryLock, LockFailure> AdvisoryLock::folder(const std::filesystem::path& folder) {
-  int fd = open_retrying(folder.empty() ? "." : folder.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return lock_failure(false, errno);
   AdvisoryLock lock(fd);
   int locked;
@@ -342,7 +425,7 @@ std::expected<AdvisoryLock, LockFailure> AdvisoryLock::folder(const std::filesys
 std::expected<AdvisoryLock, LockFailure> AdvisoryLock::file_now(const std::filesystem::path& file) {
   int fd;
   do {
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return lock_failure(false, errno);
   AdvisoryLock lock(fd);
@@ -363,19 +446,19 @@ std::expected<void, std::string> AdvisoryLock::sync() const {
 
 std::expected<std::filesystem::path, std::string> write_unique_file(
     const std::filesystem::path& folder, std::string_view prefix, std::string_view text) {
-  // O_EXCL makes the name this save's own; the mode goes through the umask like any new file.
+  // O_EXCL makes the name this save's own; what it holds is the owner's alone.
   std::string name;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
     std::uint32_t random = 0;
     if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
       // Without the random source, the process and the try still make names apart.
-      random = static_cast<std::uint32_t>(::getpid()) * 2654435761u +
-               static_cast<std::uint32_t>(tries);
+      random =
+          static_cast<std::uint32_t>(::getpid()) * 2654435761u + static_cast<std::uint32_t>(tries);
     }
     name = (folder / fmt::format("{}{:08x}", prefix, random)).native();
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
-                0666);
+    fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
     if (fd < 0 && errno != EEXIST && errno != EINTR) break;
   }
   if (fd < 0) return std::unexpected(system_error_text(errno));
@@ -384,6 +467,8 @@ std::expected<std::filesystem::path, std::string> write_unique_file(
     ::unlink(name.c_str());
     return std::unexpected(system_error_text(error_number));
   };
+  // The umask may have taken the owner's own rights; the mode is set whole.
+  if (::fchmod(fd, 0600) != 0) return fail(errno);
   if (auto written = write_all(fd, text); !written) {
     ::close(fd);
     ::unlink(name.c_str());

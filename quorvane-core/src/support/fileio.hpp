@@ -26,42 +26,55 @@ inline constexpr std::string_view kNulInPath = "path holds a NUL byte";
 // the program hold more than a request could.
 inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{256} << 20;
 
+// "the file is larger than 256 MiB": why a file beyond `max_bytes` is not read.
+std::string file_too_large_text(std::uint64_t max_bytes);
+
 // Reads the whole file like read_whole_file below, but a file that does not exist is no error:
 // it answers none.
 std::expected<std::optional<std::string>, std::string> read_whole_file_if_present(
-    const std::filesystem::path& path);
+    const std::filesystem::path& path, std::uint64_t max_bytes = kMaxFileBytes);
 
 // A file opened for reading: the one way this program reads a file. Only a regular file is
 // accepted, and it is opened without blocking, so a FIFO, device or folder named by mistake (or
 // by malice) can neither hang a worker nor feed it endless bytes. Closes itself.
 class InputFile {
  public:
-  static std::expected<InputFile, std::string> open(const std::filesystem::path& path);
+  // No more than `max_bytes` are read from it.
+  static std::expected<InputFile, std::string> open(const std::filesystem::path& path,
+                                                    std::uint64_t max_bytes = kMaxFileBytes);
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  // Reads up to buffer.size() bytes; 0 at the end of the file. Fails once more than
-  // kMaxFileBytes have been read in all (a file may grow while it is read).
+  // Reads up to buffer.size() bytes; 0 at the end of the file. Fails once more than its bound
+  // has been read in all (a file may grow while it is read).
   std::expected<std::size_t, std::string> read(std::span<char> buffer);
   // Reads everything that is left.
   std::expected<std::string, std::string> read_all();
 
  private:
   friend std::expected<std::optional<std::string>, std::string> read_whole_file_if_present(
-      const std::filesystem::path& path);
-  explicit InputFile(int fd) : fd_(fd) {}
+      const std::filesystem::path& path, std::uint64_t max_bytes);
+  InputFile(int fd, std::uint64_t max_bytes) : fd_(fd), max_bytes_(max_bytes) {}
   int fd_ = -1;
+  std::uint64_t max_bytes_ = kMaxFileBytes;
   std::uint64_t total_ = 0;
 };
 
 // Reads the whole file through InputFile.
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
+                                                        std::uint64_t max_bytes = kMaxFileBytes);
 
-// Creates or truncates the file and writes the text whole. With flush_to_disk the data reach
-// the disk before the call returns, so that a rename that follows never exposes an empty file.
+// The reason given for a path that names something other than a regular file (a FIFO, a
+// device, a socket) where one is read or written.
+inline constexpr std::string_view kNotRegularFile = "not a regular file";
+
+// Creates the file, or empties an existing one, and writes the text whole. Only a regular file
+// (or a new one) is written: anything else is refused with kNotRegularFile before a byte goes
+// out, and it is opened without blocking, so a FIFO named by mistake or by malice can never hold
+// the writer. With flush_to_disk the data reach the disk before the call returns.
 std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
                                                   std::string_view text, bool flush_to_disk);
 
@@ -92,6 +105,17 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& fol
 // unnamed file (O_TMPFILE) that goes with its descriptor, or, on a file system without those, a
 // folder of a name of its own that is removed at once. Errors are the system's text alone.
 std::expected<void, std::string> probe_writable_folder(const std::filesystem::path& folder);
+// Creates the folder with its missing parents, each readable by its owner alone (0700, whatever
+// the umask), for data that may be private. An existing folder keeps its mode, unless every user
+// may write into it: then another user could put files there or replace them, so it is refused
+// (the text names the folder and says how to make it private). The empty path is the current
+// folder.
+std::expected<void, std::string> create_private_folder(const std::filesystem::path& folder);
+
+// Follows `path` while it is a symbolic link (relative links from the link's own folder) and
+// answers the path that is not one: `path` itself when it is no link, and also when nothing is
+// there. Fails with the system's text on a loop of links.
+std::expected<std::filesystem::path, std::string> resolve_links(const std::filesystem::path& path);
 
 // Renames `from` over `to` in one step, replacing `to`.
 std::expected<void, std::string> rename_file(const std::filesystem::path& from,
@@ -110,7 +134,8 @@ class AdvisoryLock {
  public:
   // Locks the folder, waiting while another holds it.
   static std::expected<AdvisoryLock, LockFailure> folder(const std::filesystem::path& folder);
-  // Locks the file (created when missing), failing at once as busy while another holds it.
+  // Locks the file (created when missing, its owner's alone: 0600 under the umask), failing at
+  // once as busy while another holds it.
   static std::expected<AdvisoryLock, LockFailure> file_now(const std::filesystem::path& file);
   AdvisoryLock(AdvisoryLock&& other) noexcept;
   AdvisoryLock& operator=(AdvisoryLock&&) = delete;
@@ -127,7 +152,8 @@ class AdvisoryLock {
 };
 
 // Writes `text` to a new file in `folder` whose name is `prefix` and eight characters that no other
-// file there has, flushed to disk; answers its path. A failure leaves no file behind.
+// file there has, flushed to disk; answers its path. The file is readable and writable by its
+// owner alone (0600, whatever the umask). A failure leaves no file behind.
 std::expected<std::filesystem::path, std::string> write_unique_file(
     const std::filesystem::path& folder, std::string_view prefix, std::string_view text);
 

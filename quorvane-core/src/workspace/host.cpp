@@ -7,6 +7,7 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -25,8 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kWorkspaceFile = kWorkspaceFileName;
-// Each save writes a temporary file of its own, "workspace.json.tmp" and a random ending.
-std::string temporary_prefix() { return fmt::format("{}.tmp", kWorkspaceFileName); }
 // A damaged copy is "workspace.json.{time}.bad", with "-{n}" after the time when several fall in
 // one second; this many names of one second are tried before the move counts as failed.
 constexpr int kDamagedNameTries = 100;
@@ -45,19 +44,46 @@ std::optional<std::string> refused_path(std::string_view path) {
   return std::nullopt;
 }
 
-// Removes what saves that were killed midway left behind. Only called under the save lock: no
-// save is then writing, so every temporary file there is a stale one.
-void remove_stale_temporaries(const fs::path& data_dir) {
-  const std::string prefix = temporary_prefix();
+// Removes what saves that were killed midway left behind in `folder`, the temporary files named
+// `prefix` and more. Only called under the save lock: no save is then writing, so every
+// temporary file there is a stale one.
+void remove_stale_temporaries(const fs::path& folder, const std::string& prefix) {
   std::error_code error;
-  for (fs::directory_iterator it(data_dir, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end;
+       !error && it != end; it.increment(error)) {
     // Saves only ever leave files; anything else of that name is not theirs to remove.
     std::error_code ignored;
-    if (it->path().filename().native().starts_with(prefix) &&
-        !it->is_directory(ignored)) {
+    if (it->path().filename().native().starts_with(prefix) && !it->is_directory(ignored)) {
       fs::remove(it->path(), ignored);
     }
   }
+}
+
+// Why a workspace is not saved: its file or its compact JSON would pass a bound, and what is
+// saved must load. None when it fits.
+std::optional<std::string> beyond_bounds(std::string_view pretty, const WorkspaceBounds& bounds) {
+  if (pretty.size() > bounds.file_bytes) {
+    return fmt::format(
+        "the workspace is too large to save: its file would take {} bytes, and a workspace "
+        "file may take at most {} bytes",
+        pretty.size(), bounds.file_bytes);
+  }
+  // The compact form is never longer than the pretty one, which is all most saves need to know.
+  if (pretty.size() <= bounds.json_bytes) return std::nullopt;
+  if (const std::uint64_t compact = compact_json_size(pretty); compact > bounds.json_bytes) {
+    return fmt::format(
+        "the workspace is too large to save: it would take {} bytes as JSON, and a workspace "
+        "may take at most {} bytes to be loaded again",
+        compact, bounds.json_bytes);
+  }
+  return std::nullopt;
+}
+
+// Why a read workspace is not handed to the window: its compact JSON passes the bound.
+std::optional<std::string> value_beyond_bounds(const Json& value, const WorkspaceBounds& bounds) {
+  if (support::json_text_size(value, bounds.json_bytes) <= bounds.json_bytes) return std::nullopt;
+  return fmt::format("the workspace takes more than the {} bytes of JSON that can be loaded",
+                     bounds.json_bytes);
 }
 
 }  // namespace
@@ -66,19 +92,19 @@ std::string path_text(const fs::path& path) {
   return support::encode_utf8(support::decode_utf8_lossy(path.native()));
 }
 
-std::expected<std::string, std::string> read_text_file(const std::string& path) {
+std::expected<std::string, std::string> read_text_file(const std::string& path,
+                                                       std::uint64_t max_bytes) {
   auto fail = [&](std::string_view reason) {
     return std::unexpected(fmt::format("cannot read {}: {}", path, reason));
   };
   if (support::holds_nul_byte(path)) return fail(support::kNulInPath);
-  auto text = support::read_whole_file(path);
+  auto text = support::read_whole_file(path, max_bytes);
   if (!text) return fail(text.error());
   if (auto bad = support::first_invalid_utf8(*text)) return fail(not_utf8_reason(*bad));
   return std::move(*text);
 }
 
-std::expected<void, std::string> write_text_file(const std::string& path,
-                                                 const std::string& text) {
+std::expected<void, std::string> write_text_file(const std::string& path, const std::string& text) {
   if (support::holds_nul_byte(path)) {
     return std::unexpected(fmt::format("cannot write {}: {}", path, support::kNulInPath));
   }
@@ -119,25 +145,44 @@ std::expected<std::size_t, std::string> write_text_files(const std::string& fold
   return count;
 }
 
-std::expected<Workspace, std::string> read_workspace_file(const std::string& path) {
-  auto text = read_text_file(path);
+std::expected<Json, std::string> read_workspace_file(const std::string& path,
+                                                     const WorkspaceBounds& bounds) {
+  // A copy of a saved workspace.json reads as the file itself does.
+  auto text = read_text_file(path, bounds.file_bytes);
   if (!text) return std::unexpected(text.error());
   auto workspace = workspace_from_json(*text);
   if (!workspace) {
     return std::unexpected(
         fmt::format("{} is not a Quorvane workspace: {}", path, workspace.error()));
   }
-  return std::move(*workspace);
+  Json value = workspace_to_value(*workspace);
+  if (auto refused = value_beyond_bounds(value, bounds)) {
+    return std::unexpected(fmt::format("cannot read {}: {}", path, *refused));
+  }
+  return value;
 }
 
 std::expected<LoadedWorkspace, std::string> load_workspace(const fs::path& data_dir,
-                                                           const fs::path& output_dir) {
+                                                           const fs::path& output_dir,
+                                                           const WorkspaceBounds& bounds) {
   const fs::path path = data_dir / kWorkspaceFile;
-  auto text = support::read_whole_file_if_present(path);
+  auto text = support::read_whole_file_if_present(path, bounds.file_bytes);
   if (!text) {
     return std::unexpected(fmt::format("cannot read {}: {}", path_text(path), text.error()));
   }
   if (!text->has_value()) {
+    // A link to nothing is a file out of reach, not a first start: the sample would be saved
+    // over the link at the first change.
+    auto target = support::resolve_links(path);
+    if (!target) {
+      return std::unexpected(fmt::format("cannot read {}: {}", path_text(path), target.error()));
+    }
+    if (*target != path) {
+      return std::unexpected(fmt::format(
+          "cannot read {}: it is a symbolic link to {}, which does not exist; connect or restore "
+          "that file, or remove the link to start afresh",
+          path_text(path), path_text(target->lexically_normal())));
+    }
     // A first start: the sample, and nothing written until the first save.
     return LoadedWorkspace{path_text(path), std::nullopt,
                            sample_workspace_with_output_folder(output_dir)};
@@ -168,6 +213,20 @@ std::expected<LoadedWorkspace, std::string> load_workspace(const fs::path& data_
       sample_workspace_with_output_folder(output_dir)};
 }
 
+std::expected<Json, std::string> load_workspace_answer(const fs::path& data_dir,
+                                                       const fs::path& output_dir,
+                                                       const WorkspaceBounds& bounds) {
+  auto loaded = load_workspace(data_dir, output_dir, bounds);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  Json value = workspace_to_value(loaded->workspace);
+  if (auto refused = value_beyond_bounds(value, bounds)) {
+    return std::unexpected(fmt::format("cannot read {}: {}", loaded->path, *refused));
+  }
+  return Json{{"path", std::move(loaded->path)},
+              {"warning", loaded->warning ? Json(std::move(*loaded->warning)) : Json(nullptr)},
+              {"workspace", std::move(value)}};
+}
+
 std::expected<Workspace, std::string> reset_workspace(const fs::path& data_dir,
                                                       const fs::path& output_dir) {
   Workspace sample = sample_workspace_with_output_folder(output_dir);
@@ -179,8 +238,7 @@ std::expected<OutputFolder, std::string> generated_output_folder(const fs::path&
                                                                  const std::string& folder_text) {
   if (support::trim(folder_text).empty()) return OutputFolder{output_dir, path_text(output_dir)};
   if (support::holds_nul_byte(folder_text)) {
-    return std::unexpected(
-        fmt::format("cannot write to {}: {}", folder_text, support::kNulInPath));
+    return std::unexpected(fmt::format("cannot write to {}: {}", folder_text, support::kNulInPath));
   }
   return OutputFolder{fs::path(folder_text), folder_text};
 }
@@ -236,17 +294,31 @@ std::expected<std::string, std::string> keep_damaged_workspace(
 }
 
 std::expected<void, std::string> save_workspace(const fs::path& data_dir,
-                                                const Workspace& workspace) {
-  if (auto made = support::create_folders(data_dir); !made) return made;
+                                                const Workspace& workspace,
+                                                const WorkspaceBounds& bounds) {
   const std::string text = workspace_to_pretty_json(workspace);
-  // The lock on the data folder keeps out every other save, of this process or another (a
-  // second window, a script through the driver), for as long as this one runs.
-  auto locked = support::AdvisoryLock::folder(data_dir);
+  if (auto refused = beyond_bounds(text, bounds)) return std::unexpected(std::move(*refused));
+  if (auto made = support::create_private_folder(data_dir); !made) return made;
+  // A linked workspace.json stays a link: the file it leads to (in a synced folder, say) is the
+  // one replaced, from a temporary file beside it, so that the rename stays within its folder.
+  auto target = support::resolve_links(data_dir / kWorkspaceFile);
+  if (!target) return std::unexpected(std::move(target.error()));
+  const fs::path folder = target->parent_path();
+  const std::string prefix = target->filename().string() + ".tmp";
+  // The lock on that folder keeps out every other save, of this process or another (a second
+  // window, a script through the driver), for as long as this one runs.
+  auto locked = support::AdvisoryLock::folder(folder);
   if (!locked) return std::unexpected(std::move(locked.error().reason));
-  remove_stale_temporaries(data_dir);
-  auto temporary = support::write_unique_file(data_dir, temporary_prefix(), text);
+  struct stat info {};
+  if (::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    // A rename would replace a FIFO or a device unasked, and fail on a folder.
+    return std::unexpected(S_ISDIR(info.st_mode) ? support::system_error_text(EISDIR)
+                                                 : std::string(support::kNotRegularFile));
+  }
+  remove_stale_temporaries(folder, prefix);
+  auto temporary = support::write_unique_file(folder, prefix, text);
   if (!temporary) return std::unexpected(std::move(temporary.error()));
-  if (auto renamed = support::rename_file(*temporary, data_dir / kWorkspaceFile); !renamed) {
+  if (auto renamed = support::rename_file(*temporary, *target); !renamed) {
     std::error_code ignored;
     fs::remove(*temporary, ignored);
     return renamed;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -14,7 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "support/budget.hpp"
+#include "support/fileio.hpp"
 #include "workspace/generated.hpp"
+#include "workspace/json_value.hpp"
 #include "workspace/model.hpp"
 
 namespace quorvane::workspace {
@@ -22,13 +26,28 @@ namespace quorvane::workspace {
 // The name of the workspace file in its data folder.
 inline constexpr std::string_view kWorkspaceFileName = "workspace.json";
 
+// The bounds a saved workspace keeps, so that whatever is saved can be loaded again. The window
+// receives a loaded workspace as compact JSON in one answer and sends it back in one request,
+// both bounded by support::kMaxAnswerBytes (256 MiB): the workspace's compact JSON may take that
+// less 64 KiB, room for the envelope of either (its command names and the file's path). The
+// file's two-space layout takes about twice the bytes of the compact form for a workspace of
+// many history entries, so the file may take twice the answer's bound: 512 MiB.
+inline constexpr std::uint64_t kMaxWorkspaceJsonBytes = support::kMaxAnswerBytes - (64u << 10);
+inline constexpr std::uint64_t kMaxWorkspaceFileBytes = 2 * support::kMaxAnswerBytes;
+struct WorkspaceBounds {
+  std::uint64_t file_bytes = kMaxWorkspaceFileBytes;
+  std::uint64_t json_bytes = kMaxWorkspaceJsonBytes;
+};
+
 // A path as answer text; bytes that are not UTF-8 become U+FFFD so an answer stays valid JSON.
 std::string path_text(const std::filesystem::path& path);
 
 // The whole file as UTF-8 text, or "cannot read {path}: {reason}" with the path as passed.
-std::expected<std::string, std::string> read_text_file(const std::string& path);
+std::expected<std::string, std::string> read_text_file(
+    const std::string& path, std::uint64_t max_bytes = support::kMaxFileBytes);
 
 // Writes the text over the file, creating missing folders; "cannot write {path}: {reason}".
+// Only a regular file is written over: a FIFO, device or socket is refused at once.
 std::expected<void, std::string> write_text_file(const std::string& path, const std::string& text);
 
 // One file of write_text_files, its path relative to the folder.
@@ -43,9 +62,11 @@ struct FileText {
 std::expected<std::size_t, std::string> write_text_files(const std::string& folder,
                                                          std::span<const FileText> files);
 
-// The workspace in a file the user picked; "{path} is not a Quorvane workspace: {reason}" when
-// the file reads but holds no workspace.
-std::expected<Workspace, std::string> read_workspace_file(const std::string& path);
+// The workspace in a file the user picked, as its value for the window; "{path} is not a
+// Quorvane workspace: {reason}" when the file reads but holds no workspace. A file or a
+// workspace beyond the bounds is refused as one that cannot be read.
+std::expected<Json, std::string> read_workspace_file(const std::string& path,
+                                                     const WorkspaceBounds& bounds = {});
 
 // The saved workspace of the data folder, as the application starts with it.
 struct LoadedWorkspace {
@@ -57,9 +78,18 @@ struct LoadedWorkspace {
 // The sample when there is no workspace.json yet (nothing is written then). A file that cannot
 // be read as a workspace is moved aside (see keep_damaged_workspace) and the sample answered
 // with a warning that names the kept copy; when it cannot be moved, loading fails with a text
-// that names the file and its folder and says what the user can do.
+// that names the file and its folder and says what the user can do. A workspace.json that is a
+// symbolic link is read through it; one whose target is missing (an unmounted share, say) fails
+// the load, as a file that cannot be read does, rather than start over on the sample.
 std::expected<LoadedWorkspace, std::string> load_workspace(const std::filesystem::path& data_dir,
-                                                           const std::filesystem::path& output_dir);
+                                                           const std::filesystem::path& output_dir,
+                                                           const WorkspaceBounds& bounds = {});
+
+// load_workspace's answer for the window, {"path", "warning", "workspace"}; a workspace whose
+// compact JSON is beyond the bound fails with "cannot read {path}: {reason}".
+std::expected<Json, std::string> load_workspace_answer(const std::filesystem::path& data_dir,
+                                                       const std::filesystem::path& output_dir,
+                                                       const WorkspaceBounds& bounds = {});
 
 // Saves the sample with the default output folder over the workspace and answers it.
 std::expected<Workspace, std::string> reset_workspace(const std::filesystem::path& data_dir,
@@ -87,12 +117,17 @@ std::expected<std::size_t, std::string> write_generated(const OutputFolder& fold
                                                         std::span<const Generated> messages);
 
 // Writes the workspace file through a temporary file of its own ("workspace.json.tmp" and a
-// random ending), flushed to disk and renamed over "workspace.json", with the data folder flushed
-// after the rename. Saves never overlap, within one process or across processes: each holds an
-// advisory lock on the data folder, under which it also removes the temporary files that a
-// killed save left. Errors are the system's text alone.
+// random ending), flushed to disk and renamed over "workspace.json", with the folder flushed
+// after the rename. When workspace.json is a symbolic link, the link stays and its target is
+// replaced the same way, the temporary file beside it. Saves never overlap, within one process
+// or across processes: each holds an advisory lock on the folder it renames in, under which it
+// also removes the temporary files that a killed save left. The data folder is created private
+// (0700) and refused when every user may write into it; the file is its owner's alone (0600).
+// A workspace beyond the bounds is refused before anything is written, so a saved workspace is
+// one that loads. Errors are the system's text alone, or the reason for such a refusal.
 std::expected<void, std::string> save_workspace(const std::filesystem::path& data_dir,
-                                                const Workspace& workspace);
+                                                const Workspace& workspace,
+                                                const WorkspaceBounds& bounds = {});
 
 // Moves a damaged workspace.json aside under a name of its own that carries the time
 // ("workspace.json.20261214T225705Z.bad", "-2" and on before ".bad" when the name is taken) and

@@ -1,8 +1,8 @@
 #include "workspace/host.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <linux/capability.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,17 +13,17 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stop_token>
 #include <thread>
 
 #include "api/host_commands.hpp"
+#include "temp_folder.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_file.hpp"
 #include "workspace/workspace_value.hpp"
-#include "temp_folder.hpp"
 
 namespace quorvane::workspace {
 namespace {
@@ -34,7 +34,6 @@ using ::testing::StartsWith;
 
 class Host : public ::testing::Test {
  protected:
-
   std::expected<Json, std::string> run(std::string_view name, const Json& args = nullptr) {
     return api::call_host_command(data_, output_, name, args);
   }
@@ -149,7 +148,10 @@ TEST_F(Host, ReadsTakeOnlyRegularFilesWithinTheBound) {
   for (const Case& c : cases) {
     const std::string expected = "cannot read " + c.path.string() + ": " + c.reason;
     EXPECT_EQ(run("readText", Json{{"path", c.path.string()}}).error(), expected);
-    EXPECT_EQ(run("readWorkspaceFile", Json{{"path", c.path.string()}}).error(), expected);
+    // A workspace file may take twice the bytes (its bound is tested on its own).
+    if (c.path != big) {
+      EXPECT_EQ(run("readWorkspaceFile", Json{{"path", c.path.string()}}).error(), expected);
+    }
   }
   EXPECT_EQ(run("loadWorkspace").error(),
             "cannot read " + workspace_path().string() + ": not a regular file");
@@ -200,7 +202,8 @@ TEST_F(Host, WriteFilesNamesAFolderItCannotMake) {
     Json files = Json::array({Json{{"path", "m.txt"}, {"text", "m"}}});
     const auto answer = run("writeFiles", Json{{"folder", folder.string()}, {"files", files}});
     ASSERT_FALSE(answer.has_value());
-    EXPECT_TRUE(answer.error().starts_with("cannot write to " + folder.string() + ": ")) << answer.error();
+    EXPECT_TRUE(answer.error().starts_with("cannot write to " + folder.string() + ": "))
+        << answer.error();
   }
 }
 
@@ -267,7 +270,8 @@ TEST_F(Host, LoadMovesADamagedFileAside) {
     const std::string warning = loaded->at("warning").get<std::string>();
     ASSERT_THAT(warning, StartsWith(prefix + c.reason + kept_as));
     const std::string name = warning.substr(prefix.size() + c.reason.size() + kept_as.size());
-    EXPECT_THAT(name, ::testing::MatchesRegex(R"(workspace\.json\.[0-9]{8}T[0-9]{6}Z(-[0-9]+)?\.bad)"));
+    EXPECT_THAT(name,
+                ::testing::MatchesRegex(R"(workspace\.json\.[0-9]{8}T[0-9]{6}Z(-[0-9]+)?\.bad)"));
     EXPECT_EQ(loaded->at("workspace"),
               workspace_to_value(sample_workspace_with_output_folder(output_)));
     EXPECT_FALSE(fs::exists(workspace_path()));
@@ -359,7 +363,8 @@ TEST_F(Host, ADamagedWorkspaceInAReadOnlyFolderSaysWhatToDo) {
   EXPECT_EQ(loaded.error(),
             "the saved workspace " + workspace_path().string() +
                 " could not be read (EOF while parsing a value at line 1 column 11), and it could "
-                "not be kept aside in the data folder " + data_.string() +
+                "not be kept aside in the data folder " +
+                data_.string() +
                 ": Permission denied. Make that folder writable or move workspace.json out of it, "
                 "then start Quorvane again.");
   EXPECT_EQ(names_in(data_), std::set<std::string>{"workspace.json"});
@@ -577,8 +582,8 @@ TEST_F(Host, WritesNeverFollowLinksBelowTheFolder) {
   fs::create_directory_symlink(outside, real / "dir");
   fs::create_symlink(outside / "secret.txt", real / "file.txt");
   fs::create_symlink(outside / "absent.txt", real / "dangling.txt");
-  for (const std::string path : {"dir/secret.txt", "dir/new.txt", "file.txt", "dangling.txt",
-                                 "dir/sub/new.txt"}) {
+  for (const std::string path :
+       {"dir/secret.txt", "dir/new.txt", "file.txt", "dangling.txt", "dir/sub/new.txt"}) {
     SCOPED_TRACE(path);
     const std::string refused = ": the path \"" + path + "\" is not inside the folder";
     Json files = Json::array({Json{{"path", path}, {"text", "overwritten"}}});
@@ -594,9 +599,9 @@ TEST_F(Host, WritesNeverFollowLinksBelowTheFolder) {
 
   // Through the linked folder itself, and into real folders beneath it, writing works.
   Json messages = Json::array({generated("a/b/m.fin", "m"), generated("n.fin", "n")});
-  EXPECT_EQ(run("writeGenerated", Json{{"folder", folder.string()}, {"messages", messages}})
-                ->at("count"),
-            2);
+  EXPECT_EQ(
+      run("writeGenerated", Json{{"folder", folder.string()}, {"messages", messages}})->at("count"),
+      2);
   EXPECT_EQ(read(real / "a" / "b" / "m.fin"), "m");
   EXPECT_EQ(read(real / "n.fin"), "n");
 }
