@@ -1,5 +1,5 @@
 // The interface's entry: one store for the page's lifetime, the page root, and the hooks the
-// desktop shell calls (flushing the automatic save before the window closes).
+// desktop shell calls (before the window closes: saving what is pending, and whether it may close).
 import { mount } from 'svelte';
 import App from './App.svelte';
 import { UiStore } from './lib/store.svelte';
@@ -7,14 +7,14 @@ import './styles.css';
 
 declare global {
   interface Window {
-    __quorvaneBeforeClose?: () => Promise<void>;
+    __quorvaneBeforeClose?: () => Promise<boolean>;
     /** Present only when a test harness installed it before the page started. */
     __quorvaneTest?: { store?: UiStore };
   }
 }
 
 const store = new UiStore();
-window.__quorvaneBeforeClose = () => store.flush();
+window.__quorvaneBeforeClose = () => store.beforeClose();
 if (window.__quorvaneTest && typeof window.__quorvaneTest === 'object') window.__quorvaneTest.store = store;
 
 // Dropping a file anywhere outside a drop target must not replace the page; dropped text keeps
