@@ -42,16 +42,19 @@ async function mainWindow(app) {
 }
 
 /**
- * Clicks the window's own close button, drawn at its top-left corner, and moves the pointer off
- * it at once, so that no tooltip comes to stand for the question.
+ * Clicks the window's own close button, drawn at its top-left corner, and puts the pointer back
+ * at once: no tooltip comes to stand for the question, and later flows find the display as it was.
  */
 async function clickClose(id) {
-  await run('xdotool', ['mousemove', '--window', id, '20', '19', 'click', '1', 'mousemove', '0', '999']);
+  const { stdout } = await run('xdotool', ['getmouselocation', '--shell']);
+  const [, x, y] = /X=(\d+)\s+Y=(\d+)/.exec(stdout);
+  await run('xdotool', ['mousemove', '--window', id, '20', '19', 'click', '1', 'mousemove', x, y]);
 }
 
 /**
- * Answers the application's question with `key` and waits until no window but those `known`
- * is shown. The key may close the question before xdotool is done with its window, and without
+ * Answers the application's question with `key` (Alt and a letter) and waits until no window
+ * but those `known` is shown. The key may close the question before xdotool is done with its
+ * window, and without
  * a window manager GTK may put a new X window in place of the question's while it settles; so a
  * lost window counts as answered once the question is gone, and the one shown is answered else.
  */
@@ -63,6 +66,10 @@ async function answer(app, known, key) {
       await app.pressIn(id, key);
     } catch (error) {
       if (attempt === 3 || !/BadWindow/.test(`${error?.stderr ?? error}`)) throw error;
+    } finally {
+      // xdotool gives up on a lost window between a modifier's press and its release: released
+      // here, so that no later flow types with Alt held.
+      await run('xdotool', ['keyup', 'alt']);
     }
     try {
       await until(gone, 'the question to close', 5000);
