@@ -51,13 +51,20 @@ class MainWindow {
   // The page's theme choice ("light" or "dark"); none follows the desktop's preference.
   void set_theme(std::optional<std::string> theme);
 
-  // Closing first lets the page flush a pending save, waiting at most this long.
+  // Closing first lets the page save what is pending and answer whether the window may close
+  // (it may ask the user). The page is waited for as long as it stays alive: every this long
+  // it is asked for a sign of life, and a page that gives none within kClosePingMillis (hung),
+  // or whose web process is gone, no longer holds the window open.
   static constexpr unsigned kCloseFlushMillis = 3000;
+  static constexpr unsigned kClosePingMillis = 5000;
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_flushed(GObject* source, GAsyncResult* result, gpointer self);
   static gboolean on_flush_timeout(gpointer self);
+  static void on_close_ping(GObject* source, GAsyncResult* result, gpointer self);
+  static gboolean on_close_ping_timeout(gpointer self);
+  void end_close_round();
   void finish_close();
   void apply_theme() const;
   // The web process ended: the interface is loaded again, or the window gives up and says so.
@@ -74,6 +81,8 @@ class MainWindow {
   GtkWidget* overlay_ = nullptr;  // the view, with the window buttons over it
   bool closing_ = false;
   bool closed_ = false;
+  GCancellable* close_calls_ = nullptr;  // the page calls of the close under way
+  guint close_timer_ = 0;
   Appearance appearance_;
   std::unique_ptr<DesktopTheme> desktop_theme_;
   WebProcessRestarts restarts_;

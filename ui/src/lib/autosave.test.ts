@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { AutoSaver, HOLD_LIMIT_MS, type Timers } from './autosave';
+import { AutoSaver, closeQuestion, HOLD_LIMIT_MS, RETRY_CAP_MS, RETRY_FIRST_MS, type FlushOutcome, type Timers } from './autosave';
 
 // Timers that only move when the test says so.
 class FakeTimers implements Timers {
@@ -132,18 +132,56 @@ describe('AutoSaver', () => {
     expect(saver.pending).toBe(false);
   });
 
-  it('reports a failed save, does not retry it, and saves everything on the next change', async () => {
+  it.each([
+    // [what comes after the failed save of B, texts written, text on disk]
+    ['the pause passes', (): void => timers.advance(RETRY_FIRST_MS), ['B', 'B'], 'B'],
+    ['a newer change falls due', (): void => (saver.changed('C'), timers.advance(400)), ['B', 'C'], 'C'],
+    ['the window closes', (): void => void saver.flush(), ['B', 'B'], 'B'],
+    ['the newer change was queued behind it', (): void => timers.advance(RETRY_FIRST_MS), ['B', 'Q'], 'Q'],
+  ] as const)('reports a failed save and keeps it pending; it is tried again when %s', async (when, next, writes, onDisk) => {
     saver.changed('B');
     timers.advance(400);
-    await disk.finish(false, 'No space left on device');
-    expect(failures).toEqual(['No space left on device']);
-    timers.advance(5000);
+    if (when === 'the newer change was queued behind it') {
+      saver.changed('Q');
+      timers.advance(400);
+    }
+    await disk.finish(false, 'Read-only file system');
+    expect(failures).toEqual(['Read-only file system']);
+    expect(saver.pending).toBe(true);
+    timers.advance(RETRY_FIRST_MS - 1);
     expect(disk.writes).toEqual(['B']);
+    next();
+    expect(disk.writes).toEqual(writes);
+    await disk.finish();
+    expect(disk.text).toBe(onDisk);
+    expect(saver.pending).toBe(false);
+    expect(disk.maxConcurrent).toBe(1);
+  });
+
+  it('tries a failing save again after pauses that double up to a cap, and from the first pause after a success', async () => {
+    const pauses: number[] = [];
+    const failFor = async (times: number) => {
+      for (let i = 0; i < times; i++) {
+        const since = timers.now;
+        while (disk.running.length === 0) timers.advance(100);
+        pauses.push(timers.now - since);
+        await disk.finish(false);
+      }
+    };
+    saver.changed('B');
+    await failFor(1);
+    pauses.length = 0;
+    await failFor(7);
+    expect(pauses).toEqual([2000, 4000, 8000, 16000, 32000, RETRY_CAP_MS, RETRY_CAP_MS]);
+    while (disk.running.length === 0) timers.advance(100);
+    await disk.finish();
+    expect(disk.text).toBe('B');
     saver.changed('C');
     timers.advance(400);
-    expect(disk.writes).toEqual(['B', 'C']);
-    await disk.finish();
-    expect(disk.text).toBe('C');
+    await disk.finish(false);
+    pauses.length = 0;
+    await failFor(1);
+    expect(pauses).toEqual([RETRY_FIRST_MS]);
   });
 
   it('after a failed save, going back to the text on disk leaves nothing pending', async () => {
@@ -151,8 +189,48 @@ describe('AutoSaver', () => {
     timers.advance(400);
     await disk.finish(false);
     saver.changed('A');
-    timers.advance(1000);
+    expect(saver.pending).toBe(false);
+    timers.advance(RETRY_CAP_MS);
     expect(disk.writes).toEqual(['B']);
+    expect(await saver.flush()).toEqual({ state: 'saved' });
+  });
+
+  // The disk's answers to each save, in turn, once the window starts closing.
+  type Answer = 'ok' | 'fail';
+  it.each<[string, { before?: Answer[]; inFlight?: boolean; during: Answer[] }, string[], FlushOutcome]>([
+    ['nothing is pending', { during: [] }, [], { state: 'saved' }],
+    ['a pending change saves', { during: ['ok'] }, ['B'], { state: 'saved' }],
+    ['a pending change fails', { during: ['fail'] }, ['B'], { state: 'failed', error: 'Read-only file system' }],
+    ['a failed save works once the disk is put right', { before: ['fail'], during: ['ok'] }, ['B', 'B'], { state: 'saved' }],
+    ['a failed save fails again', { before: ['fail'], during: ['fail'] }, ['B', 'B'], { state: 'failed', error: 'Read-only file system' }],
+    ['a save begun before the close fails, then works', { inFlight: true, during: ['fail', 'ok'] }, ['B', 'B'], { state: 'saved' }],
+    ['a save begun before the close fails twice', { inFlight: true, during: ['fail', 'fail'] }, ['B', 'B'], { state: 'failed', error: 'Read-only file system' }],
+  ])('closing: %s', async (_, { before = [], inFlight = false, during }, writes, expected) => {
+    if (during.length > 0) saver.changed('B');
+    for (const answer of before) {
+      timers.advance(400);
+      await disk.finish(answer === 'ok', 'Read-only file system');
+    }
+    if (inFlight) timers.advance(400);
+    let outcome: FlushOutcome | undefined;
+    const done = saver.flush().then((value) => (outcome = value));
+    for (const answer of during) {
+      expect(outcome).toBeUndefined();
+      await disk.finish(answer === 'ok', 'Read-only file system');
+    }
+    await done;
+    expect(outcome).toEqual(expected);
+    expect(disk.writes).toEqual(writes);
+    expect(disk.maxConcurrent).toBeLessThanOrEqual(1);
+    // A change that is still only in memory is tried again while the window stays open.
+    if (expected.state === 'failed') {
+      expect(closeQuestion(expected)).toMatch(/could not be saved: Read-only file system\n\nClose the window anyway/);
+      timers.advance(RETRY_CAP_MS);
+      expect(disk.writes.length).toBe(writes.length + 1);
+    } else {
+      expect(closeQuestion(expected)).toBeUndefined();
+      expect(saver.pending).toBe(false);
+    }
   });
 
   it('flush saves a pending change at once and waits for it', async () => {
@@ -168,11 +246,13 @@ describe('AutoSaver', () => {
     expect(disk.text).toBe('B');
   });
 
-  it('flush gives up waiting after its limit', async () => {
+  it('flush gives up waiting after its limit, answering that a save is still running', async () => {
     saver.changed('B');
     const done = saver.flush(1000);
     timers.advance(1000);
-    await done;
+    const outcome = await done;
+    expect(outcome).toEqual({ state: 'running' });
+    expect(closeQuestion(outcome)).toMatch(/still being saved/);
     expect(disk.running.length).toBe(1);
   });
 

@@ -6,7 +6,10 @@
 // its save is in flight from leaving the reverted-away text on disk. Sending a workspace of tens
 // of megabytes holds the page's thread for a while, so a save that falls due while the page
 // waits for answers (balances, renders) is held until they are painted, for at most
-// `HOLD_LIMIT_MS`; the newest text is what is then sent.
+// `HOLD_LIMIT_MS`; the newest text is what is then sent. A save that fails leaves the change
+// pending: it is tried again with the next change, after a pause that grows with each failure,
+// and when the window closes; the window then closes only once the change is saved or the user
+// chooses to lose it.
 import { errorText } from './bridge';
 
 export interface Timers {
@@ -21,6 +24,35 @@ const realTimers: Timers = {
 
 export const SAVE_DELAY_MS = 400;
 export const HOLD_LIMIT_MS = 2000;
+/** The pause before a failed save is tried again; it doubles with each failure, up to the cap. */
+export const RETRY_FIRST_MS = 2000;
+export const RETRY_CAP_MS = 60_000;
+/** How long closing waits for the saves before asking whether to close anyway. */
+export const CLOSE_LIMIT_MS = 5000;
+
+/**
+ * What a flush leaves: everything saved; the last save failed (its error), so the change is
+ * only in memory; or a save still running when the flush's limit passed.
+ */
+export type FlushOutcome = { state: 'saved' } | { state: 'failed'; error: string } | { state: 'running' };
+
+/** The question closing asks when a change is not on disk (Yes closes anyway); none when all is saved. */
+export function closeQuestion(outcome: FlushOutcome): string | undefined {
+  switch (outcome.state) {
+    case 'saved':
+      return undefined;
+    case 'failed':
+      return (
+        `The latest changes to the workspace could not be saved: ${outcome.error}\n\n` +
+        'Close the window anyway and lose them? Choose No to keep the window open.'
+      );
+    case 'running':
+      return (
+        'The latest changes to the workspace are still being saved.\n\n' +
+        'Close the window anyway? They may be lost. Choose No to keep the window open.'
+      );
+  }
+}
 
 export class AutoSaver {
   /** The text on disk as far as we know: loaded, or last saved successfully. */
@@ -35,9 +67,17 @@ export class AutoSaver {
   /** The newest text due, held until the page's answers are painted. */
   private heldText: string | undefined;
   private holding = false;
-  /** Set by a flush until nothing is pending: saves then go at once. */
+  /** Set by a flush until no save is left: saves then go at once. */
   private urgent = false;
   private idleWaiters: Array<() => void> = [];
+  /** The error of the last save, while its change is only in memory. */
+  private failure: string | undefined;
+  /** Whether `timer` is the one that tries a failed save again, and its next pause. */
+  private retrying = false;
+  private retryDelay = RETRY_FIRST_MS;
+  /** Saves sent so far, and how many had been sent when the last flush began. */
+  private sends = 0;
+  private flushMark = 0;
 
   /**
    * `quiet` resolves once no answer the page waits for is outstanding and what came is painted;
@@ -58,6 +98,8 @@ export class AutoSaver {
     this.lazyText = undefined;
     this.queuedText = undefined;
     this.heldText = undefined;
+    this.failure = undefined;
+    this.retryDelay = RETRY_FIRST_MS;
   }
 
   /** The workspace changed; `text` is its new compact JSON text. */
@@ -104,19 +146,38 @@ export class AutoSaver {
     return this.latestText;
   }
 
-  /** True while a save is waiting for its timer, queued, or running. */
+  /** True while a save is waiting for its timer (or to be tried again), queued, or running. */
   get pending(): boolean {
     return (
       this.timer !== undefined || this.queuedText !== undefined || this.heldText !== undefined || this.inFlight !== undefined
     );
   }
 
+  /** No save is running or about to start; a failed one may wait to be tried again. */
+  private get settled(): boolean {
+    return (
+      this.inFlight === undefined &&
+      this.queuedText === undefined &&
+      this.heldText === undefined &&
+      (this.timer === undefined || this.retrying)
+    );
+  }
+
+  private outcome(): FlushOutcome {
+    if (!this.settled) return { state: 'running' };
+    if (this.retrying) return { state: 'failed', error: this.failure ?? 'the save failed' };
+    return { state: 'saved' };
+  }
+
   /**
-   * Saves a pending change at once and resolves when no save is left (used when the window
-   * closes); gives up waiting after `limitMs`.
+   * Saves a pending change at once, a failed one included, and resolves when no save is left
+   * (used when the window closes) with what is on disk; gives up waiting after `limitMs`. A save
+   * that was already running and fails is tried once more at once: the disk may have been put
+   * right since it began.
    */
-  flush(limitMs = 2500): Promise<void> {
+  flush(limitMs = CLOSE_LIMIT_MS): Promise<FlushOutcome> {
     this.urgent = true;
+    this.flushMark = this.sends;
     if (this.timer !== undefined) {
       this.cancelTimer();
       this.due(this.takeLazyText(), false);
@@ -125,16 +186,20 @@ export class AutoSaver {
     const held = this.heldText;
     this.heldText = undefined;
     if (held !== undefined) this.release(held);
-    if (!this.pending) {
+    if (this.settled) {
       this.urgent = false;
-      return Promise.resolve();
+      return Promise.resolve(this.outcome());
     }
-    return new Promise<void>((resolve) => {
-      const limit = this.timers.set(resolve, limitMs);
-      this.idleWaiters.push(() => {
+    return new Promise<FlushOutcome>((resolve) => {
+      const waiter = () => {
         this.timers.clear(limit);
-        resolve();
-      });
+        resolve(this.outcome());
+      };
+      const limit = this.timers.set(() => {
+        this.idleWaiters = this.idleWaiters.filter((other) => other !== waiter);
+        resolve(this.outcome());
+      }, limitMs);
+      this.idleWaiters.push(waiter);
     });
   }
 
@@ -176,6 +241,18 @@ export class AutoSaver {
       this.timers.clear(this.timer);
       this.timer = undefined;
     }
+    this.retrying = false;
+  }
+
+  /** Tries `text` again after a pause; a change before then goes with its own timer instead. */
+  private retryLater(text: string): void {
+    this.retrying = true;
+    this.timer = this.timers.set(() => {
+      this.timer = undefined;
+      this.retrying = false;
+      this.due(text);
+    }, this.retryDelay);
+    this.retryDelay = Math.min(this.retryDelay * 2, RETRY_CAP_MS);
   }
 
   private due(text: string, hold = true): void {
@@ -228,18 +305,28 @@ export class AutoSaver {
 
   private send(text: string): void {
     this.sentText = text;
+    const number = ++this.sends;
     this.inFlight = this.save(text).then(
       () => {
         this.savedText = text;
+        this.failure = undefined;
+        this.retryDelay = RETRY_FIRST_MS;
         this.finished(true);
       },
       (error: unknown) => {
-        // The old file stays on disk; the next change saves everything again. A failed save is
-        // not retried by itself.
+        // The old file stays on disk and the change stays pending. The newest text due is what
+        // is tried again, unless a change's own timer is already running.
         this.sentText = this.savedText;
+        const newest = this.queuedText ?? text;
         this.queuedText = undefined;
-        this.onFailure(errorText(error));
-        this.finished(false);
+        this.inFlight = undefined;
+        this.failure = errorText(error);
+        this.onFailure(this.failure);
+        if (newest !== this.savedText && this.timer === undefined) {
+          if (this.urgent && number <= this.flushMark) this.send(newest);
+          else this.retryLater(newest);
+        }
+        this.wakeIfIdle();
       },
     );
   }
@@ -256,7 +343,7 @@ export class AutoSaver {
   }
 
   private wakeIfIdle(): void {
-    if (!this.pending) {
+    if (this.settled) {
       this.urgent = false;
       const waiters = this.idleWaiters;
       this.idleWaiters = [];

@@ -4,8 +4,9 @@
 // workspace reaches the disk through the automatic save; pages never write the workspace file
 // themselves.
 import { flushSync } from 'svelte';
-import { AutoSaver } from './autosave';
+import { AutoSaver, closeQuestion, type FlushOutcome } from './autosave';
 import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
+import { askYesNo } from './dialogs';
 import { todayDate } from './format';
 import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from './drafts';
 import * as generation from './generation';
@@ -207,9 +208,24 @@ export class UiStore {
   }
 
   /** Saves a pending change now and waits (bounded) until no save is left. */
-  flush(): Promise<void> {
-    if (!this.ready) return Promise.resolve();
+  flush(): Promise<FlushOutcome> {
+    if (!this.ready) return Promise.resolve({ state: 'saved' });
     return this.saver.flush();
+  }
+
+  /**
+   * The window is about to close: saves what is pending and answers whether it may close. A
+   * change that is not on disk closes the window only when the user chooses to lose it.
+   */
+  async beforeClose(): Promise<boolean> {
+    const question = closeQuestion(await this.flush());
+    if (question === undefined) return true;
+    try {
+      return await askYesNo(question);
+    } catch {
+      // Without its question the window could never close; nothing can be saved then either.
+      return true;
+    }
   }
 
   /**

@@ -241,6 +241,40 @@ describe('UiStore automatic saving', () => {
     store.dispose();
   });
 
+  it.each([
+    // [case, the disk's answers before closing, while closing, the user's answer, asked, closes]
+    ['a pending change saves', [], ['ok'], undefined, false, true],
+    ['a failed save works once the disk is put right', ['fail'], ['ok'], undefined, false, true],
+    ['a failed save fails again and the user keeps the window', ['fail'], ['fail'], false, true, false],
+    ['a failed save fails again and the user closes anyway', ['fail'], ['fail'], true, true, true],
+  ] as const)('closing: %s', async (_, before, during, choice, asked, closes) => {
+    const answers = [...before, ...during];
+    const saves: string[] = [];
+    const questions: string[] = [];
+    standardShell({
+      saveWorkspace: () => {
+        saves.push('save');
+        return answers.shift() === 'ok' ? null : Promise.reject('Read-only file system');
+      },
+      'dialog.message': () => {
+        questions.push('asked');
+        return choice;
+      },
+    });
+    const store = new UiStore();
+    await store.init();
+    store.ws.settings.seed = 7;
+    flushSync();
+    if (before.length > 0) {
+      await vi.advanceTimersByTimeAsync(400);
+      expect(store.status).toBe('Could not save the workspace: Read-only file system');
+    }
+    expect(await store.beforeClose()).toBe(closes);
+    expect(saves).toHaveLength(before.length + during.length);
+    expect(questions).toHaveLength(asked ? 1 : 0);
+    store.dispose();
+  });
+
   it('saves a 64-bit id unchanged', async () => {
     const saves: string[] = [];
     const big = workspace();
