@@ -103,7 +103,9 @@ describe('Transaction Generator', () => {
       const wanted = await page.evaluate(() => {
         const store = window.__quorvaneTest.store;
         const { environment, user, account } = store.target;
-        const history = store.accountByKey(environment, user, account).history;
+        const history = store
+          .findUser(environment, user)
+          .accounts.find((candidate) => `${candidate.bic}/${candidate.number}` === account).history;
         const entries = store.findHistory(history).days.flatMap((day) => day.transactions);
         const statement = entries.find((entry) => entry.mt !== 'MT900' && entry.mt !== 'MT910' && (entry.items ?? []).length > 0);
         return { environment, user, account, history, id: statement.id };
