@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "api/arguments.hpp"
+#include "support/text.hpp"
 #include "workspace/generated.hpp"
 #include "workspace/host.hpp"
 #include "workspace/workspace_value.hpp"
@@ -148,7 +149,7 @@ std::expected<nlohmann::json, std::string> call_host_command(const fs::path& dat
   for (const HostCommand& command : kHostCommands) {
     if (command.name == name) return command.run({data_dir, output_dir}, args);
   }
-  return std::unexpected(fmt::format("unknown host command \"{}\"", name));
+  return std::unexpected(fmt::format("unknown host command \"{}\"", support::quoted_value(name)));
 }
 
 }  // namespace quorvane::api

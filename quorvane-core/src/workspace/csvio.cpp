@@ -94,7 +94,8 @@ std::string format_day_month_year(std::chrono::year_month_day date) {
 std::expected<Decimal, std::string> number_field(std::size_t line, std::string_view column,
                                                  const std::string& field) {
   if (auto amount = standard::parse_amount(field)) return *amount;
-  return std::unexpected(fmt::format("line {}: {} \"{}\" is not a number", line, column, field));
+  return std::unexpected(fmt::format("line {}: {} \"{}\" is not a number", line, column,
+                                     support::quoted_value(field)));
 }
 
 // One history row into an entry (the checks of a row in their fixed order, up to the day).
@@ -105,16 +106,19 @@ std::expected<Transaction, std::string> entry_from_row(const CsvRow& row, std::s
         fmt::format("line {}: expected at least 5 fields, found {}", line, row.size()));
   }
   auto id = parse_id(row[0]);
-  if (!id) return std::unexpected(fmt::format("line {}: id \"{}\" is not a number", line, row[0]));
+  if (!id)
+    return std::unexpected(
+        fmt::format("line {}: id \"{}\" is not a number", line, support::quoted_value(row[0])));
   auto parsed_date = parse_day_month_year(row[1]);
   if (!parsed_date) {
-    return std::unexpected(fmt::format("line {}: date \"{}\" is not dd/mm/yyyy", line, row[1]));
+    return std::unexpected(
+        fmt::format("line {}: date \"{}\" is not dd/mm/yyyy", line, support::quoted_value(row[1])));
   }
   date = *parsed_date;
   auto type = standard::message_type_code(row[2]);
   if (!type) {
-    return std::unexpected(
-        fmt::format("line {}: message type \"{}\" is not supported", line, row[2]));
+    return std::unexpected(fmt::format("line {}: message type \"{}\" is not supported", line,
+                                       support::quoted_value(row[2])));
   }
   Transaction entry;
   entry.id = *id;
@@ -159,8 +163,8 @@ std::expected<Transaction, std::string> entry_from_row(const CsvRow& row, std::s
     if (!trimmed.empty()) {
       auto item = parse_id(trimmed);
       if (!item) {
-        return std::unexpected(
-            fmt::format("line {}: statement entry \"{}\" is not an id", line, piece));
+        return std::unexpected(fmt::format("line {}: statement entry \"{}\" is not an id", line,
+                                           support::quoted_value(piece)));
       }
       entry.items.push_back(*item);
     }
