@@ -1,7 +1,11 @@
 // The embedded interface as the build produced it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "assets.hpp"
 
@@ -37,8 +41,8 @@ TEST(EmbeddedAssets, ServesTheInterfaceAndNothingElse) {
 // Width and height from the IHDR chunk of a PNG.
 std::pair<unsigned, unsigned> png_size(std::span<const unsigned char> png) {
   auto be32 = [&](std::size_t at) {
-    return (unsigned{png[at]} << 24) | (unsigned{png[at + 1]} << 16) | (unsigned{png[at + 2]} << 8) |
-           unsigned{png[at + 3]};
+    return (unsigned{png[at]} << 24) | (unsigned{png[at + 1]} << 16) |
+           (unsigned{png[at + 2]} << 8) | unsigned{png[at + 3]};
   };
   return {be32(16), be32(20)};
 }
@@ -64,6 +68,28 @@ TEST(EmbeddedAssets, PolicyAllowsNoInlineOrForeignScript) {
   // The page holds no frame of its own and is never held in one.
   EXPECT_NE(policy.find("frame-src 'none'"), std::string::npos);
   EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos);
+}
+
+// default-src stands in for the fetch directives only: a directive that governs where the page
+// may send the user or resolve its links must be set on its own, or it allows everything.
+TEST(EmbeddedAssets, PolicyClosesWhatDefaultSrcDoesNotCover) {
+  std::map<std::string, std::string, std::less<>> directives;
+  std::string_view rest = content_security_policy();
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(';'), rest.size());
+    std::string_view directive = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    while (directive.starts_with(' ')) directive.remove_prefix(1);
+    const std::size_t space = std::min(directive.find(' '), directive.size());
+    const auto [at, added] = directives.emplace(std::string(directive.substr(0, space)),
+                                                std::string(directive.substr(space + 1)));
+    EXPECT_TRUE(added) << "directive given twice: " << at->first;
+  }
+  for (const char* name : {"base-uri", "form-action", "frame-ancestors"}) {
+    const auto found = directives.find(name);
+    ASSERT_NE(found, directives.end()) << name;
+    EXPECT_EQ(found->second, "'none'") << name;
+  }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kPolicy =
     "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
     "font-src 'self' data:; connect-src 'self'; script-src 'self'; frame-src 'none'; "
-    "object-src 'none'; frame-ancestors 'none'";
+    "object-src 'none'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
 
 bool read_file(const fs::path& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);

@@ -38,6 +38,7 @@
 #include "standard/xml.hpp"
 #include "support/budget.hpp"
 #include "support/chacha.hpp"
+#include "support/text.hpp"
 #include "workspace/csvio.hpp"
 #include "workspace/workspace_value.hpp"
 
@@ -686,7 +687,7 @@ std::expected<nlohmann::json, std::string> call_command(std::string_view name,
       }
       return answer;
     }
-    return std::unexpected(fmt::format("unknown command \"{}\"", name));
+    return std::unexpected(fmt::format("unknown command \"{}\"", support::quoted_value(name)));
   } catch (...) {
     return std::unexpected(thrown_error(name));
   }

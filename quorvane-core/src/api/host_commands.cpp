@@ -11,6 +11,7 @@
 
 #include "api/arguments.hpp"
 #include "support/budget.hpp"
+#include "support/text.hpp"
 #include "workspace/generated.hpp"
 #include "workspace/host.hpp"
 #include "workspace/workspace_value.hpp"
@@ -162,7 +163,7 @@ std::expected<nlohmann::json, std::string> call_host_command(const fs::path& dat
     }
     return answer;
   }
-  return std::unexpected(fmt::format("unknown host command \"{}\"", name));
+  return std::unexpected(fmt::format("unknown host command \"{}\"", support::quoted_value(name)));
 }
 
 }  // namespace quorvane::api

@@ -231,7 +231,8 @@ std::expected<drafting::RenderedMessage, std::string> render_history_entry(
     const std::optional<standard::FieldMap>& fields, support::OutputBudget* budget) {
   const workspace::AccountHistory* history = find_history(workspace, history_name);
   if (history == nullptr) {
-    return std::unexpected(fmt::format("account history \"{}\" does not exist", history_name));
+    return std::unexpected(
+        fmt::format("account history \"{}\" does not exist", support::quoted_value(history_name)));
   }
   const std::vector<drafting::StatementRow> rows =
       drafting::compute_statement(history->days, workspace.templates,
@@ -243,7 +244,8 @@ std::expected<drafting::RenderedMessage, std::string> render_history_entry(
   // The context's index holds the first entry of each id in stored order.
   const auto found = context.entry_by_id.find(id);
   if (found == context.entry_by_id.end()) {
-    return std::unexpected(fmt::format("entry {} is not in \"{}\"", id, history_name));
+    return std::unexpected(
+        fmt::format("entry {} is not in \"{}\"", id, support::quoted_value(history_name)));
   }
   const workspace::Transaction& entry = *found->second;
   const drafting::AccountContext account{target.environment, target.user, target.receiver_bic,

@@ -23,6 +23,7 @@
 #include "standard/validate.hpp"
 #include "support/date.hpp"
 #include "support/siphash.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::drafting {
 
@@ -74,7 +75,7 @@ std::string missing_entry(std::uint64_t id) {
 }
 
 std::string missing_template(std::string_view name) {
-  return fmt::format("template \"{}\" does not exist", name);
+  return fmt::format("template \"{}\" does not exist", support::quoted_value(name));
 }
 
 const StatementRow* find_row(const HistoryContext& history, std::uint64_t id) {

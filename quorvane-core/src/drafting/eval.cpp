@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "drafting/expr.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::drafting {
 namespace {
@@ -96,7 +97,7 @@ std::string eval_error_display(const EvalError& error) {
     case EvalErrorKind::BudgetSpent:
       return error.message;
     case EvalErrorKind::NoSuchParameter:
-      return fmt::format("unknown parameter \"{}\"", error.name);
+      return fmt::format("unknown parameter \"{}\"", support::quoted_value(error.name));
     case EvalErrorKind::NoMoreData:
       return param_error_display(ParamError{ParamErrorKind::NoMoreData, error.name, {}});
     case EvalErrorKind::Param:

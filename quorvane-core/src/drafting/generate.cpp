@@ -34,6 +34,7 @@
 #include "standard/datefmt.hpp"
 #include "standard/issues.hpp"
 #include "standard/message_types.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::drafting {
 
@@ -366,7 +367,7 @@ class Run {
     if (found == histories_.end()) {
       result_.notes.push_back(fmt::format("{} / {} / {}: account history \"{}\" does not exist",
                                           account.environment, account.user, origin.account.str(),
-                                          account.account.history));
+                                          support::quoted_value(account.account.history)));
       return true;
     }
     const std::string key = run_key(*found->second, account.account.currency);

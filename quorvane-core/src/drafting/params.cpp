@@ -73,12 +73,17 @@ std::expected<std::string, ParamError> date_value(const DateParameter& date, std
 // file that is too large or unreadable is reported as such wherever its first bad field is.
 Column read_column(const std::string& path, const std::string& column) {
   if (support::holds_nul_byte(path)) {
-    return std::unexpected(fmt::format("cannot read {}: {}", path, support::kNulInPath));
+    return std::unexpected(
+        fmt::format("cannot read {}: {}", support::quoted_value(path), support::kNulInPath));
   }
   auto file = support::InputFile::open(path);
-  if (!file) return std::unexpected(fmt::format("cannot read {}: {}", path, file.error()));
+  if (!file) {
+    return std::unexpected(
+        fmt::format("cannot read {}: {}", support::quoted_value(path), file.error()));
+  }
   const auto too_large = [&] {
-    return std::unexpected(fmt::format("cannot read {}: the file is larger than {} MiB", path,
+    return std::unexpected(fmt::format("cannot read {}: the file is larger than {} MiB",
+                                       support::quoted_value(path),
                                        kParameterFileMaxBytes / (1024 * 1024)));
   };
   // The size known up front spares reading a huge file only to refuse it; the count below is
@@ -139,10 +144,13 @@ Column read_column(const std::string& path, const std::string& column) {
   }
   if (auto finished = reader.finish(); !finished) return std::unexpected(finished.error());
   if (records == 0) {
-    return std::unexpected(fmt::format("column \"{}\" not found (columns: )", column));
+    return std::unexpected(
+        fmt::format("column \"{}\" not found (columns: )", support::quoted_value(column)));
   }
   if (!position) {
-    return std::unexpected(fmt::format("column \"{}\" not found (columns: {})", column, names));
+    return std::unexpected(fmt::format("column \"{}\" not found (columns: {})",
+                                       support::quoted_value(column),
+                                       support::quoted_value(names)));
   }
   return values;
 }
@@ -189,11 +197,11 @@ std::expected<void, ParamError> check_row(ParameterSet& set) {
 std::string param_error_display(const ParamError& error) {
   switch (error.kind) {
     case ParamErrorKind::NoMoreData:
-      return fmt::format("no more data for parameter \"{}\"", error.name);
+      return fmt::format("no more data for parameter \"{}\"", support::quoted_value(error.name));
     case ParamErrorKind::Param:
       break;
   }
-  return fmt::format("parameter \"{}\": {}", error.name, error.message);
+  return fmt::format("parameter \"{}\": {}", support::quoted_value(error.name), error.message);
 }
 
 ParameterSet parameter_set_new(std::vector<workspace::Parameter> parameters) {

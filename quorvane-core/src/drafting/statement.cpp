@@ -19,6 +19,7 @@
 
 #include "standard/amount.hpp"
 #include "standard/message_types.hpp"
+#include "support/text.hpp"
 #include "workspace/csvio.hpp"
 #include "workspace/json_value.hpp"
 
@@ -152,14 +153,15 @@ const MessageTemplate* template_of(const StatementIndex& index, const Transactio
                                    StatementRow& row) {
   const auto found = index.template_by_name.find(entry.template_name);
   if (found == index.template_by_name.end()) {
-    row.problems.push_back(fmt::format("template \"{}\" does not exist", entry.template_name));
+    row.problems.push_back(
+        fmt::format("template \"{}\" does not exist", support::quoted_value(entry.template_name)));
     return nullptr;
   }
   const MessageTemplate* tmpl = found->second;
   if (tmpl->mt != entry.mt) {
-    row.problems.push_back(fmt::format("template \"{}\" is an {}, not an {}", tmpl->name,
-                                       standard::message_type_name(tmpl->mt),
-                                       standard::message_type_name(entry.mt)));
+    row.problems.push_back(
+        fmt::format("template \"{}\" is an {}, not an {}", support::quoted_value(tmpl->name),
+                    standard::message_type_name(tmpl->mt), standard::message_type_name(entry.mt)));
   }
   return tmpl;
 }

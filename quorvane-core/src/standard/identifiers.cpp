@@ -50,7 +50,8 @@ bool is_country_code(std::string_view text) {
 
 std::optional<std::string> check_bic(std::string_view text) {
   if (text.size() != 8 && text.size() != 11) {
-    return fmt::format("a BIC has 8 or 11 characters, \"{}\" has {}", text, text.size());
+    return fmt::format("a BIC has 8 or 11 characters, \"{}\" has {}", support::quoted_value(text),
+                       text.size());
   }
   if (!all_of(text.substr(0, 4), is_ascii_upper)) {
     return "the party prefix (characters 1-4) must be letters A-Z";

@@ -313,15 +313,19 @@ std::string write_csv_rows(const std::vector<CsvRow>& rows) {
 std::expected<std::vector<CsvRow>, std::string> read_csv_file_records(const std::string& path,
                                                                       std::size_t max_records) {
   if (holds_nul_byte(path)) {
-    return std::unexpected(fmt::format("cannot read {}: {}", path, kNulInPath));
+    return std::unexpected(fmt::format("cannot read {}: {}", quoted_value(path), kNulInPath));
   }
   auto file = InputFile::open(path);
-  if (!file) return std::unexpected(fmt::format("cannot read {}: {}", path, file.error()));
+  if (!file) {
+    return std::unexpected(fmt::format("cannot read {}: {}", quoted_value(path), file.error()));
+  }
   RecordReader reader(max_records);
   std::array<char, 65536> chunk;
   for (;;) {
     auto got = file->read(chunk);
-    if (!got) return std::unexpected(fmt::format("cannot read {}: {}", path, got.error()));
+    if (!got) {
+      return std::unexpected(fmt::format("cannot read {}: {}", quoted_value(path), got.error()));
+    }
     if (*got == 0) break;
     if (!reader.feed(std::string_view(chunk.data(), *got))) break;
   }

@@ -236,7 +236,7 @@ Decimal Decimal::from_int(std::int64_t value) {
 
 std::expected<Decimal, std::string> Decimal::parse(std::string_view text) {
   const auto not_a_number = [&] {
-    return std::unexpected(fmt::format("\"{}\" is not a decimal number", text));
+    return std::unexpected(fmt::format("\"{}\" is not a decimal number", quoted_value(text)));
   };
   std::size_t pos = 0;
   bool negative = false;
@@ -259,7 +259,8 @@ std::expected<Decimal, std::string> Decimal::parse(std::string_view text) {
       integer_digits.substr(std::min(integer_digits.find_first_not_of('0'), integer_digits.size()));
   // 29 digits are the most a 96-bit coefficient holds; checking first bounds the work below.
   const auto too_large = [&] {
-    return std::unexpected(fmt::format("\"{}\" is too large for a decimal number", text));
+    return std::unexpected(
+        fmt::format("\"{}\" is too large for a decimal number", quoted_value(text)));
   };
   if (significant.size() > 29) return too_large();
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/text.hpp"
+
 namespace quorvane::support {
 
 std::string describe_unsigned(std::uint64_t value) { return fmt::format("integer `{}`", value); }
@@ -77,9 +79,10 @@ std::string describe_float(double value) {
 }
 
 std::string describe_string(std::string_view text) {
+  const std::string quoted = quoted_value(text);
   std::string out = "string \"";
-  out.reserve(text.size() + 9);
-  for (const char c : text) {
+  out.reserve(quoted.size() + 9);
+  for (const char c : quoted) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '"':

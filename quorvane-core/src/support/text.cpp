@@ -189,6 +189,19 @@ std::string_view trim(std::string_view text) {
   return trim_end(trim_start(text));
 }
 
+std::string quoted_value(std::string_view value) {
+  if (value.size() <= kQuotedValueBytes) return std::string(value);
+  // Back off the continuation bytes of a character that the bound would split; a valid
+  // character has at most three.
+  std::size_t end = kQuotedValueBytes;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80; ++back) {
+    --end;
+  }
+  std::string out(value.substr(0, end));
+  out += "\u2026";
+  return out;
+}
+
 std::string crlf_to_lf(std::string_view text) {
   std::string out;
   out.reserve(text.size());

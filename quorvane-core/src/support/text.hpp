@@ -184,6 +184,14 @@ constexpr bool is_ascii_alnum(char c) {
   return is_ascii_digit(c) || is_ascii_upper(c) || (c >= 'a' && c <= 'z');
 }
 
+// Error texts quote a value from input (a name, a path, a field) by at most this many bytes, so
+// that refusing a value of megabytes does not answer with megabytes.
+inline constexpr std::size_t kQuotedValueBytes = 200;
+
+// The value as an error text quotes it: whole when it takes at most kQuotedValueBytes bytes, else
+// its start up to a character boundary within that many bytes, followed by "…".
+std::string quoted_value(std::string_view value);
+
 // CR LF becomes LF; a lone CR is kept.
 std::string crlf_to_lf(std::string_view text);
 // Every LF not already preceded by CR becomes CR LF; a lone CR is kept.

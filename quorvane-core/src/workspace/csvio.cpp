@@ -110,7 +110,8 @@ std::expected<Decimal, std::string> number_field(std::size_t line, std::string_v
                                                  const std::string& field) {
   auto amount = standard::parse_amount(field);
   if (!amount) {
-    return std::unexpected(fmt::format("line {}: {} \"{}\" is not a number", line, column, field));
+    return std::unexpected(fmt::format("line {}: {} \"{}\" is not a number", line, column,
+                                       support::quoted_value(field)));
   }
   // Reading rounds a fraction longer than a decimal keeps; an import that rounded would change
   // a figure of the history without a word, so such a line is refused instead.
@@ -118,7 +119,7 @@ std::expected<Decimal, std::string> number_field(std::size_t line, std::string_v
     return std::unexpected(fmt::format(
         "line {}: {} \"{}\" has more digits than the workspace keeps exactly: at most 28 "
         "decimals, and its digits without the point at most 79228162514264337593543950335",
-        line, column, field));
+        line, column, support::quoted_value(field)));
   }
   return *amount;
 }
@@ -131,16 +132,19 @@ std::expected<Transaction, std::string> entry_from_row(const CsvRow& row, std::s
         fmt::format("line {}: expected at least 5 fields, found {}", line, row.size()));
   }
   auto id = parse_id(row[0]);
-  if (!id) return std::unexpected(fmt::format("line {}: id \"{}\" is not a number", line, row[0]));
+  if (!id)
+    return std::unexpected(
+        fmt::format("line {}: id \"{}\" is not a number", line, support::quoted_value(row[0])));
   auto parsed_date = parse_day_month_year(row[1]);
   if (!parsed_date) {
-    return std::unexpected(fmt::format("line {}: date \"{}\" is not dd/mm/yyyy", line, row[1]));
+    return std::unexpected(
+        fmt::format("line {}: date \"{}\" is not dd/mm/yyyy", line, support::quoted_value(row[1])));
   }
   date = *parsed_date;
   auto type = standard::message_type_code(row[2]);
   if (!type) {
-    return std::unexpected(
-        fmt::format("line {}: message type \"{}\" is not supported", line, row[2]));
+    return std::unexpected(fmt::format("line {}: message type \"{}\" is not supported", line,
+                                       support::quoted_value(row[2])));
   }
   Transaction entry;
   entry.id = *id;
@@ -185,8 +189,8 @@ std::expected<Transaction, std::string> entry_from_row(const CsvRow& row, std::s
     if (!trimmed.empty()) {
       auto item = parse_id(trimmed);
       if (!item) {
-        return std::unexpected(
-            fmt::format("line {}: statement entry \"{}\" is not an id", line, piece));
+        return std::unexpected(fmt::format("line {}: statement entry \"{}\" is not an id", line,
+                                           support::quoted_value(piece)));
       }
       entry.items.push_back(*item);
     }

@@ -40,7 +40,7 @@ std::optional<std::string> refused_path(std::string_view path) {
   const fs::path relative(path);
   bool escapes = relative.has_root_path();
   for (const fs::path& part : relative) escapes = escapes || part == "..";
-  if (escapes) return support::outside_folder_reason(path);
+  if (escapes) return support::outside_folder_reason(support::quoted_value(path));
   return std::nullopt;
 }
 
@@ -95,7 +95,7 @@ std::string path_text(const fs::path& path) {
 std::expected<std::string, std::string> read_text_file(const std::string& path,
                                                        std::uint64_t max_bytes) {
   auto fail = [&](std::string_view reason) {
-    return std::unexpected(fmt::format("cannot read {}: {}", path, reason));
+    return std::unexpected(fmt::format("cannot read {}: {}", support::quoted_value(path), reason));
   };
   if (support::holds_nul_byte(path)) return fail(support::kNulInPath);
   auto text = support::read_whole_file(path, max_bytes);
@@ -106,14 +106,16 @@ std::expected<std::string, std::string> read_text_file(const std::string& path,
 
 std::expected<void, std::string> write_text_file(const std::string& path, const std::string& text) {
   if (support::holds_nul_byte(path)) {
-    return std::unexpected(fmt::format("cannot write {}: {}", path, support::kNulInPath));
+    return std::unexpected(
+        fmt::format("cannot write {}: {}", support::quoted_value(path), support::kNulInPath));
   }
   const fs::path file(path);
   if (auto made = support::create_folders(file.parent_path()); !made) {
     return std::unexpected(made.error());
   }
   if (auto written = support::write_whole_file(file, text, false); !written) {
-    return std::unexpected(fmt::format("cannot write {}: {}", path, written.error()));
+    return std::unexpected(
+        fmt::format("cannot write {}: {}", support::quoted_value(path), written.error()));
   }
   return {};
 }
@@ -121,24 +123,27 @@ std::expected<void, std::string> write_text_file(const std::string& path, const 
 std::expected<std::size_t, std::string> write_text_files(const std::string& folder_text,
                                                          std::span<const FileText> files) {
   if (support::holds_nul_byte(folder_text)) {
-    return std::unexpected(fmt::format("cannot write {}: {}", folder_text, support::kNulInPath));
+    return std::unexpected(fmt::format("cannot write {}: {}", support::quoted_value(folder_text),
+                                       support::kNulInPath));
   }
   const fs::path folder(folder_text);
   // A folder that cannot be made or opened is named, so the user knows which one to fix.
   const auto folder_failure = [&](const std::string& reason) {
-    return std::unexpected(fmt::format("cannot write to {}: {}", folder_text, reason));
+    return std::unexpected(
+        fmt::format("cannot write to {}: {}", support::quoted_value(folder_text), reason));
   };
   if (auto made = support::create_folders(folder); !made) return folder_failure(made.error());
   std::size_t count = 0;
   for (const FileText& file : files) {
     const fs::path joined = folder / file.path;
     if (auto refused = refused_path(file.path)) {
-      return std::unexpected(fmt::format("cannot write {}: {}", joined.string(), *refused));
+      return std::unexpected(
+          fmt::format("cannot write {}: {}", support::quoted_value(joined.string()), *refused));
     }
     if (auto written = support::write_file_beneath(folder, file.path, file.text); !written) {
       if (written.error().creating_folder) return folder_failure(written.error().reason);
-      return std::unexpected(
-          fmt::format("cannot write {}: {}", joined.string(), written.error().reason));
+      return std::unexpected(fmt::format(
+          "cannot write {}: {}", support::quoted_value(joined.string()), written.error().reason));
     }
     ++count;
   }
@@ -152,8 +157,8 @@ std::expected<Json, std::string> read_workspace_file(const std::string& path,
   if (!text) return std::unexpected(text.error());
   auto workspace = workspace_from_json(*text);
   if (!workspace) {
-    return std::unexpected(
-        fmt::format("{} is not a Quorvane workspace: {}", path, workspace.error()));
+    return std::unexpected(fmt::format("{} is not a Quorvane workspace: {}",
+                                       support::quoted_value(path), workspace.error()));
   }
   Json value = workspace_to_value(*workspace);
   if (auto refused = value_beyond_bounds(value, bounds)) {

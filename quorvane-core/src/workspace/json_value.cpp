@@ -37,7 +37,7 @@ std::string duplicate_field(std::string_view key) {
 }
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
-  std::string out = fmt::format("unknown variant `{}`, ", name);
+  std::string out = fmt::format("unknown variant `{}`, ", support::quoted_value(name));
   switch (names.size()) {
     case 0:
       out += "there are no variants";

@@ -10,6 +10,7 @@
 
 #include "standard/message_types.hpp"
 #include "support/json_describe.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::standard {
 
@@ -36,7 +37,8 @@ std::expected<Severity, std::string> read_severity(const json& value) {
   const auto& name = value.get_ref<const std::string&>();
   if (name == "error") return Severity::Error;
   if (name == "warning") return Severity::Warning;
-  return Error(fmt::format("unknown variant `{}`, expected one of `error`, `warning`", name));
+  return Error(fmt::format("unknown variant `{}`, expected one of `error`, `warning`",
+                           support::quoted_value(name)));
 }
 
 std::expected<std::optional<std::uint64_t>, std::string> read_position(const json& value) {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace quorvane::support {
 
@@ -100,12 +101,16 @@ TEST(DecimalParse, RoundsSurplusDecimalsAndRefusesTooLargeIntegers) {
     ASSERT_TRUE(parsed.has_value()) << c.text;
     EXPECT_EQ(parsed->to_string(), c.printed);
   }
-  const std::string too_large[] = {"79228162514264337593543950336", kMax + ".5",
-                                   "100000000000000000000000000000", std::string(5000, '9')};
-  for (const auto& text : too_large) {
+  // The refusal quotes a long text by its start only.
+  const std::pair<std::string, std::string> too_large[] = {
+      {"79228162514264337593543950336", "79228162514264337593543950336"},
+      {kMax + ".5", kMax + ".5"},
+      {"100000000000000000000000000000", "100000000000000000000000000000"},
+      {std::string(5000, '9'), std::string(200, '9') + "\u2026"}};
+  for (const auto& [text, shown] : too_large) {
     const auto parsed = Decimal::parse(text);
     ASSERT_FALSE(parsed.has_value()) << text;
-    EXPECT_EQ(parsed.error(), "\"" + text + "\" is too large for a decimal number");
+    EXPECT_EQ(parsed.error(), "\"" + shown + "\" is too large for a decimal number");
   }
 }
 

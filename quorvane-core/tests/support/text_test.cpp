@@ -240,5 +240,41 @@ TEST(LineEnds, ConvertBothWaysAndKeepLoneCarriageReturns) {
   }
 }
 
+// A quoted value keeps every short value as it is and cuts a long one where a character ends.
+TEST(QuotedValue, KeepsShortValuesAndCutsLongOnesAtACharacterBoundary) {
+  const std::string e_acute = "\u00e9";   // two bytes
+  const std::string euro = "\u20ac";      // three bytes
+  const std::string face = "\U0001F600";  // four bytes
+  const auto times = [](const std::string& unit, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  struct Case {
+    std::string value;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"MT941", "MT941"},
+      {std::string(200, 'A'), std::string(200, 'A')},
+      {std::string(201, 'A'), std::string(200, 'A') + "\u2026"},
+      {std::string(20'000'000, 'A'), std::string(200, 'A') + "\u2026"},
+      {times(e_acute, 100), times(e_acute, 100)},
+      {times(e_acute, 101), times(e_acute, 100) + "\u2026"},
+      {"A" + times(e_acute, 100), "A" + times(e_acute, 99) + "\u2026"},
+      {"AA" + times(euro, 80), "AA" + times(euro, 66) + "\u2026"},
+      {"AAA" + times(face, 60), "AAA" + times(face, 49) + "\u2026"},
+      // Bytes that are not UTF-8 are cut no further back than a character could reach.
+      {std::string(300, '\x80'), std::string(197, '\x80') + "\u2026"},
+  };
+  for (const Case& c : cases) {
+    const std::string quoted = quoted_value(c.value);
+    EXPECT_EQ(quoted, c.quoted) << c.value.substr(0, 40);
+    EXPECT_LE(quoted.size(), kQuotedValueBytes + 3);
+    if (is_valid_utf8(c.value)) EXPECT_TRUE(is_valid_utf8(quoted));
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::support
