@@ -186,7 +186,13 @@ constexpr bool is_ascii_alnum(char c) {
 
 // CR LF becomes LF; a lone CR is kept.
 std::string crlf_to_lf(std::string_view text);
+// The same written into `out` (cleared first), so a caller that converts many values reuses one
+// buffer.
+void crlf_to_lf(std::string_view text, std::string& out);
 // Every LF not already preceded by CR becomes CR LF; a lone CR is kept.
 std::string lf_to_crlf(std::string_view text);
+
+// True when the text is empty or Unicode white space only.
+bool is_blank(std::string_view text);
 
 }  // namespace quorvane::support

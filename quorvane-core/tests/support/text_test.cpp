@@ -233,10 +233,28 @@ TEST(LineEnds, ConvertBothWaysAndKeepLoneCarriageReturns) {
       {"a\rb", "a\rb", "a\rb"},
       {"a\r\r\nb", "a\r\nb", "a\r\r\nb"},
       {"mixed\r\nand\nlone\r", "mixed\nand\nlone\r", "mixed\r\nand\r\nlone\r"},
+      // Past the first sixteen bytes, where the search for CR takes whole chunks.
+      {"0123456789abcdefghij\r\nklmnopqrstuvwxyz\r\r\n",
+       "0123456789abcdefghij\nklmnopqrstuvwxyz\r\n",
+       "0123456789abcdefghij\r\nklmnopqrstuvwxyz\r\r\n"},
   };
+  // One buffer for every case: what an earlier conversion left in it never shows.
+  std::string buffer = "left over";
   for (const auto& c : cases) {
     EXPECT_EQ(crlf_to_lf(c.text), c.lf);
+    crlf_to_lf(c.text, buffer);
+    EXPECT_EQ(buffer, c.lf);
     EXPECT_EQ(lf_to_crlf(c.text), c.crlf);
+  }
+}
+
+TEST(Blank, OnlyEmptyOrUnicodeWhiteSpaceIsBlank) {
+  for (const std::string_view text : {"", " ", " \t\r\n", "\u2003", "\u3000 \u00a0"}) {
+    EXPECT_TRUE(is_blank(text)) << text;
+  }
+  // A byte that is not UTF-8 is never white space, nor is U+FEFF.
+  for (const std::string_view text : {"a", " a", "\u2003x", " \xff ", "\ufeff"}) {
+    EXPECT_FALSE(is_blank(text)) << text;
   }
 }
 
