@@ -58,6 +58,24 @@ DecodedChar decode_at(std::string_view text, std::size_t offset) {
 std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
   std::size_t offset = 0;
   while (offset < text.size()) {
+    // Runs of ASCII, thirty-two bytes at a time (a request or a message is mostly one), then
+    // eight.
+#if defined(__SSE2__)
+    while (offset + 32 <= text.size()) {
+      const auto* at = reinterpret_cast<const __m128i*>(text.data() + offset);
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1))) != 0) {
+        break;
+      }
+      offset += 32;
+    }
+#endif
+    while (offset + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + offset, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      offset += 8;
+    }
+    if (offset == text.size()) break;
     const auto c = static_cast<unsigned char>(text[offset]);
     if (c < 0x80) {
       ++offset;

@@ -33,7 +33,8 @@ struct DecodedChar {
 DecodedChar decode_at(std::string_view text, std::size_t offset);
 
 // Byte offset of the first byte that does not start a well-formed UTF-8 sequence; none when the
-// whole text is valid.
+// whole text is valid. The engine's one validator (requests, answers, files): runs of ASCII,
+// most of any text, are crossed many bytes at a time.
 std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 

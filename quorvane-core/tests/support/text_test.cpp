@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvane::support {
@@ -255,6 +256,24 @@ TEST(Blank, OnlyEmptyOrUnicodeWhiteSpaceIsBlank) {
   // A byte that is not UTF-8 is never white space, nor is U+FEFF.
   for (const std::string_view text : {"a", " a", "\u2003x", " \xff ", "\ufeff"}) {
     EXPECT_FALSE(is_blank(text)) << text;
+  }
+}
+
+// ASCII is crossed in blocks of thirty-two and eight bytes: a sequence, good or bad, is judged
+// the same in every lane of every block and at the end of the text.
+TEST(Utf8Check, JudgesASequenceAtEveryOffset) {
+  const std::pair<std::string, bool> sequences[] = {
+      {"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\xFF", false},
+      {"\xC3", false},    {"\xED\xA0\x80", false},    {"\xC0\xAF", false},
+  };
+  for (const auto& [sequence, valid] : sequences) {
+    for (std::size_t at = 0; at <= 70; ++at) {
+      std::string text(70, 'a');
+      text.insert(at, sequence);
+      EXPECT_EQ(is_valid_utf8(text), valid) << "at " << at;
+      EXPECT_EQ(first_invalid_utf8(text), valid ? std::nullopt : std::optional<std::size_t>(at))
+          << "at " << at;
+    }
   }
 }
 
