@@ -21,12 +21,6 @@
 
 namespace quorvane::api {
 
-namespace {
-
-constexpr std::string_view kTooDeep = "recursion limit exceeded";
-
-}  // namespace
-
 std::size_t json_depth(const Json& value, std::size_t limit) {
   if (!value.is_structured()) return 0;
   // Depth-first walk over the containers only, with an explicit stack of (container, level).
@@ -59,7 +53,7 @@ std::string argument_error(std::string_view key, std::string_view reason) {
 std::string argument_failure(std::string_view key, const Json& value, std::string_view reason) {
   // The argument object is one level itself.
   const bool too_deep = json_depth(value, kMaxArgumentDepth) + 1 > kMaxArgumentDepth;
-  return argument_error(key, too_deep ? kTooDeep : reason);
+  return argument_error(key, too_deep ? workspace::kTooDeep : reason);
 }
 
 template <>
@@ -137,10 +131,10 @@ Result<drafting::Draft> read_draft_argument(std::string_view key, const Json& va
   // nlohmann keeps a parsed non-negative number as unsigned, one built in code as signed.
   if (lines != nullptr && lines->is_number_integer() &&
       (lines->is_number_unsigned() || lines->get<std::int64_t>() >= 0) &&
-      lines->get<std::uint64_t>() > kMaxArgumentDraftLines) {
+      lines->get<std::uint64_t>() > drafting::kMaxDraftLines) {
     return std::unexpected(
         argument_error(key, fmt::format("lines {} is more than {}", lines->get<std::uint64_t>(),
-                                        kMaxArgumentDraftLines)));
+                                        drafting::kMaxDraftLines)));
   }
   auto draft = drafting::draft_from_value(value);
   if (!draft) return std::unexpected(argument_failure(key, value, draft.error()));

@@ -30,7 +30,7 @@ template <class T>
 using Result = std::expected<T, std::string>;
 
 // An argument value nested deeper than this (counting the argument object itself as one level)
-// is refused with "recursion limit exceeded" in place of its reader's reason.
+// is refused with workspace::kTooDeep in place of its reader's reason.
 inline constexpr std::size_t kMaxArgumentDepth = workspace::kMaxJsonDepth;
 
 // Levels of arrays and objects in `value`: 0 for a scalar, 1 for a flat array or object.
@@ -82,15 +82,12 @@ Result<drafting::EditorContext> read_value(const Json& value);
 template <>
 Result<drafting::CurrentValues> read_value(const Json& value);
 
-// The draft argument under `key`, with its error. Its line count is checked before anything else
-// of it: it drives how many keys a render lists and evaluates.
+// The draft argument under `key`, with its error. Its line count is held to
+// drafting::kMaxDraftLines before anything else of it is read, so an oversized draft costs no
+// reading; the draft reader's own check of the same limit guards any other caller.
 Result<drafting::Draft> read_draft_argument(std::string_view key, const Json& value);
 
 // A count ("usize"): `row`, and `count` of regexSamples and batchDraft.
 Result<std::uint64_t> read_count(const Json& value);
-
-// Statement lines beyond this make a draft too large to send or show; such a draft is refused
-// before it is read.
-inline constexpr std::uint64_t kMaxArgumentDraftLines = 10'000;
 
 }  // namespace quorvane::api

@@ -713,22 +713,4 @@ std::optional<std::expected<void, std::string>> try_call_command_text(std::strin
   }
 }
 
-std::expected<std::string, std::string> call_command_text(std::string_view name,
-                                                          std::string_view args_text) {
-  std::string out;
-  if (auto outcome = try_call_command_text(name, args_text, out)) {
-    if (!*outcome) return std::unexpected(std::move(outcome->error()));
-    return out;
-  }
-  Json args = Json::parse(args_text, nullptr, false);
-  if (args.is_discarded()) return std::unexpected(std::string("the arguments are not JSON"));
-  auto answer = call_command(name, args);
-  if (!answer) return std::unexpected(std::move(answer.error()));
-  try {
-    return answer->dump();
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(std::string(error.what()));
-  }
-}
-
 }  // namespace quorvane::api

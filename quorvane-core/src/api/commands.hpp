@@ -30,9 +30,4 @@ std::optional<std::expected<void, std::string>> try_call_command_text(std::strin
                                                                       std::string_view args_text,
                                                                       std::string& out);
 
-// The answer's JSON text or the error: from the text where possible, else from the parsed
-// arguments ("the arguments are not JSON" when they are not).
-std::expected<std::string, std::string> call_command_text(std::string_view name,
-                                                          std::string_view args_text);
-
 }  // namespace quorvane::api

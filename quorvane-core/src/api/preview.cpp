@@ -349,7 +349,7 @@ std::expected<EntryArgs, std::string> read_entry_request(const nlohmann::json& a
   if (!read) {
     // As for every argument: depth is measured only when reading fails.
     if (json_depth(args, kMaxArgumentDepth) > kMaxArgumentDepth) {
-      return std::unexpected(std::string("recursion limit exceeded"));
+      return std::unexpected(std::string(workspace::kTooDeep));
     }
     return std::unexpected(std::move(read.error()));
   }

@@ -50,10 +50,6 @@ nlohmann::json default_fields_result(const standard::FieldMap& fields) {
   return workspace::field_map_to_value(fields);
 }
 
-nlohmann::json workspace_result(const workspace::Workspace& workspace) {
-  return workspace::workspace_to_value(workspace);
-}
-
 nlohmann::json generated_result(const drafting::GenerateResult& result) {
   return drafting::generate_result_to_value(result);
 }

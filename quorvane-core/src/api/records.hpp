@@ -59,7 +59,6 @@ nlohmann::json balances_result(std::span<const drafting::StatementRow> rows);
 nlohmann::json strings_result(std::span<const std::string> texts);
 nlohmann::json tags_result(std::span<const standard::Tag> tags);
 nlohmann::json default_fields_result(const standard::FieldMap& fields);
-nlohmann::json workspace_result(const workspace::Workspace& workspace);
 nlohmann::json generated_result(const drafting::GenerateResult& result);
 nlohmann::json batch_result(const drafting::BatchResult& result);
 

@@ -1,6 +1,7 @@
-// The `spec` answer reuses the standard's own tables (structures, tag and header
-// specifications, currency list) and the render's list of built-in values, so the interface
-// can never offer a choice the engine would not accept.
+// The `spec` answer reuses the standard's own tables (message type rows and structures, tag and
+// header specifications, currency list) and the render's list of built-in values, so the
+// interface can never offer a choice the engine would not accept, nor keep its own list of
+// which types are statements.
 #include "api/reference.hpp"
 
 #include "api/library.hpp"
@@ -39,6 +40,9 @@ Json message_type_value(standard::MessageType type) {
   object["title"] = standard::message_type_title(type);
   object["structure"] = std::move(structure);
   object["defaultTags"] = standard::tags_to_value(default_tags(type));
+  object["statement"] = standard::is_statement(type);
+  object["booksBalances"] = standard::books_balances(type);
+  object["unboundedTags"] = standard::tags_to_value(standard::unbounded_tags(type));
   return object;
 }
 

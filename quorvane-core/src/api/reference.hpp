@@ -14,7 +14,9 @@
 
 namespace quorvane::api {
 
-// {"context", "currencies", "header", "messageTypes", "tags"}.
+// {"context", "currencies", "header", "messageTypes", "tags"}. Each message type carries its
+// "mt", "number", "title", "structure" and "defaultTags", whether it is a "statement", whether it
+// "booksBalances", and the "unboundedTags" of which a message may carry any number.
 nlohmann::json spec_value();
 
 // The first option of every mandatory structure entry of `type`, in structure order.

@@ -150,7 +150,7 @@ bool is_number_byte(char c) {
 }  // namespace
 
 bool plain_json_text(std::string_view text) {
-  if (!is_utf8(text)) return false;
+  if (!support::is_valid_utf8(text)) return false;
   // Strings are stepped over whole, so nothing they hold is taken for a number. Outside them, a
   // number that holds an exponent, or is long enough that its magnitude could pass a double's
   // range, sends the request the value way. In a text that is not JSON the strings may be found

@@ -24,31 +24,6 @@ namespace quorvane::api {
 
 namespace {
 
-// Length of the UTF-8 sequence at `i`, or 0 when none starts there.
-std::size_t utf8_sequence(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) -> unsigned {
-    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-  };
-  const unsigned c = byte(0);
-  const auto continuation = [&](std::size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
-    const unsigned b = byte(k);
-    return b >= low && b <= high;
-  };
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
-  if (c == 0xE0) return continuation(1, 0xA0) && continuation(2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-    return continuation(1) && continuation(2) ? 3 : 0;
-  }
-  if (c == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
-  if (c == 0xF0) return continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) {
-    return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
-  }
-  if (c == 0xF4) return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
-  return 0;
-}
-
 template <class Number>
 void append_number(std::string& out, Number value) {
   char buffer[24];
@@ -90,36 +65,6 @@ void reserve_text(std::string& text, std::size_t size) {
   text.reserve(text.size() + size);
   // The capacity may exceed what was asked for; only what will be written is faulted in.
   prepare_memory(text.data() + text.size(), size);
-}
-
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Runs of ASCII, thirty-two bytes at a time (a request is mostly one), then eight.
-#if defined(__SSE2__)
-    while (i + 32 <= text.size()) {
-      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 16));
-      if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) break;
-      i += 32;
-    }
-#endif
-    while (i + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if ((word & 0x8080808080808080u) != 0) break;
-      i += 8;
-    }
-    if (i == text.size()) break;
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t length = utf8_sequence(text, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
 }
 
 void JsonWriter::open(char bracket) {
@@ -233,8 +178,9 @@ void JsonWriter::escaped(std::string_view text) {
       if (i == text.size()) break;
       const auto c = static_cast<unsigned char>(text[i]);
       if (c >= 0x80) {
-        std::size_t length = utf8_sequence(text, i);
-        if (length == 0) {
+        const support::DecodedChar decoded = support::decode_at(text, i);
+        std::size_t length = decoded.length;
+        if (!decoded.valid) {
           valid_ = false;
           length = 1;
         }

@@ -74,10 +74,6 @@ void reserve_text(std::string& text, std::size_t size);
 // text.size() when there is none.
 std::size_t plain_text_end(std::string_view text, std::size_t from, bool stop_at_non_ascii);
 
-// Whether `text` is UTF-8 as the value form's writer and parser accept it (no overlong forms,
-// no surrogates, nothing above U+10FFFF).
-bool is_utf8(std::string_view text);
-
 // ---- Answer records -------------------------------------------------------------------------
 
 void write_issues(JsonWriter& out, std::span<const standard::Issue> issues);

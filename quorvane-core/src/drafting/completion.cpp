@@ -1,6 +1,6 @@
 // Completed values. A draft's completion and a history entry both write through these functions
-// (and form their keys with component_key, by the component's role), so they can never disagree
-// on which component carries the mark, the currency or the amount.
+// (and form their keys with standard::component_key, by the component's role), so they can never
+// disagree on which component carries the mark, the currency or the amount.
 #include "drafting/completion.hpp"
 
 #include <fmt/format.h>
@@ -23,13 +23,7 @@ using standard::Role;
 using standard::Tag;
 using support::Decimal;
 
-constexpr std::string_view kOutOfRange = "amount out of range";
-
 }  // namespace
-
-std::string component_key(Tag tag, Role role, unsigned occurrence) {
-  return standard::occurrence_key(standard::component_key(tag, role), occurrence);
-}
 
 Decimal smallest_amount(std::span<const Decimal> amounts) {
   if (amounts.empty()) return Decimal();
@@ -75,7 +69,7 @@ void write_total(ValueSink& sink, Tag tag, std::string_view currency,
   if (auto sum = checked_sum(amounts)) {
     sink.set(std::move(amount_key), standard::format_amount(*sum, currency));
   } else {
-    sink.fail(amount_key, kOutOfRange);
+    sink.fail(amount_key, kAmountOutOfRange);
   }
 }
 

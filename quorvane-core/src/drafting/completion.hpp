@@ -28,8 +28,8 @@ class ValueSink {
   ~ValueSink() = default;
 };
 
-// The value key of the component of `tag` that plays `role`, with "#n" for occurrence n >= 1.
-std::string component_key(standard::Tag tag, standard::Role role, unsigned occurrence);
+// What a key holds instead of an amount that leaves the decimal range (a sum of many amounts).
+inline constexpr std::string_view kAmountOutOfRange = "amount out of range";
 
 // The first smallest amount; zero for an empty list.
 support::Decimal smallest_amount(std::span<const support::Decimal> amounts);

@@ -44,8 +44,7 @@ DataField expr_field(std::string_view expr) { return DataField{{}, std::string(e
 // it is there when the user adds the tag.
 void set_editor_defaults(FieldMap& fields, std::span<const Tag> tags) {
   auto set = [&](Tag tag, Role role, unsigned occurrence, DataField field) {
-    fields.insert_or_assign(
-        standard::occurrence_key(standard::component_key(tag, role), occurrence), std::move(field));
+    fields.insert_or_assign(standard::component_key(tag, role, occurrence), std::move(field));
   };
   set(Tag::T25, Role::Account, 0, expr_field("<!Param:AccountNumber>"));
   set(Tag::T28C, Role::StatementNumber, 0, expr_field("<!RegEx>[1-9][0-9]{0,2}"));

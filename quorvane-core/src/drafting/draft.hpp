@@ -19,8 +19,9 @@
 namespace quorvane::drafting {
 
 // A draft with more statement lines than this is refused when read: the line count alone (not
-// the size of the input) would drive how many field keys a render lists and evaluates.
-inline constexpr std::size_t kMaxDraftLines = 100'000;
+// the size of the input) would drive how many field keys a render lists and evaluates, and a
+// draft beyond it is too large to send or show.
+inline constexpr std::size_t kMaxDraftLines = 10'000;
 
 // The random amount a new draft's amount components start with: two decimals, which the render
 // draws again with the minor units of the amount's currency when they differ (render.hpp).

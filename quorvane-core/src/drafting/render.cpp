@@ -1,7 +1,7 @@
 // Draft rendering. The field key list is built from tables made once (the component keys of every
-// tag), because it is listed on every render and every history entry. The completion reads the
-// values as they stand when it reaches each step, so a balance worked out earlier in the
-// completion is what a later step sees.
+// tag, standard/components.hpp), because it is listed on every render and every history entry. The
+// completion reads the values as they stand when it reaches each step, so a balance worked out
+// earlier in the completion is what a later step sees.
 #include "drafting/render.hpp"
 
 #include <fmt/format.h>
@@ -32,24 +32,6 @@ using standard::MessageType;
 using standard::Role;
 using standard::Tag;
 using support::Decimal;
-
-constexpr std::string_view kOutOfRange = "amount out of range";
-
-// Per tag: its component keys in specification order, then its "_Raw" key.
-const std::array<std::vector<std::string>, standard::kTagCount>& tag_keys() {
-  static const auto table = [] {
-    std::array<std::vector<std::string>, standard::kTagCount> out;
-    for (std::size_t i = 0; i < standard::kTagCount; ++i) {
-      const Tag tag = static_cast<Tag>(i);
-      for (const standard::ComponentSpec& component : standard::tag_catalogue(tag).components) {
-        out[i].push_back(component.key);
-      }
-      out[i].push_back(standard::raw_key(tag));
-    }
-    return out;
-  }();
-  return table;
-}
 
 std::size_t tag_index(Tag tag) { return static_cast<std::size_t>(tag); }
 
@@ -231,12 +213,10 @@ class Completion {
       write_balance_components(writer_, currency_, tag, occurrence, *amount);
       return;
     }
-    const auto key = [&](Role role) {
-      return standard::occurrence_key(standard::component_key(tag, role), occurrence);
-    };
-    fail(key(Role::Mark), kOutOfRange);
+    const auto key = [&](Role role) { return standard::component_key(tag, role, occurrence); };
+    fail(key(Role::Mark), kAmountOutOfRange);
     set(key(Role::Currency), currency_);
-    fail(key(Role::Amount), kOutOfRange);
+    fail(key(Role::Amount), kAmountOutOfRange);
   }
 
   void complete_balances(Tag opening) {
@@ -301,12 +281,16 @@ std::vector<std::string> list_tag_subfields(MessageType mt, std::span<const Tag>
     } else if (tag == Tag::T34F || tag == Tag::T65) {
       occurrences = counts[tag_index(tag)];
     }
-    const std::vector<std::string>& components = tag_keys()[tag_index(tag)];
-    keys.reserve(keys.size() + occurrences * components.size());
+    // Each occurrence lists the tag's component keys in specification order, then its raw key.
+    const std::span<const std::string> components = standard::component_keys(tag);
+    const std::string raw = standard::raw_key(tag);
+    keys.reserve(keys.size() + occurrences * (components.size() + 1));
     for (std::size_t n = 0; n < occurrences; ++n) {
+      const auto occurrence = static_cast<unsigned>(n);
       for (const std::string& key : components) {
-        keys.push_back(n == 0 ? key : fmt::format("{}#{}", key, n));
+        keys.push_back(standard::occurrence_key(key, occurrence));
       }
+      keys.push_back(standard::occurrence_key(raw, occurrence));
     }
   }
   return keys;

@@ -6,6 +6,8 @@
 // a debit or credit becomes pending, a statement books what it lists and sets the new balances.
 #include "drafting/statement.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <expected>
@@ -15,8 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include <fmt/format.h>
-
+#include "drafting/completion.hpp"  // kAmountOutOfRange
 #include "standard/amount.hpp"
 #include "standard/message_types.hpp"
 #include "support/text.hpp"
@@ -33,10 +34,6 @@ using support::Decimal;
 using workspace::HistoryDay;
 using workspace::MessageTemplate;
 using workspace::Transaction;
-
-constexpr std::string_view kOutOfRange = "amount out of range";
-
-
 
 // Decimals keep the sign of a zero; balances never show one.
 Decimal plain(Decimal value) { return value.is_zero() ? value.abs() : value; }
@@ -298,7 +295,7 @@ void walk_statement(std::span<const HistoryDay> days, std::span<const MessageTem
       }
       row.latest_ledger = arithmetic.add(ledger.closing, ledger.pending);
       row.latest_available = arithmetic.sub(row.latest_ledger, ledger.uncleared);
-      if (arithmetic.out_of_range) row.problems.emplace_back(kOutOfRange);
+      if (arithmetic.out_of_range) row.problems.emplace_back(kAmountOutOfRange);
       if (standard::books_balances(entry.mt)) advance_numbers(tmpl, ledger);
       visit(row);
     }

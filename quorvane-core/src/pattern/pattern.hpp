@@ -8,8 +8,8 @@
 // compile.cpp (printable_regex, and RegexNode to generator with the size analysis) and
 // generate.cpp (draws). Their helpers, internal to the folder: syntax.hpp (the syntax tree and
 // the reasons of refusal), ranges.hpp/.cpp (code-point sets for classes), unicode.hpp/.cpp (ICU's
-// classes, case folding and properties), utf8.hpp/.cpp (reading the pattern and writing samples)
-// and print.cpp (regex_tree_text, the one-line form tests compare trees by).
+// classes, case folding and properties), utf8.hpp (reading the pattern and writing samples, on
+// the engine's one UTF-8 codec) and print.cpp (regex_tree_text, the one-line form tests compare trees by).
 #pragma once
 
 #include <cstddef>

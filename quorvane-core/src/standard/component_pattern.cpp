@@ -5,12 +5,14 @@
 // least one character and shares none with it. The patterns of dates, times and a BIC are
 // recognised by their exact text, as the tables write them.
 #include "standard/component_pattern.hpp"
-#include "support/text.hpp"
 
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <array>
+
+#include "standard/spec.hpp"
+#include "support/text.hpp"
 
 namespace quorvane::standard {
 
@@ -21,17 +23,17 @@ using support::is_ascii_upper;
 
 constexpr std::size_t kUnbounded = std::string_view::npos;
 
-// The patterns with a matcher of their own, written exactly as the tables write them.
+// The patterns with a matcher of their own: the tables write them from the same constants.
 struct FixedShape {
   std::string_view pattern;
   PatternShape shape;
 };
 constexpr std::array<FixedShape, 5> kFixedShapes = {{
-    {"^[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$", PatternShape::YearMonthDay},
-    {"^((0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]))?$", PatternShape::MonthDayOrEmpty},
-    {"^([01][0-9]|2[0-3])[0-5][0-9]$", PatternShape::HourMinute},
-    {"^(0[0-9]|1[0-3])[0-5][0-9]$", PatternShape::UtcOffset},
-    {"^[A-Z]{4}[A-Z]{2}[A-Z0-9]{2}([A-Z0-9]{3})?$", PatternShape::Bic},
+    {fixed_patterns::kYymmdd, PatternShape::YearMonthDay},
+    {fixed_patterns::kMmddOrEmpty, PatternShape::MonthDayOrEmpty},
+    {fixed_patterns::kHhmm, PatternShape::HourMinute},
+    {fixed_patterns::kUtcOffset, PatternShape::UtcOffset},
+    {fixed_patterns::kBic, PatternShape::Bic},
 }};
 
 // RE2 refuses a count above this.

@@ -283,43 +283,6 @@ Lines cut_lines(std::string_view text) {
 // A line that opens with "/" carries an account or a party identifier.
 bool opens_with_slash(std::string_view line) { return !line.empty() && line.front() == '/'; }
 
-// CR LF pairs become LF, then every LF becomes CR LF; a lone CR stays as it is.
-std::string crlf_line_ends(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 32);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t lf = text.find('\n', start);
-    if (lf == std::string_view::npos) break;
-    const std::size_t line_end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
-    out.append(text.substr(start, line_end - start));
-    out += "\r\n";
-    start = lf + 1;
-  }
-  if (start < text.size()) out.append(text.substr(start));
-  return out;
-}
-
-// `text` with every CR LF made LF (support::crlf_to_lf), written into `out`, copying the runs
-// between CRs whole.
-void lf_line_ends(std::string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t cr = support::find_byte(text, '\r', start);
-    if (cr == std::string_view::npos) break;
-    if (cr + 1 < text.size() && text[cr + 1] == '\n') {
-      out.append(text.substr(start, cr - start));
-      start = cr + 1;  // the LF is copied with the next run
-    } else {
-      out.append(text.substr(start, cr + 1 - start));
-      start = cr + 1;
-    }
-  }
-  out.append(text.substr(start));
-}
-
 // Where composed text goes: into a string, or straight into a comparison with the split text.
 class StringOut {
  public:
@@ -393,7 +356,7 @@ template <typename Out>
 bool join_nonblank(Out& out, std::initializer_list<std::string_view> lines) {
   bool any = false;
   for (const std::string_view line : lines) {
-    if (is_blank_line(line)) continue;
+    if (support::is_blank(line)) continue;
     if (any) out.append("\r\n");
     out.append(line);
     any = true;
@@ -718,7 +681,7 @@ bool narrative_composes_back(const Slots& slots, std::string_view text) {
   std::size_t line = 0;
   std::size_t start = 0;
   while (true) {
-    if (line == kMaxRuleLines || is_blank_line(slots[line])) return false;
+    if (line == kMaxRuleLines || support::is_blank(slots[line])) return false;
     const std::size_t end = support::find_byte(text, '\n', start);
     if (end == std::string_view::npos) return true;
     ++line;
@@ -772,6 +735,10 @@ std::string occurrence_key(std::string_view key, unsigned occurrence) {
   return out;
 }
 
+std::string component_key(Tag tag, Role role, unsigned occurrence) {
+  return occurrence_key(component_key(tag, role), occurrence);
+}
+
 FieldKeyParts split_occurrence_key(std::string_view key) {
   const std::size_t hash = key.rfind('#');
   if (hash == std::string_view::npos) return {key, 0};
@@ -809,7 +776,7 @@ ComponentSplit split_component_views(Tag tag, std::string_view value, std::strin
   split.text = value;
   // Only a value with a CR can change; the others are split where they stand.
   if (support::find_byte(value, '\r') != std::string_view::npos) {
-    lf_line_ends(value, buffer);
+    support::crlf_to_lf(value, buffer);
     split.text = buffer;
   }
   const Cut cut = apply_split_rule(tag, split.components, split.text);
@@ -841,7 +808,7 @@ std::optional<std::string> compose_field(Tag tag, const FieldValues& values, uns
   const std::string& raw = raw_base_key(tag);
   const auto found =
       occurrence == 0 ? values.find(raw) : values.find(occurrence_key(raw, occurrence));
-  if (found != values.end() && !found->second.empty()) return crlf_line_ends(found->second);
+  if (found != values.end() && !found->second.empty()) return support::lf_to_crlf(found->second);
   return compose_slots(tag, MapSlots(values, tag, occurrence));
 }
 
@@ -867,16 +834,10 @@ std::string compose_party_identifier(std::string_view mark, std::string_view cod
 
 // A text is all white space exactly when trimming its start leaves nothing, and that walk stops
 // at the first character that is not white space.
-bool is_blank_line(std::string_view line) {
-  // Most lines open with a printable ASCII character, which settles it without decoding.
-  if (!line.empty() && line.front() > ' ' && line.front() < 0x7F) return false;
-  return support::trim_start(line).empty();
-}
-
 std::optional<std::string> join_nonblank_lines(std::span<const std::string> lines) {
   std::optional<std::string> joined;
   for (const std::string& line : lines) {
-    if (is_blank_line(line)) continue;
+    if (support::is_blank(line)) continue;
     if (joined) {
       *joined += "\r\n";
       *joined += line;

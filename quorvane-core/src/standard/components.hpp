@@ -23,6 +23,10 @@ namespace quorvane::standard {
 // `key` for occurrence 0, else `key` "#" occurrence.
 std::string occurrence_key(std::string_view key, unsigned occurrence);
 
+// The key of the component of `tag` that plays `role` (spec.hpp) for the occurrence
+// ("61_Amount#1"); every key the engine names by role is formed here.
+std::string component_key(Tag tag, Role role, unsigned occurrence);
+
 // A key cut into its base and its occurrence. `base` views into the key that was cut.
 struct FieldKeyParts {
   std::string_view base;
@@ -86,9 +90,6 @@ std::optional<std::string> compose_field(Tag tag, const FieldValues& values, uns
 // a clearing code (not empty and not "-"), "//" code number, else "/" number when there is one.
 std::string compose_party_identifier(std::string_view mark, std::string_view code,
                                      std::string_view number);
-
-// True when a line is empty or Unicode white space only.
-bool is_blank_line(std::string_view line);
 
 // The lines that are not blank, kept whole and joined by CR LF; absent when none is left.
 std::optional<std::string> join_nonblank_lines(std::span<const std::string> lines);

@@ -1,10 +1,10 @@
 // Default field values, kept as one constant table of groups: each group names the message types
-// it applies to and holds its rows. The groups follow the message type rather than its structure,
-// so every type gets the 21 and 13D defaults and MT942 the balance dates.
+// it applies to and holds its rows. The groups follow the kind of message rather than its
+// structure, so every type gets the 21 and 13D defaults and MT942 the balance dates; only the
+// closing narrative goes by the structure, to the types that have one.
 #include "standard/defaults.hpp"
 
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,21 +31,6 @@ struct DefaultRow {
   std::string_view value;
   std::uint8_t line = 0;
 };
-
-using TypeSet = std::uint8_t;
-
-constexpr TypeSet types(std::initializer_list<MessageType> list) {
-  TypeSet set = 0;
-  for (MessageType type : list) set |= static_cast<TypeSet>(1U << static_cast<unsigned>(type));
-  return set;
-}
-
-constexpr bool holds(TypeSet set, MessageType type) {
-  return (set >> static_cast<unsigned>(type)) & 1U;
-}
-
-constexpr TypeSet kAllTypes = types({MessageType::MT900, MessageType::MT910, MessageType::MT940,
-                                     MessageType::MT942, MessageType::MT950});
 
 constexpr std::string_view kTime = header_catalogue::kTime;
 constexpr std::string_view kBic = "<!RegEx>[A-Z]{4}GB2[A-Z0-9](XXX)?";
@@ -110,17 +95,29 @@ constexpr DefaultRow kClosingNarrative[] = {
     {Tag::T86, Role::Narrative, Kind::Expr, kNarrativeLine},
 };
 
+// Which types a group applies to, by what kind of message each is (its row in types.hpp) or
+// what its structure holds, never by a list of types written again.
+constexpr bool every_type(MessageType) { return true; }
+constexpr bool is_confirmation(MessageType type) { return !is_statement(type); }
+// The confirmation of a credit names who sent the money and through whom.
+constexpr bool is_credit_confirmation(MessageType type) {
+  return is_confirmation(type) && type == MessageType::MT910;
+}
+bool has_closing_narrative(MessageType type) {
+  return structure_position(type, Tag::T86).has_value();
+}
+
 struct DefaultGroup {
-  TypeSet types;
+  bool (*applies)(MessageType);
   std::span<const DefaultRow> rows;
 };
 
 constexpr DefaultGroup kGroups[] = {
-    {kAllTypes, kEveryType},
-    {types({MessageType::MT900, MessageType::MT910}), kDebitCredit},
-    {types({MessageType::MT910}), kCreditOnly},
-    {types({MessageType::MT940, MessageType::MT942, MessageType::MT950}), kStatements},
-    {types({MessageType::MT940, MessageType::MT942}), kClosingNarrative},
+    {every_type, kEveryType},
+    {is_confirmation, kDebitCredit},
+    {is_credit_confirmation, kCreditOnly},
+    {is_statement, kStatements},
+    {has_closing_narrative, kClosingNarrative},
 };
 
 DataField data_field(Kind kind, std::string_view value, MessageType type) {
@@ -164,7 +161,7 @@ FieldMap default_fields(MessageType type) {
   FieldMap out;
   header_defaults(out, type);
   for (const DefaultGroup& group : kGroups) {
-    if (!holds(group.types, type)) continue;
+    if (!group.applies(type)) continue;
     for (const DefaultRow& row : group.rows) {
       out.insert_or_assign(std::string(component_line_key(row.tag, row.role, row.line)),
                            data_field(row.kind, row.value, type));

@@ -106,9 +106,8 @@ void apply_slices(FinMessage& message, std::string_view content, std::span<const
   for (const Slice& slice : slices) message.header.set(slice.key, header_slice(content, slice));
 }
 
-bool is_blank(std::string_view line) { return support::trim(line).empty(); }
-
 using support::is_ascii_alnum;
+using support::is_blank;
 
 // The tag of a field line ":TAG:value" (2 or 3 ASCII letters or digits), or none.
 std::optional<std::string_view> field_tag(std::string_view line) {

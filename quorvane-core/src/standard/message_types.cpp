@@ -1,6 +1,6 @@
-// The tables here are data first: names, numbers and titles by enumeration index, then the
-// block-4 structure of each type. Everything else (look-ups, the structure order, the template
-// check) is derived from them.
+// The tables here are data first: the tag names by enumeration index, then the block-4
+// structure of each type (a type's name, number and kind are its row in types.hpp). Everything else
+// (look-ups, the structure order, the template check) is derived from them.
 #include "standard/message_types.hpp"
 
 #include <algorithm>
@@ -15,19 +15,13 @@ namespace quorvane::standard {
 
 namespace {
 
-struct TypeInfo {
-  std::string_view name;
-  std::string_view number;
-  std::string_view title;
-};
-
-constexpr std::array<TypeInfo, 5> kTypeInfo = {{
-    {"MT900", "900", "Confirmation of Debit"},
-    {"MT910", "910", "Confirmation of Credit"},
-    {"MT940", "940", "Customer Statement Message"},
-    {"MT942", "942", "Interim Transaction Report"},
-    {"MT950", "950", "Statement Message"},
-}};
+constexpr bool rows_in_enumeration_order() {
+  for (std::size_t i = 0; i < kMessageTypeRows.size(); ++i) {
+    if (kMessageTypeRows[i].type != kMessageTypes[i]) return false;
+  }
+  return kMessageTypeRows.size() == kMessageTypes.size();
+}
+static_assert(rows_in_enumeration_order());
 
 constexpr std::array<std::string_view, kTagCount> kTagNames = {
     "20",  "21",  "25",  "28C", "34F", "13D",   "32A", "50A", "50K", "52A", "52D", "56A", "56D",
@@ -142,11 +136,9 @@ std::string joined_names(const std::vector<Tag>& tags) {
 
 }  // namespace
 
-std::string_view message_type_name(MessageType type) { return kTypeInfo[index_of(type)].name; }
-std::string_view message_type_number(MessageType type) {
-  return kTypeInfo[index_of(type)].number;
-}
-std::string_view message_type_title(MessageType type) { return kTypeInfo[index_of(type)].title; }
+std::string_view message_type_name(MessageType type) { return message_type_row(type).name; }
+std::string_view message_type_number(MessageType type) { return message_type_row(type).number; }
+std::string_view message_type_title(MessageType type) { return message_type_row(type).title; }
 
 std::optional<MessageType> message_type_code(std::string_view text) {
   while (text.starts_with("MT")) text.remove_prefix(2);
@@ -203,6 +195,14 @@ std::optional<Tag> tag_from_exact_name(std::string_view name) {
 
 const std::vector<StructureEntry>& message_structure(MessageType type) {
   return structures()[index_of(type)];
+}
+
+std::vector<Tag> unbounded_tags(MessageType type) {
+  std::vector<Tag> tags;
+  for (const StructureEntry& entry : message_structure(type)) {
+    if (entry.unbounded) tags.insert(tags.end(), entry.options.begin(), entry.options.end());
+  }
+  return tags;
 }
 
 std::optional<std::size_t> structure_position(MessageType type, Tag tag) {

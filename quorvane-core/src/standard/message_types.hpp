@@ -54,6 +54,10 @@ struct StructureEntry {
 // The structure of a message type in order (a read-only table built once).
 const std::vector<StructureEntry>& message_structure(MessageType type);
 
+// The tags of which a message may carry any number of fields (every option of an unbounded
+// position), in structure order.
+std::vector<Tag> unbounded_tags(MessageType type);
+
 // Index of the first entry whose options hold the tag; none when no entry does.
 std::optional<std::size_t> structure_position(MessageType type, Tag tag);
 

@@ -511,16 +511,6 @@ void run_rules(MessageType type, Tags tags, const ComponentSource& values,
 
 }  // namespace
 
-bool is_network_rule_key(std::string_view key) {
-  for (std::size_t t = 0; t < kTagCount; ++t) {
-    const std::span<const std::string> keys = component_keys(static_cast<Tag>(t));
-    for (const std::size_t slot : rule_slot_table().slots[t]) {
-      if (keys[slot] == key) return true;
-    }
-  }
-  return false;
-}
-
 void keep_rule_component(RuleComponents& components, std::string_view value,
                          std::string_view component) {
   if (component.empty()) {

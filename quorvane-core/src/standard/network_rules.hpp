@@ -30,10 +30,6 @@ struct TagOccurrence {
 // One entry per block-4 field, in field order; none for a field the message type does not know.
 using FieldTags = std::vector<std::optional<TagOccurrence>>;
 
-// True for a component key (without its "#n" suffix) that the rules read; validation keeps only
-// these components of the fields it has checked (see RuleComponents).
-bool is_network_rule_key(std::string_view key);
-
 // The slots (positions in component_keys(tag)) of the components the rules read, in slot order.
 std::span<const std::size_t> network_rule_slots(Tag tag);
 

@@ -35,17 +35,17 @@ constexpr std::string_view kDigits1_5 = "^[0-9]{1,5}$";
 constexpr std::string_view kDigits0_5 = "^[0-9]{0,5}$";
 constexpr std::string_view kCcy3 = "^[A-Z]{3}$";
 constexpr std::string_view kAmount15d = "^[0-9]{1,14},[0-9]*$";
-constexpr std::string_view kYymmdd = header_catalogue::kYymmdd;
-constexpr std::string_view kMmddOrEmpty = "^((0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]))?$";
-constexpr std::string_view kHhmm = header_catalogue::kHhmm;
-constexpr std::string_view kUtcOffset = "^(0[0-9]|1[0-3])[0-5][0-9]$";
+constexpr std::string_view kYymmdd = fixed_patterns::kYymmdd;
+constexpr std::string_view kMmddOrEmpty = fixed_patterns::kMmddOrEmpty;
+constexpr std::string_view kHhmm = fixed_patterns::kHhmm;
+constexpr std::string_view kUtcOffset = fixed_patterns::kUtcOffset;
 constexpr std::string_view kUtcSign = "^[+-]$";
 constexpr std::string_view kCdMark = "^[CD]$";
 constexpr std::string_view kCdMarkOrEmpty = "^[CD]?$";
 constexpr std::string_view kMark61 = "^(C|D|RC|RD)$";
 constexpr std::string_view kType61 = "^[SNF][A-Z0-9]{3}$";
 constexpr std::string_view kLetterOrEmpty = "^[A-Z]?$";
-constexpr std::string_view kBic11 = "^[A-Z]{4}[A-Z]{2}[A-Z0-9]{2}([A-Z0-9]{3})?$";
+constexpr std::string_view kBic11 = fixed_patterns::kBic;
 
 // ---------------------------------------------------------------------------------------------
 // Choice lists (value, label).

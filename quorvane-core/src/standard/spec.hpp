@@ -7,11 +7,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "standard/charset.hpp"  // PatternText
 #include "standard/types.hpp"
 
 namespace quorvane::standard {
@@ -130,6 +131,14 @@ struct ChoiceRow {
   std::string_view label;
 };
 
+// When validation checks a header field: its place among the header checks, which orders their
+// findings (from 1; 0: never checked), and whether an input message, whose block 2 has no output
+// header, is checked for it too.
+struct HeaderCheck {
+  std::uint8_t order = 0;
+  bool input_too = false;
+};
+
 // One header field, everything the engine knows of it: where it sits in FIN and XML text, how a
 // new message fills it, what the editor shows, the pattern a value must match and the name
 // findings give it.
@@ -148,15 +157,56 @@ struct HeaderRow {
   bool break_before;
   std::uint8_t width;  // input width in characters
   Role role;
+  HeaderCheck check;
   std::string_view finding_name;  // "block 1 session number", "MIR date"
   std::span<const ChoiceRow> choices = {};
+  // The warning for a well-formed value other than the typed default, with the value and the
+  // default for its two "{}"; empty: any well-formed value passes.
+  std::string_view other_than_default = {};
 };
 
-namespace header_catalogue {
+// The pattern texts of dates, times and a BIC, which the header and component tables share and
+// which the component matcher recognises by their exact text (component_pattern.hpp).
+namespace fixed_patterns {
 
 inline constexpr std::string_view kYymmdd =
     "^[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$";
+inline constexpr std::string_view kMmddOrEmpty = "^((0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]))?$";
 inline constexpr std::string_view kHhmm = "^([01][0-9]|2[0-3])[0-5][0-9]$";
+inline constexpr std::string_view kUtcOffset = "^(0[0-9]|1[0-3])[0-5][0-9]$";
+inline constexpr std::string_view kBic = "^[A-Z]{4}[A-Z]{2}[A-Z0-9]{2}([A-Z0-9]{3})?$";
+
+}  // namespace fixed_patterns
+
+namespace header_catalogue {
+
+using fixed_patterns::kHhmm;
+using fixed_patterns::kYymmdd;
+
+// The message type numbers of the type table as one pattern, their shared first digit written
+// once: "^9(00|10|40|42|50)$".
+constexpr detail::PatternText message_type_pattern() {
+  detail::PatternText text;
+  text.append("^");
+  text.append(kMessageTypeRows.front().number.substr(0, 1));
+  text.append("(");
+  for (const MessageTypeRow& row : kMessageTypeRows) {
+    if (&row != &kMessageTypeRows.front()) text.append("|");
+    text.append(row.number.substr(1));
+  }
+  text.append(")$");
+  return text;
+}
+constexpr bool numbers_share_first_digit() {
+  for (const MessageTypeRow& row : kMessageTypeRows) {
+    if (row.number.size() != 3 || row.number[0] != kMessageTypeRows.front().number[0]) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(numbers_share_first_digit());
+inline constexpr detail::PatternText kMessageTypePattern = message_type_pattern();
 inline constexpr std::string_view kLogicalTerminal = "^[A-Z]{6}[A-Z0-9]{2}[A-Z][A-Z0-9]{3}$";
 inline constexpr std::string_view kTime = "<!RegEx>([01][0-9]|2[0-3])[0-5][0-9]";
 
@@ -168,6 +218,11 @@ inline constexpr ChoiceRow kPriorities[] = {
 
 constexpr BlockSlice at(std::uint8_t offset, std::uint8_t width) { return {offset, width, true}; }
 inline constexpr BlockSlice kNowhere{};
+constexpr HeaderCheck checked(std::uint8_t order, bool input_too = false) {
+  return {order, input_too};
+}
+inline constexpr bool kInputToo = true;
+inline constexpr HeaderCheck kNotChecked{};
 inline constexpr bool kRequired = true;
 inline constexpr bool kOptional = false;
 inline constexpr bool kBreak = true;
@@ -175,23 +230,25 @@ inline constexpr bool kSameRow = false;
 using enum HeaderBlock;
 using enum HeaderDefault;
 
+// clang-format off
 inline constexpr std::array<HeaderRow, 15> kRows = {{
-    {"ApplicationId", "applicationId", Block1, at(0, 1), kNowhere, Text, "F", "Application Id", "1!a", "^[FAL]$", kRequired, kSameRow, 3, Role::Choice, "block 1 application id", kApplicationIds},
-    {"ServiceId", "serviceId", Block1, at(1, 2), kNowhere, Text, "01", "Service Id", "2!n", "^[0-9]{2}$", kRequired, kSameRow, 3, Role::Digits, "block 1 service id", kServiceIds},
-    {"LogicalTerminal", "logicalTerminal", Block1, at(3, 12), kNowhere, Expr, "<!Param:ReceiverLT>", "Logical Terminal", "12!c", kLogicalTerminal, kRequired, kSameRow, 13, Role::Terminal, "block 1 logical terminal"},
-    {"SessionNumber", "sessionNumber", Block1, at(15, 4), kNowhere, Expr, "<!RegEx>[0-9]{4}", "Session Number", "4!n", "^[0-9]{4}$", kRequired, kSameRow, 5, Role::Digits, "block 1 session number"},
-    {"SequenceNumber", "sequenceNumber", Block1, at(19, 6), kNowhere, Expr, "<!RegEx>[0-9]{6}", "Sequence Number", "6!n", "^[0-9]{6}$", kRequired, kSameRow, 7, Role::Digits, "block 1 sequence number"},
-    {"MessageType", "messageType", Block2, at(1, 3), at(1, 3), TypeNumber, "", "Message type", "3!n", "^9(00|10|40|42|50)$", kRequired, kBreak, 5, Role::Digits, "block 2 message type"},
-    {"SenderInputTime", "senderInputTime", Block2, at(4, 4), kNowhere, Expr, kTime, "Sender Input Time", "4!n", kHhmm, kRequired, kSameRow, 5, Role::Time, "sender input time"},
-    {"MIRDate", "MIRDate", Block2, at(8, 6), kNowhere, Expr, "<!Param:Date>", "MIR Date", "6!n", kYymmdd, kRequired, kSameRow, 7, Role::Date, "MIR date"},
-    {"MIRLogicalTerminal", "MIRLogicalTerminal", Block2, at(14, 12), kNowhere, Expr, "<!Param:SenderLT>", "MIR Logical Terminal", "12!c", kLogicalTerminal, kRequired, kSameRow, 13, Role::Terminal, "MIR logical terminal"},
-    {"MIRSessionNumber", "MIRSessionNumber", Block2, at(26, 4), kNowhere, Expr, "<!RegEx>[0-9]{4}", "MIR Session Number", "4!n", "^[0-9]{4}$", kRequired, kSameRow, 5, Role::Digits, "MIR session number"},
-    {"MIRSequenceNumber", "MIRSequenceNumber", Block2, at(30, 6), kNowhere, Expr, "<!RegEx>[0-9]{6}", "MIR Sequence Number", "6!n", "^[0-9]{6}$", kRequired, kSameRow, 7, Role::Digits, "MIR sequence number"},
-    {"ReceiverOutputDate", "receiverOutputDate", Block2, at(36, 6), kNowhere, Expr, "<!Param:Date>", "Receiver Output Date", "6!n", kYymmdd, kRequired, kSameRow, 7, Role::Date, "receiver output date"},
-    {"ReceiverOutputTime", "receiverOutputTime", Block2, at(42, 4), kNowhere, Expr, kTime, "Receiver Output Time", "4!n", kHhmm, kRequired, kSameRow, 5, Role::Time, "receiver output time"},
-    {"MessagePriority", "messagePriority", Block2, at(46, 1), at(16, 0), Text, "N", "Message Priority", "[1!a]", "^[NUS]?$", kOptional, kSameRow, 3, Role::Choice, "message priority", kPriorities},
-    {"ReceiverAddress", "receiverAddress", Block2Input, kNowhere, at(4, 12), None, "", "Receiver Address", "12!c", "", kOptional, kSameRow, 13, Role::Address, "receiver address"},
+    {"ApplicationId", "applicationId", Block1, at(0, 1), kNowhere, Text, "F", "Application Id", "1!a", "^[FAL]$", kRequired, kSameRow, 3, Role::Choice, checked(1, kInputToo), "block 1 application id", kApplicationIds},
+    {"ServiceId", "serviceId", Block1, at(1, 2), kNowhere, Text, "01", "Service Id", "2!n", "^[0-9]{2}$", kRequired, kSameRow, 3, Role::Digits, checked(2, kInputToo), "block 1 service id", kServiceIds, "service id {}: user-to-user FIN messages use {}"},
+    {"LogicalTerminal", "logicalTerminal", Block1, at(3, 12), kNowhere, Expr, "<!Param:ReceiverLT>", "Logical Terminal", "12!c", kLogicalTerminal, kRequired, kSameRow, 13, Role::Terminal, checked(3, kInputToo), "block 1 logical terminal"},
+    {"SessionNumber", "sessionNumber", Block1, at(15, 4), kNowhere, Expr, "<!RegEx>[0-9]{4}", "Session Number", "4!n", "^[0-9]{4}$", kRequired, kSameRow, 5, Role::Digits, checked(5, kInputToo), "block 1 session number"},
+    {"SequenceNumber", "sequenceNumber", Block1, at(19, 6), kNowhere, Expr, "<!RegEx>[0-9]{6}", "Sequence Number", "6!n", "^[0-9]{6}$", kRequired, kSameRow, 7, Role::Digits, checked(6, kInputToo), "block 1 sequence number"},
+    {"MessageType", "messageType", Block2, at(1, 3), at(1, 3), TypeNumber, "", "Message type", "3!n", kMessageTypePattern.view(), kRequired, kBreak, 5, Role::Digits, checked(7, kInputToo), "block 2 message type"},
+    {"SenderInputTime", "senderInputTime", Block2, at(4, 4), kNowhere, Expr, kTime, "Sender Input Time", "4!n", kHhmm, kRequired, kSameRow, 5, Role::Time, checked(8), "sender input time"},
+    {"MIRDate", "MIRDate", Block2, at(8, 6), kNowhere, Expr, "<!Param:Date>", "MIR Date", "6!n", kYymmdd, kRequired, kSameRow, 7, Role::Date, checked(10), "MIR date"},
+    {"MIRLogicalTerminal", "MIRLogicalTerminal", Block2, at(14, 12), kNowhere, Expr, "<!Param:SenderLT>", "MIR Logical Terminal", "12!c", kLogicalTerminal, kRequired, kSameRow, 13, Role::Terminal, checked(4), "MIR logical terminal"},
+    {"MIRSessionNumber", "MIRSessionNumber", Block2, at(26, 4), kNowhere, Expr, "<!RegEx>[0-9]{4}", "MIR Session Number", "4!n", "^[0-9]{4}$", kRequired, kSameRow, 5, Role::Digits, checked(12), "MIR session number"},
+    {"MIRSequenceNumber", "MIRSequenceNumber", Block2, at(30, 6), kNowhere, Expr, "<!RegEx>[0-9]{6}", "MIR Sequence Number", "6!n", "^[0-9]{6}$", kRequired, kSameRow, 7, Role::Digits, checked(13), "MIR sequence number"},
+    {"ReceiverOutputDate", "receiverOutputDate", Block2, at(36, 6), kNowhere, Expr, "<!Param:Date>", "Receiver Output Date", "6!n", kYymmdd, kRequired, kSameRow, 7, Role::Date, checked(11), "receiver output date"},
+    {"ReceiverOutputTime", "receiverOutputTime", Block2, at(42, 4), kNowhere, Expr, kTime, "Receiver Output Time", "4!n", kHhmm, kRequired, kSameRow, 5, Role::Time, checked(9), "receiver output time"},
+    {"MessagePriority", "messagePriority", Block2, at(46, 1), at(16, 0), Text, "N", "Message Priority", "[1!a]", "^[NUS]?$", kOptional, kSameRow, 3, Role::Choice, checked(14), "message priority", kPriorities},
+    {"ReceiverAddress", "receiverAddress", Block2Input, kNowhere, at(4, 12), None, "", "Receiver Address", "12!c", "", kOptional, kSameRow, 13, Role::Address, kNotChecked, "receiver address"},
 }};
+// clang-format on
 
 }  // namespace header_catalogue
 

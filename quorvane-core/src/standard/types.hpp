@@ -1,5 +1,5 @@
-// The vocabulary of the message standard: the five message types (with what kind of message
-// each is) and the 25 block-4 tags.
+// The vocabulary of the message standard: the five message types (with their names and what
+// kind of message each is) and the 25 block-4 tags.
 // Everything else in the engine names types and tags through these enumerations; their
 // declared order is the fixed order in which they are listed and looked up.
 #pragma once
@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace quorvane::standard {
 
@@ -16,16 +17,33 @@ inline constexpr std::array<MessageType, 5> kMessageTypes = {
     MessageType::MT900, MessageType::MT910, MessageType::MT940, MessageType::MT942,
     MessageType::MT950};
 
-// Statements report an account's entries over a period: MT940, MT942 and MT950.
-constexpr bool is_statement(MessageType type) {
-  return type == MessageType::MT940 || type == MessageType::MT942 || type == MessageType::MT950;
+// One message type, everything the engine knows of it beside its block-4 structure.
+struct MessageTypeRow {
+  MessageType type;
+  std::string_view name;    // "MT940"
+  std::string_view number;  // "940": what block 2 and the header key MessageType carry
+  std::string_view title;
+  // A statement reports an account's entries over a period.
+  bool statement;
+  // The statement books balances, opening and closing ones (an MT942 only reports entries).
+  bool books_balances;
+};
+
+inline constexpr std::array<MessageTypeRow, 5> kMessageTypeRows = {{
+    {MessageType::MT900, "MT900", "900", "Confirmation of Debit", false, false},
+    {MessageType::MT910, "MT910", "910", "Confirmation of Credit", false, false},
+    {MessageType::MT940, "MT940", "940", "Customer Statement Message", true, true},
+    {MessageType::MT942, "MT942", "942", "Interim Transaction Report", true, false},
+    {MessageType::MT950, "MT950", "950", "Statement Message", true, true},
+}};
+
+constexpr const MessageTypeRow& message_type_row(MessageType type) {
+  return kMessageTypeRows[static_cast<std::size_t>(type)];
 }
 
-// The statements that book balances, opening and closing ones: MT940 and MT950 (an MT942 only
-// reports entries).
-constexpr bool books_balances(MessageType type) {
-  return type == MessageType::MT940 || type == MessageType::MT950;
-}
+constexpr bool is_statement(MessageType type) { return message_type_row(type).statement; }
+
+constexpr bool books_balances(MessageType type) { return message_type_row(type).books_balances; }
 
 // Tag table order (used by name look-ups); not the structure order of any message type.
 // Tag61_86 is the field 86 that directly follows a statement line 61; on the wire it is "86".

@@ -268,11 +268,9 @@ std::optional<Date> check_header_field(const FinMessage& message, const HeaderRo
       if (!is_digits(value, row.output.width)) {
         error("", fmt::format("{} must be {} digits, not \"{}\"", row.finding_name,
                               row.output.width, value));
-      } else if (row.default_kind == HeaderDefault::Text && value != row.default_value) {
-        // A field with a fixed default (the service id) carries it in user-to-user traffic.
+      } else if (!row.other_than_default.empty() && value != row.default_value) {
         push_issue(issues, Severity::Warning, std::nullopt, row.key, "", "",
-                   fmt::format("service id {}: user-to-user FIN messages use {}", value,
-                               row.default_value));
+                   fmt::format(fmt::runtime(row.other_than_default), value, row.default_value));
       }
       break;
     case Role::Terminal:
@@ -299,29 +297,41 @@ std::optional<Date> check_header_field(const FinMessage& message, const HeaderRo
   return std::nullopt;
 }
 
-// The order in which the header fields are checked, which orders their findings, and whether
-// only an output message is checked for the field (the input form of block 2 has no message
-// input reference and no output date or time).
-struct HeaderCheck {
-  std::string_view key;
-  bool output_only;
-};
+// The header fields that are checked, and below them in the order they are checked
+// (HeaderRow::check), which orders their findings.
+constexpr std::size_t kCheckedHeaderFields = [] {
+  std::size_t count = 0;
+  for (const HeaderRow& row : kHeaderRows) count += row.check.order != 0 ? 1 : 0;
+  return count;
+}();
 
-constexpr HeaderCheck kHeaderChecks[] = {
-    {"ApplicationId", false},     {"ServiceId", false},         {"LogicalTerminal", false},
-    {"MIRLogicalTerminal", true}, {"SessionNumber", false},     {"SequenceNumber", false},
-    {"MessageType", false},       {"SenderInputTime", true},    {"ReceiverOutputTime", true},
-    {"MIRDate", true},            {"ReceiverOutputDate", true}, {"MIRSessionNumber", true},
-    {"MIRSequenceNumber", true},  {"MessagePriority", true},
-};
+// Every order from 1 to the count is taken once, so the order below has no gap.
+constexpr bool header_check_orders_are_distinct() {
+  std::array<bool, kCheckedHeaderFields> taken{};
+  for (const HeaderRow& row : kHeaderRows) {
+    if (row.check.order == 0) continue;
+    if (row.check.order > taken.size() || taken[row.check.order - 1]) return false;
+    taken[row.check.order - 1] = true;
+  }
+  return true;
+}
+static_assert(header_check_orders_are_distinct());
+
+constexpr std::array<const HeaderRow*, kCheckedHeaderFields> kHeaderCheckOrder = [] {
+  std::array<const HeaderRow*, kCheckedHeaderFields> order{};
+  for (const HeaderRow& row : kHeaderRows) {
+    if (row.check.order != 0) order[row.check.order - 1] = &row;
+  }
+  return order;
+}();
 
 void check_header(const FinMessage& message, std::vector<Issue>& issues) {
   const bool output = message.direction != "I";
   std::optional<Date> mir_date;
   std::optional<Date> output_date;
-  for (const HeaderCheck& check : kHeaderChecks) {
-    if (check.output_only && !output) continue;
-    const HeaderRow& row = *header_row(check.key);
+  for (const HeaderRow* checked : kHeaderCheckOrder) {
+    const HeaderRow& row = *checked;
+    if (!row.check.input_too && !output) continue;
     const std::optional<Date> date = check_header_field(message, row, issues);
     if (row.key == "MIRDate") mir_date = date;
     if (row.key == "ReceiverOutputDate") output_date = date;
@@ -628,6 +638,19 @@ void check_structure(std::span<const FinField> fields, const FieldTags& tags, Me
   }
 }
 
+// "900, 910, 940, 942, 950": the numbers of the type table.
+const std::string& checked_type_numbers() {
+  static const std::string numbers = [] {
+    std::string out;
+    for (const MessageTypeRow& row : kMessageTypeRows) {
+      if (!out.empty()) out += ", ";
+      out += row.number;
+    }
+    return out;
+  }();
+  return numbers;
+}
+
 }  // namespace
 
 // ---- Tags of the fields ------------------------------------------------------------------------------
@@ -691,9 +714,8 @@ std::vector<Issue> validate_message(const FinMessage& message) {
 
   if (!type) {
     push_issue(issues, Severity::Warning, std::nullopt, "MessageType", "", "",
-               fmt::format("MT{} is not one of the types Quorvane checks in detail (900, 910, "
-                           "940, 942, 950)",
-                           type_text));
+               fmt::format("MT{} is not one of the types Quorvane checks in detail ({})", type_text,
+                           checked_type_numbers()));
     sort_issues(issues);
     return issues;
   }

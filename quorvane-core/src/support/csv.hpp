@@ -35,9 +35,9 @@ std::expected<std::vector<CsvRow>, std::string> read_csv_rows(std::string_view t
 std::string write_csv_rows(const std::vector<CsvRow>& rows);
 
 // Reads at most max_records records of the file at path (only a regular file; the path as
-// given, so relative to the working folder). Opening failures give "cannot read {}: {}" with
-// the path and the system's reason; a path holding a NUL byte is refused the same way. A read
-// error part way gives the system's reason alone; bad UTF-8 the parse error above.
+// given, so relative to the working folder). A failure to open or to read part way gives
+// "cannot read {}: {}" with the path and the system's reason; a path holding a NUL byte is
+// refused the same way. Bad UTF-8 gives the parse error above.
 std::expected<std::vector<CsvRow>, std::string> read_csv_file_records(
     const std::string& path, std::size_t max_records = std::numeric_limits<std::size_t>::max());
 

@@ -58,6 +58,24 @@ DecodedChar decode_at(std::string_view text, std::size_t offset) {
 std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
   std::size_t offset = 0;
   while (offset < text.size()) {
+    // Runs of ASCII, thirty-two bytes at a time (a request or a message is mostly one), then
+    // eight.
+#if defined(__SSE2__)
+    while (offset + 32 <= text.size()) {
+      const auto* at = reinterpret_cast<const __m128i*>(text.data() + offset);
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1))) != 0) {
+        break;
+      }
+      offset += 32;
+    }
+#endif
+    while (offset + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + offset, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      offset += 8;
+    }
+    if (offset == text.size()) break;
     const auto c = static_cast<unsigned char>(text[offset]);
     if (c < 0x80) {
       ++offset;
@@ -202,24 +220,52 @@ std::string quoted_value(std::string_view value) {
   return out;
 }
 
+void crlf_to_lf(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  // The runs between CRs are copied whole.
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t cr = find_byte(text, '\r', start);
+    if (cr == std::string_view::npos) break;
+    if (cr + 1 < text.size() && text[cr + 1] == '\n') {
+      out.append(text.substr(start, cr - start));
+      start = cr + 1;  // the LF is copied with the next run
+    } else {
+      out.append(text.substr(start, cr + 1 - start));
+      start = cr + 1;
+    }
+  }
+  out.append(text.substr(start));
+}
+
 std::string crlf_to_lf(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out.push_back(text[i]);
-  }
+  crlf_to_lf(text, out);
   return out;
 }
 
 std::string lf_to_crlf(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
-    out.push_back(text[i]);
+  out.reserve(text.size() + text.size() / 32);
+  // Line by line: each LF ends a line, and a CR right before it already belongs to the line end.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) break;
+    const std::size_t line_end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
+    out.append(text.substr(start, line_end - start));
+    out += "\r\n";
+    start = lf + 1;
   }
+  if (start < text.size()) out.append(text.substr(start));
   return out;
+}
+
+bool is_blank(std::string_view text) {
+  // Most lines open with a printable ASCII character, which settles it without decoding.
+  if (!text.empty() && text.front() > ' ' && text.front() < 0x7F) return false;
+  return trim_start(text).empty();
 }
 
 }  // namespace quorvane::support

@@ -33,7 +33,8 @@ struct DecodedChar {
 DecodedChar decode_at(std::string_view text, std::size_t offset);
 
 // Byte offset of the first byte that does not start a well-formed UTF-8 sequence; none when the
-// whole text is valid.
+// whole text is valid. The engine's one validator (requests, answers, files): runs of ASCII,
+// most of any text, are crossed many bytes at a time.
 std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 
@@ -194,7 +195,13 @@ std::string quoted_value(std::string_view value);
 
 // CR LF becomes LF; a lone CR is kept.
 std::string crlf_to_lf(std::string_view text);
+// The same written into `out` (cleared first), so a caller that converts many values reuses one
+// buffer.
+void crlf_to_lf(std::string_view text, std::string& out);
 // Every LF not already preceded by CR becomes CR LF; a lone CR is kept.
 std::string lf_to_crlf(std::string_view text);
+
+// True when the text is empty or Unicode white space only.
+bool is_blank(std::string_view text);
 
 }  // namespace quorvane::support

@@ -90,7 +90,7 @@ std::string JsonTextReader::error_text() const {
 }
 
 Read<void> JsonTextReader::enter() {
-  if (depth_ >= kMaxJsonDepth) return fail_peek("recursion limit exceeded");
+  if (depth_ >= kMaxJsonDepth) return fail_peek(kTooDeep);
   ++depth_;
   return {};
 }

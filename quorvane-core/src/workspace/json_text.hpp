@@ -20,8 +20,10 @@
 
 namespace quorvane::workspace {
 
-// Objects and arrays nested deeper than this are refused ("recursion limit exceeded").
+// Objects and arrays nested deeper than this are refused with kTooDeep, here and wherever a
+// value already read is measured against the same limit (the engine's arguments).
 inline constexpr std::size_t kMaxJsonDepth = 128;
+inline constexpr std::string_view kTooDeep = "recursion limit exceeded";
 
 // What a reading step answers once it has stopped: the reader holds the first error, positioned
 // (error_text()), so the answer only says that reading stopped. Steps that yield nothing answer

@@ -88,6 +88,32 @@ TEST(Spec, MessageTypesCarryNumbersTitlesStructuresAndDefaultTags) {
   EXPECT_EQ(forward.at("max"), 3);
 }
 
+// What kind of message each type is travels with it, so the interface keeps no list of its own.
+TEST(Spec, MessageTypesSayWhetherTheyAreStatementsAndWhichTagsRepeat) {
+  const json types = call_ok("spec").at("messageTypes");
+  struct Case {
+    const char* mt;
+    bool statement;
+    bool books_balances;
+    std::vector<std::string> unbounded;
+  };
+  const Case cases[] = {
+      {"MT900", false, false, {}},
+      {"MT910", false, false, {}},
+      {"MT940", true, true, {"61", "61+86", "65"}},
+      {"MT942", true, false, {"61", "61+86"}},
+      {"MT950", true, true, {"61"}},
+  };
+  ASSERT_EQ(types.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(types[i].at("mt"), c.mt);
+    EXPECT_EQ(types[i].at("statement"), c.statement) << c.mt;
+    EXPECT_EQ(types[i].at("booksBalances"), c.books_balances) << c.mt;
+    EXPECT_EQ(names_of(types[i].at("unboundedTags")), c.unbounded) << c.mt;
+  }
+}
+
 // Components carry what they mean and header fields the block they sit in, so the interface
 // finds a component or groups the header without knowing keys or counts.
 TEST(Spec, ComponentsCarryTheirRolesAndHeaderFieldsTheirBlocks) {

@@ -12,6 +12,7 @@
 #include "api/commands.hpp"
 #include "api/library.hpp"
 #include "api/wire.hpp"
+#include "support/text.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_value.hpp"
 
@@ -516,23 +517,7 @@ TEST(JsonWriter, WritesAsTheValueFormDumps) {
     JsonWriter writer(out);
     writer.string(bad);
     EXPECT_FALSE(writer.valid());
-    EXPECT_FALSE(is_utf8(bad));
-  }
-}
-
-// ASCII is crossed in blocks of thirty-two and eight bytes: a sequence, good or bad, is judged
-// the same in every lane of every block and at the end of the text.
-TEST(Utf8Check, JudgesASequenceAtEveryOffset) {
-  const std::pair<std::string, bool> sequences[] = {
-      {"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\xFF", false},
-      {"\xC3", false},    {"\xED\xA0\x80", false},    {"\xC0\xAF", false},
-  };
-  for (const auto& [sequence, valid] : sequences) {
-    for (std::size_t at = 0; at <= 70; ++at) {
-      std::string text(70, 'a');
-      text.insert(at, sequence);
-      EXPECT_EQ(is_utf8(text), valid) << "at " << at;
-    }
+    EXPECT_FALSE(support::is_valid_utf8(bad));
   }
 }
 

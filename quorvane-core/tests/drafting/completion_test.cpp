@@ -34,12 +34,6 @@ std::vector<Decimal> decs(std::initializer_list<const char*> texts) {
 // Far from the decimal range's end, but two of them no longer fit.
 constexpr const char* kHuge = "70000000000000000000000000000";
 
-TEST(Completion, ComponentKeysCarryTheOccurrence) {
-  EXPECT_EQ(component_key(standard::Tag::T62F, standard::Role::Amount, 0), "62F_Component4");
-  EXPECT_EQ(component_key(standard::Tag::T34F, standard::Role::Currency, 1), "34F_Component1#1");
-  EXPECT_EQ(component_key(standard::Tag::T61, standard::Role::Amount, 12), "61_Amount#12");
-}
-
 TEST(Completion, BalanceComponentsTakeTheMarkAfterRounding) {
   struct Case {
     const char* amount;

@@ -186,8 +186,8 @@ TEST(DraftJson, ReadingRules) {
        "invalid type: null, expected usize"},
       {R"({"mt":"MT900","tags":[],"fields":{},"template":null})",
        "invalid type: null, expected a string"},
-      {R"({"mt":"MT900","tags":[],"fields":{},"lines":100001})",
-       "invalid value: integer `100001`, expected at most 100000 statement lines"},
+      {R"({"mt":"MT900","tags":[],"fields":{},"lines":10001})",
+       "invalid value: integer `10001`, expected at most 10000 statement lines"},
       // Errors inside values come before absent keys.
       {R"({"mt":"MT999","tags":[]})",
        "unknown variant `MT999`, expected one of `MT900`, "

@@ -508,8 +508,6 @@ TEST(JoinNonblankLines, AbsentWhenNothingIsLeft) {
   EXPECT_EQ(join_nonblank_lines(std::vector<std::string>{}), std::nullopt);
   EXPECT_EQ(join_nonblank_lines(std::vector<std::string>{"", " \t", "\u2003"}), std::nullopt);
   EXPECT_EQ(join_nonblank_lines(std::vector<std::string>{"", "A", " ", "B "}), "A\r\nB ");
-  // A byte that is not UTF-8 is never white space.
-  EXPECT_FALSE(is_blank_line(" \xff "));
 }
 
 // ---- Round trip: compose drawn components, split the value, get the same components ----------
@@ -932,6 +930,12 @@ TEST(FieldKeys, OccurrenceSuffixFromOneOn) {
   EXPECT_EQ(occurrence_key("65_Component2", 12), "65_Component2#12");
   EXPECT_EQ(raw_key(Tag::T61_86), "61+86_Raw");
   EXPECT_EQ(raw_key(Tag::T28C), "28C_Raw");
+}
+
+TEST(FieldKeys, ComponentKeysByRoleCarryTheOccurrence) {
+  EXPECT_EQ(component_key(Tag::T62F, Role::Amount, 0), "62F_Component4");
+  EXPECT_EQ(component_key(Tag::T34F, Role::Currency, 1), "34F_Component1#1");
+  EXPECT_EQ(component_key(Tag::T61, Role::Amount, 12), "61_Amount#12");
 }
 
 TEST(FieldKeys, SplitOccurrenceKeyReadsOnlyWhatOccurrenceKeyWrites) {

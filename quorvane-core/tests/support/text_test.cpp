@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvane::support {
@@ -233,9 +234,17 @@ TEST(LineEnds, ConvertBothWaysAndKeepLoneCarriageReturns) {
       {"a\rb", "a\rb", "a\rb"},
       {"a\r\r\nb", "a\r\nb", "a\r\r\nb"},
       {"mixed\r\nand\nlone\r", "mixed\nand\nlone\r", "mixed\r\nand\r\nlone\r"},
+      // Past the first sixteen bytes, where the search for CR takes whole chunks.
+      {"0123456789abcdefghij\r\nklmnopqrstuvwxyz\r\r\n",
+       "0123456789abcdefghij\nklmnopqrstuvwxyz\r\n",
+       "0123456789abcdefghij\r\nklmnopqrstuvwxyz\r\r\n"},
   };
+  // One buffer for every case: what an earlier conversion left in it never shows.
+  std::string buffer = "left over";
   for (const auto& c : cases) {
     EXPECT_EQ(crlf_to_lf(c.text), c.lf);
+    crlf_to_lf(c.text, buffer);
+    EXPECT_EQ(buffer, c.lf);
     EXPECT_EQ(lf_to_crlf(c.text), c.crlf);
   }
 }
@@ -273,6 +282,34 @@ TEST(QuotedValue, KeepsShortValuesAndCutsLongOnesAtACharacterBoundary) {
     EXPECT_EQ(quoted, c.quoted) << c.value.substr(0, 40);
     EXPECT_LE(quoted.size(), kQuotedValueBytes + 3);
     if (is_valid_utf8(c.value)) EXPECT_TRUE(is_valid_utf8(quoted));
+  }
+}
+
+TEST(Blank, OnlyEmptyOrUnicodeWhiteSpaceIsBlank) {
+  for (const std::string_view text : {"", " ", " \t\r\n", "\u2003", "\u3000 \u00a0"}) {
+    EXPECT_TRUE(is_blank(text)) << text;
+  }
+  // A byte that is not UTF-8 is never white space, nor is U+FEFF.
+  for (const std::string_view text : {"a", " a", "\u2003x", " \xff ", "\ufeff"}) {
+    EXPECT_FALSE(is_blank(text)) << text;
+  }
+}
+
+// ASCII is crossed in blocks of thirty-two and eight bytes: a sequence, good or bad, is judged
+// the same in every lane of every block and at the end of the text.
+TEST(Utf8Check, JudgesASequenceAtEveryOffset) {
+  const std::pair<std::string, bool> sequences[] = {
+      {"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\xFF", false},
+      {"\xC3", false},    {"\xED\xA0\x80", false},    {"\xC0\xAF", false},
+  };
+  for (const auto& [sequence, valid] : sequences) {
+    for (std::size_t at = 0; at <= 70; ++at) {
+      std::string text(70, 'a');
+      text.insert(at, sequence);
+      EXPECT_EQ(is_valid_utf8(text), valid) << "at " << at;
+      EXPECT_EQ(first_invalid_utf8(text), valid ? std::nullopt : std::optional<std::size_t>(at))
+          << "at " << at;
+    }
   }
 }
 
