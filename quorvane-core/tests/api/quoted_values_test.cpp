@@ -35,6 +35,20 @@ struct Case {
   std::string long_refused;
 };
 
+// The command run from its request's text, as the shell runs it: the text reader where it answers,
+// else the request read as a value.
+std::expected<std::string, std::string> call_text(std::string_view name, const std::string& args) {
+  std::string out;
+  const auto answered = try_call_command_text(name, args, out);
+  if (!answered) {
+    auto value = call_command(name, json::parse(args));
+    if (!value) return std::unexpected(value.error());
+    return value->dump();
+  }
+  if (!*answered) return std::unexpected(answered->error());
+  return out;
+}
+
 std::expected<std::string, std::string> call(const Case& c, const std::string& value,
                                              const std::filesystem::path& folder) {
   const std::string kind = c.kind;
@@ -47,7 +61,7 @@ std::expected<std::string, std::string> call(const Case& c, const std::string& v
   const json args = c.args(value);
   // The request's text is read by a reader of its own where the command has one; both must
   // word the refusal alike.
-  auto from_text = call_command_text(name, args.dump());
+  auto from_text = call_text(name, args.dump());
   auto from_value = call_command(name, args);
   EXPECT_EQ(from_value.has_value(), from_text.has_value()) << name;
   if (!from_value && !from_text) {
