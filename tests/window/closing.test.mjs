@@ -4,11 +4,11 @@
 // window is closed as a user closes it: by its own close button.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { Keys, sleep, until, useWindow } from './window.mjs';
+import { Keys, isRunning, sleep, until, useWindow } from './window.mjs';
 
 const harness = useWindow();
 const run = promisify(execFile);
@@ -17,15 +17,6 @@ const FAILED = 'Could not save the workspace: ';
 // The shell's watch over a page that has not answered its close: a sign of life asked after
 // 3 s, a page that gives none closes after 5 s more (kCloseFlushMillis, kClosePingMillis).
 const WATCH_MILLIS = 3000 + 5000;
-
-/** Whether the application's process still runs (a zombie waiting for its parent has ended). */
-function running(pid) {
-  try {
-    return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  } catch {
-    return false;
-  }
-}
 
 /** The application window's X id: the largest window of its title (tooltips and questions share it). */
 async function mainWindow(app) {
@@ -100,7 +91,7 @@ describe('closing the real window', () => {
       const blocker = await failingChange(app, 4242);
       rmSync(blocker, { recursive: true });
       await clickClose(id);
-      await until(() => !running(app.pid), 'the window to close', 20_000);
+      await until(() => !isRunning(app.pid), 'the window to close', 20_000);
       assert.equal(app.workspaceOnDisk()?.settings.seed, 4242);
     } finally {
       await harness.close(app);
@@ -117,14 +108,14 @@ describe('closing the real window', () => {
       await app.newXWindow('Quorvane', known);
       // The shell's watch runs past its limit while the question is open, and closes nothing.
       await sleep(WATCH_MILLIS + 1000);
-      assert.ok(running(app.pid), 'the window closed over its question');
+      assert.ok(isRunning(app.pid), 'the window closed over its question');
       await answer(app, known, 'alt+n');
-      assert.ok(running(app.pid), 'the window closed on "No"');
+      assert.ok(isRunning(app.pid), 'the window closed on "No"');
       assert.equal(await app.valueOf('spinbutton', 'Value seed:'), '5151');
 
       await clickClose(id);
       await answer(app, known, 'alt+y');
-      await until(() => !running(app.pid), 'the window to close', 20_000);
+      await until(() => !isRunning(app.pid), 'the window to close', 20_000);
       assert.ok(statSync(blocker).isDirectory(), 'nothing may be written in place of the folder');
     } finally {
       await harness.close(app);
@@ -137,7 +128,7 @@ describe('closing the real window', () => {
       const id = await mainWindow(app);
       await app.exec('window.__quorvaneBeforeClose = () => { for (;;); };');
       await clickClose(id);
-      await until(() => !running(app.pid), 'the window to close', WATCH_MILLIS + 10_000);
+      await until(() => !isRunning(app.pid), 'the window to close', WATCH_MILLIS + 10_000);
     } finally {
       await harness.close(app);
     }

@@ -4,23 +4,13 @@
 // data folder works.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { Keys, build, sleep, until, useWindow } from './window.mjs';
+import { Keys, build, isRunning, sleep, until, useWindow } from './window.mjs';
 
 const harness = useWindow();
 const run = promisify(execFile);
-
-/** Whether the process runs (a zombie that only waits for its parent has ended). */
-function isRunning(pid) {
-  try {
-    return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  } catch {
-    return false;
-  }
-}
 
 /** The application's visible X windows, as ids. */
 async function windowsOf(pid) {

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { AppWindow, Keys, until, useWindow } from './window.mjs';
+import { AppWindow, Keys, isRunning, until, useWindow } from './window.mjs';
 
 const harness = useWindow();
 const run = promisify(execFile);
@@ -22,14 +22,6 @@ function descendants(pid) {
     return [];
   }
   return children.flatMap((child) => [child, ...descendants(child)]);
-}
-
-function isRunning(pid) {
-  try {
-    return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  } catch {
-    return false;
-  }
 }
 
 /** The running web process under the application (WebKit may start it through a sandbox), if any. */

@@ -87,7 +87,7 @@ function descendantsOf(pid) {
 }
 
 /** Whether the process runs (a zombie that only waits for its parent has ended). */
-function isRunning(pid) {
+export function isRunning(pid) {
   try {
     return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
   } catch {

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "api/host_commands.hpp"
+#include "fifo_guard.hpp"
 #include "temp_folder.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_file.hpp"
@@ -105,24 +106,7 @@ TEST_F(Host, ReadAndWriteText) {
   EXPECT_THAT(blocked.error(), ::testing::Not(StartsWith("cannot write")));
 }
 
-// Should a read block on the FIFO after all, this opens the other end after a generous while, so
-// the test fails on the wrong answer instead of hanging.
-class FifoHangGuard {
- public:
-  explicit FifoHangGuard(fs::path fifo)
-      : thread_([fifo = std::move(fifo)](std::stop_token stop) {
-          std::mutex mutex;
-          std::condition_variable_any wake;
-          std::unique_lock lock(mutex);
-          if (wake.wait_for(lock, stop, std::chrono::seconds(30), [] { return false; })) return;
-          if (stop.stop_requested()) return;
-          const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-          if (fd >= 0) ::close(fd);
-        }) {}
-
- private:
-  std::jthread thread_;
-};
+using test_support::FifoHangGuard;
 
 // Every read goes through the one bounded reader: a FIFO, a device or a folder where a file
 // belongs answers at once with "cannot read", and so does a file beyond the size bound.

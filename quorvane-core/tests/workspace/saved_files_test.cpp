@@ -21,6 +21,7 @@
 #include "api/host_commands.hpp"
 #include "support/budget.hpp"
 #include "support/fileio.hpp"
+#include "fifo_guard.hpp"
 #include "temp_folder.hpp"
 #include "workspace/host.hpp"
 #include "workspace/samples.hpp"
@@ -60,24 +61,7 @@ mode_t mode_of(const fs::path& path) {
   return info.st_mode & 07777;
 }
 
-// Should a write block on a FIFO after all, this opens its other end after a generous while, so
-// the test fails on the wrong answer instead of hanging.
-class FifoHangGuard {
- public:
-  explicit FifoHangGuard(fs::path fifo)
-      : thread_([fifo = std::move(fifo)](std::stop_token stop) {
-          std::mutex mutex;
-          std::condition_variable_any wake;
-          std::unique_lock lock(mutex);
-          if (wake.wait_for(lock, stop, std::chrono::seconds(30), [] { return false; })) return;
-          if (stop.stop_requested()) return;
-          const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-          if (fd >= 0) ::close(fd);
-        }) {}
-
- private:
-  std::jthread thread_;
-};
+using test_support::FifoHangGuard;
 
 // The process's umask for as long as the object lives.
 class Umask {
