@@ -1,13 +1,13 @@
 // Arbitrary JSON -> every engine command through call_command. The input's first line names the
 // command, the rest is the argument value: JSON text, or (when it is not JSON) a text that is
 // handed over as the argument "text", so that message texts reach the commands that read them.
-// A name the table lacks must be refused with the exact "unknown command" text and is then
-// mapped onto one of the table's commands. Every "path" in the arguments is replaced by a file
-// of the temporary folder, so no command reads anything else, and counts are kept small so one
-// input stays quick. An answer must be JSON the page can take; an error must be a sentence, and
-// never the text of an exception that escaped a command (the answer bound's error, which reads
-// alike, aside); seeded work must answer the same twice; and the text way, where it answers,
-// answers the same as the value way.
+// A name the table lacks must be refused with the "unknown command" text (a long name cut as
+// every error cuts a quoted value) and is then mapped onto one of the table's commands. Every
+// "path" in the arguments is replaced by a file of the temporary folder, so no command reads
+// anything else, and counts are kept small so one input stays quick. An answer must be JSON the
+// page can take; an error must be a sentence, and never the text of an exception that escaped a
+// command (the answer bound's error, which reads alike, aside); seeded work must answer the same
+// twice; and the text way, where it answers, answers the same as the value way.
 #include <fmt/format.h>
 
 #include <cstddef>
@@ -19,6 +19,7 @@
 
 #include "api/commands.hpp"
 #include "fuzz_common.hpp"
+#include "support/text.hpp"
 #include "tmp_folder.hpp"
 
 namespace {
@@ -105,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!is_command(name)) {
     const auto refused = api::call_command(name, Json::object());
     QV_CHECK(!refused.has_value(), name);
-    QV_CHECK(refused.error() == fmt::format("unknown command \"{}\"", name), refused.error());
+    QV_CHECK(refused.error() == fmt::format("unknown command \"{}\"", support::quoted_value(name)),
+             refused.error());
     name = std::string(names[std::hash<std::string>{}(name) % names.size()]);
   }
 
