@@ -1,5 +1,5 @@
 // The `spec` answer reuses the standard's own tables (message type rows and structures, tag and
-// header specifications, currency list) and the render's list of built-in values, so the
+// header field formats, currency list) and the render's list of built-in values, so the
 // interface can never offer a choice the engine would not accept, nor keep its own list of
 // which types are statements.
 #include "api/reference.hpp"

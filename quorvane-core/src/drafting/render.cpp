@@ -281,7 +281,8 @@ std::vector<std::string> list_tag_subfields(MessageType mt, std::span<const Tag>
     } else if (tag == Tag::T34F || tag == Tag::T65) {
       occurrences = counts[tag_index(tag)];
     }
-    // Each occurrence lists the tag's component keys in specification order, then its raw key.
+    // Each occurrence lists the tag's component keys in the order the field defines them, then
+    // its raw key.
     const std::span<const std::string> components = standard::component_keys(tag);
     const std::string raw = standard::raw_key(tag);
     keys.reserve(keys.size() + occurrences * (components.size() + 1));
