@@ -7,7 +7,7 @@ import { execFile } from 'node:child_process';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { Keys, build, isRunning, sleep, until, useWindow } from './window.mjs';
+import { Keys, build, isRunning, until, useWindow } from './window.mjs';
 
 const harness = useWindow();
 const run = promisify(execFile);
@@ -29,23 +29,29 @@ async function windowsOf(pid) {
 async function answerReplacing(app, title, path) {
   const id = await app.newXWindow(title);
   await app.pressIn(id, 'ctrl+l', 'ctrl+a');
-  await run('xdotool', ['type', '--window', id, '--delay', '5', path]);
-  await sleep(300);
+  await app.typeIn(id, path);
   const known = await windowsOf(app.pid);
   await app.pressIn(id, 'Return');
-  // The question has no title: it is the application's new window. The key goes to it through the
-  // keyboard's focus, as a user's does; GTK may show it through a window that is still settling,
-  // so one that is gone before the key reaches it is looked for again.
+  // The question has no title: it is the application's new window, answered through the
+  // keyboard's focus once the display says it holds it. GTK may show it through a window that is
+  // still settling, so one that cannot take the focus is looked for again; and GTK's dialog may
+  // let an Enter that follows a typed location go by, so Enter is pressed again while no question
+  // has come.
+  let enters = 1;
+  let lastEnter = Date.now();
   await until(async () => {
     if (!(await app.xWindows(title)).includes(id)) return true;
-    for (const other of (await windowsOf(app.pid)).filter((window) => !known.includes(window))) {
+    const questions = (await windowsOf(app.pid)).filter((window) => !known.includes(window));
+    if (questions.length === 0 && enters < 3 && Date.now() - lastEnter > 3_000) {
+      enters += 1;
+      await app.pressIn(id, 'Return');
+      lastEnter = Date.now();
+    }
+    for (const other of questions) {
       try {
-        await run('xdotool', ['windowfocus', '--sync', other]);
-        await sleep(300);
-        await run('xdotool', ['key', '--clearmodifiers', 'alt+r']);
-        await sleep(300);
+        await app.pressIn(other, 'alt+r');
       } catch (error) {
-        if (!/BadWindow/.test(`${error?.stderr ?? error}`)) throw error;
+        if (!/keyboard focus|BadWindow|BadMatch/.test(`${error?.message ?? ''} ${error?.stderr ?? ''}`)) throw error;
       }
     }
     return false;
