@@ -6,7 +6,6 @@ import {
   displayAmount,
   displayDate,
   isNegativeAmount,
-  isStatementType,
   normaliseAmountInput,
   parseInputDate,
   toInputDate,
@@ -85,8 +84,6 @@ describe('labels and names', () => {
     expect(countLabel(0, 'message')).toBe('0 messages');
     expect(countLabel(1234, 'message')).toBe((1234).toLocaleString() + ' messages');
     expect(countLabel(2, 'entry', 'entries')).toBe('2 entries');
-    expect(isStatementType('MT942')).toBe(true);
-    expect(isStatementType('MT900')).toBe(false);
     expect(uniqueName('Param', ['Param', 'Param 2'])).toBe('Param 3');
     expect(uniqueName('Param', [])).toBe('Param');
   });

@@ -128,10 +128,6 @@ export function normaliseAmountInput(text: string): string | undefined {
   return value.endsWith('.') ? value.slice(0, -1) : value;
 }
 
-export function isStatementType(mt: string): boolean {
-  return mt === 'MT940' || mt === 'MT942' || mt === 'MT950';
-}
-
 /** "1 message", "0 messages", "1,234 messages". */
 export function countLabel(count: number, noun: string, plural = noun + 's'): string {
   return `${count.toLocaleString()} ${count === 1 ? noun : plural}`;

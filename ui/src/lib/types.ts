@@ -82,7 +82,7 @@ export interface Choice {
   label: string;
 }
 
-/** What a component means, whatever its key or label (the engine's role names). */
+/** What a component means, whatever its key or label: the engine's role names, held against them by the shell's interface-copies test. */
 export type ComponentRole =
   | 'reference'
   | 'servicerReference'
@@ -157,6 +157,12 @@ export interface MessageTypeSpec {
   title: string;
   structure: StructureEntry[];
   defaultTags: string[];
+  /** A statement of the account (not a single debit or credit). */
+  statement: boolean;
+  /** A statement whose balances follow from the day's entries. */
+  booksBalances: boolean;
+  /** The tags of which a message may carry any number of fields. */
+  unboundedTags: string[];
 }
 
 /** A built-in value an expression may use. */

@@ -3,7 +3,7 @@
 // the account an entry is previewed for. The page passes the store, dialogs and engine in.
 import type { TemplateChoice } from '../../dialogs/template';
 import type { Draft, EntryRef } from '../../lib/drafts';
-import type { MessageTemplate } from '../../lib/types';
+import type { MessageTemplate, StructureEntry } from '../../lib/types';
 import { linesAfterAdd, openMessageFile, removeTag, saveMessage, suggestedName, type OpenSteps, type SaveSteps } from './editor';
 import type { PreviewChoice } from './values';
 
@@ -102,7 +102,8 @@ export type DraftEdit =
   /** A field typed as raw text (starting from what it shows) or back to its components. */
   | { kind: 'raw'; key: string; on: boolean; current: string }
   | { kind: 'lines'; lines: number }
-  | { kind: 'remove'; tag: string };
+  /** A panel removed, with the structure of the draft's type. */
+  | { kind: 'remove'; tag: string; structure: readonly StructureEntry[] };
 
 export function applyEdit(draft: Draft, edit: DraftEdit): void {
   switch (edit.kind) {
@@ -117,7 +118,7 @@ export function applyEdit(draft: Draft, edit: DraftEdit): void {
       draft.lines = edit.lines;
       break;
     case 'remove': {
-      const next = removeTag(draft.tags, draft.lines, edit.tag);
+      const next = removeTag(draft.tags, draft.lines, edit.tag, edit.structure);
       draft.tags = next.tags;
       draft.lines = next.lines;
       break;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AccountHistory, Transaction, Workspace } from '../../lib/types';
 import { FreshIds } from '../../lib/generation';
+import { TEST_SPEC } from '../../lib/spec.testkit';
 import { emptySelection } from '../../widgets/selection';
 import {
   addDay,
@@ -496,12 +497,12 @@ describe('the entry dialogs', () => {
     ['a statement of a selection with a statement', 'MT950', [entry(0), entry(2, 'MT940')], 'statement', []],
   ])('a new entry: %s', (_name, mt, chosen, kind, preset) => {
     const h = history();
-    expect(newEntryDialog(mt, h, '2025-03-07', chosen)).toEqual({ kind, mt, preset, history: h, day: '2025-03-07' });
+    expect(newEntryDialog(TEST_SPEC, mt, h, '2025-03-07', chosen)).toEqual({ kind, mt, preset, history: h, day: '2025-03-07' });
   });
 
   it('adds a new entry with the next id at the end of its day, and says where', () => {
     const h = history();
-    const open = newEntryDialog('MT910', h, '2025-03-07', []);
+    const open = newEntryDialog(TEST_SPEC, 'MT910', h, '2025-03-07', []);
     const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9);
     expect(done?.day).toBe(h.days[0]);
     expect(done?.added?.at).toBe(3);
@@ -511,7 +512,7 @@ describe('the entry dialogs', () => {
 
   it('changes the edited entry in place', () => {
     const h = history();
-    const open = editEntryDialog(h.days[0].transactions[0], h, '2025-03-07');
+    const open = editEntryDialog(TEST_SPEC, h.days[0].transactions[0], h, '2025-03-07');
     expect(open.kind).toBe('transaction');
     const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9);
     expect(done).toEqual({ day: h.days[0] });
@@ -524,7 +525,7 @@ describe('the entry dialogs', () => {
     ['the day is gone', 'same', '2025-03-01', '2025-03-01'],
   ])('changes nothing when %s', (_name, found, shown, openedOn) => {
     const h = history();
-    const open = newEntryDialog('MT900', h, openedOn, []);
+    const open = newEntryDialog(TEST_SPEC, 'MT900', h, openedOn, []);
     expect(applyEntryResult(open, result, found ? h : undefined, { history: h, day: shown }, () => 9)).toBeUndefined();
     expect(h).toEqual(history());
   });

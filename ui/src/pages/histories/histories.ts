@@ -7,7 +7,8 @@
 // changes the workspace in place, one day at a time, so that the change tracking of automatic
 // saving re-serialises only the days it touched.
 import { applyEdit, newEntry, type EntryResult } from '../../dialogs/quick';
-import { addDays, displayDate, isStatementType, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
+import { addDays, displayDate, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
+import { isStatementType, type TypeTable } from '../../lib/standard';
 import { plainCopy } from '../../lib/drafts';
 import { FreshIds, historyIds } from '../../lib/generation';
 import { isToggleClick, platformTexts } from '../../lib/platform';
@@ -770,14 +771,14 @@ export interface EntryDialog {
 }
 
 /** The dialog for a new entry of a type; a statement reports the selected confirmations at first. */
-export function newEntryDialog(mt: string, history: AccountHistory, day: string, chosen: readonly Transaction[]): EntryDialog {
-  const statement = isStatementType(mt);
+export function newEntryDialog(types: TypeTable, mt: string, history: AccountHistory, day: string, chosen: readonly Transaction[]): EntryDialog {
+  const statement = isStatementType(types, mt);
   return { kind: statement ? 'statement' : 'transaction', mt, preset: statement ? presetItems(chosen) : [], history, day };
 }
 
-export function editEntryDialog(entry: Transaction, history: AccountHistory, day: string): EntryDialog {
+export function editEntryDialog(types: TypeTable, entry: Transaction, history: AccountHistory, day: string): EntryDialog {
   const mt = String(entry.mt);
-  return { kind: isStatementType(mt) ? 'statement' : 'transaction', mt, preset: [], edited: entry, history, day };
+  return { kind: isStatementType(types, mt) ? 'statement' : 'transaction', mt, preset: [], edited: entry, history, day };
 }
 
 export interface AppliedEntry {
