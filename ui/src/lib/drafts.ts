@@ -1,7 +1,8 @@
 // How a draft for the Message Editor comes about without asking the engine: entry mode for one
 // history entry (the draft holds a copy of the entry's fields, previewed through the first
 // account that uses its history), and writing those fields back.
-import { accountKey, sameId } from './generation';
+import { accountKey } from './accounts';
+import { sameId } from './generation';
 import type { AccountHistory, Integer, MessageTemplate, Transaction, Workspace } from './types';
 
 /** A draft as the engine reads and answers it. */

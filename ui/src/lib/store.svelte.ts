@@ -4,6 +4,7 @@
 // workspace reaches the disk through the automatic save; pages never write the workspace file
 // themselves.
 import { flushSync } from 'svelte';
+import { accountsUsing } from './accounts';
 import { AutoSaver, closeQuestion, type FlushOutcome } from './autosave';
 import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
 import { askYesNo } from './dialogs';
@@ -340,17 +341,7 @@ export class UiStore {
 
   /** Every account that names the history, in workspace order. */
   accountsUsing(historyName: string): AccountRef[] {
-    const found: AccountRef[] = [];
-    for (const env of this.ws.environments) {
-      for (const user of env.users) {
-        for (const account of user.accounts) {
-          if (account.history === historyName) {
-            found.push({ environment: env.name, user: user.name, account: `${account.bic}/${account.number}` });
-          }
-        }
-      }
-    }
-    return found;
+    return accountsUsing(this.ws, historyName);
   }
 
   /**

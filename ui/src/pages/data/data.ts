@@ -3,7 +3,7 @@
 // their questions, the Generate and CSV menus, and moving accounts and datasets through CSV files.
 // Everything here works on plain workspace data; the page only wires it to the store.
 import { uniqueName } from '../../lib/format';
-import { accountKey } from '../../lib/generation';
+import { accountKey } from '../../lib/accounts';
 import type { Account, AccountHistory, Environment, Selection, User, Workspace } from '../../lib/types';
 import { CELL_EXTRA_PX, columnWidth } from '../../widgets/figures';
 import { underButton, type MenuPlace } from '../../widgets/menu';

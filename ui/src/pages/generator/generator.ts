@@ -1,7 +1,7 @@
 // The Transaction Generator's rules: which account it shows (the target and its repair), the
 // three choices, the entry the preview renders, what a run generates, and the labels of its
 // table and preview.
-import { accountKey } from '../../lib/generation';
+import { accountKey, findAccount } from '../../lib/accounts';
 import type { Account, AccountRef, Integer, Issue, Selection, StatementRow, Workspace } from '../../lib/types';
 export { previewBadges } from '../../widgets/issues';
 
@@ -17,11 +17,7 @@ export function allAccounts(ws: Workspace): AccountRef[] {
 }
 
 export function targetAccount(ws: Workspace, target: AccountRef | undefined): Account | undefined {
-  if (!target) return undefined;
-  return ws.environments
-    .find((env) => env.name === target.environment)
-    ?.users.find((user) => user.name === target.user)
-    ?.accounts.find((account) => accountKey(account) === target.account);
+  return target && findAccount(ws, target.environment, target.user, target.account);
 }
 
 /**
