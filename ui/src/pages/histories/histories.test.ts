@@ -24,7 +24,9 @@ import {
   pressEntry,
   pressKey,
   promptTitle,
+  removeDay,
   removeDayQuestion,
+  removeSelectedEntries,
   removeHistory,
   renameHistory,
   sameBalances,
@@ -289,6 +291,37 @@ describe('days', () => {
   it('asks before removing a day only when it has entries', () => {
     expect(removeDayQuestion({ date: '2025-03-05', transactions: [] })).toBeUndefined();
     expect(removeDayQuestion({ date: '2025-03-05', transactions: [entry(1), entry(2)] })).toBe('Remove 05 March 2025 and its 2 entries?');
+  });
+
+  it.each([
+    ['a day with entries, answered yes', 0, true, ['Remove 07 March 2025 and its 3 entries?'], ['2025-03-05']],
+    ['a day with entries, answered no', 0, false, ['Remove 07 March 2025 and its 3 entries?'], ['2025-03-07', '2025-03-05']],
+    ['an empty day, without asking', 1, false, [], ['2025-03-07']],
+  ])('removes %s', async (_name, at, answer, questions, left) => {
+    const h = history();
+    if (at === 1) h.days[1].transactions = [];
+    const day = h.days[at];
+    const asked: string[] = [];
+    const gone = await removeDay(h, day, async (question) => (asked.push(question), answer));
+    expect([gone, asked, h.days.map((d) => d.date)]).toEqual([left.length < 2 ? day : undefined, questions, left]);
+  });
+
+  it('removes a day that went while its question was open without touching the others', async () => {
+    const h = history();
+    const day = h.days[0];
+    const gone = await removeDay(h, day, async () => (h.days.splice(0, 1), true));
+    expect([gone, h.days.map((d) => d.date)]).toEqual([day, ['2025-03-05']]);
+  });
+
+  it.each([
+    ['one entry, without asking', [1], false, [], [0, 2]],
+    ['two entries, answered yes', [2, 0], true, ['Remove 2 entries?'], [1]],
+    ['two entries, answered no', [2, 0], false, ['Remove 2 entries?'], [0, 1, 2]],
+  ])('removes %s', async (_name, selected, answer, questions, left) => {
+    const h = history();
+    const asked: string[] = [];
+    const removed = await removeSelectedEntries(h.days[0], selected, async (question) => (asked.push(question), answer));
+    expect([removed, asked, ids(h.days[0].transactions)]).toEqual([left.length < 3, questions, left]);
   });
 
   it('moves entries to another day, adding it, in day order at its end', () => {

@@ -283,6 +283,19 @@ export function removeDayQuestion(day: HistoryDay): string | undefined {
   return n === 0 ? undefined : `Remove ${displayDate(day.date)} and its ${n} entries?`;
 }
 
+/**
+ * Removes a day from its history, once the question (for a day with entries) is answered yes.
+ * Answers the day, for the page to announce, or nothing when the user kept it.
+ */
+export async function removeDay(history: AccountHistory, day: HistoryDay, ask: (question: string) => Promise<boolean>): Promise<HistoryDay | undefined> {
+  const question = removeDayQuestion(day);
+  if (question !== undefined && !(await ask(question))) return undefined;
+  // The days may have changed while the question was open: the day is found again.
+  const at = history.days.indexOf(day);
+  if (at >= 0) history.days.splice(at, 1);
+  return day;
+}
+
 /** Days since 0000-01-01 of a yyyy-mm-dd date, counted in UTC. */
 function dayNumber(date: string): number {
   return Math.round((new Date(`${date}T00:00:00Z`).getTime() - new Date(`${FIRST_DATE}T00:00:00Z`).getTime()) / 86_400_000);
@@ -378,6 +391,17 @@ export function removeEntriesQuestion(count: number): string | undefined {
 export function removeEntries(day: HistoryDay, selected: readonly Integer[]): void {
   const wanted = new Set(selected.map(idKey));
   removeWhere(day.transactions, (entry) => wanted.has(idKey(entry.id)));
+}
+
+/**
+ * Removes the selected entries of a day, once the question (for more than one) is answered yes.
+ * True when they were removed.
+ */
+export async function removeSelectedEntries(day: HistoryDay, selected: readonly Integer[], ask: (question: string) => Promise<boolean>): Promise<boolean> {
+  const question = removeEntriesQuestion(selected.length);
+  if (question !== undefined && !(await ask(question))) return false;
+  removeEntries(day, selected);
+  return true;
 }
 
 /**
