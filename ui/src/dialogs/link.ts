@@ -8,6 +8,9 @@ import type { DataField } from '../pages/editor/editor';
 
 export const EXPRESSION_PLACEHOLDER = 'text, <!RegEx>pattern or <!Param:name>';
 
+/** How long the dialog waits for a pause in typing before the expression is evaluated again. */
+export const EVALUATE_PAUSE_MS = 120;
+
 export interface Point {
   x: number;
   y: number;

@@ -6,6 +6,7 @@ import {
   displayAmount,
   displayDate,
   isNegativeAmount,
+  newHistoryName,
   normaliseAmountInput,
   parseInputDate,
   toInputDate,
@@ -86,5 +87,6 @@ describe('labels and names', () => {
     expect(countLabel(2, 'entry', 'entries')).toBe('2 entries');
     expect(uniqueName('Param', ['Param', 'Param 2'])).toBe('Param 3');
     expect(uniqueName('Param', [])).toBe('Param');
+    expect(newHistoryName([{ name: 'New history' }, { name: 'Other' }])).toBe('New history 2');
   });
 });

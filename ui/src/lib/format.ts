@@ -7,6 +7,12 @@ export const minorUnitsTable: Record<number, readonly string[]> = {
   4: ['CLF', 'UYW'],
 };
 
+/**
+ * A currency of two decimals, for figures that belong to no one account: a history may be used by
+ * accounts of several currencies, so its balances are worked out and shown with two decimals.
+ */
+export const TWO_DECIMAL_CURRENCY = 'GBP';
+
 export const messageTypeLabels: Record<string, string> = {
   MT900: 'Debit (MT900)',
   MT910: 'Credit (MT910)',
@@ -100,7 +106,7 @@ function roundDecimalText(text: string, decimals: number): { negative: boolean; 
  * The amount with British grouping and exactly the currency's decimals (halves away from zero);
  * a value that is not a number is shown unchanged, a missing one counts as zero.
  */
-export function displayAmount(amount: string | number | null | undefined, currency = 'GBP'): string {
+export function displayAmount(amount: string | number | null | undefined, currency = TWO_DECIMAL_CURRENCY): string {
   const text = amount === null || amount === undefined || amount === '' ? '0' : String(amount);
   const decimals = decimalsOf(currency);
   const rounded = roundDecimalText(text, decimals);
@@ -140,6 +146,14 @@ export function uniqueName(base: string, taken: readonly string[]): string {
     const candidate = `${base} ${n}`;
     if (!taken.includes(candidate)) return candidate;
   }
+}
+
+/** The name a new history takes, on the Data page or the Account Histories page alike. */
+export const NEW_HISTORY = 'New history';
+
+/** "New history", or the first free "New history 2", … when that name is taken. */
+export function newHistoryName(histories: readonly { name: string }[]): string {
+  return uniqueName(NEW_HISTORY, histories.map((history) => history.name));
 }
 
 /** A FIN text for display: each CR LF becomes one line break. Copies keep the text itself. */

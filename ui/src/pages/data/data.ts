@@ -12,7 +12,6 @@ import { errorText } from '../../lib/bridge';
 export const NEW_ENVIRONMENT = 'New environment';
 /** New users are named like the sample users, by an e-mail address. */
 export const NEW_USER = 'new.user@example.com';
-export const NEW_HISTORY = 'New history';
 
 /** Menus open no further right than this many pixels from the window's right edge. */
 export const MENU_ROOM = 260;
@@ -23,10 +22,6 @@ export function newEnvironmentName(ws: Workspace): string {
 
 export function newUserName(env: Environment): string {
   return uniqueName(NEW_USER, env.users.map((user) => user.name));
-}
-
-export function newHistoryName(ws: Workspace): string {
-  return uniqueName(NEW_HISTORY, ws.histories.map((history) => history.name));
 }
 
 export function accountCount(env: Environment): number {

@@ -2,6 +2,7 @@
 // a template, open a message file, save it (asking for a file where it has none), add a field in the engine's order, and switch
 // the account an entry is previewed for. The page passes the store, dialogs and engine in.
 import type { TemplateChoice } from '../../dialogs/template';
+import { errorText } from '../../lib/bridge';
 import type { Draft, EntryRef } from '../../lib/drafts';
 import type { MessageTemplate, StructureEntry } from '../../lib/types';
 import { linesAfterAdd, openMessageFile, removeTag, saveMessage, suggestedName, type OpenSteps, type SaveSteps } from './editor';
@@ -23,7 +24,7 @@ export async function createDraft(choice: TemplateChoice, steps: CreateSteps): P
     await steps.newDraft(choice.mt, template);
     return undefined;
   } catch (error) {
-    return `Cannot create a ${choice.mt} message: ${String(error)}`;
+    return `Cannot create a ${choice.mt} message: ${errorText(error)}`;
   }
 }
 
@@ -80,7 +81,7 @@ export async function addField(draft: Draft, tags: string[], tag: string, steps:
     draft.lines = linesAfterAdd(tag, draft.lines);
     return true;
   } catch (error) {
-    return `Cannot add field ${tag}: ${String(error)}`;
+    return `Cannot add field ${tag}: ${errorText(error)}`;
   }
 }
 

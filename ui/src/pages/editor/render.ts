@@ -2,6 +2,7 @@
 // message as it is, the draft (or the history entry) is rendered and only the newest answer
 // shown. A context the engine would refuse is reported without asking it.
 import type { Draft, EntryRef } from '../../lib/drafts';
+import { errorText } from '../../lib/bridge';
 import { LiveRequest } from '../../lib/live';
 import type { Integer, RenderedMessage } from '../../lib/types';
 import { contextProblem } from './editor';
@@ -158,7 +159,7 @@ export class DraftRender {
     }
     return this.live.now(() => asked).then(
       (answer) => answer,
-      (error: unknown) => ({ failed: String(error) }),
+      (error: unknown) => ({ failed: errorText(error) }),
     );
   }
 

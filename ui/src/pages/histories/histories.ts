@@ -7,8 +7,9 @@
 // changes the workspace in place, one day at a time, so that the change tracking of automatic
 // saving re-serialises only the days it touched.
 import { applyEdit, newEntry, type EntryResult } from '../../dialogs/quick';
-import { addDays, displayDate, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
+import { addDays, displayDate, newHistoryName, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
 import { isStatementType, type TypeTable } from '../../lib/standard';
+import { errorText } from '../../lib/bridge';
 import { plainCopy } from '../../lib/drafts';
 import { FreshIds, historyIds } from '../../lib/generation';
 import { isToggleClick, platformTexts } from '../../lib/platform';
@@ -16,6 +17,9 @@ import type { AccountHistory, HistoryDay, Integer, StatementRow, Transaction, Wo
 import type { MenuItem } from '../../widgets/Menu.svelte';
 import { columnWidth, widestFigure } from '../../widgets/figures';
 import { pressRow, type PressKeys, type RowSelection } from '../../widgets/selection';
+
+/** How long the balances wait for a pause in changes to the history before they are asked again. */
+export const BALANCES_PAUSE_MS = 60;
 
 export const FIRST_DATE = '0000-01-01';
 export const LAST_DATE = '9999-12-31';
@@ -197,7 +201,7 @@ export function pressKey(event: PageKey, state: KeyState, run: KeyActions): KeyA
 
 /** A new empty history, appended; answers its name. */
 export function addHistory(ws: Workspace): string {
-  const name = uniqueOf('New history', ws);
+  const name = newHistoryName(ws.histories);
   ws.histories.push({ name, description: '', days: [] });
   return name;
 }
@@ -504,7 +508,7 @@ export async function importCsv<A>(name: string, steps: ImportCsvSteps<A>): Prom
     steps.setDays(settleImportedIds(piece.sent, answer.history));
     return `Imported ${answer.added} entries`;
   } catch (error) {
-    return `Import failed: ${error}`;
+    return `Import failed: ${errorText(error)}`;
   }
 }
 
@@ -531,7 +535,7 @@ export async function exportCsv<A>(name: string, steps: ExportCsvSteps<A>): Prom
     await steps.writeText(path, text);
     return `Exported to ${path}`;
   } catch (error) {
-    return `Export failed: ${error}`;
+    return `Export failed: ${errorText(error)}`;
   }
 }
 

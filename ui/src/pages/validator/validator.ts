@@ -1,6 +1,7 @@
 // The Validator's rules: when a text is worth sending, how the re-check waits and which answer it
 // shows, which message stays selected, and how each message reads in the table and under
 // "Checks". The page only wires these to the text area and the engine.
+import { errorText } from '../../lib/bridge';
 import { jsonArrayItems, parseJson, RawJson } from '../../lib/json';
 import { LiveRequest } from '../../lib/live';
 import type { Issue } from '../../lib/types';
@@ -215,6 +216,6 @@ export async function openFiles(steps: OpenFilesSteps): Promise<string | undefin
     steps.setText(joinTexts(texts));
     return loadedStatus(paths.length);
   } catch (error) {
-    return String(error);
+    return errorText(error);
   }
 }
