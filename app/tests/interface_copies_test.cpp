@@ -282,11 +282,11 @@ std::optional<std::vector<bool>> javascript_verdicts(const json& cases) {
 }
 
 // The editor marks a component's text by the component's pattern read as a JavaScript expression
-// (fields.ts), validation by the same pattern read by RE2: over every pattern the `spec` answer
-// holds and values at the edges of each, the two must agree, or the editor would mark a value
-// the engine accepts (or pass one it refuses).
+// (lib/standard.ts), validation by the same pattern read by RE2: over every pattern the `spec`
+// answer holds and values at the edges of each, the two must agree, or the editor would mark a
+// value the engine accepts (or pass one it refuses).
 TEST(InterfaceCopies, ComponentPatternsReadAlikeInTheEditorAndTheEngine) {
-  ASSERT_NE(ui_source("pages/editor/fields.ts").find("return new RegExp(pattern).test(text);"),
+  ASSERT_NE(ui_source("lib/standard.ts").find("return new RegExp(pattern).test(text);"),
             std::string::npos)
       << "the editor no longer reads patterns as this test does";
   const std::set<std::string> patterns = spec_patterns();

@@ -2,9 +2,8 @@
 // shows and sends (the same the engine's render computes), how segments read as chips, and what
 // saving or unlinking leaves in the draft.
 import { addDays } from '../lib/format';
-import type { Fields } from '../pages/editor/fields';
-import { currentField, patternFinds } from '../pages/editor/fields';
-import type { DataField } from '../pages/editor/editor';
+import { currentField, type DataField, type Fields } from '../lib/drafts';
+import { patternFinds } from '../lib/standard';
 
 export const EXPRESSION_PLACEHOLDER = 'text, <!RegEx>pattern or <!Param:name>';
 

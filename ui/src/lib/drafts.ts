@@ -16,6 +16,24 @@ export interface Draft {
   [key: string]: unknown;
 }
 
+/** One field value of a draft: typed text, or an expression worked out when it is rendered. */
+export interface DataField {
+  text?: string;
+  expr?: string;
+}
+
+/** A draft's field values by component key. */
+export type Fields = Record<string, unknown>;
+
+function asField(value: unknown): DataField | undefined {
+  return value !== null && typeof value === 'object' ? (value as DataField) : undefined;
+}
+
+/** The field a key edits: its own, else the fallback key's (line 1's, for a later occurrence). */
+export function currentField(fields: Fields, key: string, fallback?: string): DataField | undefined {
+  return asField(fields[key]) ?? (fallback ? asField(fields[fallback]) : undefined);
+}
+
 export interface EntryRef {
   history: string;
   id: Integer;

@@ -58,6 +58,21 @@ export function parseInputDate(text: string): string | undefined {
   return iso;
 }
 
+/**
+ * A date from a date input (yyyy-mm-dd) when it is a real calendar date within 0000-01-01 …
+ * 9999-12-31, else undefined (the field keeps its last valid date).
+ */
+export function dateInput(text: string): string | undefined {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text.trim());
+  if (!match) return undefined;
+  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  if (month < 1 || month > 12 || day < 1) return undefined;
+  const at = new Date(0);
+  at.setUTCFullYear(year, month - 1, day);
+  if (at.getUTCFullYear() !== year || at.getUTCMonth() !== month - 1 || at.getUTCDate() !== day) return undefined;
+  return `${match[1]}-${match[2]}-${match[3]}`;
+}
+
 /** The date that many calendar days later (negative allowed), counted in UTC. */
 export function addDays(date: string, days: number): string {
   const at = new Date(`${date}T00:00:00Z`);

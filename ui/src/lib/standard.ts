@@ -47,6 +47,20 @@ export function maxOccurrences(structure: readonly StructureEntry[], tag: string
   return positionOf(structure, tag)?.max ?? 0;
 }
 
+/**
+ * A search for a component's pattern, its own anchors deciding; an unreadable pattern finds. The
+ * patterns are the engine's, read here as JavaScript expressions (the shell's interface-copies
+ * test holds the two readings together).
+ */
+export function patternFinds(pattern: string, text: string): boolean {
+  if (!pattern) return true;
+  try {
+    return new RegExp(pattern).test(text);
+  } catch {
+    return true;
+  }
+}
+
 /** The key of the tag's first component of that role; undefined when it has none. */
 export function componentKey(schema: Pick<TagSpec, 'components'> | undefined, role: ComponentRole): string | undefined {
   return schema?.components.find((component) => component.role === role)?.key;

@@ -285,3 +285,26 @@ export interface GenerationReport {
   written: number;
   invalid: number;
 }
+
+/** One block-4 field of a message as read. */
+export interface FinField {
+  tag: string;
+  value: string;
+}
+
+/** One message as the engine read it. */
+export interface FinMessage {
+  header: Record<string, string>;
+  direction: string;
+  block3: string | null;
+  fields: FinField[];
+  block5: string | null;
+  problems?: string[];
+}
+
+/** One element of the engine's `validate` answer: a message found in the text. */
+export interface Validated {
+  text: string;
+  message: FinMessage;
+  issues: Issue[];
+}

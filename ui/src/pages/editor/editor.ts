@@ -1,18 +1,12 @@
 // The Message Editor's rules over plain data: which rendered field is which occurrence, which
 // panels the form shows and what may be added or removed, the head's texts, and how a message is
 // opened from and saved to files beside its draft copy.
-import { messageTypeLabels } from '../../lib/format';
+import { dateInput, messageTypeLabels } from '../../lib/format';
 import { maxOccurrences } from '../../lib/standard';
 import { parseJson, stringifyJson } from '../../lib/json';
-import { dateInput } from '../settings/settings';
 import type { Draft, EntryRef } from '../../lib/drafts';
 import type { BlockField, Choice, HeaderFieldSpec, Issue, RenderedMessage, StructureEntry, TagSpec } from '../../lib/types';
 import { errorText } from '../../lib/bridge';
-
-export interface DataField {
-  text?: string;
-  expr?: string;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Reading block 4 of a rendered message: the render lists its fields as the engine's validation

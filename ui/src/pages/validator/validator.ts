@@ -4,31 +4,8 @@
 import { errorText } from '../../lib/bridge';
 import { jsonArrayItems, parseJson, RawJson } from '../../lib/json';
 import { LiveRequest } from '../../lib/live';
-import type { Issue } from '../../lib/types';
+import type { FinMessage, Issue, Validated } from '../../lib/types';
 import { counted } from '../../widgets/issues';
-
-/** One block-4 field of a message as read. */
-export interface FinField {
-  tag: string;
-  value: string;
-}
-
-/** One message as the engine read it. */
-export interface FinMessage {
-  header: Record<string, string>;
-  direction: string;
-  block3: string | null;
-  fields: FinField[];
-  block5: string | null;
-  problems?: string[];
-}
-
-/** One element of the engine's `validate` answer: a message found in the text. */
-export interface Validated {
-  text: string;
-  message: FinMessage;
-  issues: Issue[];
-}
 
 export const PLACEHOLDER = [
   'Paste one or more messages here, or drop files.',
