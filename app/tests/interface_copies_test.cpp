@@ -1,10 +1,13 @@
 // Facts the interface keeps a copy of so that it needs no round trip to the engine: the cap on
 // the test bed's sample count, the stand-in account a message without one is shown for, the
-// framing of the page's engine requests that the shell answers without parsing them, and the
-// reading of the component patterns, which the editor runs as JavaScript expressions. Each check
+// framing of the page's engine requests that the shell answers without parsing them, the names
+// of the components' roles, which its types spell out, and the reading of the component
+// patterns, which the editor runs as JavaScript expressions. Each check
 // reads the interface's source (or the request it is known to send) beside the engine's answer,
 // so a change on one side fails here instead of drifting silently.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,21 +16,18 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
-#include <re2/re2.h>
-
 #include "api/commands.hpp"
 #include "api/preview.hpp"
-#include "standard/component_pattern.hpp"
 #include "shell_commands.hpp"
+#include "standard/component_pattern.hpp"
+#include "standard/spec.hpp"
 #include "worker_pool.hpp"
 
 namespace quorvane::app {
@@ -75,7 +75,7 @@ TEST(InterfaceCopies, StandInAccountIsTheEngines) {
   };
   const Copy copies[] = {
       // The editor's context before any account is chosen.
-      {"lib/store.svelte.ts", R"(accountNumber: '([^']*)')", R"(\bbic: '([^']*)')",
+      {"pages/editor/session.svelte.ts", R"(accountNumber: '([^']*)')", R"(\bbic: '([^']*)')",
        R"(\bcurrency: '([^']*)')"},
       // An entry's values when its account is gone from the workspace.
       {"pages/editor/values.ts", R"(account\?\.number \?\? '([^']*)')",
@@ -87,6 +87,26 @@ TEST(InterfaceCopies, StandInAccountIsTheEngines) {
     EXPECT_EQ(first_capture(source, copy.bic), engine.bic) << copy.file;
     EXPECT_EQ(first_capture(source, copy.currency), engine.currency) << copy.file;
   }
+}
+
+// The interface finds components by role (the value date of a debit, the narrative of a statement
+// line) with the role names typed as a union in its types: the union and the engine's names must
+// be one list, or a role the engine renamed would find nothing and the type check would not say.
+TEST(InterfaceCopies, ComponentRolesAreTheEngines) {
+  const std::string union_text = first_capture(
+      ui_source("lib/types.ts"), R"(export type ComponentRole =((?:\s*\|\s*'[^']*')+);)");
+  ASSERT_FALSE(union_text.empty()) << "no ComponentRole union in lib/types.ts";
+  std::set<std::string> listed;
+  re2::StringPiece rest(union_text);
+  std::string name;
+  while (RE2::FindAndConsume(&rest, R"('([^']*)')", &name)) listed.insert(name);
+  std::set<std::string> engine;
+  for (int role = 0; role <= static_cast<int>(standard::Role::Address); ++role) {
+    engine.insert(std::string(standard::role_name(static_cast<standard::Role>(role))));
+  }
+  EXPECT_EQ(listed, engine);
+  // No two roles share a name.
+  EXPECT_EQ(engine.size(), static_cast<std::size_t>(standard::Role::Address) + 1);
 }
 
 // The interface's bridge test checks that it writes exactly this request; here the shell must
@@ -116,7 +136,8 @@ TEST(InterfaceCopies, PageEngineRequestTakesTheUnparsedWay) {
   ASSERT_TRUE(answers.front().ok) << answers.front().text;
   const json samples = json::parse(answers.front().text);
   ASSERT_EQ(samples.size(), 2u);
-  for (const json& sample : samples) EXPECT_TRUE(RE2::FullMatch(sample.get<std::string>(), "Q[0-9]{3}"));
+  for (const json& sample : samples)
+    EXPECT_TRUE(RE2::FullMatch(sample.get<std::string>(), "Q[0-9]{3}"));
 }
 
 // Every pattern of the `spec` answer: the components of every tag and the header fields.
@@ -139,14 +160,82 @@ std::set<std::string> spec_patterns() {
 // character swapped for one at the edge of the sets or a line end added) and fixed probes of
 // every shape the tables hold.
 std::vector<std::string> probe_values(const std::string& pattern) {
-  std::vector<std::string> values = {
-      "", " ", "A", "a", "Z", "z", "0", "9", "/", "-", "?", ":", "(", ")", ".", ",", "'", "+",
-      "_", "\\", "[", "]", "^", "$", "\xC3\xA9", "\xF0\x9F\x98\x80", "\n", "\r\n", "A\n", "\nA",
-      "C", "D", "RC", "RD", "CR", "N", "U", "S", "X", "F", "L", "01", "21", "900", "940", "941",
-      "0000", "2359", "2400", "1359", "1400", "0229", "1231", "1301", "250131", "251301",
-      "250100", "250132", "000229", "EUR", "eur", "1,", ",5", "1234,56", "12345678901234,5",
-      "123456789012345,5", "NMSC", "S103", "XMSC", "DEUTDEFF", "DEUTDEFF500", "DEUTDEF",
-      "DEUTDEFF50", "DEUTDEFFAXXX", "12345", "123456"};
+  std::vector<std::string> values = {"",
+                                     " ",
+                                     "A",
+                                     "a",
+                                     "Z",
+                                     "z",
+                                     "0",
+                                     "9",
+                                     "/",
+                                     "-",
+                                     "?",
+                                     ":",
+                                     "(",
+                                     ")",
+                                     ".",
+                                     ",",
+                                     "'",
+                                     "+",
+                                     "_",
+                                     "\\",
+                                     "[",
+                                     "]",
+                                     "^",
+                                     "$",
+                                     "\xC3\xA9",
+                                     "\xF0\x9F\x98\x80",
+                                     "\n",
+                                     "\r\n",
+                                     "A\n",
+                                     "\nA",
+                                     "C",
+                                     "D",
+                                     "RC",
+                                     "RD",
+                                     "CR",
+                                     "N",
+                                     "U",
+                                     "S",
+                                     "X",
+                                     "F",
+                                     "L",
+                                     "01",
+                                     "21",
+                                     "900",
+                                     "940",
+                                     "941",
+                                     "0000",
+                                     "2359",
+                                     "2400",
+                                     "1359",
+                                     "1400",
+                                     "0229",
+                                     "1231",
+                                     "1301",
+                                     "250131",
+                                     "251301",
+                                     "250100",
+                                     "250132",
+                                     "000229",
+                                     "EUR",
+                                     "eur",
+                                     "1,",
+                                     ",5",
+                                     "1234,56",
+                                     "12345678901234,5",
+                                     "123456789012345,5",
+                                     "NMSC",
+                                     "S103",
+                                     "XMSC",
+                                     "DEUTDEFF",
+                                     "DEUTDEFF500",
+                                     "DEUTDEF",
+                                     "DEUTDEFF50",
+                                     "DEUTDEFFAXXX",
+                                     "12345",
+                                     "123456"};
   for (const std::size_t length : {15u, 16u, 17u, 33u, 34u, 35u, 36u, 64u, 65u, 66u}) {
     values.push_back(std::string(length, 'A'));
   }
@@ -172,9 +261,8 @@ std::vector<std::string> probe_values(const std::string& pattern) {
 // What `new RegExp(pattern).test(text)` answers for each case, run by Node; none without Node.
 std::optional<std::vector<bool>> javascript_verdicts(const json& cases) {
   if (std::system("command -v node > /dev/null 2>&1") != 0) return std::nullopt;
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() /
-      ("quorvane-patterns-" + std::to_string(::getpid()) + ".json");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("quorvane-patterns-" + std::to_string(::getpid()) + ".json");
   std::ofstream(file, std::ios::binary) << cases.dump();
   const std::string command =
       "node -e \"const c = JSON.parse(require('fs').readFileSync(process.argv[1], 'utf8'));"
@@ -194,11 +282,11 @@ std::optional<std::vector<bool>> javascript_verdicts(const json& cases) {
 }
 
 // The editor marks a component's text by the component's pattern read as a JavaScript expression
-// (fields.ts), validation by the same pattern read by RE2: over every pattern the `spec` answer
-// holds and values at the edges of each, the two must agree, or the editor would mark a value
-// the engine accepts (or pass one it refuses).
+// (lib/standard.ts), validation by the same pattern read by RE2: over every pattern the `spec`
+// answer holds and values at the edges of each, the two must agree, or the editor would mark a
+// value the engine accepts (or pass one it refuses).
 TEST(InterfaceCopies, ComponentPatternsReadAlikeInTheEditorAndTheEngine) {
-  ASSERT_NE(ui_source("pages/editor/fields.ts").find("return new RegExp(pattern).test(text);"),
+  ASSERT_NE(ui_source("lib/standard.ts").find("return new RegExp(pattern).test(text);"),
             std::string::npos)
       << "the editor no longer reads patterns as this test does";
   const std::set<std::string> patterns = spec_patterns();

@@ -525,8 +525,8 @@ const pages = [
     // An MT940 draft with 500 statement lines, each with its narrative.
     async prepare(page) {
       await page.run(`
-        await store.newDraft('MT940', store.template('940_full+61+61_86+64+65+86'));
-        store.draft.lines = 500;`);
+        await store.editor.newDraft('MT940', store.template('940_full+61+61_86+64+65+86'));
+        store.editor.draft.lines = 500;`);
     },
     shown: `const fin = document.querySelector('[data-testid="editor-fin"]');
             return !!fin && fin.textContent.split(':61:').length === 501 &&
@@ -541,7 +541,7 @@ const pages = [
           await timeInPage(
             page,
             `const input = ${type}; input.value = ${JSON.stringify(text)}; input.dispatchEvent(new Event('input', { bubbles: true }));`,
-            `return store.draft.fields['61_TransactionType'].text === ${JSON.stringify(text)} && ${type}.value === ${JSON.stringify(text)}`,
+            `return store.editor.draft.fields['61_TransactionType'].text === ${JSON.stringify(text)} && ${type}.value === ${JSON.stringify(text)}`,
           ),
         );
       }

@@ -95,7 +95,7 @@ describe('Message Editor', () => {
       await add.selectOption('61');
       await panel(page, '61: Statement Line').getByText('Lines').waitFor();
       await finWhen(page, (text) => (text.match(/:61:/g) ?? []).length === 1);
-      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.draft.lines), 1);
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.editor.draft.lines), 1);
       assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);
@@ -121,7 +121,7 @@ describe('Message Editor', () => {
       const copy = readFileSync(`${target}.quorvane.json`, 'utf8');
       assert.ok(copy.startsWith('{\n  "'));
       assert.ok(!copy.endsWith('\n'));
-      const saved = await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.draft));
+      const saved = await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.editor.draft));
       assert.deepEqual(JSON.parse(copy), JSON.parse(saved));
       assert.match(await page.locator('.subtitle').textContent(), / · x\.xml$/);
 
@@ -135,14 +135,14 @@ describe('Message Editor', () => {
       await page.getByRole('button', { name: 'Open…' }).click();
       await page.getByText(`Opened ${target}`, { exact: true }).waitFor();
       assert.equal(answers.asked[1].title, 'Open a SWIFT message (FIN text or Dastrel XML)');
-      assert.deepEqual(JSON.parse(await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.draft))), JSON.parse(saved));
+      assert.deepEqual(JSON.parse(await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.editor.draft))), JSON.parse(saved));
 
       // A draft copy of the wrong shape is refused and the draft stays.
       writeFileSync(`${target}.quorvane.json`, '{"mt":"MT940","tags":"20","fields":{}}');
       answers.queue.push(target);
       await page.getByRole('button', { name: 'Open…' }).click();
       await page.getByText(`Cannot open ${target}: "tags" is not a list of tag names`).waitFor();
-      assert.deepEqual(JSON.parse(await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.draft))), JSON.parse(saved));
+      assert.deepEqual(JSON.parse(await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.editor.draft))), JSON.parse(saved));
       assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);
@@ -279,7 +279,7 @@ describe('Message Editor', () => {
           for (const day of history.days) {
             const entry = day.transactions.find((t) => t.mt === 'MT940');
             if (entry) {
-              store.editEntry(history, entry);
+              store.editor.editEntry(history, entry);
               return { history: history.name, id: String(entry.id), accounts: store.accountsUsing(history.name).length };
             }
           }
@@ -308,7 +308,7 @@ describe('Message Editor', () => {
         const store = window.__quorvaneTest.store;
         const history = store.findHistory(ref.history);
         const entry = history.days.flatMap((d) => d.transactions).find((t) => String(t.id) === ref.id);
-        return { view: store.view, entry: store.entry ?? null, field: entry.fields['20_Component1'], draft: !!store.draft };
+        return { view: store.view, entry: store.editor.entry ?? null, field: entry.fields['20_Component1'], draft: !!store.editor.draft };
       }, ref);
       assert.deepEqual(after, { view: 'histories', entry: null, field: { expr: 'ENTRYREF1' }, draft: true });
       assert.deepEqual(session.problems, []);
@@ -334,7 +334,7 @@ describe('Message Editor', () => {
       await menu.getByRole('menuitem', { name: /^NextDate/ }).click();
       assert.equal(await expression.inputValue(), 'REF<!Param:NextDate>');
       const next = await page.evaluate(() => {
-        const d = new Date(`${window.__quorvaneTest.store.editorContext.date}T00:00:00Z`);
+        const d = new Date(`${window.__quorvaneTest.store.editor.editorContext.date}T00:00:00Z`);
         d.setUTCDate(d.getUTCDate() + 1);
         return d.toISOString().slice(2, 10).replace(/-/g, '');
       });
@@ -344,7 +344,7 @@ describe('Message Editor', () => {
       await reference.getByRole('button', { name: 'Data link' }).click();
       await link.getByRole('button', { name: 'Unlink' }).click();
       await link.waitFor({ state: 'detached' });
-      assert.deepEqual(await page.evaluate(() => window.__quorvaneTest.store.draft.fields['20_Component1']), { text: `REF${next}` });
+      assert.deepEqual(await page.evaluate(() => window.__quorvaneTest.store.editor.draft.fields['20_Component1']), { text: `REF${next}` });
       assert.equal(await reference.getByRole('textbox', { name: 'Reference' }).inputValue(), `REF${next}`);
       assert.deepEqual(session.problems, []);
     } finally {

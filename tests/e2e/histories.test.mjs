@@ -278,13 +278,13 @@ describe('Account Histories', () => {
       await bodyRows(page).nth(0).click();
       const id = Number(await bodyRows(page).nth(0).locator('td').first().evaluate((td) => td.firstChild.textContent.trim()));
       await page.getByRole('button', { name: 'Advanced edit' }).click();
-      const entry = await storeValue(page, () => ({ view: window.__quorvaneTest.store.view, entry: window.__quorvaneTest.store.entry }));
+      const entry = await storeValue(page, () => ({ view: window.__quorvaneTest.store.view, entry: window.__quorvaneTest.store.editor.entry }));
       assert.equal(entry.view, 'editor');
       assert.equal(entry.entry.id, id);
       // The editor opens in entry mode; a changed field goes back into the entry with "Save to history".
       await page.getByRole('button', { name: 'Save to history' }).waitFor();
       await storeValue(page, () => {
-        window.__quorvaneTest.store.draft.fields['20_Component1'] = { text: 'EDITED' };
+        window.__quorvaneTest.store.editor.draft.fields['20_Component1'] = { text: 'EDITED' };
       });
       await page.getByRole('button', { name: 'Save to history' }).click();
       await page.getByRole('heading', { name: 'Editing Account History for' }).waitFor();

@@ -51,7 +51,7 @@ async function show(page, label, heading) {
 
 /** A draft on the Message Editor, so that its head shows every button and the form its fields. */
 async function newDraft(page) {
-  if (await page.evaluate(() => window.__quorvaneTest.store.draft !== undefined)) return;
+  if (await page.evaluate(() => window.__quorvaneTest.store.editor.draft !== undefined)) return;
   await page.getByRole('button', { name: 'New message…' }).click();
   await page.getByRole('dialog', { name: 'Create from template' }).getByRole('button', { name: 'OK' }).click();
   await page.getByRole('group', { name: 'Block 2 headers' }).waitFor();
@@ -268,7 +268,7 @@ const TEXTS = [
       await show(page, 'Message Editor', 'Message editor');
       await newDraft(page);
       const name = '0012_KAVRGB20XXX_100200301_261012_MT940_940_full+61+86+64+65_with_a_long_tail.txt';
-      await page.evaluate((path) => (window.__quorvaneTest.store.draftPath = path), `/home/someone/messages/${name}`);
+      await page.evaluate((path) => (window.__quorvaneTest.store.editor.draftPath = path), `/home/someone/messages/${name}`);
       const subtitle = page.getByText(name, { exact: false });
       await subtitle.waitFor();
       const found = await shownWhole(subtitle, 'the sub-title', { hover: true });

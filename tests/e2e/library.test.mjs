@@ -98,13 +98,13 @@ describe('Message Library', () => {
       await page.waitForFunction(() => window.__quorvaneTest.store.view === 'editor');
       const opened = await store(page, () => {
         const s = window.__quorvaneTest.store;
-        return { mt: s.draft?.mt, path: s.draftPath ?? null };
+        return { mt: s.editor.draft?.mt, path: s.editor.draftPath ?? null };
       });
       assert.deepEqual(opened, { mt: library[0].mt, path: null });
 
       await page.getByRole('button', { name: 'Message Library' }).click();
       await table(page).getByRole('row', { name: /0024/ }).dblclick();
-      await page.waitForFunction(() => window.__quorvaneTest.store.view === 'editor' && window.__quorvaneTest.store.draft?.mt === 'MT910');
+      await page.waitForFunction(() => window.__quorvaneTest.store.view === 'editor' && window.__quorvaneTest.store.editor.draft?.mt === 'MT910');
       assert.equal(await store(page, () => window.__quorvaneTest.store.libraryName), library.find((e) => e.name.startsWith('0024')).name);
       assert.deepEqual(session.problems, []);
     } finally {
@@ -121,7 +121,7 @@ describe('Message Library', () => {
       await page.getByRole('button', { name: 'Open in editor' }).click();
       await page.getByTestId('status').getByText('MT103 is not a message type Quorvane edits').waitFor();
       assert.equal(await store(page, () => window.__quorvaneTest.store.view), 'library');
-      assert.equal(await store(page, () => window.__quorvaneTest.store.draft ?? null), null);
+      assert.equal(await store(page, () => window.__quorvaneTest.store.editor.draft ?? null), null);
     } finally {
       await harness.close(session);
     }

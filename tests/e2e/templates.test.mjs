@@ -274,7 +274,7 @@ describe('Templates', () => {
       await templateList(page).getByRole('option', { name: '940_basic+61', exact: true }).click();
       await page.getByRole('button', { name: 'New message from template' }).click();
       await page.waitForFunction(() => window.__quorvaneTest.store.view === 'editor');
-      const draft = await page.evaluate(() => window.__quorvaneTest.store.draft);
+      const draft = await page.evaluate(() => window.__quorvaneTest.store.editor.draft);
       assert.equal(draft.template, '940_basic+61');
       assert.equal(draft.mt, 'MT940');
       assert.deepEqual(draft.tags, ['20', '25', '28C', '60F', '61', '62F']);

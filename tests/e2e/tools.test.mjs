@@ -145,8 +145,8 @@ describe('MT ↔ XML', () => {
       await error.waitFor({ state: 'detached' });
 
       await openInEditor.click();
-      await page.waitForFunction(() => window.__quorvaneTest.store.view === 'editor' && window.__quorvaneTest.store.draft);
-      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.draftPath), undefined);
+      await page.waitForFunction(() => window.__quorvaneTest.store.view === 'editor' && window.__quorvaneTest.store.editor.draft);
+      assert.equal(await page.evaluate(() => window.__quorvaneTest.store.editor.draftPath), undefined);
       assert.deepEqual(session.problems, []);
     } finally {
       await harness.close(session);

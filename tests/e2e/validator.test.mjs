@@ -280,7 +280,7 @@ describe('Validator', () => {
       await found(page).getByRole('row', { name: /EDITME/ }).click();
       await page.getByRole('button', { name: 'Open in editor' }).click();
       await page.waitForFunction(() => window.__quorvaneTest.store.view === 'editor');
-      const draft = await page.evaluate(() => ({ mt: window.__quorvaneTest.store.draft?.mt, path: window.__quorvaneTest.store.draftPath ?? null }));
+      const draft = await page.evaluate(() => ({ mt: window.__quorvaneTest.store.editor.draft?.mt, path: window.__quorvaneTest.store.editor.draftPath ?? null }));
       assert.deepEqual(draft, { mt: 'MT900', path: null });
     } finally {
       await harness.close(session);

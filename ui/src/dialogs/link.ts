@@ -2,11 +2,13 @@
 // shows and sends (the same the engine's render computes), how segments read as chips, and what
 // saving or unlinking leaves in the draft.
 import { addDays } from '../lib/format';
-import type { Fields } from '../pages/editor/fields';
-import { currentField, patternFinds } from '../pages/editor/fields';
-import type { DataField } from '../pages/editor/editor';
+import { currentField, type DataField, type Fields } from '../lib/drafts';
+import { patternFinds } from '../lib/standard';
 
 export const EXPRESSION_PLACEHOLDER = 'text, <!RegEx>pattern or <!Param:name>';
+
+/** How long the dialog waits for a pause in typing before the expression is evaluated again. */
+export const EVALUATE_PAUSE_MS = 120;
 
 export interface Point {
   x: number;

@@ -2,13 +2,14 @@ import { describe, expect, it } from 'vitest';
 import { inexactReason, notNumberReason } from '../lib/decimal';
 import { engineDriverPath, runEngine } from '../lib/engine.testkit.mjs';
 import { normaliseAmountInput } from '../lib/format';
+import { TEST_SPEC, TEST_TAGS } from '../lib/spec.testkit';
+import { booksBalances } from '../lib/standard';
 import type { AccountHistory, Transaction } from '../lib/types';
 import {
   applyEdit,
   canSaveStatement,
   canSaveTransaction,
   confirmationsOf,
-  forwardSlots,
   netOf,
   newEntry,
   randomAmount,
@@ -17,21 +18,28 @@ import {
   startTransaction,
   statementProblem,
   statementResult,
+  statementShape,
   transactionNeedsDefaults,
   transactionProblem,
   transactionResult,
   UNCARRIED_DATE_REASON,
   ZERO_AMOUNT_REASON,
+  valueDateKey,
   valueDateOf,
   type FieldMap,
   type StatementForm,
+  type StatementShape,
   type TransactionForm,
 } from './quick';
 
 const DAY = '2025-03-07';
+const DATE_KEY = valueDateKey(new Map(TEST_TAGS.map((tag) => [tag.tag, tag])));
 const templates = (mt: string) => ({ MT900: [{ name: 'd1' }, { name: 'd2' }], MT910: [{ name: 'c1' }], MT940: [{ name: 's940' }], MT942: [{ name: 's942' }], MT950: [] })[mt] ?? [];
 const debitDefaults: FieldMap = { '20_Component1': { text: 'REF' }, '32A_Component1': { expr: '<!Param:Date>' } };
 const creditDefaults: FieldMap = { '21_Component1': { text: 'C' } };
+
+/** What the dialog asks of a statement of the form's type with that many forward slots. */
+const shape = (form: Pick<StatementForm, 'mt'>, forward: number): StatementShape => ({ books: booksBalances(TEST_SPEC, form.mt), forward });
 
 const debit = (fields: FieldMap): Transaction => ({ id: 4, mt: 'MT900', template: 'd2', amount: '12.50', initial: true, fields });
 
@@ -45,11 +53,13 @@ describe('value date of a debit or credit', () => {
     ['five digits: the day', { text: '25030' }, DAY],
     ['no such calendar day: the day', { text: '250230' }, DAY],
   ])('%s', (_name, field, want) => {
-    expect(valueDateOf(debit({ '32A_Component1': field }), DAY)).toBe(want);
+    expect(valueDateOf(debit({ '32A_Component1': field }), DAY, DATE_KEY)).toBe(want);
   });
 
   it('is the day without a 32A field', () => {
-    expect(valueDateOf(debit({}), DAY)).toBe(DAY);
+    expect(valueDateOf(debit({}), DAY, DATE_KEY)).toBe(DAY);
+    // Before the tag tables are known no field is the value date.
+    expect(valueDateOf(debit({ '32A_Component1': { text: '250308' } }), DAY, undefined)).toBe(DAY);
   });
 });
 
@@ -66,17 +76,17 @@ describe('quick transaction', () => {
   });
 
   it('starts a new entry from the type asked for, its first template, the day and a random amount', () => {
-    expect(startTransaction('MT910', undefined, DAY, templates, () => 0.25)).toEqual({
+    expect(startTransaction('MT910', undefined, DAY, DATE_KEY, templates, () => 0.25)).toEqual({
       mt: 'MT910', template: 'c1', amount: '250.00', valueDate: '07/03/2025', initial: false,
     });
   });
 
   it('starts an edited entry from its own values', () => {
-    expect(startTransaction('MT910', debit({ '32A_Component1': { text: '250308' } }), DAY, templates)).toEqual({
+    expect(startTransaction('MT910', debit({ '32A_Component1': { text: '250308' } }), DAY, DATE_KEY, templates)).toEqual({
       mt: 'MT900', template: 'd2', amount: '12.50', valueDate: '08/03/2025', initial: true,
     });
     // A template no longer offered gives way to the type's first.
-    expect(startTransaction('MT900', { ...debit({}), template: 'gone' }, DAY, templates).template).toBe('d1');
+    expect(startTransaction('MT900', { ...debit({}), template: 'gone' }, DAY, DATE_KEY, templates).template).toBe('d1');
   });
 
   const form = (over: Partial<TransactionForm> = {}): TransactionForm => ({ mt: 'MT900', template: 'd1', amount: '10', valueDate: '07/03/2025', initial: false, ...over });
@@ -126,14 +136,14 @@ describe('quick transaction', () => {
     ['0007.50', '7.50'],
     ['1.0000000000000000000000000000000', '1.0000000000000000000000000000'],
   ])('stores the amount %j as %s', (typed, want) => {
-    expect(transactionResult(form({ amount: typed }), DAY, undefined, debitDefaults).amount).toBe(want);
+    expect(transactionResult(form({ amount: typed }), DAY, DATE_KEY, undefined, debitDefaults).amount).toBe(want);
   });
 
   it('writes the day as the date expression and another date as typed yyMMdd', () => {
-    const onDay = transactionResult(form(), DAY, undefined, debitDefaults);
+    const onDay = transactionResult(form(), DAY, DATE_KEY, undefined, debitDefaults);
     expect(onDay.fields?.['32A_Component1']).toEqual({ expr: '<!Param:Date>' });
     expect(onDay.fields?.['20_Component1']).toEqual({ text: 'REF' });
-    const later = transactionResult(form({ valueDate: '8/3/2025' }), DAY, undefined, debitDefaults);
+    const later = transactionResult(form({ valueDate: '8/3/2025' }), DAY, DATE_KEY, undefined, debitDefaults);
     expect(later.fields?.['32A_Component1']).toEqual({ text: '250308' });
     // The defaults handed in are not changed.
     expect(debitDefaults['32A_Component1']).toEqual({ expr: '<!Param:Date>' });
@@ -144,10 +154,10 @@ describe('quick transaction', () => {
     expect(transactionNeedsDefaults({ mt: 'MT900' }, edited)).toBe(false);
     expect(transactionNeedsDefaults({ mt: 'MT910' }, edited)).toBe(true);
     expect(transactionNeedsDefaults({ mt: 'MT900' }, undefined)).toBe(true);
-    const kept = transactionResult(form({ valueDate: '08/03/2025' }), DAY, edited, undefined);
+    const kept = transactionResult(form({ valueDate: '08/03/2025' }), DAY, DATE_KEY, edited, undefined);
     expect(kept.fields).toEqual({ '20_Component1': { text: 'MINE' }, '32A_Component1': { text: '250308' } });
     expect(kept.fields).not.toBe(edited.fields);
-    const credit = transactionResult(form({ mt: 'MT910', template: 'c1' }), DAY, edited, creditDefaults);
+    const credit = transactionResult(form({ mt: 'MT910', template: 'c1' }), DAY, DATE_KEY, edited, creditDefaults);
     expect(credit).toEqual({
       mt: 'MT910', template: 'c1', amount: '10', initial: false,
       fields: { '21_Component1': { text: 'C' }, '32A_Component1': { expr: '<!Param:Date>' } },
@@ -226,7 +236,7 @@ describe('quick statement', () => {
     ['30-digit uncleared funds', { ticked: ['3'], uncleared: '1' + '0'.repeat(29) }, false],
     ['a 30-digit forward value', { ticked: ['3'], forward: ['0', '1' + '0'.repeat(29), '0'] as [string, string, string] }, false],
   ])('%s: can save %s', (_name, over, want) => {
-    expect(canSaveStatement(form(over), rows, 2)).toBe(want);
+    expect(canSaveStatement(form(over), rows, shape(form(over), 2))).toBe(want);
   });
 
   it.each([
@@ -238,29 +248,30 @@ describe('quick statement', () => {
     ['an emptied adjustment', { adjustment: '' }, 'Closing ledger adjustment: type an amount.'],
     ['an MT942, whose amounts are not shown', { mt: 'MT942', adjustment: 'x' }, undefined],
   ])('the reason shown for %s', (_name, over, want) => {
-    expect(statementProblem(form(over), 3)).toBe(want);
+    expect(statementProblem(form(over), shape(form(over), 3))).toBe(want);
   });
 
   it.each([
-    ['MT940 with two tags 65', 'MT940', ['20', '65', '65', '86'], 2],
-    ['MT940 with five tags 65: at most three', 'MT940', ['65', '65', '65', '65', '65'], 3],
-    ['MT940 without tag 65', 'MT940', ['20'], 0],
-    ['MT950 with tag 65', 'MT950', ['65'], 0],
-  ])('%s gives %i forward fields', (_name, mt, tags, want) => {
-    expect(forwardSlots(mt, { tags })).toBe(want);
+    ['MT940 with two tags 65', 'MT940', ['20', '65', '65', '86'], { books: true, forward: 2 }],
+    ['MT940 with five tags 65: at most three', 'MT940', ['65', '65', '65', '65', '65'], { books: true, forward: 3 }],
+    ['MT940 without tag 65', 'MT940', ['20'], { books: true, forward: 0 }],
+    ['MT950 with tag 65', 'MT950', ['65'], { books: true, forward: 0 }],
+    ['MT942 with tag 65', 'MT942', ['65'], { books: false, forward: 0 }],
+  ])('%s asks for %j', (_name, mt, tags, want) => {
+    expect(statementShape(TEST_SPEC, mt, { tags })).toEqual(want);
   });
 
   it('hands back the ticked items in table order and the values its type carries', () => {
     const typed = form({ ticked: ['3', '0', '7'], adjustment: '1,5', uncleared: '2', forward: ['1', '2', '3'], initial: true });
-    expect(statementResult(typed, rows, 2, { '20_Component1': { text: 'S' } })).toEqual({
+    expect(statementResult(typed, rows, shape(typed, 2), { '20_Component1': { text: 'S' } })).toEqual({
       mt: 'MT940', template: 's940', items: [0, 3], initial: true,
       ledgerAdjustment: '1.5', uncleared: '2', forward: ['1', '2'],
       fields: { '20_Component1': { text: 'S' } },
     });
-    expect(statementResult(form({ mt: 'MT950', ticked: ['1'] }), rows, 0, undefined)).toEqual({
+    expect(statementResult(form({ mt: 'MT950', ticked: ['1'] }), rows, shape({ mt: 'MT950' }, 0), undefined)).toEqual({
       mt: 'MT950', template: 's940', items: [1], initial: false, ledgerAdjustment: '0.00', uncleared: '0.00',
     });
-    expect(statementResult(form({ mt: 'MT942' }), rows, 0, undefined)).toEqual({ mt: 'MT942', template: 's940', items: [], initial: false });
+    expect(statementResult(form({ mt: 'MT942' }), rows, shape({ mt: 'MT942' }, 0), undefined)).toEqual({ mt: 'MT942', template: 's940', items: [], initial: false });
     expect(reportedTitle(rows, ['3', '0', '7'], '-100.10')).toBe('Reported entries (2), net -100.10');
   });
 });
@@ -334,13 +345,13 @@ describe('what the dialogs accept, the workspace keeps', () => {
     let refused = 0;
     for (const amount of typedAmounts()) {
       const debit: TransactionForm = { mt: 'MT900', template: 'd1', amount, valueDate: '07/03/2025', initial: false };
-      if (canSaveTransaction(debit)) entries.push({ typed: amount, entry: newEntry(entries.length, transactionResult(debit, DAY, undefined, {})) });
+      if (canSaveTransaction(debit)) entries.push({ typed: amount, entry: newEntry(entries.length, transactionResult(debit, DAY, DATE_KEY, undefined, {})) });
       else if (!transactionProblem(debit)) refusedWithoutReason.push(`debit ${amount}`);
       else refused++;
       // One entry ticked, so that only the amounts can stand in the way.
       const statement: StatementForm = { mt: 'MT940', template: 's940', ticked: ['0'], adjustment: amount, uncleared: amount, forward: [amount, '0', amount], initial: false };
-      if (canSaveStatement(statement, confirmation, 3)) entries.push({ typed: amount, entry: newEntry(entries.length, statementResult(statement, [], 3, {})) });
-      else if (!statementProblem(statement, 3)) refusedWithoutReason.push(`statement ${amount}`);
+      if (canSaveStatement(statement, confirmation, shape(statement, 3))) entries.push({ typed: amount, entry: newEntry(entries.length, statementResult(statement, [], shape(statement, 3), {})) });
+      else if (!statementProblem(statement, shape(statement, 3))) refusedWithoutReason.push(`statement ${amount}`);
       else refused++;
     }
     expect(refusedWithoutReason).toEqual([]);

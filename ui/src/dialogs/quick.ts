@@ -5,12 +5,17 @@
 import { decimalReason, readEngineDecimal } from '../lib/decimal';
 import { plainCopy } from '../lib/drafts';
 import { normaliseAmountInput, parseInputDate, toInputDate } from '../lib/format';
-import type { AccountHistory, Integer, MessageTemplate, Transaction } from '../lib/types';
+import { booksBalances, componentKey, maxOccurrences, typeSpec, type TypeTable } from '../lib/standard';
+import type { AccountHistory, Integer, MessageTemplate, StructureEntry, TagSpec, Transaction } from '../lib/types';
 
 export type FieldMap = Record<string, { text?: string; expr?: string }>;
 
 export const DATE_EXPRESSION = '<!Param:Date>';
-const VALUE_DATE_KEY = '32A_Component1';
+
+/** The key of the value date a debit or credit carries in 32A; none before the tag tables are known. */
+export function valueDateKey(schemas: ReadonlyMap<string, Pick<TagSpec, 'components'>>): string | undefined {
+  return componentKey(schemas.get('32A'), 'date');
+}
 
 /** The chosen template while the type offers it, else the type's first template (or none). */
 export function fitTemplate(chosen: string, offered: readonly Pick<MessageTemplate, 'name'>[]): string {
@@ -44,8 +49,8 @@ export function typedAmount(label: string, text: string): { kept: string } | { r
  * standard reads a two-digit year (00–79 → 20yy, 80–99 → 19yy); otherwise (an expression, no
  * field, another text, no such calendar day) the current day.
  */
-export function valueDateOf(entry: Transaction | undefined, day: string): string {
-  const field = (entry?.fields as FieldMap | undefined)?.[VALUE_DATE_KEY];
+export function valueDateOf(entry: Transaction | undefined, day: string, dateKey: string | undefined): string {
+  const field = dateKey === undefined ? undefined : (entry?.fields as FieldMap | undefined)?.[dateKey];
   if (!field || field.expr || !/^\d{6}$/.test(field.text ?? '')) return day;
   const text = field.text as string;
   const yy = Number(text.slice(0, 2));
@@ -83,6 +88,7 @@ export function startTransaction(
   mt: string,
   edited: Transaction | undefined,
   day: string,
+  dateKey: string | undefined,
   templates: (mt: string) => readonly Pick<MessageTemplate, 'name'>[],
   random: () => number = Math.random,
 ): TransactionForm {
@@ -91,7 +97,7 @@ export function startTransaction(
     mt: type,
     template: fitTemplate(edited ? String(edited.template ?? '') : '', templates(type)),
     amount: edited ? String(edited.amount ?? '') : randomAmount(random),
-    valueDate: toInputDate(edited ? valueDateOf(edited, day) : day),
+    valueDate: toInputDate(edited ? valueDateOf(edited, day, dateKey) : day),
     initial: edited ? edited.initial === true : false,
   };
 }
@@ -140,18 +146,22 @@ export interface EntryResult {
  * needed when `transactionNeedsDefaults`; the value date goes into 32A as the date expression
  * when it is the day, else as typed yyMMdd.
  */
-export function transactionResult(form: TransactionForm, day: string, edited: Transaction | undefined, defaults: FieldMap | undefined): EntryResult {
+export function transactionResult(
+  form: TransactionForm,
+  day: string,
+  dateKey: string | undefined,
+  edited: Transaction | undefined,
+  defaults: FieldMap | undefined,
+): EntryResult {
   const typed = typedAmount('Amount', form.amount);
   const amount = ('kept' in typed ? typed.kept : '').replace(/^-/, '');
   const fields: FieldMap = plainCopy(transactionNeedsDefaults(form, edited) ? (defaults ?? {}) : ((edited?.fields as FieldMap | undefined) ?? {}));
   const date = parseInputDate(form.valueDate) ?? day;
-  fields[VALUE_DATE_KEY] = date === day ? { expr: DATE_EXPRESSION } : { text: date.slice(2, 4) + date.slice(5, 7) + date.slice(8, 10) };
+  if (dateKey !== undefined) fields[dateKey] = date === day ? { expr: DATE_EXPRESSION } : { text: date.slice(2, 4) + date.slice(5, 7) + date.slice(8, 10) };
   return { mt: form.mt, template: form.template, amount, initial: form.initial, fields };
 }
 
 // ---- Quick statement -----------------------------------------------------------------------
-
-export const STATEMENT_TYPES = ['MT942', 'MT940', 'MT950'] as const;
 
 export interface ConfirmationRow {
   id: Integer;
@@ -217,10 +227,23 @@ export function statementTitle(edited: Transaction | undefined): string {
   return edited ? `Edit statement ${edited.id}` : 'Quick statement';
 }
 
-/** How many forward balances a template's MT940 carries: its tags 65, at most three. */
-export function forwardSlots(mt: string, template: Pick<MessageTemplate, 'tags'> | undefined): number {
-  if (mt !== 'MT940' || !template) return 0;
-  return Math.min(3, template.tags.filter((tag) => tag === '65').length);
+/** How many forward balances a template carries: its tags 65, at most as many as the type takes. */
+export function forwardSlots(structure: readonly StructureEntry[], template: Pick<MessageTemplate, 'tags'> | undefined): number {
+  if (!template) return 0;
+  return Math.min(maxOccurrences(structure, '65'), template.tags.filter((tag) => tag === '65').length);
+}
+
+/**
+ * What the dialog asks of a statement: the closing adjustment and uncleared funds of a type that
+ * books balances, and as many forward balances as the template carries.
+ */
+export interface StatementShape {
+  books: boolean;
+  forward: number;
+}
+
+export function statementShape(types: TypeTable, mt: string, template: Pick<MessageTemplate, 'tags'> | undefined): StatementShape {
+  return { books: booksBalances(types, mt), forward: forwardSlots(typeSpec(types, mt)?.structure ?? [], template) };
 }
 
 const orZero = (value: unknown) => (value === undefined || value === null || value === '' ? '0.00' : String(value));
@@ -268,18 +291,18 @@ export function reportedTitle(rows: readonly ConfirmationRow[], ticked: readonly
  * The amounts the dialog shows for the statement's type (and the template's `forward` slots), in
  * its order, each with its label: only these are stored, so only these can stand in the way.
  */
-function statementAmounts(form: StatementForm, forward: number): { label: string; text: string }[] {
-  if (form.mt !== 'MT940' && form.mt !== 'MT950') return [];
+function statementAmounts(form: StatementForm, shape: StatementShape): { label: string; text: string }[] {
+  if (!shape.books) return [];
   return [
     { label: 'Closing ledger adjustment', text: form.adjustment },
     { label: 'Uncleared funds', text: form.uncleared },
-    ...form.forward.slice(0, form.mt === 'MT940' ? forward : 0).map((text, i) => ({ label: `Forward balance +${i + 1}`, text })),
+    ...form.forward.slice(0, shape.forward).map((text, i) => ({ label: `Forward balance +${i + 1}`, text })),
   ];
 }
 
 /** Why a statement cannot be saved as typed: the first amount shown that the workspace cannot keep. */
-export function statementProblem(form: StatementForm, forward: number): string | undefined {
-  for (const { label, text } of statementAmounts(form, forward)) {
+export function statementProblem(form: StatementForm, shape: StatementShape): string | undefined {
+  for (const { label, text } of statementAmounts(form, shape)) {
     const amount = typedAmount(label, text);
     if ('reason' in amount) return amount.reason;
   }
@@ -287,28 +310,28 @@ export function statementProblem(form: StatementForm, forward: number): string |
 }
 
 /** The statement's amounts as the workspace keeps them, in the dialog's order ('' where refused). */
-function keptAmounts(form: StatementForm, forward: number): string[] {
-  return statementAmounts(form, forward).map(({ label, text }) => {
+function keptAmounts(form: StatementForm, shape: StatementShape): string[] {
+  return statementAmounts(form, shape).map(({ label, text }) => {
     const amount = typedAmount(label, text);
     return 'kept' in amount ? amount.kept : '';
   });
 }
 
-export function canSaveStatement(form: StatementForm, rows: readonly ConfirmationRow[], forward: number): boolean {
-  if (form.template === '' || statementProblem(form, forward) !== undefined) return false;
-  if (form.mt === 'MT942') return true;
-  return tickedItems(rows, form.ticked).length > 0 || !isZero(keptAmounts(form, forward)[0]);
+export function canSaveStatement(form: StatementForm, rows: readonly ConfirmationRow[], shape: StatementShape): boolean {
+  if (form.template === '' || statementProblem(form, shape) !== undefined) return false;
+  if (!shape.books) return true;
+  return tickedItems(rows, form.ticked).length > 0 || !isZero(keptAmounts(form, shape)[0]);
 }
 
 /** What a saved statement hands back; `defaults` (the type's default fields) only for a new one. */
-export function statementResult(form: StatementForm, rows: readonly ConfirmationRow[], forward: number, defaults: FieldMap | undefined): EntryResult {
+export function statementResult(form: StatementForm, rows: readonly ConfirmationRow[], shape: StatementShape, defaults: FieldMap | undefined): EntryResult {
   const result: EntryResult = { mt: form.mt, template: form.template, items: tickedItems(rows, form.ticked), initial: form.initial };
-  const [adjustment, uncleared, ...forwards] = keptAmounts(form, forward);
-  if (form.mt === 'MT940' || form.mt === 'MT950') {
+  const [adjustment, uncleared, ...forwards] = keptAmounts(form, shape);
+  if (shape.books) {
     result.ledgerAdjustment = adjustment;
     result.uncleared = uncleared;
   }
-  if (form.mt === 'MT940' && forward > 0) result.forward = forwards;
+  if (shape.books && shape.forward > 0) result.forward = forwards;
   if (defaults) result.fields = plainCopy(defaults);
   return result;
 }

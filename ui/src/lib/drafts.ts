@@ -1,7 +1,8 @@
 // How a draft for the Message Editor comes about without asking the engine: entry mode for one
 // history entry (the draft holds a copy of the entry's fields, previewed through the first
 // account that uses its history), and writing those fields back.
-import { accountKey, sameId } from './generation';
+import { accountKey } from './accounts';
+import { sameId } from './generation';
 import type { AccountHistory, Integer, MessageTemplate, Transaction, Workspace } from './types';
 
 /** A draft as the engine reads and answers it. */
@@ -13,6 +14,24 @@ export interface Draft {
   template: string;
   autoBalance: boolean;
   [key: string]: unknown;
+}
+
+/** One field value of a draft: typed text, or an expression worked out when it is rendered. */
+export interface DataField {
+  text?: string;
+  expr?: string;
+}
+
+/** A draft's field values by component key. */
+export type Fields = Record<string, unknown>;
+
+function asField(value: unknown): DataField | undefined {
+  return value !== null && typeof value === 'object' ? (value as DataField) : undefined;
+}
+
+/** The field a key edits: its own, else the fallback key's (line 1's, for a later occurrence). */
+export function currentField(fields: Fields, key: string, fallback?: string): DataField | undefined {
+  return asField(fields[key]) ?? (fallback ? asField(fields[fallback]) : undefined);
 }
 
 export interface EntryRef {

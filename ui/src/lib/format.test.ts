@@ -1,12 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import {
   addDays,
+  dateInput,
   countLabel,
   decimalsOf,
   displayAmount,
   displayDate,
   isNegativeAmount,
-  isStatementType,
+  newHistoryName,
   normaliseAmountInput,
   parseInputDate,
   toInputDate,
@@ -85,9 +86,25 @@ describe('labels and names', () => {
     expect(countLabel(0, 'message')).toBe('0 messages');
     expect(countLabel(1234, 'message')).toBe((1234).toLocaleString() + ' messages');
     expect(countLabel(2, 'entry', 'entries')).toBe('2 entries');
-    expect(isStatementType('MT942')).toBe(true);
-    expect(isStatementType('MT900')).toBe(false);
     expect(uniqueName('Param', ['Param', 'Param 2'])).toBe('Param 3');
     expect(uniqueName('Param', [])).toBe('Param');
+    expect(newHistoryName([{ name: 'New history' }, { name: 'Other' }])).toBe('New history 2');
+  });
+});
+
+describe('dates a user picks', () => {
+  it.each([
+    ['2024-02-29', '2024-02-29'],
+    ['0000-01-01', '0000-01-01'],
+    ['9999-12-31', '9999-12-31'],
+    ['2023-02-29', undefined],
+    ['2025-04-31', undefined],
+    ['2025-13-01', undefined],
+    ['2025-00-10', undefined],
+    ['', undefined],
+    ['+10000-01-01', undefined],
+    ['01/02/2025', undefined],
+  ])('%s', (text, want) => {
+    expect(dateInput(text)).toBe(want);
   });
 });

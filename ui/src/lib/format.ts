@@ -7,6 +7,12 @@ export const minorUnitsTable: Record<number, readonly string[]> = {
   4: ['CLF', 'UYW'],
 };
 
+/**
+ * A currency of two decimals, for figures that belong to no one account: a history may be used by
+ * accounts of several currencies, so its balances are worked out and shown with two decimals.
+ */
+export const TWO_DECIMAL_CURRENCY = 'GBP';
+
 export const messageTypeLabels: Record<string, string> = {
   MT900: 'Debit (MT900)',
   MT910: 'Credit (MT910)',
@@ -50,6 +56,21 @@ export function parseInputDate(text: string): string | undefined {
   const check = new Date(`${iso}T00:00:00Z`);
   if (Number.isNaN(check.getTime()) || check.toISOString().slice(0, 10) !== iso) return undefined;
   return iso;
+}
+
+/**
+ * A date from a date input (yyyy-mm-dd) when it is a real calendar date within 0000-01-01 …
+ * 9999-12-31, else undefined (the field keeps its last valid date).
+ */
+export function dateInput(text: string): string | undefined {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text.trim());
+  if (!match) return undefined;
+  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  if (month < 1 || month > 12 || day < 1) return undefined;
+  const at = new Date(0);
+  at.setUTCFullYear(year, month - 1, day);
+  if (at.getUTCFullYear() !== year || at.getUTCMonth() !== month - 1 || at.getUTCDate() !== day) return undefined;
+  return `${match[1]}-${match[2]}-${match[3]}`;
 }
 
 /** The date that many calendar days later (negative allowed), counted in UTC. */
@@ -100,7 +121,7 @@ function roundDecimalText(text: string, decimals: number): { negative: boolean; 
  * The amount with British grouping and exactly the currency's decimals (halves away from zero);
  * a value that is not a number is shown unchanged, a missing one counts as zero.
  */
-export function displayAmount(amount: string | number | null | undefined, currency = 'GBP'): string {
+export function displayAmount(amount: string | number | null | undefined, currency = TWO_DECIMAL_CURRENCY): string {
   const text = amount === null || amount === undefined || amount === '' ? '0' : String(amount);
   const decimals = decimalsOf(currency);
   const rounded = roundDecimalText(text, decimals);
@@ -128,10 +149,6 @@ export function normaliseAmountInput(text: string): string | undefined {
   return value.endsWith('.') ? value.slice(0, -1) : value;
 }
 
-export function isStatementType(mt: string): boolean {
-  return mt === 'MT940' || mt === 'MT942' || mt === 'MT950';
-}
-
 /** "1 message", "0 messages", "1,234 messages". */
 export function countLabel(count: number, noun: string, plural = noun + 's'): string {
   return `${count.toLocaleString()} ${count === 1 ? noun : plural}`;
@@ -144,6 +161,14 @@ export function uniqueName(base: string, taken: readonly string[]): string {
     const candidate = `${base} ${n}`;
     if (!taken.includes(candidate)) return candidate;
   }
+}
+
+/** The name a new history takes, on the Data page or the Account Histories page alike. */
+export const NEW_HISTORY = 'New history';
+
+/** "New history", or the first free "New history 2", … when that name is taken. */
+export function newHistoryName(histories: readonly { name: string }[]): string {
+  return uniqueName(NEW_HISTORY, histories.map((history) => history.name));
 }
 
 /** A FIN text for display: each CR LF becomes one line break. Copies keep the text itself. */

@@ -1,20 +1,9 @@
 // Generation runs: ask the engine for the messages of a selection, have the host write them,
 // then record which entries were generated. The rules are plain functions over plain data so
 // that the store only wires them to its members.
+import { findAccount } from './accounts';
 import type { Account, Generated, GenerateResult, GenerationReport, Integer, Issue, Workspace } from './types';
 import { errorText } from './bridge';
-
-/** The key of an account as generation and the pages name it: BIC, slash, account number. */
-export function accountKey(account: Pick<Account, 'bic' | 'number'>): string {
-  return `${account.bic}/${account.number}`;
-}
-
-export function findAccount(ws: Workspace, environment: string, user: string, key: string): Account | undefined {
-  return ws.environments
-    .find((env) => env.name === environment)
-    ?.users.find((u) => u.name === user)
-    ?.accounts.find((account) => accountKey(account) === key);
-}
 
 /** Ids compare by their digits, so a number and a BigInt of one value are one id. */
 export function sameId(a: Integer, b: Integer): boolean {

@@ -76,7 +76,8 @@ describe('LiveRequest', () => {
     await vi.runAllTimersAsync();
     sent[2].answer.reject('late');
     await vi.runAllTimersAsync();
-    expect(shown).toEqual(['error: Error: bad', 'four']);
+    // A failure reads as every page shows one (errorText): an Error by its message.
+    expect(shown).toEqual(['error: bad', 'four']);
   });
 
   it('lets an answer on its way land while the next request waits for its pause', async () => {

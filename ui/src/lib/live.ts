@@ -4,6 +4,8 @@
 // `LatestAnswers`, which numbers the requests and lets only an answer at least as new as the one
 // shown through, and `Debounce`, which runs the newest request once the typing has paused.
 
+import { errorText } from './bridge';
+
 export class LatestAnswers {
   private issued = 0;
   private shown = 0;
@@ -96,7 +98,7 @@ export class LiveRequest<T> {
         if (this.answers.accept(ticket)) this.show(answer);
       },
       (error: unknown) => {
-        if (this.answers.accept(ticket)) this.fail(typeof error === 'string' ? error : String(error));
+        if (this.answers.accept(ticket)) this.fail(errorText(error));
       },
     );
     return request;

@@ -1,14 +1,14 @@
 // The interface's one state object. It holds the workspace (the only thing that is saved) and
 // everything the pages share: the engine's specification tables, the folders and version, the
-// view shown, the status line, the selection, and the editor's state. Every change to the
+// view shown, the status line, the selection, and the editor's session. Every change to the
 // workspace reaches the disk through the automatic save; pages never write the workspace file
 // themselves.
 import { flushSync } from 'svelte';
+import { accountsUsing } from './accounts';
 import { AutoSaver, closeQuestion, type FlushOutcome } from './autosave';
 import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
 import { askYesNo } from './dialogs';
-import { todayDate } from './format';
-import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from './drafts';
+import { EditorSession } from '../pages/editor/session.svelte';
 import * as generation from './generation';
 import { RawJson, stringifyJson } from './json';
 import { holdDays, holdWorkspaceDays, WorkspaceTracker } from './tracking.svelte';
@@ -33,19 +33,6 @@ import {
   type User,
   type Workspace,
 } from './types';
-
-export interface EditorContext {
-  date: string;
-  accountNumber: string;
-  bic: string;
-  receiverBic: string;
-  currency: string;
-  [key: string]: unknown;
-}
-
-
-
-export type { EntryRef } from './drafts';
 
 /** Resolves once the frame after the current one has been painted (at once where nothing paints). */
 function afterPaint(): Promise<void> {
@@ -84,18 +71,8 @@ export class UiStore {
   history = $state<string | undefined>(undefined);
   day = $state<string | undefined>(undefined);
   target = $state<AccountRef | undefined>(undefined);
-  draft = $state<Draft | undefined>(undefined);
-  draftPath = $state<string | undefined>(undefined);
-  draftSeed = $state<Integer>(1);
-  draftRow = $state(0);
-  entry = $state<EntryRef | undefined>(undefined);
-  editorContext = $state<EditorContext>({
-    date: todayDate(),
-    accountNumber: '12345678',
-    bic: 'KAVRGB20XXX',
-    receiverBic: 'CRPTGB20XXX',
-    currency: 'GBP',
-  });
+  /** The Message Editor's draft and where it came from; other pages open drafts through it. */
+  readonly editor: EditorSession = new EditorSession(this);
   libraryName = $state<string | undefined>(undefined);
 
   /** Tag name → its entry in the standard's tag tables, rebuilt whenever `spec` changes. */
@@ -340,17 +317,7 @@ export class UiStore {
 
   /** Every account that names the history, in workspace order. */
   accountsUsing(historyName: string): AccountRef[] {
-    const found: AccountRef[] = [];
-    for (const env of this.ws.environments) {
-      for (const user of env.users) {
-        for (const account of user.accounts) {
-          if (account.history === historyName) {
-            found.push({ environment: env.name, user: user.name, account: `${account.bic}/${account.number}` });
-          }
-        }
-      }
-    }
-    return found;
+    return accountsUsing(this.ws, historyName);
   }
 
   /**
@@ -380,64 +347,6 @@ export class UiStore {
   /** Records each message's entry id in its account's `used` list. */
   markUsed(messages: readonly Generated[]): void {
     generation.markUsed(this.ws, messages);
-  }
-
-  /**
-   * A new draft of a type for the Message Editor, with the template's tags (or the type's default
-   * tags). A rejection reaches the caller and changes nothing.
-   */
-  async newDraft(mt: string, template?: MessageTemplate): Promise<void> {
-    const defaultTags = this.mtSpec(mt)?.defaultTags;
-    const draft = await callEngine<Draft>('newDraft', {
-      mt,
-      tags: startingTags(template, defaultTags),
-      template: template?.name ?? '',
-    });
-    this.draft = draft;
-    this.draftPath = undefined;
-    this.entry = undefined;
-    this.draftRow = 0;
-    this.draftSeed = newSeed();
-    this.go('editor');
-  }
-
-  /** Opens a message text (FIN or XML) as the editor's draft; `path` when it came from a file. */
-  async openText(text: string, path?: string): Promise<void> {
-    const draft = await callEngine<Draft>('openMessage', { text });
-    this.draft = draft;
-    this.draftPath = path;
-    this.entry = undefined;
-    this.draftRow = 0;
-    this.go('editor');
-  }
-
-  /** Starts entry mode: the editor edits a copy of one history entry's fields. */
-  editEntry(history: AccountHistory, entry: Transaction): void {
-    const template = this.template(typeof entry.template === 'string' ? entry.template : undefined);
-    const defaultTags = this.mtSpec(String(entry.mt ?? ''))?.defaultTags;
-    this.entry = entryRef(this.ws, history.name, entry.id);
-    this.draft = entryDraft(entry, template, defaultTags);
-    this.draftPath = undefined;
-    this.go('editor');
-  }
-
-  /**
-   * Writes the draft's fields back into the entry of entry mode. False, with nothing changed,
-   * when the history or the entry no longer exists.
-   */
-  saveEntry(): boolean {
-    const ref = this.entry;
-    const draft = this.draft;
-    if (!ref || !draft) return false;
-    const history = this.findHistory(ref.history);
-    const entry = findEntry(history, ref.id);
-    if (!history || !entry) return false;
-    entry.fields = $state.snapshot(draft.fields) as Transaction['fields'];
-    const day = history.days.find((d) => d.transactions.includes(entry));
-    if (day) this.daysChanged(history, day);
-    else this.daysChanged(history);
-    this.say(`Saved the fields of entry ${ref.id} in ${ref.history}`);
-    return true;
   }
 
   /** Empties the `used` list of each account. */

@@ -159,9 +159,9 @@ describe('UiStore automatic saving', () => {
       "an entry's fields saved from the editor",
       (store) => {
         const history = store.findHistory('H2')!;
-        store.editEntry(history, history.days[1].transactions[0]);
-        store.draft!.fields = { '20_Component1': { value: 'NEW' } };
-        store.saveEntry();
+        store.editor.editEntry(history, history.days[1].transactions[0]);
+        store.editor.draft!.fields = { '20_Component1': { value: 'NEW' } };
+        store.editor.saveEntry();
       },
       (saved) => saved.histories[1].days[1].transactions[0].fields,
       { '20_Component1': { value: 'NEW' } },
@@ -403,48 +403,6 @@ describe('UiStore generation runs', () => {
     finish({ messages: [], notes: [] });
     await first;
     expect(calls.filter((call) => call.payload.cmd === '"generate"')).toHaveLength(1);
-    store.dispose();
-  });
-});
-
-describe('UiStore drafts for the editor', () => {
-  afterEach(() => setTransport(undefined));
-
-  it('opens a new draft, a message text, and an entry; a rejection changes nothing', async () => {
-    const draft = { mt: 'MT900', tags: ['20'], lines: 0, fields: {}, template: '', autoBalance: false };
-    const calls = standardShell({
-      newDraft: () => draft,
-      openMessage: () => ({ ...draft, mt: 'MT910' }),
-    });
-    const store = new UiStore();
-    await store.init();
-
-    await store.newDraft('MT900', store.template('T2'));
-    const sent = JSON.parse(calls.at(-1)!.payload.args);
-    expect(sent).toEqual({ mt: 'MT900', tags: [], template: 'T2' });
-    expect([store.view, store.draftPath, store.draftRow]).toEqual(['editor', undefined, 0]);
-    store.draftSeed = 77;
-
-    await store.openText('{1:...}', '/m/a.txt');
-    expect([store.draft?.mt, store.draftPath, store.draftSeed]).toEqual(['MT910', '/m/a.txt', 77]);
-
-    setTransport(async () => '{"error":"unreadable"}');
-    await expect(store.openText('junk')).rejects.toBe('unreadable');
-    expect(store.draftPath).toBe('/m/a.txt');
-
-    const history = store.findHistory('H2')!;
-    const entry = history.days[0].transactions[0];
-    entry.fields = { '20_Component1': { value: 'OLD' } };
-    store.editEntry(history, entry);
-    expect(store.entry).toEqual({ history: 'H2', id: 7, environment: 'UAT', user: 'ann', account: 'B1/1' });
-    (store.draft!.fields as Record<string, { value: string }>)['20_Component1'].value = 'NEW';
-    expect((entry.fields as Record<string, { value: string }>)['20_Component1'].value).toBe('OLD');
-    expect(store.saveEntry()).toBe(true);
-    expect((entry.fields as Record<string, { value: string }>)['20_Component1'].value).toBe('NEW');
-    expect(store.status).toBe('Saved the fields of entry 7 in H2');
-
-    history.days[0].transactions.splice(0, 1);
-    expect(store.saveEntry()).toBe(false);
     store.dispose();
   });
 });

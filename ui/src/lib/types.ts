@@ -82,7 +82,7 @@ export interface Choice {
   label: string;
 }
 
-/** What a component means, whatever its key or label (the engine's role names). */
+/** What a component means, whatever its key or label: the engine's role names, held against them by the shell's interface-copies test. */
 export type ComponentRole =
   | 'reference'
   | 'servicerReference'
@@ -157,6 +157,12 @@ export interface MessageTypeSpec {
   title: string;
   structure: StructureEntry[];
   defaultTags: string[];
+  /** A statement of the account (not a single debit or credit). */
+  statement: boolean;
+  /** A statement whose balances follow from the day's entries. */
+  booksBalances: boolean;
+  /** The tags of which a message may carry any number of fields. */
+  unboundedTags: string[];
 }
 
 /** A built-in value an expression may use. */
@@ -278,4 +284,27 @@ export interface GenerationReport {
   folder: string;
   written: number;
   invalid: number;
+}
+
+/** One block-4 field of a message as read. */
+export interface FinField {
+  tag: string;
+  value: string;
+}
+
+/** One message as the engine read it. */
+export interface FinMessage {
+  header: Record<string, string>;
+  direction: string;
+  block3: string | null;
+  fields: FinField[];
+  block5: string | null;
+  problems?: string[];
+}
+
+/** One element of the engine's `validate` answer: a message found in the text. */
+export interface Validated {
+  text: string;
+  message: FinMessage;
+  issues: Issue[];
 }

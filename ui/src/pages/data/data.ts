@@ -3,7 +3,7 @@
 // their questions, the Generate and CSV menus, and moving accounts and datasets through CSV files.
 // Everything here works on plain workspace data; the page only wires it to the store.
 import { uniqueName } from '../../lib/format';
-import { accountKey } from '../../lib/generation';
+import { accountKey } from '../../lib/accounts';
 import type { Account, AccountHistory, Environment, Selection, User, Workspace } from '../../lib/types';
 import { CELL_EXTRA_PX, columnWidth } from '../../widgets/figures';
 import { underButton, type MenuPlace } from '../../widgets/menu';
@@ -12,7 +12,6 @@ import { errorText } from '../../lib/bridge';
 export const NEW_ENVIRONMENT = 'New environment';
 /** New users are named like the sample users, by an e-mail address. */
 export const NEW_USER = 'new.user@example.com';
-export const NEW_HISTORY = 'New history';
 
 /** Menus open no further right than this many pixels from the window's right edge. */
 export const MENU_ROOM = 260;
@@ -23,10 +22,6 @@ export function newEnvironmentName(ws: Workspace): string {
 
 export function newUserName(env: Environment): string {
   return uniqueName(NEW_USER, env.users.map((user) => user.name));
-}
-
-export function newHistoryName(ws: Workspace): string {
-  return uniqueName(NEW_HISTORY, ws.histories.map((history) => history.name));
 }
 
 export function accountCount(env: Environment): number {

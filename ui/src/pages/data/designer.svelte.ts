@@ -2,7 +2,7 @@
 // in the tree, which name is being renamed, which accounts are selected (a selection belongs to
 // one user), the account form, and the CSV flows, during an import of which editing waits. The
 // page lays this out; the workspace and the tree's selection stay in the store.
-import { accountKey } from '../../lib/generation';
+import { accountKey } from '../../lib/accounts';
 import type { UiStore } from '../../lib/store.svelte';
 import type { Account, Environment } from '../../lib/types';
 import type { MenuItem } from '../../widgets/Menu.svelte';

@@ -50,7 +50,7 @@ describe('saving from the editor', () => {
       readText: async (path) => (read.push(path), ''),
       openText: async () => {},
       useCopy: () => {},
-      knownTags: new Set(),
+      known: { types: new Set(), tags: new Set() },
     });
     expect([status, read]).toEqual([undefined, []]);
   });

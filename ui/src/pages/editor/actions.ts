@@ -2,8 +2,9 @@
 // a template, open a message file, save it (asking for a file where it has none), add a field in the engine's order, and switch
 // the account an entry is previewed for. The page passes the store, dialogs and engine in.
 import type { TemplateChoice } from '../../dialogs/template';
+import { errorText } from '../../lib/bridge';
 import type { Draft, EntryRef } from '../../lib/drafts';
-import type { MessageTemplate } from '../../lib/types';
+import type { MessageTemplate, StructureEntry } from '../../lib/types';
 import { linesAfterAdd, openMessageFile, removeTag, saveMessage, suggestedName, type OpenSteps, type SaveSteps } from './editor';
 import type { PreviewChoice } from './values';
 
@@ -23,7 +24,7 @@ export async function createDraft(choice: TemplateChoice, steps: CreateSteps): P
     await steps.newDraft(choice.mt, template);
     return undefined;
   } catch (error) {
-    return `Cannot create a ${choice.mt} message: ${String(error)}`;
+    return `Cannot create a ${choice.mt} message: ${errorText(error)}`;
   }
 }
 
@@ -80,7 +81,7 @@ export async function addField(draft: Draft, tags: string[], tag: string, steps:
     draft.lines = linesAfterAdd(tag, draft.lines);
     return true;
   } catch (error) {
-    return `Cannot add field ${tag}: ${String(error)}`;
+    return `Cannot add field ${tag}: ${errorText(error)}`;
   }
 }
 
@@ -102,7 +103,8 @@ export type DraftEdit =
   /** A field typed as raw text (starting from what it shows) or back to its components. */
   | { kind: 'raw'; key: string; on: boolean; current: string }
   | { kind: 'lines'; lines: number }
-  | { kind: 'remove'; tag: string };
+  /** A panel removed, with the structure of the draft's type. */
+  | { kind: 'remove'; tag: string; structure: readonly StructureEntry[] };
 
 export function applyEdit(draft: Draft, edit: DraftEdit): void {
   switch (edit.kind) {
@@ -117,7 +119,7 @@ export function applyEdit(draft: Draft, edit: DraftEdit): void {
       draft.lines = edit.lines;
       break;
     case 'remove': {
-      const next = removeTag(draft.tags, draft.lines, edit.tag);
+      const next = removeTag(draft.tags, draft.lines, edit.tag, edit.structure);
       draft.tags = next.tags;
       draft.lines = next.lines;
       break;

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Draft } from '../../lib/drafts';
+import { TEST_SPEC, TEST_TAGS } from '../../lib/spec.testkit';
+import { messageTypes } from '../../lib/standard';
 import type { BlockField, Issue, RenderedMessage, StructureEntry, TagSpec } from '../../lib/types';
 import {
   addOffer,
@@ -39,6 +41,9 @@ const MT940: StructureEntry[] = [
 const schema = (tag: string, wire = tag): TagSpec => ({ tag, wire, name: `name ${tag}`, format: '', perRow: false, components: [] });
 const SCHEMAS = new Map(['20', '21', '25', '28C', '60F', '60M', '61', '61+86', '62F', '62M', '64', '65', '86'].map((tag) => [tag, schema(tag, tag === '61+86' ? '86' : tag)]));
 
+// The statement lines' narrative as the engine names its components.
+const NARRATIVE = new Map(TEST_TAGS.map((tag) => [tag.tag, tag]));
+
 // A statement as the engine lists its block 4: the second field's continuation line, and the
 // closing 86's line that looks like a field of its own, stay lines of their fields.
 const field = (tag: string, occurrence: number | null, text: string, line?: number): BlockField => (line === undefined ? { tag, occurrence, text } : { tag, occurrence, line, text });
@@ -76,9 +81,9 @@ describe('reading block 4 of a render', () => {
   it('routes a narrative finding to the statement lines and the closing one to 86', () => {
     const issue = (tag: string, field: number | null, component?: string): Issue => ({ severity: 'error', field, tag, component, message: `${tag}@${field}` });
     const issues = [issue('61', 1), issue('86', 2), issue('86', 6), issue('86', null, '61_86_Line1'), issue('86', null), issue('20', 0)];
-    expect(panelIssues(issues, STATEMENT, '61').map((i) => i.message)).toEqual(['61@1', '86@2', '86@null']);
-    expect(panelIssues(issues, STATEMENT, '86').map((i) => i.message)).toEqual(['86@6', '86@null']);
-    expect(panelIssues(issues, STATEMENT, '20').map((i) => i.message)).toEqual(['20@0']);
+    expect(panelIssues(issues, STATEMENT, '61', NARRATIVE).map((i) => i.message)).toEqual(['61@1', '86@2', '86@null']);
+    expect(panelIssues(issues, STATEMENT, '86', NARRATIVE).map((i) => i.message)).toEqual(['86@6', '86@null']);
+    expect(panelIssues(issues, STATEMENT, '20', NARRATIVE).map((i) => i.message)).toEqual(['20@0']);
   });
 });
 
@@ -98,7 +103,7 @@ describe('the header', () => {
 
 describe('panels, adding and removing', () => {
   it('lists one panel per tag with its rows; the narrative and unknown tags get none', () => {
-    const panels = panelList({ tags: ['20', '61', '61+86', '62F', '65', '65', '65', '99'], lines: 4 }, SCHEMAS);
+    const panels = panelList({ tags: ['20', '61', '61+86', '62F', '65', '65', '65', '99'], lines: 4 }, SCHEMAS, MT940);
     expect(panels.map((p) => [p.tag, p.rows])).toEqual([
       ['20', 1],
       ['61', 4],
@@ -137,7 +142,7 @@ describe('panels, adding and removing', () => {
     ['61', ['20', '61', '61+86', '62F'], 3, ['20', '62F'], 0],
     ['86', ['20', '61', '61+86', '86'], 1, ['20', '61', '61+86'], 1],
   ])('removing %s', (tag, tags, lines, left, linesLeft) => {
-    expect(removeTag(tags, lines, tag)).toEqual({ tags: left, lines: linesLeft });
+    expect(removeTag(tags, lines, tag, MT940)).toEqual({ tags: left, lines: linesLeft });
   });
 
   it('adding 61 to a draft without lines gives it one line', () => {
@@ -177,7 +182,7 @@ describe('head texts and save names', () => {
 });
 
 const DRAFT: Draft = { mt: 'MT940', tags: ['20', '61'], lines: 1, fields: { '20_Component1': { text: 'A' } }, template: '', autoBalance: true };
-const KNOWN = new Set(SCHEMAS.keys());
+const KNOWN = { types: new Set(messageTypes(TEST_SPEC)), tags: new Set(SCHEMAS.keys()) };
 
 describe('draft copies', () => {
   it('are written indented by two, in the draft key order, without a final line break', () => {
@@ -226,7 +231,7 @@ describe('opening a message file', () => {
         if (text === 'bad') throw 'not a message';
       },
       useCopy: (draft: Draft) => used.push(draft),
-      knownTags: KNOWN,
+      known: KNOWN,
     };
     return { steps, calls, used };
   }

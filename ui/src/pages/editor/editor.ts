@@ -1,19 +1,12 @@
 // The Message Editor's rules over plain data: which rendered field is which occurrence, which
 // panels the form shows and what may be added or removed, the head's texts, and how a message is
 // opened from and saved to files beside its draft copy.
-import { messageTypeLabels } from '../../lib/format';
+import { dateInput, messageTypeLabels } from '../../lib/format';
+import { maxOccurrences } from '../../lib/standard';
 import { parseJson, stringifyJson } from '../../lib/json';
-import { dateInput } from '../settings/settings';
 import type { Draft, EntryRef } from '../../lib/drafts';
 import type { BlockField, Choice, HeaderFieldSpec, Issue, RenderedMessage, StructureEntry, TagSpec } from '../../lib/types';
 import { errorText } from '../../lib/bridge';
-
-export interface DataField {
-  text?: string;
-  expr?: string;
-}
-
-export const MESSAGE_TYPES = ['MT900', 'MT910', 'MT940', 'MT942', 'MT950'] as const;
 
 // ---------------------------------------------------------------------------------------------
 // Reading block 4 of a rendered message: the render lists its fields as the engine's validation
@@ -41,12 +34,19 @@ export function occurrenceValue(fields: readonly BlockField[], tag: string, n: n
 
 /**
  * The findings a panel shows. An 86 finding belongs to the statement lines' panel when it names a
- * narrative component or sits at a narrative position, else to the closing 86.
+ * component of the statement lines' narrative or sits at a narrative position, else to the
+ * closing 86.
  */
-export function panelIssues(issues: readonly Issue[], fields: readonly BlockField[], tag: string): Issue[] {
+export function panelIssues(
+  issues: readonly Issue[],
+  fields: readonly BlockField[],
+  tag: string,
+  schemas: ReadonlyMap<string, Pick<TagSpec, 'components'>>,
+): Issue[] {
+  const narrativeKeys = new Set(schemas.get('61+86')?.components.map((component) => component.key));
   const narrative = (issue: Issue) =>
     issue.tag === '86' &&
-    ((issue.component ?? '').startsWith('61_86_') || (typeof issue.field === 'number' && isNarrativeAt(fields, issue.field)));
+    (narrativeKeys.has(issue.component ?? '') || (typeof issue.field === 'number' && isNarrativeAt(fields, issue.field)));
   if (tag === '61') return issues.filter((issue) => issue.tag === '61' || narrative(issue));
   if (tag === '86') return issues.filter((issue) => issue.tag === '86' && !narrative(issue));
   return issues.filter((issue) => issue.tag === tag);
@@ -61,8 +61,12 @@ export interface PanelEntry {
   rows: number;
 }
 
-/** One panel per tag of the draft, in order; the narrative shows inside the 61 panel. */
-export function panelList(draft: Pick<Draft, 'tags' | 'lines'>, schemas: ReadonlyMap<string, TagSpec>): PanelEntry[] {
+/**
+ * One panel per tag of the draft, in order; the narrative shows inside the 61 panel. Statement
+ * lines are its rows; a tag the type takes more than once (as a floor limit or forward balances)
+ * has a row for each of its fields.
+ */
+export function panelList(draft: Pick<Draft, 'tags' | 'lines'>, schemas: ReadonlyMap<string, TagSpec>, structure: readonly StructureEntry[]): PanelEntry[] {
   const panels: PanelEntry[] = [];
   const seen = new Set<string>();
   for (const tag of draft.tags) {
@@ -72,7 +76,7 @@ export function panelList(draft: Pick<Draft, 'tags' | 'lines'>, schemas: Readonl
     if (!schema) continue;
     let rows = 1;
     if (tag === '61') rows = draft.lines;
-    else if (tag === '34F' || tag === '65') rows = draft.tags.filter((t) => t === tag).length;
+    else if (maxOccurrences(structure, tag) > 1) rows = draft.tags.filter((t) => t === tag).length;
     panels.push({ tag, schema, rows });
   }
   return panels;
@@ -108,9 +112,12 @@ export function canRemove(tags: readonly string[], structure: readonly Structure
   return !(locked && timesIn(tags, [tag]) <= 1);
 }
 
-/** The tags and lines after removing a panel; the fields stay so that the tag returns as it was. */
-export function removeTag(tags: readonly string[], lines: number, tag: string): { tags: string[]; lines: number } {
-  if (tag === '34F' || tag === '65') {
+/**
+ * The tags and lines after removing a panel (its last field, for a tag the type takes more than
+ * once); the fields stay so that the tag returns as it was.
+ */
+export function removeTag(tags: readonly string[], lines: number, tag: string, structure: readonly StructureEntry[]): { tags: string[]; lines: number } {
+  if (maxOccurrences(structure, tag) > 1) {
     const last = tags.lastIndexOf(tag);
     return { tags: tags.filter((_, i) => i !== last), lines };
   }
@@ -188,12 +195,18 @@ export function draftCopyText(draft: Draft): string {
 
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
 
+/** The message types and tag names of the engine's `spec` answer. */
+export interface KnownNames {
+  types: ReadonlySet<string>;
+  tags: ReadonlySet<string>;
+}
+
 /**
  * Reads a draft copy, checking its shape as the engine would read it: a message type, tag names,
  * a whole number of lines, fields of text or expression; absent optional keys take the engine's
  * defaults. A copy of the wrong shape would break every render and panel, so it is refused.
  */
-export function readDraftCopy(text: string, knownTags: ReadonlySet<string>): { draft: Draft } | { error: string } {
+export function readDraftCopy(text: string, known: KnownNames): { draft: Draft } | { error: string } {
   let value: unknown;
   try {
     value = parseJson(text);
@@ -202,8 +215,8 @@ export function readDraftCopy(text: string, knownTags: ReadonlySet<string>): { d
   }
   if (!isObject(value)) return { error: 'the draft copy is not an object' };
   const { mt, tags, fields } = value;
-  if (typeof mt !== 'string' || !(MESSAGE_TYPES as readonly string[]).includes(mt)) return { error: `"mt" is not a message type` };
-  if (!Array.isArray(tags) || tags.some((tag) => typeof tag !== 'string' || !knownTags.has(tag))) return { error: `"tags" is not a list of tag names` };
+  if (typeof mt !== 'string' || !known.types.has(mt)) return { error: `"mt" is not a message type` };
+  if (!Array.isArray(tags) || tags.some((tag) => typeof tag !== 'string' || !known.tags.has(tag))) return { error: `"tags" is not a list of tag names` };
   // An absent optional key takes the engine's default; a null one the engine refuses.
   const optional = (key: string, fallback: unknown) => (value[key] === undefined ? fallback : value[key]);
   const lines = optional('lines', 0);
@@ -226,7 +239,7 @@ export interface OpenSteps {
   readText(path: string): Promise<string>;
   openText(text: string, path: string): Promise<void>;
   useCopy(draft: Draft, path: string): void;
-  knownTags: ReadonlySet<string>;
+  known: KnownNames;
 }
 
 /**
@@ -242,7 +255,7 @@ export async function openMessageFile(path: string, steps: OpenSteps): Promise<s
   }
   try {
     if (copy !== undefined) {
-      const read = readDraftCopy(copy, steps.knownTags);
+      const read = readDraftCopy(copy, steps.known);
       if ('error' in read) throw read.error;
       steps.useCopy(read.draft, path);
     } else {

@@ -1,10 +1,9 @@
 // How one field input and one field panel of the editor's form behave: which field a key edits
 // (its own, or line 1's for a later occurrence), whether it is linked, locked, flagged or bad,
 // what it shows, how wide it is, and when an occurrence is written verbatim.
+import { currentField, type DataField, type Fields } from '../../lib/drafts';
+import { patternFinds } from '../../lib/standard';
 import type { ComponentSpec, Issue } from '../../lib/types';
-import type { DataField } from './editor';
-
-export type Fields = Record<string, unknown>;
 
 /** The key of occurrence n (from 0) of a component key or raw key. */
 export function occurrenceKey(key: string, n: number): string {
@@ -19,15 +18,6 @@ export function rawKey(tag: string, n: number): string {
 export function baseKey(key: string): string {
   const hash = key.indexOf('#');
   return hash < 0 ? key : key.slice(0, hash);
-}
-
-function asField(value: unknown): DataField | undefined {
-  return value !== null && typeof value === 'object' ? (value as DataField) : undefined;
-}
-
-/** The field a key edits: its own, else the fallback key's. */
-export function currentField(fields: Fields, key: string, fallback?: string): DataField | undefined {
-  return asField(fields[key]) ?? (fallback ? asField(fields[fallback]) : undefined);
 }
 
 export function isInherited(fields: Fields, key: string, fallback?: string): boolean {
@@ -59,16 +49,6 @@ export interface InputFacts {
   error?: string;
   locked: boolean;
   flagged: boolean;
-}
-
-/** A search for a component's pattern, its own anchors deciding; an unreadable pattern finds. */
-export function patternFinds(pattern: string, text: string): boolean {
-  if (!pattern) return true;
-  try {
-    return new RegExp(pattern).test(text);
-  } catch {
-    return true;
-  }
 }
 
 export function inputState(facts: InputFacts): InputState {
@@ -139,7 +119,7 @@ export function componentRows<T extends Pick<ComponentSpec, 'breakBefore'>>(comp
 
 /** An occurrence is in raw state while its raw key holds text or an expression. */
 export function isRaw(fields: Fields, key: string): boolean {
-  const field = asField(fields[key]);
+  const field = currentField(fields, key);
   return !!field && (!!field.text || !!field.expr);
 }
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RenderedMessage } from '../../lib/types';
 import type { Draft } from '../../lib/drafts';
-import { DraftRender, jsonEqual, RENDER_PAUSE_MS, renderAsk, repeatedFrom, sharedWith, type RenderInputs } from './render';
+import { DraftRender, jsonEqual, RENDER_PAUSE_MS, renderAsk, repeatedFrom, sharedWith, type RenderSession, type RenderWorkspace } from './render';
 
 const message = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [], fields: [] });
 
@@ -71,7 +71,7 @@ describe('the editor’s live render', () => {
 
 describe('what a render asks', () => {
   const draft: Draft = { mt: 'MT900', tags: ['20'], lines: 0, fields: { '20_Component1': { text: 'REF' } }, template: '', autoBalance: true };
-  const inputs = (over: Partial<RenderInputs>): RenderInputs => ({
+  const inputs = (over: Partial<RenderSession & RenderWorkspace>): RenderSession & RenderWorkspace => ({
     draft,
     entry: undefined,
     editorContext: { date: '2025-03-07' },
@@ -82,9 +82,10 @@ describe('what a render asks', () => {
     ...over,
   });
 
-  function ask(over: Partial<RenderInputs>) {
+  function ask(over: Partial<RenderSession & RenderWorkspace>) {
     const sent: [string, Record<string, unknown>][] = [];
-    const asked = renderAsk(inputs(over), (value) => value, (command, args) => {
+    const both = inputs(over);
+    const asked = renderAsk(both, both, (value) => value, (command, args) => {
       sent.push([command, args]);
       return Promise.resolve(message(command));
     })();

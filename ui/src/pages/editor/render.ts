@@ -2,6 +2,7 @@
 // message as it is, the draft (or the history entry) is rendered and only the newest answer
 // shown. A context the engine would refuse is reported without asking it.
 import type { Draft, EntryRef } from '../../lib/drafts';
+import { errorText } from '../../lib/bridge';
 import { LiveRequest } from '../../lib/live';
 import type { Integer, RenderedMessage } from '../../lib/types';
 import { contextProblem } from './editor';
@@ -17,33 +18,38 @@ export type RenderOutcome = RenderedMessage | { failed: string };
  */
 export type RenderAsk = () => Promise<RenderedMessage> | { failed: string } | undefined;
 
-/** What a render reads from the store. */
-export interface RenderInputs {
+/** What a render reads from the editor's session. */
+export interface RenderSession {
   draft: Draft | undefined;
   entry: EntryRef | undefined;
   editorContext: { date: string };
   draftRow: number;
   draftSeed: Integer;
+}
+
+/** What a render reads from the store. */
+export interface RenderWorkspace {
   ws: { parameters: unknown[]; settings: { trailer: boolean } };
   /** The whole workspace as a request argument. */
   workspaceArg(): unknown;
 }
 
 /**
- * The render request of the store as it stands: a history entry renders in its workspace with
+ * The render request of the session as it stands: a history entry renders in its workspace with
  * the entry's own fields, and needs no context; a draft renders in the editor's context, which
  * must be one the engine reads. `plain` copies live state into plain data for the request.
  */
 export function renderAsk(
-  store: RenderInputs,
+  session: RenderSession,
+  store: RenderWorkspace,
   plain: <T>(value: T) => T,
   engine: (command: 'renderEntry' | 'renderDraft', args: Record<string, unknown>) => Promise<RenderedMessage>,
 ): RenderAsk {
   return () => {
-    const current = store.draft;
+    const current = session.draft;
     if (!current) return undefined;
-    const ref = store.entry;
-    const problem = ref ? undefined : contextProblem(store.editorContext);
+    const ref = session.entry;
+    const problem = ref ? undefined : contextProblem(session.editorContext);
     if (problem !== undefined) return { failed: problem };
     return ref
       ? engine('renderEntry', {
@@ -57,10 +63,10 @@ export function renderAsk(
         })
       : engine('renderDraft', {
           draft: plain(current),
-          context: plain(store.editorContext),
+          context: plain(session.editorContext),
           parameters: plain(store.ws.parameters),
-          row: store.draftRow,
-          seed: store.draftSeed,
+          row: session.draftRow,
+          seed: session.draftSeed,
           trailer: store.ws.settings.trailer,
         });
   };
@@ -153,7 +159,7 @@ export class DraftRender {
     }
     return this.live.now(() => asked).then(
       (answer) => answer,
-      (error: unknown) => ({ failed: String(error) }),
+      (error: unknown) => ({ failed: errorText(error) }),
     );
   }
 

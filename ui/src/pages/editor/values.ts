@@ -2,6 +2,7 @@
 // mode and from the entry's day, account and environment in entry mode.
 import { builtInValues, type ValuesSource } from '../../dialogs/link';
 import type { Draft, EntryRef } from '../../lib/drafts';
+import { accountKey, findAccount } from '../../lib/accounts';
 import { sameId } from '../../lib/generation';
 import type { Workspace } from '../../lib/types';
 
@@ -25,7 +26,7 @@ export function editorValues(ws: Workspace, draft: Pick<Draft, 'mt'>, context: C
     source = { ...context, environment: '', user: '', mt: draft.mt, transactionId: '0' };
   } else {
     const env = ws.environments.find((e) => e.name === entry.environment);
-    const account = env?.users.find((u) => u.name === entry.user)?.accounts.find((a) => `${a.bic}/${a.number}` === entry.account);
+    const account = findAccount(ws, entry.environment, entry.user, entry.account);
     source = {
       date: entryDay(ws, entry) ?? context.date,
       accountNumber: account?.number ?? '12345678',
@@ -58,7 +59,7 @@ export function previewChoices(ws: Workspace, history: string): PreviewChoice[] 
     for (const user of env.users) {
       for (const a of user.accounts) {
         if (a.history !== history) continue;
-        const account = `${a.bic}/${a.number}`;
+        const account = accountKey(a);
         choices.push({
           value: `${env.name}\u0000${user.name}\u0000${account}`,
           label: `${env.name} / ${user.name} / ${account} (${a.currency})`,

@@ -1,9 +1,12 @@
 // The Transaction Generator's rules: which account it shows (the target and its repair), the
 // three choices, the entry the preview renders, what a run generates, and the labels of its
 // table and preview.
-import { accountKey } from '../../lib/generation';
+import { accountKey, findAccount } from '../../lib/accounts';
 import type { Account, AccountRef, Integer, Issue, Selection, StatementRow, Workspace } from '../../lib/types';
 export { previewBadges } from '../../widgets/issues';
+
+/** How long the preview waits for a pause in choosing before the entry is rendered. */
+export const PREVIEW_PAUSE_MS = 60;
 
 /** Every account of the workspace, environments, users and accounts in stored order. */
 export function allAccounts(ws: Workspace): AccountRef[] {
@@ -17,11 +20,7 @@ export function allAccounts(ws: Workspace): AccountRef[] {
 }
 
 export function targetAccount(ws: Workspace, target: AccountRef | undefined): Account | undefined {
-  if (!target) return undefined;
-  return ws.environments
-    .find((env) => env.name === target.environment)
-    ?.users.find((user) => user.name === target.user)
-    ?.accounts.find((account) => accountKey(account) === target.account);
+  return target && findAccount(ws, target.environment, target.user, target.account);
 }
 
 /**

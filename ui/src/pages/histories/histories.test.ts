@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AccountHistory, Transaction, Workspace } from '../../lib/types';
 import { FreshIds } from '../../lib/generation';
+import { TEST_SPEC } from '../../lib/spec.testkit';
 import { emptySelection } from '../../widgets/selection';
 import {
   addDay,
@@ -23,7 +24,9 @@ import {
   pressEntry,
   pressKey,
   promptTitle,
+  removeDay,
   removeDayQuestion,
+  removeSelectedEntries,
   removeHistory,
   renameHistory,
   sameBalances,
@@ -290,6 +293,37 @@ describe('days', () => {
     expect(removeDayQuestion({ date: '2025-03-05', transactions: [entry(1), entry(2)] })).toBe('Remove 05 March 2025 and its 2 entries?');
   });
 
+  it.each([
+    ['a day with entries, answered yes', 0, true, ['Remove 07 March 2025 and its 3 entries?'], ['2025-03-05']],
+    ['a day with entries, answered no', 0, false, ['Remove 07 March 2025 and its 3 entries?'], ['2025-03-07', '2025-03-05']],
+    ['an empty day, without asking', 1, false, [], ['2025-03-07']],
+  ])('removes %s', async (_name, at, answer, questions, left) => {
+    const h = history();
+    if (at === 1) h.days[1].transactions = [];
+    const day = h.days[at];
+    const asked: string[] = [];
+    const gone = await removeDay(h, day, async (question) => (asked.push(question), answer));
+    expect([gone, asked, h.days.map((d) => d.date)]).toEqual([left.length < 2 ? day : undefined, questions, left]);
+  });
+
+  it('removes a day that went while its question was open without touching the others', async () => {
+    const h = history();
+    const day = h.days[0];
+    const gone = await removeDay(h, day, async () => (h.days.splice(0, 1), true));
+    expect([gone, h.days.map((d) => d.date)]).toEqual([day, ['2025-03-05']]);
+  });
+
+  it.each([
+    ['one entry, without asking', [1], false, [], [0, 2]],
+    ['two entries, answered yes', [2, 0], true, ['Remove 2 entries?'], [1]],
+    ['two entries, answered no', [2, 0], false, ['Remove 2 entries?'], [0, 1, 2]],
+  ])('removes %s', async (_name, selected, answer, questions, left) => {
+    const h = history();
+    const asked: string[] = [];
+    const removed = await removeSelectedEntries(h.days[0], selected, async (question) => (asked.push(question), answer));
+    expect([removed, asked, ids(h.days[0].transactions)]).toEqual([left.length < 3, questions, left]);
+  });
+
   it('moves entries to another day, adding it, in day order at its end', () => {
     const h = history();
     expect(moveToDay(h, '2025-03-07', '32/01/2025', [0])).toBe(false);
@@ -496,12 +530,12 @@ describe('the entry dialogs', () => {
     ['a statement of a selection with a statement', 'MT950', [entry(0), entry(2, 'MT940')], 'statement', []],
   ])('a new entry: %s', (_name, mt, chosen, kind, preset) => {
     const h = history();
-    expect(newEntryDialog(mt, h, '2025-03-07', chosen)).toEqual({ kind, mt, preset, history: h, day: '2025-03-07' });
+    expect(newEntryDialog(TEST_SPEC, mt, h, '2025-03-07', chosen)).toEqual({ kind, mt, preset, history: h, day: '2025-03-07' });
   });
 
   it('adds a new entry with the next id at the end of its day, and says where', () => {
     const h = history();
-    const open = newEntryDialog('MT910', h, '2025-03-07', []);
+    const open = newEntryDialog(TEST_SPEC, 'MT910', h, '2025-03-07', []);
     const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9);
     expect(done?.day).toBe(h.days[0]);
     expect(done?.added?.at).toBe(3);
@@ -511,7 +545,7 @@ describe('the entry dialogs', () => {
 
   it('changes the edited entry in place', () => {
     const h = history();
-    const open = editEntryDialog(h.days[0].transactions[0], h, '2025-03-07');
+    const open = editEntryDialog(TEST_SPEC, h.days[0].transactions[0], h, '2025-03-07');
     expect(open.kind).toBe('transaction');
     const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9);
     expect(done).toEqual({ day: h.days[0] });
@@ -524,7 +558,7 @@ describe('the entry dialogs', () => {
     ['the day is gone', 'same', '2025-03-01', '2025-03-01'],
   ])('changes nothing when %s', (_name, found, shown, openedOn) => {
     const h = history();
-    const open = newEntryDialog('MT900', h, openedOn, []);
+    const open = newEntryDialog(TEST_SPEC, 'MT900', h, openedOn, []);
     expect(applyEntryResult(open, result, found ? h : undefined, { history: h, day: shown }, () => 9)).toBeUndefined();
     expect(h).toEqual(history());
   });

@@ -7,7 +7,9 @@
 // changes the workspace in place, one day at a time, so that the change tracking of automatic
 // saving re-serialises only the days it touched.
 import { applyEdit, newEntry, type EntryResult } from '../../dialogs/quick';
-import { addDays, displayDate, isStatementType, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
+import { addDays, displayDate, newHistoryName, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
+import { isStatementType, type TypeTable } from '../../lib/standard';
+import { errorText } from '../../lib/bridge';
 import { plainCopy } from '../../lib/drafts';
 import { FreshIds, historyIds } from '../../lib/generation';
 import { isToggleClick, platformTexts } from '../../lib/platform';
@@ -15,6 +17,9 @@ import type { AccountHistory, HistoryDay, Integer, StatementRow, Transaction, Wo
 import type { MenuItem } from '../../widgets/Menu.svelte';
 import { columnWidth, widestFigure } from '../../widgets/figures';
 import { pressRow, type PressKeys, type RowSelection } from '../../widgets/selection';
+
+/** How long the balances wait for a pause in changes to the history before they are asked again. */
+export const BALANCES_PAUSE_MS = 60;
 
 export const FIRST_DATE = '0000-01-01';
 export const LAST_DATE = '9999-12-31';
@@ -196,7 +201,7 @@ export function pressKey(event: PageKey, state: KeyState, run: KeyActions): KeyA
 
 /** A new empty history, appended; answers its name. */
 export function addHistory(ws: Workspace): string {
-  const name = uniqueOf('New history', ws);
+  const name = newHistoryName(ws.histories);
   ws.histories.push({ name, description: '', days: [] });
   return name;
 }
@@ -280,6 +285,19 @@ export function addDay(history: AccountHistory, text: string): string | undefine
 export function removeDayQuestion(day: HistoryDay): string | undefined {
   const n = day.transactions.length;
   return n === 0 ? undefined : `Remove ${displayDate(day.date)} and its ${n} entries?`;
+}
+
+/**
+ * Removes a day from its history, once the question (for a day with entries) is answered yes.
+ * Answers the day, for the page to announce, or nothing when the user kept it.
+ */
+export async function removeDay(history: AccountHistory, day: HistoryDay, ask: (question: string) => Promise<boolean>): Promise<HistoryDay | undefined> {
+  const question = removeDayQuestion(day);
+  if (question !== undefined && !(await ask(question))) return undefined;
+  // The days may have changed while the question was open: the day is found again.
+  const at = history.days.indexOf(day);
+  if (at >= 0) history.days.splice(at, 1);
+  return day;
 }
 
 /** Days since 0000-01-01 of a yyyy-mm-dd date, counted in UTC. */
@@ -377,6 +395,17 @@ export function removeEntriesQuestion(count: number): string | undefined {
 export function removeEntries(day: HistoryDay, selected: readonly Integer[]): void {
   const wanted = new Set(selected.map(idKey));
   removeWhere(day.transactions, (entry) => wanted.has(idKey(entry.id)));
+}
+
+/**
+ * Removes the selected entries of a day, once the question (for more than one) is answered yes.
+ * True when they were removed.
+ */
+export async function removeSelectedEntries(day: HistoryDay, selected: readonly Integer[], ask: (question: string) => Promise<boolean>): Promise<boolean> {
+  const question = removeEntriesQuestion(selected.length);
+  if (question !== undefined && !(await ask(question))) return false;
+  removeEntries(day, selected);
+  return true;
 }
 
 /**
@@ -479,7 +508,7 @@ export async function importCsv<A>(name: string, steps: ImportCsvSteps<A>): Prom
     steps.setDays(settleImportedIds(piece.sent, answer.history));
     return `Imported ${answer.added} entries`;
   } catch (error) {
-    return `Import failed: ${error}`;
+    return `Import failed: ${errorText(error)}`;
   }
 }
 
@@ -506,7 +535,7 @@ export async function exportCsv<A>(name: string, steps: ExportCsvSteps<A>): Prom
     await steps.writeText(path, text);
     return `Exported to ${path}`;
   } catch (error) {
-    return `Export failed: ${error}`;
+    return `Export failed: ${errorText(error)}`;
   }
 }
 
@@ -770,14 +799,14 @@ export interface EntryDialog {
 }
 
 /** The dialog for a new entry of a type; a statement reports the selected confirmations at first. */
-export function newEntryDialog(mt: string, history: AccountHistory, day: string, chosen: readonly Transaction[]): EntryDialog {
-  const statement = isStatementType(mt);
+export function newEntryDialog(types: TypeTable, mt: string, history: AccountHistory, day: string, chosen: readonly Transaction[]): EntryDialog {
+  const statement = isStatementType(types, mt);
   return { kind: statement ? 'statement' : 'transaction', mt, preset: statement ? presetItems(chosen) : [], history, day };
 }
 
-export function editEntryDialog(entry: Transaction, history: AccountHistory, day: string): EntryDialog {
+export function editEntryDialog(types: TypeTable, entry: Transaction, history: AccountHistory, day: string): EntryDialog {
   const mt = String(entry.mt);
-  return { kind: isStatementType(mt) ? 'statement' : 'transaction', mt, preset: [], edited: entry, history, day };
+  return { kind: isStatementType(types, mt) ? 'statement' : 'transaction', mt, preset: [], edited: entry, history, day };
 }
 
 export interface AppliedEntry {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readWholeNumber } from '../settings/settings';
+import { readWholeNumber } from '../../widgets/whole-number';
 import {
   firstValues,
   freshParameter,

@@ -3,7 +3,7 @@
 // the numbers a user types, and the preview of a parameter's first values.
 import { uniqueName } from '../../lib/format';
 import type { Integer } from '../../lib/types';
-import type { WholeRange } from '../settings/settings';
+import type { WholeRange } from '../../widgets/whole-number';
 
 export type ParameterType = 'file' | 'number' | 'date' | 'list';
 export type OnEnd = 'repeat' | 'continueWithLast' | 'stop';
@@ -106,6 +106,9 @@ export function previewExpression(name: string): string {
 }
 
 export const PREVIEW_ROWS = 6;
+
+/** How long the preview waits for a pause in typing before the values are asked again. */
+export const PREVIEW_PAUSE_MS = 120;
 
 export interface EvaluateAnswer {
   value?: string;

@@ -1,16 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import {
   aboutText,
-  dateInput,
   folderToReveal,
   isMissingPathError,
   outputFolderProblem,
-  MAX_WHOLE,
   parentFolder,
   seedRange,
   statementStartRange,
-  readWholeNumber,
-  type WholeRange,
   workspaceCopyText,
   workspaceLine,
 } from './settings';
@@ -18,34 +14,7 @@ import { engineDriverPath, runEngineLines } from '../../lib/engine.testkit.mjs';
 import { parseJson, stringifyJson } from '../../lib/json';
 import { emptyWorkspace, type Integer, type Workspace } from '../../lib/types';
 import { numberRanges } from '../parameters/parameters';
-
-describe('whole numbers a user types', () => {
-  const start = (text: string) => readWholeNumber(text, 'First statement number', statementStartRange);
-  const seed = (text: string) => readWholeNumber(text, 'Value seed', seedRange);
-  it.each([
-    ['a plain number', start('42'), { value: 42 }],
-    ['surrounding space', start(' 7 '), { value: 7 }],
-    ['a sign and leading zeros', start('+0012'), { value: 12 }],
-    ['the top of the statement range', start('99999'), { value: 99999 }],
-    ['above it: never the 10000 typed on the way', start('100000'), { reason: 'First statement number: at most 99,999.' }],
-    ['zero below the statement range', start('0'), { reason: 'First statement number: at least 1.' }],
-    ['a negative number', start('-1'), { reason: 'First statement number: at least 1.' }],
-    ['an emptied field', start(''), { reason: 'First statement number: type a whole number from 1 to 99,999.' }],
-    ['a fraction: never the 1 before its point', start('1.5'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
-    ['a lone minus sign', start('-'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
-    ['an exponent', start('1e3'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
-    ['grouped digits', start('1,000'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
-    ['Arabic-Indic digits', start('١٢'), { reason: 'First statement number: not a whole number; type digits only, from 1 to 99,999.' }],
-    ['a seed of 0', seed('0'), { value: 0 }],
-    ['a seed of 2^53 − 1, a number', seed('9007199254740991'), { value: MAX_WHOLE }],
-    ['a seed of 2^53, a BigInt', seed('9007199254740992'), { value: 9007199254740992n }],
-    ['the largest seed, 2^64 − 1', seed('18446744073709551615'), { value: 18446744073709551615n }],
-    ['a seed of 2^64', seed('18446744073709551616'), { reason: 'Value seed: at most 18,446,744,073,709,551,615.' }],
-    ['a negative seed', seed('-1'), { reason: 'Value seed: at least 0.' }],
-  ])('%s', (_name, reading, want) => {
-    expect(reading).toEqual(want);
-  });
-});
+import { readWholeNumber, type WholeRange } from '../../widgets/whole-number';
 
 // Every whole-number field against the engine itself: typed texts at the edges of each range,
 // with many digits, signs, separators and other scripts' digits. What a field accepts goes into
@@ -108,23 +77,6 @@ describe('what the whole-number fields accept, the workspace keeps', () => {
     expect(changed).toEqual([]);
     expect(accepted.length).toBeGreaterThan(40);
   }, 120_000);
-});
-
-describe('dates a user picks', () => {
-  it.each([
-    ['2024-02-29', '2024-02-29'],
-    ['0000-01-01', '0000-01-01'],
-    ['9999-12-31', '9999-12-31'],
-    ['2023-02-29', undefined],
-    ['2025-04-31', undefined],
-    ['2025-13-01', undefined],
-    ['2025-00-10', undefined],
-    ['', undefined],
-    ['+10000-01-01', undefined],
-    ['01/02/2025', undefined],
-  ])('%s', (text, want) => {
-    expect(dateInput(text)).toBe(want);
-  });
 });
 
 describe('the folder "Show in Folder" reveals', () => {

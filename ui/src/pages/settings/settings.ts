@@ -1,58 +1,10 @@
-// The Settings page's rules: which typed whole numbers and dates may reach the workspace, the
+// The Settings page's rules: the ranges of the whole numbers it takes, the
 // folder "Show in Folder" reveals, the texts that name the data folder and the version, and the
 // workspace copy a user saves.
 import { FULL_PATH_HINT, isRelativeFolder } from '../../lib/generation';
 import { stringifyJson } from '../../lib/json';
-import type { Integer, Workspace } from '../../lib/types';
-
-/** The largest whole number a number in the interface holds exactly: 2^53 − 1. */
-export const MAX_WHOLE = Number.MAX_SAFE_INTEGER;
-
-/** The range of a whole-number field, as BigInts so that 64-bit ends are exact. */
-export interface WholeRange {
-  min: bigint;
-  max: bigint;
-}
-
-/** What a typed whole number gives: the value to store, or the reason shown beside the field. */
-export type WholeReading = { value: Integer } | { reason: string };
-
-/** Digits grouped by threes: "-9,223,372,036,854,775,808". */
-export function groupedWhole(value: bigint): string {
-  return String(value).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
-}
-
-/**
- * The whole typed text read as one whole number within the range (optional sign, ASCII digits,
- * space around), or why it is not. Nothing shorter is ever taken: "1.5" is no 1 and "100000" is
- * judged whole, never as the 10000 typed on the way. A value within ±(2^53 − 1) is a number,
- * beyond that a BigInt, so that every 64-bit value reaches the workspace digit for digit.
- */
-export function readWholeNumber(text: string, name: string, range: WholeRange): WholeReading {
-  const trimmed = text.trim();
-  const span = `from ${groupedWhole(range.min)} to ${groupedWhole(range.max)}`;
-  if (trimmed === '') return { reason: `${name}: type a whole number ${span}.` };
-  if (!/^[+-]?[0-9]+$/.test(trimmed)) return { reason: `${name}: not a whole number; type digits only, ${span}.` };
-  const value = BigInt(trimmed);
-  if (value < range.min) return { reason: `${name}: at least ${groupedWhole(range.min)}.` };
-  if (value > range.max) return { reason: `${name}: at most ${groupedWhole(range.max)}.` };
-  return { value: value >= BigInt(-MAX_WHOLE) && value <= BigInt(MAX_WHOLE) ? Number(value) : value };
-}
-
-/**
- * A date from a date input (yyyy-mm-dd) when it is a real calendar date within 0000-01-01 …
- * 9999-12-31, else undefined (the field keeps its last valid date).
- */
-export function dateInput(text: string): string | undefined {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text.trim());
-  if (!match) return undefined;
-  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
-  if (month < 1 || month > 12 || day < 1) return undefined;
-  const at = new Date(0);
-  at.setUTCFullYear(year, month - 1, day);
-  if (at.getUTCFullYear() !== year || at.getUTCMonth() !== month - 1 || at.getUTCDate() !== day) return undefined;
-  return `${match[1]}-${match[2]}-${match[3]}`;
-}
+import type { Workspace } from '../../lib/types';
+import type { WholeRange } from '../../widgets/whole-number';
 
 /** The ranges of the generation settings a user types; a seed is any unsigned 64-bit value. */
 export const statementStartRange: WholeRange = { min: 1n, max: 99999n };

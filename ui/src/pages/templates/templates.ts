@@ -9,9 +9,6 @@ import { LiveRequest } from '../../lib/live';
 import type { MessageTemplate, MessageTypeSpec, RenderedMessage, StructureEntry, TagSpec, Transaction, Workspace } from '../../lib/types';
 import { errorText } from '../../lib/bridge';
 
-/** The message types in the order the type choice offers them. */
-export const MESSAGE_TYPES = ['MT900', 'MT910', 'MT940', 'MT942', 'MT950'] as const;
-
 export type { StructureEntry };
 
 /** The structure of a type from its entry in the engine's `spec` answer; none without an entry. */

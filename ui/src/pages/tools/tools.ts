@@ -26,6 +26,9 @@ export const firstCount = '10';
 /** The engine's own cap on a samples request (a shell test holds the two together). */
 export const MAX_COUNT = 1000;
 
+/** How long the test bed waits for a pause in typing before it asks for samples again. */
+export const SAMPLES_PAUSE_MS = 200;
+
 /**
  * The `count` of a samples request from the Count input: a whole number from 1, at most
  * MAX_COUNT; nothing for an emptied or invalid input, so the engine answers its default.

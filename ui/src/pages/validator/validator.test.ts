@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Issue } from '../../lib/types';
+import type { Issue, Validated } from '../../lib/types';
 import {
   checksLegend,
   droppedText,
@@ -15,7 +15,6 @@ import {
   typeLabel,
   validateArgs,
   validatedTexts,
-  type Validated,
 } from './validator';
 import { stringifyJson } from '../../lib/json';
 

@@ -1,33 +1,11 @@
 // The Validator's rules: when a text is worth sending, how the re-check waits and which answer it
 // shows, which message stays selected, and how each message reads in the table and under
 // "Checks". The page only wires these to the text area and the engine.
+import { errorText } from '../../lib/bridge';
 import { jsonArrayItems, parseJson, RawJson } from '../../lib/json';
 import { LiveRequest } from '../../lib/live';
-import type { Issue } from '../../lib/types';
+import type { FinMessage, Issue, Validated } from '../../lib/types';
 import { counted } from '../../widgets/issues';
-
-/** One block-4 field of a message as read. */
-export interface FinField {
-  tag: string;
-  value: string;
-}
-
-/** One message as the engine read it. */
-export interface FinMessage {
-  header: Record<string, string>;
-  direction: string;
-  block3: string | null;
-  fields: FinField[];
-  block5: string | null;
-  problems?: string[];
-}
-
-/** One element of the engine's `validate` answer: a message found in the text. */
-export interface Validated {
-  text: string;
-  message: FinMessage;
-  issues: Issue[];
-}
 
 export const PLACEHOLDER = [
   'Paste one or more messages here, or drop files.',
@@ -215,6 +193,6 @@ export async function openFiles(steps: OpenFilesSteps): Promise<string | undefin
     steps.setText(joinTexts(texts));
     return loadedStatus(paths.length);
   } catch (error) {
-    return String(error);
+    return errorText(error);
   }
 }

@@ -1,0 +1,37 @@
+// The rule of the whole-number field (WholeNumberInput): which typed texts are whole numbers
+// within a field's range, and the reason shown beside the field for any other.
+import type { Integer } from '../lib/types';
+
+/** The largest whole number a number in the interface holds exactly: 2^53 − 1. */
+export const MAX_WHOLE = Number.MAX_SAFE_INTEGER;
+
+/** The range of a whole-number field, as BigInts so that 64-bit ends are exact. */
+export interface WholeRange {
+  min: bigint;
+  max: bigint;
+}
+
+/** What a typed whole number gives: the value to store, or the reason shown beside the field. */
+export type WholeReading = { value: Integer } | { reason: string };
+
+/** Digits grouped by threes: "-9,223,372,036,854,775,808". */
+export function groupedWhole(value: bigint): string {
+  return String(value).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
+/**
+ * The whole typed text read as one whole number within the range (optional sign, ASCII digits,
+ * space around), or why it is not. Nothing shorter is ever taken: "1.5" is no 1 and "100000" is
+ * judged whole, never as the 10000 typed on the way. A value within ±(2^53 − 1) is a number,
+ * beyond that a BigInt, so that every 64-bit value reaches the workspace digit for digit.
+ */
+export function readWholeNumber(text: string, name: string, range: WholeRange): WholeReading {
+  const trimmed = text.trim();
+  const span = `from ${groupedWhole(range.min)} to ${groupedWhole(range.max)}`;
+  if (trimmed === '') return { reason: `${name}: type a whole number ${span}.` };
+  if (!/^[+-]?[0-9]+$/.test(trimmed)) return { reason: `${name}: not a whole number; type digits only, ${span}.` };
+  const value = BigInt(trimmed);
+  if (value < range.min) return { reason: `${name}: at least ${groupedWhole(range.min)}.` };
+  if (value > range.max) return { reason: `${name}: at most ${groupedWhole(range.max)}.` };
+  return { value: value >= BigInt(-MAX_WHOLE) && value <= BigInt(MAX_WHOLE) ? Number(value) : value };
+}
