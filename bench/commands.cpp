@@ -6,18 +6,19 @@
 // the render itself adds. BM_RenderEntryFromText also parses the JSON text first, as the shell
 // does before it calls the engine. The live preview needs renderEntry within 16 ms at 1,000
 // entries and within 100 ms at 10,000.
+#include "api/commands.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <string>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
-#include "api/commands.hpp"
 #include "api/library.hpp"
+#include "common/history.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_value.hpp"
 
@@ -26,96 +27,54 @@ namespace {
 using namespace quorvane;
 using nlohmann::json;
 using standard::MessageType;
-using support::Decimal;
 
-constexpr std::string_view kEnvironment = "Bench";
-constexpr std::string_view kUser = "bench@example.com";
-constexpr std::string_view kHistory = "Bench";
+using bench::kBenchEnvironment;
+using bench::kBenchUser;
 
-// Each day: eight confirmations with the sample templates' fields, then an MT942 and an MT940
-// that report them, as a busy account's history looks.
-workspace::AccountHistory make_history(std::int64_t entries) {
-  const workspace::Workspace sample = workspace::sample_workspace();
-  // Fields and templates of the sample's first history, by message type.
-  std::map<MessageType, workspace::Transaction> pattern;
-  for (const auto& day : sample.histories.front().days) {
-    for (const auto& entry : day.transactions) pattern.try_emplace(entry.mt, entry);
-  }
-  workspace::AccountHistory history;
-  history.name = kHistory;
-  std::uint64_t id = 1;
-  std::chrono::sys_days date = std::chrono::sys_days{std::chrono::year{2012} / 1 / 2};
-  for (std::int64_t made = 0; made < entries; date += std::chrono::days{1}) {
-    workspace::HistoryDay day;
-    day.date = std::chrono::year_month_day{date};
-    std::vector<std::uint64_t> items;
-    for (int i = 0; i < 8 && made < entries; ++i, ++made) {
-      workspace::Transaction entry = pattern.at(i % 3 == 0 ? MessageType::MT900 : MessageType::MT910);
-      entry.id = id++;
-      entry.amount = Decimal::from_parts(10000 + entry.id * 37 % 99991, 2, false).value();
-      items.push_back(entry.id);
-      day.transactions.push_back(std::move(entry));
-    }
-    for (const MessageType mt : {MessageType::MT942, MessageType::MT940}) {
-      if (made >= entries || pattern.count(mt) == 0) continue;
-      workspace::Transaction entry = pattern.at(mt);
-      entry.id = id++;
-      entry.items = items;
-      day.transactions.push_back(std::move(entry));
-      ++made;
-    }
-    history.days.push_back(std::move(day));
-  }
-  return history;
+// Each day: eight confirmations, then an MT940 that reports them; every entry made from the
+// template of the sample's first history for its type, with that template's fields. (That
+// history has no MT942, so the days have no interim report.)
+bench::HistoryShape history_shape() {
+  return {std::chrono::year{2012} / 1 / 2, {MessageType::MT940}, bench::sample_entries()};
 }
+
+// The workspace value and the id of its bench history's last MT940, which reports the
+// confirmations of its day.
+struct BenchWorkspace {
+  json value;
+  std::uint64_t latest_statement = 0;
+};
 
 // The sample workspace, plus (for entries > 0) the bench history and an account that uses it.
-json make_workspace(std::int64_t entries) {
-  workspace::Workspace ws = workspace::sample_workspace();
-  if (entries > 0) {
-    ws.histories.push_back(make_history(entries));
-    workspace::Environment environment;
-    environment.name = kEnvironment;
-    environment.receiver_bic = "CRPTGB20XXX";
-    environment.users.push_back(workspace::User{
-        std::string(kUser),
-        {workspace::sample_account("KAVRGB20XXX", "12345678", "GBP", kHistory)}});
-    ws.environments.push_back(std::move(environment));
-  }
-  return workspace::workspace_to_value(ws);
+BenchWorkspace make_workspace(std::int64_t entries) {
+  if (entries == 0) return {workspace::workspace_to_value(workspace::sample_workspace())};
+  workspace::AccountHistory history = bench::bench_history(entries, history_shape());
+  const std::uint64_t latest_statement = bench::latest_id(history, MessageType::MT940);
+  return {workspace::workspace_to_value(bench::bench_workspace(std::move(history))),
+          latest_statement};
 }
 
-const json& workspace_of(std::int64_t entries) {
-  static std::map<std::int64_t, json> cache;
+const BenchWorkspace& workspace_of(std::int64_t entries) {
+  static std::map<std::int64_t, BenchWorkspace> cache;
   auto found = cache.find(entries);
   if (found == cache.end()) found = cache.emplace(entries, make_workspace(entries)).first;
   return found->second;
 }
 
-// The history's last MT940: it reports the confirmations of its day.
-std::uint64_t last_statement_id(const json& ws) {
-  for (const json& history : ws.at("histories")) {
-    if (history.at("name") != kHistory) continue;
-    const json& days = history.at("days");
-    for (auto day = days.rbegin(); day != days.rend(); ++day) {
-      for (const json& entry : day->at("transactions")) {
-        if (entry.at("mt") == "MT940") return entry.at("id").get<std::uint64_t>();
-      }
-    }
-  }
-  return 0;
-}
-
 json render_entry_args(std::int64_t entries) {
-  const json& ws = workspace_of(entries);
+  const BenchWorkspace& ws = workspace_of(entries);
   if (entries == 0) {
     // The sample's demo account and the statement of its history's second day.
-    return {{"workspace", ws},           {"environment", "Demo"}, {"user", "demo@example.com"},
-            {"account", "KAVRGB20XXX/12345678"}, {"history", "0001_BasicDay"}, {"id", 6}};
+    return {{"workspace", ws.value},      {"environment", "Demo"},
+            {"user", "demo@example.com"}, {"account", "KAVRGB20XXX/12345678"},
+            {"history", "0001_BasicDay"}, {"id", 6}};
   }
-  return {{"workspace", ws},       {"environment", kEnvironment}, {"user", kUser},
-          {"account", "KAVRGB20XXX/12345678"}, {"history", kHistory},
-          {"id", last_statement_id(ws)}};
+  return {{"workspace", ws.value},
+          {"environment", kBenchEnvironment},
+          {"user", kBenchUser},
+          {"account", bench::kBenchAccount},
+          {"history", bench::kBenchHistory},
+          {"id", ws.latest_statement}};
 }
 
 void run(benchmark::State& state, std::string_view command, const json& args) {
@@ -130,18 +89,28 @@ void run(benchmark::State& state, std::string_view command, const json& args) {
 }
 
 void BM_ReadWorkspace(benchmark::State& state) {
-  const json& ws = workspace_of(state.range(0));
+  const json& ws = workspace_of(state.range(0)).value;
   for (auto _ : state) {
     auto read = workspace::workspace_from_value(ws);
     benchmark::DoNotOptimize(read->histories.size());
   }
 }
-BENCHMARK(BM_ReadWorkspace)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWorkspace)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RenderEntry(benchmark::State& state) {
   run(state, "renderEntry", render_entry_args(state.range(0)));
 }
-BENCHMARK(BM_RenderEntry)->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderEntry)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RenderEntryFromText(benchmark::State& state) {
   const std::string text = render_entry_args(state.range(0)).dump();
@@ -171,18 +140,23 @@ BENCHMARK(BM_ValidateLibrary)->Unit(benchmark::kMillisecond);
 
 // Every entry of every account in the workspace.
 void BM_Generate(benchmark::State& state) {
-  run(state, "generate", json{{"workspace", workspace_of(state.range(0))}, {"selection", json::object()}});
+  run(state, "generate",
+      json{{"workspace", workspace_of(state.range(0)).value}, {"selection", json::object()}});
 }
 BENCHMARK(BM_Generate)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Only the bench account, so the figure is the large history alone.
 void BM_GenerateBenchAccount(benchmark::State& state) {
   run(state, "generate",
-      json{{"workspace", workspace_of(state.range(0))},
-           {"selection", {{"environment", kEnvironment}, {"user", kUser}}}});
+      json{{"workspace", workspace_of(state.range(0)).value},
+           {"selection", {{"environment", kBenchEnvironment}, {"user", kBenchUser}}}});
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_GenerateBenchAccount)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateBenchAccount)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 // rows of 100,000 entries) afresh on every call, and first touching those pages is kernel time
 // that the smaller histories, whose rows reuse warm heap memory, do not pay in a loop.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
+#include "common/history.hpp"
 #include "drafting/statement.hpp"
 #include "support/decimal.hpp"
 #include "workspace/csvio.hpp"
@@ -28,59 +28,40 @@ using standard::MessageType;
 using standard::Tag;
 using support::Decimal;
 
-constexpr int kEntriesPerDay = 10;  // eight confirmations, an interim report, a statement
-
 std::vector<workspace::MessageTemplate> bench_templates() {
   return {
       {"Debit", MessageType::MT900, "", {Tag::T20, Tag::T21, Tag::T25, Tag::T32A}},
       {"Credit", MessageType::MT910, "", {Tag::T20, Tag::T21, Tag::T25, Tag::T32A}},
       {"Interim", MessageType::MT942, "", {Tag::T20, Tag::T25, Tag::T28C, Tag::T34F, Tag::T61}},
-      {"Statement", MessageType::MT940, "",
+      {"Statement",
+       MessageType::MT940,
+       "",
        {Tag::T20, Tag::T25, Tag::T28C, Tag::T60F, Tag::T61, Tag::T61_86, Tag::T62F, Tag::T64}},
   };
 }
 
-// A history of `entries` entries over consecutive days. Each day holds debits and credits with
-// two-decimal amounts, an MT942 listing the day's entries so far, and an MT940 booking them.
-// Days are stored newest first, so the sort into booking order has work to do.
-workspace::AccountHistory make_history(std::int64_t entries) {
-  workspace::AccountHistory history;
-  history.name = "Bench";
-  std::uint64_t id = 1;
-  std::chrono::sys_days date = std::chrono::sys_days{std::chrono::year{2020} / 1 / 1};
-  for (std::int64_t made = 0; made < entries; date += std::chrono::days{1}) {
-    workspace::HistoryDay day;
-    day.date = std::chrono::year_month_day{date};
-    std::vector<std::uint64_t> confirmations;
-    for (int i = 0; i < kEntriesPerDay - 2 && made < entries; ++i, ++made) {
-      workspace::Transaction t;
-      t.id = id++;
-      t.mt = i % 3 == 0 ? MessageType::MT900 : MessageType::MT910;
-      t.template_name = t.mt == MessageType::MT900 ? "Debit" : "Credit";
-      t.amount = Decimal::from_parts(static_cast<support::Uint128>(10000 + t.id * 37 % 99991), 2,
-                                     false)
-                     .value();
-      confirmations.push_back(t.id);
-      day.transactions.push_back(std::move(t));
-    }
-    for (MessageType mt : {MessageType::MT942, MessageType::MT940}) {
-      if (made >= entries) break;
-      workspace::Transaction t;
-      t.id = id++;
-      t.mt = mt;
-      t.template_name = mt == MessageType::MT942 ? "Interim" : "Statement";
-      t.items = confirmations;
-      if (mt == MessageType::MT940) {
-        t.uncleared = Decimal::from_parts(1250, 2, false).value();
-        t.forward = {Decimal::from_parts(500, 2, false).value()};
-      }
-      day.transactions.push_back(std::move(t));
-      ++made;
-    }
-    history.days.push_back(std::move(day));
+// Entries of the templates above without fields; each statement carries an uncleared amount
+// and a forward balance.
+workspace::Transaction bench_entry(MessageType mt) {
+  workspace::Transaction entry;
+  for (const workspace::MessageTemplate& t : bench_templates()) {
+    if (t.mt == mt) entry.template_name = t.name;
   }
-  std::reverse(history.days.begin(), history.days.end());
-  return history;
+  if (mt == MessageType::MT940) {
+    entry.uncleared = Decimal::from_parts(1250, 2, false).value();
+    entry.forward = {Decimal::from_parts(500, 2, false).value()};
+  }
+  return entry;
+}
+
+// Each day: debits and credits with two-decimal amounts, an MT942 listing the day's entries so
+// far, and an MT940 booking them. Days are stored newest first, so the sort into booking order
+// has work to do.
+workspace::AccountHistory make_history(std::int64_t entries) {
+  return bench::bench_history(entries, {std::chrono::year{2020} / 1 / 1,
+                                        {MessageType::MT942, MessageType::MT940},
+                                        bench_entry,
+                                        true});
 }
 
 const workspace::AccountHistory& history_of(std::int64_t entries) {
@@ -124,9 +105,9 @@ void BM_ComputeStatement(benchmark::State& state) {
     benchmark::DoNotOptimize(rows.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["faults_per_entry"] = benchmark::Counter(
-      static_cast<double>(minor_faults() - faults_before) /
-      static_cast<double>(state.iterations() * state.range(0)));
+  state.counters["faults_per_entry"] =
+      benchmark::Counter(static_cast<double>(minor_faults() - faults_before) /
+                         static_cast<double>(state.iterations() * state.range(0)));
 }
 BENCHMARK(BM_ComputeStatement)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -119,39 +119,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   confine(args);
 
   const auto answer = api::call_command(name, args);
+  // The answer's text, written once: the page's check and the text way's both read it.
+  const std::string answer_text = answer ? fuzz::check_json_answer(*answer) : std::string();
+  if (!answer) {
+    const std::string& error = answer.error();
+    fuzz::check_error_text(error, true);
+    // The one failure that stops a command from outside its work: an answer beyond the budget.
+    const std::string over_budget =
+        fmt::format("command \"{}\" failed: the answer would be larger than 268435456 bytes", name);
+    QV_CHECK(error == over_budget || !error.starts_with(fmt::format("command \"{}\" failed", name)),
+             error);
+    QV_CHECK(!error.starts_with(fmt::format("command \"{}\" ran out of memory", name)), error);
+  }
 
   // The text way answers what the value way does, byte for byte, or declines. It reads the
   // input's own text where confining changed nothing, so its reader meets the input as written.
-  const bool draws_fresh = name == "regexSamples" || (name == "evaluate" && !is_reproducible(name, args));
+  // Where it answers a seeded command it is that command's second run as well.
+  bool ran_again = false;
+  const bool draws_fresh =
+      name == "regexSamples" || (name == "evaluate" && !is_reproducible(name, args));
   if (!draws_fresh) {
     const std::string args_text = given_as_json && args == given ? std::string(rest) : args.dump();
     std::string text_answer;
     if (const auto outcome = api::try_call_command_text(name, args_text, text_answer)) {
+      ran_again = true;
       if (*outcome) {
         QV_CHECK(answer.has_value(), name + ": the text way answered, the value way failed");
-        QV_CHECK(answer->dump() == text_answer, name + ": the two ways answer differently");
+        QV_CHECK(answer_text == text_answer, name + ": the two ways answer differently");
       } else {
         QV_CHECK(!answer.has_value(), name + ": the text way failed, the value way answered");
         QV_CHECK(answer.error() == outcome->error(), name + ": " + outcome->error());
       }
     }
   }
-  if (answer) {
-    fuzz::check_json_answer(*answer);
-  } else {
-    const std::string& error = answer.error();
-    fuzz::check_error_text(error, true);
-    // The one failure that stops a command from outside its work: an answer beyond the budget.
-    const std::string over_budget = fmt::format(
-        "command \"{}\" failed: the answer would be larger than 268435456 bytes", name);
-    QV_CHECK(error == over_budget || !error.starts_with(fmt::format("command \"{}\" failed", name)),
-             error);
-    QV_CHECK(!error.starts_with(fmt::format("command \"{}\" ran out of memory", name)), error);
-  }
 
   // Seeded work answers the same every time: nothing may depend on addresses, hash order or
-  // memory left over from before.
-  if (is_reproducible(name, args)) {
+  // memory left over from before. The text way's answer above was such a second run; where it
+  // declined, the value way runs again.
+  if (!ran_again && is_reproducible(name, args)) {
     const auto again = api::call_command(name, args);
     QV_CHECK(again == answer, name + ": " + args.dump());
   }

@@ -1,6 +1,8 @@
 // Default field values, checked against the component specifications they fill: every key names
-// a real component or header field, typed texts pass the component's pattern, and every value a
-// "<!RegEx>" default can draw (the longest one included) fits and passes the component.
+// a real component or header field, typed texts pass the component's pattern, and the values an
+// expression default gives (drawn as a render draws them, and the extremes RE2 finds of each
+// "<!RegEx>" pattern) fit and pass the component. The values are judged by RE2, so a fault of
+// the pattern engine that draws them shows here rather than agreeing with itself.
 #include "standard/defaults.hpp"
 
 #include <gtest/gtest.h>
@@ -8,234 +10,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
-#include <string_view>
-#include <utility>
+#include <variant>
 #include <vector>
 
+#include "drafting/eval.hpp"
+#include "drafting/expr.hpp"
+#include "pattern/pattern.hpp"
 #include "standard/message_types.hpp"
 #include "standard/spec.hpp"
 #include "standard/types.hpp"
 
 namespace quorvane::standard {
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// A model of the small regex subset the defaults draw from (literals, escapes, classes with
-// ranges, groups, alternation, ?, *, + and {m,n}), enough to know the longest text a pattern
-// can produce and to draw samples from it.
-
-struct Node {
-  enum class Kind { Seq, Alt, Repeat, Set } kind = Kind::Seq;
-  std::vector<Node> kids;
-  std::vector<std::pair<char, char>> ranges;  // Set
-  int min = 1;
-  int max = 1;  // Repeat; -1 unbounded
-};
-
-class MiniRegexParser {
- public:
-  explicit MiniRegexParser(std::string_view text) : text_(text) {}
-
-  std::optional<Node> parse() {
-    Node node = alternation();
-    if (!ok_ || pos_ != text_.size()) return std::nullopt;
-    return node;
-  }
-
- private:
-  bool at_end() const { return pos_ >= text_.size(); }
-  char peek() const { return text_[pos_]; }
-
-  Node alternation() {
-    Node alt{Node::Kind::Alt};
-    alt.kids.push_back(sequence());
-    while (!at_end() && peek() == '|') {
-      ++pos_;
-      alt.kids.push_back(sequence());
-    }
-    return alt.kids.size() == 1 ? std::move(alt.kids.front()) : alt;
-  }
-
-  Node sequence() {
-    Node seq{Node::Kind::Seq};
-    while (ok_ && !at_end() && peek() != '|' && peek() != ')') {
-      if (peek() == '^' || peek() == '$') {
-        ++pos_;
-        continue;
-      }
-      Node item = atom();
-      while (ok_ && !at_end() && (peek() == '?' || peek() == '*' || peek() == '+' || peek() == '{')) {
-        item = quantified(std::move(item));
-      }
-      seq.kids.push_back(std::move(item));
-    }
-    return seq;
-  }
-
-  Node quantified(Node child) {
-    Node rep{Node::Kind::Repeat};
-    const char q = text_[pos_++];
-    if (q == '?') {
-      rep.min = 0, rep.max = 1;
-    } else if (q == '*') {
-      rep.min = 0, rep.max = -1;
-    } else if (q == '+') {
-      rep.min = 1, rep.max = -1;
-    } else {
-      rep.min = number();
-      rep.max = rep.min;
-      if (!at_end() && peek() == ',') {
-        ++pos_;
-        rep.max = (!at_end() && peek() == '}') ? -1 : number();
-      }
-      expect('}');
-    }
-    rep.kids.push_back(std::move(child));
-    return rep;
-  }
-
-  int number() {
-    int n = 0;
-    bool any = false;
-    while (!at_end() && peek() >= '0' && peek() <= '9') {
-      n = n * 10 + (text_[pos_++] - '0');
-      any = true;
-    }
-    if (!any) ok_ = false;
-    return n;
-  }
-
-  void expect(char c) {
-    if (at_end() || peek() != c) {
-      ok_ = false;
-      return;
-    }
-    ++pos_;
-  }
-
-  Node atom() {
-    const char c = text_[pos_++];
-    if (c == '(') {
-      if (text_.substr(pos_, 2) == "?:") pos_ += 2;
-      Node inner = alternation();
-      expect(')');
-      return inner;
-    }
-    if (c == '[') return char_class();
-    if (c == '\\' && !at_end()) return single(text_[pos_++]);
-    if (c == '.' || c == ')' || c == '?' || c == '*' || c == '+' || c == '{') ok_ = false;
-    return single(c);
-  }
-
-  static Node single(char c) {
-    Node set{Node::Kind::Set};
-    set.ranges.emplace_back(c, c);
-    return set;
-  }
-
-  Node char_class() {
-    Node set{Node::Kind::Set};
-    if (!at_end() && peek() == '^') ok_ = false;  // negated classes are outside the subset
-    while (ok_ && !at_end() && peek() != ']') {
-      char lo = text_[pos_++];
-      if (lo == '\\' && !at_end()) lo = text_[pos_++];
-      char hi = lo;
-      if (pos_ + 1 < text_.size() && peek() == '-' && text_[pos_ + 1] != ']') {
-        ++pos_;
-        hi = text_[pos_++];
-        if (hi == '\\' && !at_end()) hi = text_[pos_++];
-      }
-      set.ranges.emplace_back(lo, hi);
-    }
-    expect(']');
-    if (set.ranges.empty()) ok_ = false;
-    return set;
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  bool ok_ = true;
-};
-
-// The longest text the node can produce; none when unbounded.
-std::optional<std::size_t> max_length(const Node& node) {
-  switch (node.kind) {
-    case Node::Kind::Set:
-      return 1;
-    case Node::Kind::Repeat: {
-      const auto child = max_length(node.kids.front());
-      if (!child || node.max < 0) return std::nullopt;
-      return *child * static_cast<std::size_t>(node.max);
-    }
-    case Node::Kind::Seq:
-    case Node::Kind::Alt: {
-      std::size_t total = 0;
-      for (const Node& kid : node.kids) {
-        const auto len = max_length(kid);
-        if (!len) return std::nullopt;
-        total = node.kind == Node::Kind::Seq ? total + *len : std::max(total, *len);
-      }
-      return total;
-    }
-  }
-  return std::nullopt;
-}
-
-// A random text of the node; with `longest`, one of the longest texts (every repeat at its
-// maximum, every alternation on its longest branch).
-void draw(const Node& node, std::mt19937& rng, bool longest, std::string& out) {
-  auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  switch (node.kind) {
-    case Node::Kind::Set: {
-      const auto& [lo, hi] = node.ranges[uniform(0, static_cast<int>(node.ranges.size()) - 1)];
-      out.push_back(static_cast<char>(uniform(lo, hi)));
-      return;
-    }
-    case Node::Kind::Repeat: {
-      const int top = node.max < 0 ? node.min + 3 : node.max;
-      const int count = longest ? top : uniform(node.min, top);
-      for (int i = 0; i < count; ++i) draw(node.kids.front(), rng, longest, out);
-      return;
-    }
-    case Node::Kind::Seq:
-      for (const Node& kid : node.kids) draw(kid, rng, longest, out);
-      return;
-    case Node::Kind::Alt: {
-      std::size_t pick = static_cast<std::size_t>(uniform(0, static_cast<int>(node.kids.size()) - 1));
-      if (longest) {
-        pick = 0;
-        for (std::size_t i = 1; i < node.kids.size(); ++i) {
-          if (max_length(node.kids[i]) > max_length(node.kids[pick])) pick = i;
-        }
-      }
-      draw(node.kids[pick], rng, longest, out);
-      return;
-    }
-  }
-}
-
-TEST(MiniRegex, LongestDrawMatchesMaxLength) {
-  for (const char* pattern : {"[A-Z]{3,8}( [A-Z]{2,8}){2,3}", "([01][0-9]|2[0-3])[0-5][0-9]",
-                              "[A-Z]{4}GB2[A-Z0-9](XXX)?", "a|bcd|ef", "[\\-+]x?"}) {
-    const auto node = MiniRegexParser(pattern).parse();
-    ASSERT_TRUE(node) << pattern;
-    std::mt19937 rng(7);
-    std::string longest;
-    draw(*node, rng, true, longest);
-    EXPECT_EQ(longest.size(), max_length(*node)) << pattern;
-    EXPECT_TRUE(RE2::FullMatch(longest, RE2(pattern))) << pattern << ": " << longest;
-  }
-  EXPECT_EQ(max_length(*MiniRegexParser("a+").parse()), std::nullopt);
-  EXPECT_FALSE(MiniRegexParser("[^a]").parse());
-  EXPECT_FALSE(MiniRegexParser("(ab").parse());
-}
-
-// ---------------------------------------------------------------------------------------------
 
 std::map<std::string, ComponentSpec> components_by_key() {
   std::map<std::string, ComponentSpec> out;
@@ -266,19 +57,18 @@ bool full_match(const std::string& pattern, const std::string& text) {
 // A plausible value of each built-in parameter the defaults name.
 const std::map<std::string, std::string>& built_in_examples() {
   static const std::map<std::string, std::string> examples = {
-      {"Date", "250131"},        {"OpeningDate", "250130"},         {"EntryDate", "0131"},
+      {"Date", "250131"},           {"OpeningDate", "250130"},      {"EntryDate", "0131"},
       {"SenderLT", "BANKGB2LAXXX"}, {"ReceiverLT", "GATEUS33XXXX"},
   };
   return examples;
 }
 
-constexpr std::string_view kParam = "<!Param:";
-constexpr std::string_view kRegEx = "<!RegEx>";
-
 TEST(DefaultFields, CountsPerMessageType) {
-  const std::map<MessageType, std::size_t> counts = {
-      {MessageType::MT900, 32}, {MessageType::MT910, 44}, {MessageType::MT940, 31},
-      {MessageType::MT942, 31}, {MessageType::MT950, 30}};
+  const std::map<MessageType, std::size_t> counts = {{MessageType::MT900, 32},
+                                                     {MessageType::MT910, 44},
+                                                     {MessageType::MT940, 31},
+                                                     {MessageType::MT942, 31},
+                                                     {MessageType::MT950, 30}};
   for (const auto& [type, count] : counts) {
     EXPECT_EQ(default_fields(type).size(), count) << message_type_name(type);
   }
@@ -355,48 +145,90 @@ TEST(DefaultFields, TypedTextsAreValuesTheComponentAccepts) {
   }
 }
 
-// Parameter defaults name a built-in value whose form suits the component; regex defaults draw
-// only texts the component accepts and that fit its input, down to the longest possible draw.
+// The expression's text with every regex placeholder replaced by `pick(pattern)` and every
+// parameter by its example; none when a placeholder has no such value.
+std::optional<std::string> text_with(
+    const std::string& expr,
+    const std::function<std::optional<std::string>(const std::string&)>& pick) {
+  std::string text;
+  for (const drafting::Segment& segment : drafting::parse_expression(expr)) {
+    if (const auto* literal = std::get_if<drafting::TextSegment>(&segment)) {
+      text += literal->text;
+    } else if (const auto* regex = std::get_if<drafting::RegexSegment>(&segment)) {
+      const std::optional<std::string> value = pick(regex->pattern);
+      if (!value) return std::nullopt;
+      text += *value;
+    } else {
+      const auto& param = std::get<drafting::ParamSegment>(segment);
+      const auto example = built_in_examples().find(param.name);
+      if (example == built_in_examples().end()) return std::nullopt;
+      text += example->second + param.text;
+    }
+  }
+  return text;
+}
+
+// The least and the greatest text of `pattern` in byte order, as RE2 bounds its matches; none
+// when the bound is not itself a match (RE2 rounds a bound up when it cannot finish it). With
+// letters and digits above the space, the greatest text of a default takes every repetition to
+// its maximum: the longest value it can draw.
+std::optional<std::string> extreme_text(const std::string& pattern, bool greatest) {
+  const RE2 re(pattern);
+  std::string least;
+  std::string most;
+  if (!re.ok() || !re.PossibleMatchRange(&least, &most, 200)) return std::nullopt;
+  const std::string& text = greatest ? most : least;
+  if (!RE2::FullMatch(text, re)) return std::nullopt;
+  return text;
+}
+
+// Parameter defaults name a built-in value whose form suits the component; regex defaults give
+// only texts the component accepts and that fit its input: every draw, the longest the pattern
+// engine can draw by its own measure, and the least and greatest texts of each pattern.
 TEST(DefaultFields, ExpressionsDrawValuesTheComponentAccepts) {
   const auto components = components_by_key();
-  std::mt19937 rng(2025);
+  drafting::EvalContext context = drafting::eval_context_with_seed(nullptr, 2025);
+  drafting::eval_context_set_values(context, built_in_examples());
   for (MessageType type : kMessageTypes) {
     for (const auto& [key, field] : default_fields(type)) {
       if (field.expr.empty()) continue;
       const ComponentSpec& c = components.at(key);
       SCOPED_TRACE(std::string(message_type_name(type)) + " " + key + " = " + field.expr);
-      const std::string& expr = field.expr;
+      const RE2 component_re(c.pattern);
+      ASSERT_TRUE(component_re.ok()) << c.pattern;
+      auto accepts = [&](const std::string& value) {
+        EXPECT_LE(value.size(), c.width) << value;
+        EXPECT_TRUE(RE2::FullMatch(value, component_re)) << value;
+      };
 
-      if (expr.starts_with(kParam)) {
-        ASSERT_TRUE(expr.ends_with(">"));
-        const std::string name = expr.substr(kParam.size(), expr.size() - kParam.size() - 1);
-        ASSERT_TRUE(built_in_examples().contains(name)) << "unknown built-in " << name;
-        EXPECT_TRUE(full_match(c.pattern, built_in_examples().at(name)));
-        continue;
+      for (int i = 0; i < 200; ++i) {
+        const auto value = drafting::evaluate_expression(context, field.expr);
+        ASSERT_TRUE(value) << drafting::eval_error_display(value.error());
+        accepts(*value);
       }
 
-      const std::size_t at = expr.find(kRegEx);
-      ASSERT_NE(at, std::string::npos) << "neither a parameter nor a regex";
-      const std::string prefix = expr.substr(0, at);
-      const std::string pattern = expr.substr(at + kRegEx.size());
-      const RE2 re(pattern);
-      ASSERT_TRUE(re.ok()) << re.error();
-      const auto node = MiniRegexParser(pattern).parse();
-      ASSERT_TRUE(node);
-      const auto longest_len = max_length(*node);
-      ASSERT_TRUE(longest_len) << "unbounded";
-      EXPECT_LE(prefix.size() + *longest_len, static_cast<std::size_t>(c.width));
+      std::size_t longest = 0;
+      for (const drafting::Segment& segment : drafting::parse_expression(field.expr)) {
+        if (const auto* regex = std::get_if<drafting::RegexSegment>(&segment)) {
+          const auto generator = pattern::compile_regex_generator(regex->pattern);
+          ASSERT_TRUE(generator) << pattern::expr_error_text(generator.error());
+          longest += generator->max_chars;
+        } else if (const auto* literal = std::get_if<drafting::TextSegment>(&segment)) {
+          longest += literal->text.size();
+        } else {
+          const auto& param = std::get<drafting::ParamSegment>(segment);
+          longest += built_in_examples().at(param.name).size() + param.text.size();
+        }
+      }
+      EXPECT_LE(longest, c.width);
 
-      const RE2 component_re(c.pattern);
-      ASSERT_TRUE(component_re.ok());
-      std::string longest = prefix;
-      draw(*node, rng, true, longest);
-      EXPECT_TRUE(RE2::FullMatch(longest, component_re)) << longest;
-      for (int i = 0; i < 200; ++i) {
-        std::string sample = prefix;
-        draw(*node, rng, false, sample);
-        ASSERT_TRUE(RE2::FullMatch(sample.substr(prefix.size()), re)) << sample;
-        ASSERT_TRUE(RE2::FullMatch(sample, component_re)) << sample;
+      for (const bool greatest : {false, true}) {
+        const std::optional<std::string> extreme =
+            text_with(field.expr,
+                      [&](const std::string& pattern) { return extreme_text(pattern, greatest); });
+        ASSERT_TRUE(extreme) << (greatest ? "no greatest text" : "no least text");
+        accepts(*extreme);
+        if (greatest) EXPECT_EQ(extreme->size(), longest) << *extreme << " is not the longest";
       }
     }
   }
@@ -418,7 +250,8 @@ TEST(DefaultFields, StatementTypesDifferOnlyWhereTheirContentsDo) {
 TEST(DefaultFields, EmptyDefaultsArePresentWithoutValue) {
   const std::map<MessageType, std::vector<std::string>> empties = {
       {MessageType::MT900, {"52A_Component1", "52D_Component1"}},
-      {MessageType::MT910, {"52A_Component1", "52D_Component1", "56A_Component1", "56D_Component1"}},
+      {MessageType::MT910,
+       {"52A_Component1", "52D_Component1", "56A_Component1", "56D_Component1"}},
       {MessageType::MT950, {"61_FundsCode"}},
   };
   for (const auto& [type, keys] : empties) {
@@ -435,13 +268,14 @@ TEST(DefaultFields, EmptyDefaultsArePresentWithoutValue) {
 TEST(DefaultFields, BlockFourKeysAreTheStoredOnes) {
   const std::map<MessageType, std::set<std::string>> expected = {
       {MessageType::MT910,
-       {"20_Component1", "21_Component1", "13D_Component1", "13D_Component2", "13D_Component3",
-        "13D_Component4", "32A_Component1", "52A_Component1", "52A_Component2P",
-        "52A_Component2S", "52A_Component3", "52D_Component1", "52D_Component2P",
-        "52D_Component2S", "52D_Component3", "52D_Component4", "72_Component1", "72_Component2",
-        "50A_Component1", "50A_Component2", "50K_Component1", "50K_Component2", "50K_Component3",
-        "56A_Component1", "56A_Component2", "56A_Component3", "56D_Component1", "56D_Component2",
-        "56D_Component3", "56D_Component4"}},
+       {"20_Component1",   "21_Component1",   "13D_Component1", "13D_Component2",
+        "13D_Component3",  "13D_Component4",  "32A_Component1", "52A_Component1",
+        "52A_Component2P", "52A_Component2S", "52A_Component3", "52D_Component1",
+        "52D_Component2P", "52D_Component2S", "52D_Component3", "52D_Component4",
+        "72_Component1",   "72_Component2",   "50A_Component1", "50A_Component2",
+        "50K_Component1",  "50K_Component2",  "50K_Component3", "56A_Component1",
+        "56A_Component2",  "56A_Component3",  "56D_Component1", "56D_Component2",
+        "56D_Component3",  "56D_Component4"}},
       {MessageType::MT940,
        {"20_Component1", "21_Component1", "13D_Component1", "13D_Component2", "13D_Component3",
         "13D_Component4", "60F_Component2", "60M_Component2", "62F_Component2", "62M_Component2",
