@@ -10,10 +10,10 @@
 #include <fmt/format.h>
 
 #include "api/commands.hpp"
+#include "api/host_commands.hpp"
+#include "api/shell.hpp"
 #include "bounded_json.hpp"
 #include "request_scan.hpp"
-#include "support/json_describe.hpp"
-#include "api/host_commands.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -33,7 +33,7 @@ std::expected<WorkArguments, std::string> read_work_arguments(std::string_view c
   if (!cmd->is_string()) {
     return std::unexpected(fmt::format("invalid args `cmd` for command `{}`: invalid type: {}, "
                                        "expected a string",
-                                       command, support::describe_value(*cmd)));
+                                       command, api::describe_value(*cmd)));
   }
   auto args = payload.find("args");
   if (args == payload.end()) {
