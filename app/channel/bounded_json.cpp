@@ -6,14 +6,14 @@
 
 #include <algorithm>
 
-#include "workspace/host.hpp"
+#include "api/shell.hpp"
 
 namespace quorvane::app {
 namespace {
 
 // The window sends back in one request (the automatic save) what it was answered when the
 // workspace loaded: the request's bound takes the largest workspace that loads, with its envelope.
-static_assert(kMaxRequestBytes >= workspace::kMaxWorkspaceJsonBytes + (64u << 10));
+static_assert(kMaxRequestBytes >= api::kMaxWorkspaceJsonBytes + (64u << 10));
 
 std::size_t nesting_depth(std::string_view text) {
   std::size_t depth = 0;

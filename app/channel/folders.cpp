@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "support/fileio.hpp"
-#include "workspace/host.hpp"
+#include "api/shell.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -92,11 +91,11 @@ std::expected<AppFolders, std::string> resolve_driver_folders(const FolderInputs
 
 std::expected<void, std::string> create_data_folder(const std::filesystem::path& data_dir) {
   if (data_dir.empty()) return {};
-  return support::create_private_folder(data_dir);
+  return api::create_private_folder(data_dir);
 }
 
 std::filesystem::path workspace_file_path(const std::filesystem::path& data_dir) {
-  return data_dir / workspace::kWorkspaceFileName;
+  return data_dir / api::kWorkspaceFileName;
 }
 
 std::string startup_line(const std::filesystem::path& data_dir) {

@@ -28,10 +28,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "folders.hpp"
-#include "support/fileio.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -72,7 +72,8 @@ struct OpenFolder {
   std::filesystem::path path;
 };
 
-std::string system_text() { return support::system_error_text(errno); }
+// The system's description of errno, as the engine words the file errors it reports.
+std::string system_text() { return std::generic_category().message(errno); }
 
 // Why the folder open at `fd` is not this user's alone, or none.
 std::optional<std::string> not_private(int fd, const std::filesystem::path& path) {

@@ -10,10 +10,10 @@
 #include <fmt/format.h>
 
 #include "api/commands.hpp"
+#include "api/host_commands.hpp"
+#include "api/shell.hpp"
 #include "bounded_json.hpp"
 #include "request_scan.hpp"
-#include "support/json_describe.hpp"
-#include "api/host_commands.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -33,7 +33,7 @@ std::expected<WorkArguments, std::string> read_work_arguments(std::string_view c
   if (!cmd->is_string()) {
     return std::unexpected(fmt::format("invalid args `cmd` for command `{}`: invalid type: {}, "
                                        "expected a string",
-                                       command, support::describe_value(*cmd)));
+                                       command, api::describe_value(*cmd)));
   }
   auto args = payload.find("args");
   if (args == payload.end()) {
@@ -139,15 +139,11 @@ void answer_parsed(std::string_view text, std::string_view command, const Run& r
 
 }  // namespace
 
-bool handle_engine_request_text(std::string& message, std::size_t offset, std::size_t length,
-                                WorkerPool& pool, const Respond& respond, Redispatch redispatch) {
-  if (offset > message.size() || length > message.size() - offset ||
-      !engine_request(std::string_view(message).substr(offset, length))) {
-    return false;
-  }
-  pool.submit([message = std::move(message), offset, length, respond,
-               redispatch = std::move(redispatch)] {
-    const std::string_view text(message.data() + offset, length);
+bool handle_engine_request_text(std::string& message, WorkerPool& pool, const Respond& respond,
+                                Redispatch redispatch) {
+  if (!engine_request(message)) return false;
+  pool.submit([message = std::move(message), respond, redispatch = std::move(redispatch)] {
+    const std::string_view text(message);
     const auto request = engine_request(text);
     std::string out;
     if (auto answer = engine_command_text(request->name, request->args, out)) {

@@ -6,7 +6,6 @@
 // carrying a whole workspace is never parsed on the thread that received it.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,11 +64,10 @@ using Redispatch = std::function<void(std::string command, nlohmann::json payloa
 // a worker without being parsed on the calling thread (a live preview sends the whole
 // workspace, tens of megabytes):
 // the worker answers it from its text, or, when the text way declines, parses it and answers as
-// handle_invoke would, with the same texts. The request is the `length` bytes at `offset` in
-// `message`, which moves into the job when it takes the request. False, with nothing called and
-// `message` untouched, for a request of any other shape.
-bool handle_engine_request_text(std::string& message, std::size_t offset, std::size_t length,
-                                WorkerPool& pool, const Respond& respond, Redispatch redispatch);
+// handle_invoke would, with the same texts. `message` moves into the job when it takes the
+// request. False, with nothing called and `message` untouched, for a request of any other shape.
+bool handle_engine_request_text(std::string& message, WorkerPool& pool, const Respond& respond,
+                                Redispatch redispatch);
 
 // The page's host request in the shape its bridge writes, {"command":"host","payload":{...}},
 // handed to a worker unparsed and parsed there: the automatic save sends the whole workspace,

@@ -5,11 +5,30 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <utility>
 
 namespace quorvane::app {
+namespace {
+
+// A job that throws must end neither its worker (an exception leaving a thread ends the process)
+// nor the queue behind it. The pool cannot answer the request the job served, since a job is
+// all it knows of it: the shell's jobs answer their own failures, and one thrown past that
+// leaves its request unanswered, with this line for whoever reads the program's output.
+void run_caught(const std::function<void()>& job) noexcept {
+  try {
+    job();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quorvane: a worker's job failed: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "quorvane: a worker's job failed\n");
+  }
+}
+
+}  // namespace
 
 struct WorkerPool::Shared {
   std::mutex mutex;
@@ -83,7 +102,7 @@ void WorkerPool::run_worker(const std::shared_ptr<Shared>& shared) {
       job = std::move(shared->jobs.front());
       shared->jobs.pop_front();
     }
-    job();
+    run_caught(job);
   }
 }
 

@@ -27,8 +27,9 @@ class WorkerPool {
   // How long the destructor waits for queued and running jobs.
   static constexpr std::chrono::milliseconds kFinishPatience{10000};
 
-  // Queues a job. A job must not throw; the shell's jobs catch everything at their top. Jobs
-  // queued once the pool is finishing are dropped.
+  // Queues a job. A job answers its own failures (the shell's jobs catch at their top); what one
+  // throws all the same is caught by its worker, which goes on with the next job. Jobs queued once
+  // the pool is finishing are dropped.
   void submit(std::function<void()> job);
 
   // Takes no more jobs and waits up to `patience` until the workers have run every queued job

@@ -79,7 +79,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   g_free(raw);
   // An engine request goes to a worker unparsed: the page's live previews carry the whole
   // workspace, and parsing it here would hold up the window.
-  if (window->dispatch_engine_text(message, 0, message.size(), respond)) return TRUE;
+  if (window->dispatch_engine_text(message, respond)) return TRUE;
   // So does a host request: the automatic save carries the whole workspace too, and while the
   // window parsed it, every answer waiting to be delivered here would wait with it.
   if (window->dispatch_host_text(message, respond)) return TRUE;
@@ -126,13 +126,11 @@ Redispatch MainWindow::redispatch_here(const Respond& respond) {
   };
 }
 
-bool MainWindow::dispatch_engine_text(std::string& message, std::size_t offset, std::size_t length,
-                                      const Respond& respond) {
+bool MainWindow::dispatch_engine_text(std::string& message, const Respond& respond) {
   if (!state_) return false;
   // A request that parses as something other than an engine request comes back here, to be
   // dispatched on the main thread like any other.
-  return handle_engine_request_text(message, offset, length, pool_, respond,
-                                    redispatch_here(respond));
+  return handle_engine_request_text(message, pool_, respond, redispatch_here(respond));
 }
 
 bool MainWindow::dispatch_host_text(std::string& message, const Respond& respond) {

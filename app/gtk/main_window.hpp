@@ -45,8 +45,7 @@ class MainWindow {
   // Answers one request of the page (already checked to come from the embedded interface).
   void dispatch(const std::string& command, const nlohmann::json& payload, Respond respond);
   // The page's engine request handed to a worker unparsed; false when it must be parsed here.
-  bool dispatch_engine_text(std::string& message, std::size_t offset, std::size_t length,
-                            const Respond& respond);
+  bool dispatch_engine_text(std::string& message, const Respond& respond);
   // The page's host request handed to a worker unparsed; false when it must be parsed here.
   bool dispatch_host_text(std::string& message, const Respond& respond);
 

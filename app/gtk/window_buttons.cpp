@@ -9,8 +9,8 @@ GtkWidget* window_buttons(GtkWindow* window) {
   static constexpr const char* kStyle =
       ".quorvane-window-buttons button { min-width: 14px; min-height: 14px; padding: 0;"
       " margin: 0 4px 0 0; border-radius: 7px; border: 1px solid alpha(black, 0.18);"
-      " background: alpha(currentColor, 0.16); box-shadow: none; font-size: 9px; color: "
-      "transparent; }"
+      " background: alpha(currentColor, 0.16); box-shadow: none; font-size: 9px;"
+      " color: transparent; }"
       ".quorvane-window-buttons:hover button { color: alpha(currentColor, 0.9); }"
       ".quorvane-window-buttons button.close { background: #e5534b; }"
       ".quorvane-window-buttons button.minimize { background: #d9a520; }"

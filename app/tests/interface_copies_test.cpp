@@ -120,9 +120,8 @@ TEST(InterfaceCopies, PageEngineRequestTakesTheUnparsedWay) {
   std::condition_variable arrived;
   std::vector<ShellAnswer> answers;
   bool redispatched = false;
-  const std::size_t length = request.size();
   ASSERT_TRUE(handle_engine_request_text(
-      request, 0, length, pool,
+      request, pool,
       [&](ShellAnswer answer) {
         std::lock_guard lock(mutex);
         answers.push_back(std::move(answer));

@@ -160,9 +160,9 @@ TEST_F(ShellCommands, PageEngineRequestsAnswerAsTheirParsedForm) {
         const std::string request = framing(name, arg);
         WorkerPool pool(2);
         Answers answers;
-        std::string message = "signed:" + request;
+        std::string message = request;
         bool redispatched = false;
-        ASSERT_TRUE(handle_engine_request_text(message, 7, request.size(), pool, answers.respond(),
+        ASSERT_TRUE(handle_engine_request_text(message, pool, answers.respond(),
                                                [&](std::string, json) { redispatched = true; }));
         const auto got = answers.wait_for(1);
         ASSERT_EQ(got.size(), 1u) << request;
@@ -185,8 +185,7 @@ TEST_F(ShellCommands, PageTextWayTakesOnlyEngineRequests) {
                               std::string(R"({"command":"engine","payload":{"cmd":"spec"}})"),
                               std::string(R"({"command":"engine","payload":5})")}) {
     const std::string before = message;
-    EXPECT_FALSE(handle_engine_request_text(message, 0, message.size(), pool, answers.respond(), none))
-        << message;
+    EXPECT_FALSE(handle_engine_request_text(message, pool, answers.respond(), none)) << message;
     EXPECT_EQ(message, before);
   }
   // Repeated keys can make a framed request something else once parsed: it goes back to the
@@ -197,13 +196,13 @@ TEST_F(ShellCommands, PageTextWayTakesOnlyEngineRequests) {
   std::condition_variable done;
   std::string command;
   json payload;
-  ASSERT_TRUE(handle_engine_request_text(message, 0, message.size(), pool, answers.respond(),
-                                         [&](std::string c, json p) {
-                                           std::lock_guard lock(mutex);
-                                           command = std::move(c);
-                                           payload = std::move(p);
-                                           done.notify_all();
-                                         }));
+  ASSERT_TRUE(
+      handle_engine_request_text(message, pool, answers.respond(), [&](std::string c, json p) {
+        std::lock_guard lock(mutex);
+        command = std::move(c);
+        payload = std::move(p);
+        done.notify_all();
+      }));
   std::unique_lock lock(mutex);
   done.wait_for(lock, std::chrono::seconds(20), [&] { return !command.empty(); });
   EXPECT_EQ(command, "host");

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
 
 namespace quorvane::app {
 namespace {
@@ -21,6 +24,26 @@ TEST(WorkerPool, FinishingRunsEveryQueuedJob) {
   EXPECT_EQ(ran.load(), 200);
   pool.submit([&ran] { ++ran; });  // too late: dropped, not run after the pool has gone
   EXPECT_EQ(ran.load(), 200);
+}
+
+// A job that throws, whatever it throws, ends neither its worker nor the queue: with one worker,
+// every job after it still runs, in the order queued, and the pool's end (its destructor, which
+// finishes it) still drains the queue.
+TEST(WorkerPool, AThrowingJobLeavesItsWorkerAndTheQueue) {
+  std::vector<int> ran;
+  {
+    WorkerPool pool(1);
+    for (int i = 0; i < 12; ++i) {
+      pool.submit([&ran, i] {
+        ran.push_back(i);
+        if (i % 4 == 1) throw std::runtime_error("job failed");
+        if (i % 4 == 2) throw i;
+      });
+    }
+  }
+  std::vector<int> all(12);
+  std::iota(all.begin(), all.end(), 0);
+  EXPECT_EQ(ran, all);
 }
 
 // A job that never ends (a write the system holds) does not hold the pool: finish gives up after
