@@ -239,6 +239,17 @@ export class AppWindow {
     });
   }
 
+  /**
+   * Loads the interface again in the same window and waits until it has started; `screen` says
+   * how. Nothing of the page's memory survives: what it shows comes from the disk, as after a
+   * restart, without the cost of starting the application.
+   */
+  async reload(timeoutMs = 60_000) {
+    await this.command('POST', '/refresh', {});
+    this.screen = await startedScreen(this, timeoutMs);
+    return this.screen;
+  }
+
   /** The element of that role and name, waiting until it is shown. */
   async find(role, name, scope) {
     return until(() => this.exec(FIND_SCRIPT, role, name ?? null, scope ?? null), `${role} "${JSON.stringify(name)}"`);
@@ -535,14 +546,19 @@ export const Keys = { null: '\uE000', enter: '\uE007', escape: '\uE00C', control
  */
 export async function startApp({ startTimeoutMs = 60_000, ...options }) {
   const app = await launchApp(options);
-  app.screen = await until(
+  app.screen = await startedScreen(app, startTimeoutMs);
+  return app;
+}
+
+/** Waits until the interface in the window has started, or shown its failure screen; answers which. */
+function startedScreen(app, timeoutMs) {
+  return until(
     () =>
       app.exec(`return document.querySelector('[data-testid="app"]') ? 'app'
         : document.querySelector('[data-testid="failure"]') ? 'failure' : null;`),
     'the interface to start',
-    startTimeoutMs,
+    timeoutMs,
   );
-  return app;
 }
 
 /**
