@@ -181,19 +181,20 @@ bluer_than() {
 }
 start_window
 window=$(xdotool search --onlyvisible --name '^Quorvane$' | head -1)
-height=$("$shot" Quorvane "$out/changed.png" 10 | sed -n 's/^window: [0-9]*x\([0-9]*\)+.*$/\1/p')
+height=$("$shot" Quorvane "$out/changed.png" 10 | sed -n 's/^window: [0-9]*x\([0-9]*\)+.*$/\1/p') ||
+  fail "the window could not be looked at"
 [ -n "$height" ] || fail "the window's size could not be read"
 # The icon column of the sidebar's items (the foot's padding and the item's, 8 px each, then the icon).
 column=()
 for y in $(seq $((height - 60)) $((height - 1))); do column+=("24,$y"); done
-icon=$(colours_at "${column[@]}" | bluer_than 80 | tail -1)
+icon=$(colours_at "${column[@]}" | bluer_than 80 | tail -1) || fail "the sidebar could not be looked at"
 [ -n "$icon" ] || fail "no item in the accent colour at the sidebar's foot (see $out/changed.png)"
 settings_y=${icon#*,}
 # Clicked, and the pointer taken off the sidebar so that only the selection, not a hover, tints it.
 xdotool mousemove --window "$window" 24 "$settings_y" click 1 mousemove --window "$window" 700 12
 selected=""
 for _ in $(seq 1 20); do
-  selected=$(colours_at "150,$settings_y" | bluer_than 20)
+  selected=$(colours_at "150,$settings_y" | bluer_than 20) || fail "the sidebar could not be looked at"
   [ -n "$selected" ] && break
 done
 [ -n "$selected" ] || fail "Settings was not shown as the chosen page (see $out/changed.png)"
