@@ -27,6 +27,31 @@ export const artefacts = {
 };
 const run = promisify(execFile);
 
+// The processes this file started and has not ended yet (drivers with the applications under
+// them, the stand-in file manager). The test runner ends a file whose time is up with SIGTERM;
+// left running, they would hold the runner's output open, and the whole run would wait on them
+// long after the file was given up, with no retry and no report.
+const started = new Set();
+
+function tracked(child) {
+  started.add(child);
+  child.once('exit', () => started.delete(child));
+  return child;
+}
+
+process.once('SIGTERM', () => {
+  for (const child of started) {
+    for (const pid of [...descendantsOf(child.pid), child.pid]) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // Ended meanwhile.
+      }
+    }
+  }
+  process.exit(143);
+});
+
 function freePort() {
   return new Promise((done, fail) => {
     const server = createServer();
@@ -570,7 +595,7 @@ function startedScreen(app, timeoutMs) {
 export async function launchApp({ dataDir, home, env = {}, sessionTimeoutMs = 45_000 }) {
   const port = await freePort();
   const log = [];
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+  const driver = tracked(spawn('WebKitWebDriver', [`--port=${port}`], {
     env: {
       ...process.env,
       HOME: home,
@@ -583,7 +608,7 @@ export async function launchApp({ dataDir, home, env = {}, sessionTimeoutMs = 45
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  }));
   driver.stdout.on('data', (chunk) => log.push(String(chunk)));
   driver.stderr.on('data', (chunk) => log.push(String(chunk)));
   await until(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'WebKitWebDriver to listen');
@@ -647,7 +672,7 @@ export async function stopApp(app) {
  * a file manager that never came, and fail far from the reason: the start fails here instead.
  */
 async function startFileManager(shown, timeoutMs = 10_000) {
-  const manager = spawn(artefacts.fileManager, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const manager = tracked(spawn(artefacts.fileManager, [], { stdio: ['ignore', 'pipe', 'inherit'] }));
   let timer;
   try {
     await new Promise((done, fail) => {
