@@ -169,9 +169,13 @@ close_window() {
   app_pid=""
 }
 saved_seed() { grep -o '"seed": [0-9]*' "$changed/workspace.json" 2>/dev/null || true; }
-# The colours at the points given (relative to the window), one "X,Y #rrggbb" line each, once the
-# window has painted and holds still.
-colours_at() { "$shot" Quorvane "$out/changed.png" 10 "$@" | sed -n 's/^probe \([0-9]*,[0-9]*\): #\([0-9a-f]*\)$/\1 \2/p'; }
+# The window's height, then the colours at the points given (relative to the window), one
+# "X,Y rrggbb" line each, once the window has painted and holds still. The window shows the page
+# already, so a short look does: a longer one only waits for a change that does not come.
+colours_at() {
+  "$shot" Quorvane "$out/changed.png" 5 "$@" |
+    sed -n -e 's/^window: [0-9]*x\([0-9]*\)+.*$/\1/p' -e 's/^probe \([0-9]*,[0-9]*\): #\([0-9a-f]*\)$/\1 \2/p'
+}
 # Reads "X,Y rrggbb" lines; prints the points where blue stands out from red by more than $1.
 bluer_than() {
   while read -r point hex; do
@@ -181,20 +185,21 @@ bluer_than() {
 }
 start_window
 window=$(xdotool search --onlyvisible --name '^Quorvane$' | head -1)
-height=$("$shot" Quorvane "$out/changed.png" 10 | sed -n 's/^window: [0-9]*x\([0-9]*\)+.*$/\1/p') ||
-  fail "the window could not be looked at"
-[ -n "$height" ] || fail "the window's size could not be read"
-# The icon column of the sidebar's items (the foot's padding and the item's, 8 px each, then the icon).
+# The icon column of the sidebar's items (the foot's padding and the item's, 8 px each, then the
+# icon), down the lower half of the screen; the lowest icon inside the window is the foot's.
 column=()
-for y in $(seq $((height - 60)) $((height - 1))); do column+=("24,$y"); done
-icon=$(colours_at "${column[@]}" | bluer_than 80 | tail -1) || fail "the sidebar could not be looked at"
+for y in $(seq 500 999); do column+=("24,$y"); done
+looked=$(colours_at "${column[@]}") || fail "the sidebar could not be looked at"
+height=$(head -1 <<<"$looked")
+[ -n "$height" ] || fail "the window's size could not be read"
+icon=$(tail -n +2 <<<"$looked" | bluer_than 80 | awk -F, -v height="$height" '$2 < height' | tail -1)
 [ -n "$icon" ] || fail "no item in the accent colour at the sidebar's foot (see $out/changed.png)"
 settings_y=${icon#*,}
 # Clicked, and the pointer taken off the sidebar so that only the selection, not a hover, tints it.
 xdotool mousemove --window "$window" 24 "$settings_y" click 1 mousemove --window "$window" 700 12
 selected=""
 for _ in $(seq 1 20); do
-  selected=$(colours_at "150,$settings_y" | bluer_than 20) || fail "the sidebar could not be looked at"
+  selected=$(colours_at "150,$settings_y" | tail -n +2 | bluer_than 20) || fail "the sidebar could not be looked at"
   [ -n "$selected" ] && break
 done
 [ -n "$selected" ] || fail "Settings was not shown as the chosen page (see $out/changed.png)"
