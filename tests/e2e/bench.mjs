@@ -15,15 +15,12 @@
 //        QUORVANE_BENCH_COLUMNS, "chromium" or "window" or both comma-separated (the default),
 //        the columns; the real window needs a display and a session bus: scripts/bench-ui.sh)
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artefacts, chromiumArgs, root } from './harness.mjs';
+import { launchChromium } from '../common.mjs';
+import { artefacts } from './harness.mjs';
 import { shellTransportScript, startServer } from './server.mjs';
 import { launchApp, stopApp } from '../window/window.mjs';
-
-const require = createRequire(join(root, 'ui', 'package.json'));
-const { chromium } = require('playwright-core');
 
 const RUNS = Number(process.argv[2] ?? 15);
 const ENTRIES = 10_000;
@@ -746,14 +743,7 @@ const PAINTED = 'return new Promise((done) => requestAnimationFrame(() => reques
 async function chromiumColumn(scratch) {
   const dataDir = join(scratch, 'chromium-data');
   const server = await startServer({ ...artefacts, dataDir, home: join(scratch, 'chromium-home'), lifetimeMs: 3_600_000, engineWorkers: 3 });
-  const browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: chromiumArgs,
-    viewport: { width: 1360, height: 860 },
-  });
-  await browser.addInitScript(shellTransportScript);
-  await browser.addInitScript(READY_CLOCK);
+  const browser = await launchChromium(join(scratch, 'profile'), [shellTransportScript, READY_CLOCK]);
   const page = await browser.newPage();
   await page.goto(server.url);
   return {

@@ -1,52 +1,25 @@
 // What every end-to-end test file shares: headless Chromium with the page's shell transport
 // installed, and sessions of the built interface served by the test server on a data folder of
-// their own, with the real engine and host behind it.
+// their own, with the real engine and host behind it. Waiting and the browser's start come from
+// tests/common.mjs, which the real-window suite and the benchmark share.
 //
-// Environment: QUORVANE_BUILD_DIR (default build/shell) names the CMake build folder that holds
+// Environment: QUORVANE_BUILD_DIR (default build/test) names the CMake build folder that holds
 // app/quorvane-engine, app/ui-dist and app/csp.txt.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, before } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { build, eventually, launchChromium, until } from '../common.mjs';
 import { shellTransportScript, startServer } from './server.mjs';
 
-export const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const require = createRequire(join(root, 'ui', 'package.json'));
-const { chromium } = require('playwright-core');
+export { build, eventually, filesBelow, root, sleep, until } from '../common.mjs';
 
-export const build = resolve(root, process.env.QUORVANE_BUILD_DIR ?? 'build/shell');
 export const artefacts = {
   engine: join(build, 'app', 'quorvane-engine'),
   dist: join(build, 'app', 'ui-dist'),
   csp: join(build, 'app', 'csp.txt'),
 };
-
-export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-/**
- * Waits until `check` holds for what `read` (sync or async) answers, and answers that: a text the
- * page shows, a request the fake services saw, a file on disk. Answers the page waits for reach
- * those services after the click returns, so never assert on them straight after it. Fails with
- * the last value read.
- */
-export async function eventually(read, check, what = 'the condition') {
-  const deadline = Date.now() + 10_000;
-  let value = await read();
-  while (!check(value)) {
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last seen: ${JSON.stringify(value)}`);
-    await sleep(10);
-    value = await read();
-  }
-  return value;
-}
-
-/** Waits until a condition (sync or async) holds. */
-export async function until(condition, what = 'the condition') {
-  await eventually(condition, Boolean, what);
-}
 
 /** The workspace file the host saved in `folder`. */
 export const savedWorkspace = (folder) => JSON.parse(readFileSync(join(folder, 'workspace.json'), 'utf8'));
@@ -61,15 +34,6 @@ export function savedWhen(folder, check) {
     }
   };
   return eventually(read, (ws) => ws !== undefined && check(ws), 'the saved workspace to hold the change');
-}
-
-/** The files below `folder` (none when it does not exist), as full paths or, with `relative`, sorted relative ones. */
-export function filesBelow(folder, { relative = false } = {}) {
-  if (!existsSync(folder)) return [];
-  const files = readdirSync(folder, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => join(entry.parentPath ?? entry.path, entry.name));
-  return relative ? files.map((file) => file.slice(folder.length + 1)).sort() : files;
 }
 
 /** Runs an engine command from the page, past the interface, and answers the shell's envelope. */
@@ -128,17 +92,6 @@ export function answerDialogs(answers, { yes = true } = {}) {
   };
 }
 
-export const chromiumArgs = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
 /**
  * Registers the browser's start and end with the test file and answers the harness: `browser`,
  * `scratch` (a temporary folder removed at the end), `open` and `close` of sessions.
@@ -151,13 +104,7 @@ export function useInterface() {
       assert.ok(existsSync(path), `${name} is missing at ${path}: build the application first`);
     }
     harness.scratch = mkdtempSync(join(tmpdir(), 'quorvane-e2e-'));
-    harness.browser = await chromium.launchPersistentContext(join(harness.scratch, 'profile'), {
-      executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-      headless: true,
-      args: chromiumArgs,
-      viewport: { width: 1360, height: 860 },
-    });
-    await harness.browser.addInitScript(shellTransportScript);
+    harness.browser = await launchChromium(join(harness.scratch, 'profile'), [shellTransportScript]);
   });
 
   after(async () => {

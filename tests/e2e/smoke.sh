@@ -6,10 +6,10 @@
 # the mouse and the keyboard, and ends cleanly when its window is closed. The screenshot is kept as
 # <build>/smoke/screenshot.png.
 #
-# usage: tests/e2e/smoke.sh [BUILD_DIR]   (default build/shell)
+# usage: tests/e2e/smoke.sh [BUILD_DIR]   (default build/test)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build/shell}" && pwd)
+build=$(cd "${1:-$root/build/test}" && pwd)
 app="$build/app/quorvane"
 shot="$build/app/x11_window_shot"
 portal="$build/app/fake_portal"
@@ -147,7 +147,9 @@ app_pid=""
 
 # A change made in the window as a user makes it (the mouse and the keyboard on the display) is
 # saved to workspace.json, and the file still holds it after the window was closed, started
-# again and closed. Settings lies at the foot of the sidebar; the value seed is its first field.
+# again and closed. Settings is found on the display as the sidebar's foot shows it: the last
+# item, whose icon is drawn in the accent colour, at the window's bottom whatever its size. The
+# keyboard then goes from there through the page's fields in their order to the value seed.
 command -v xdotool >/dev/null || fail "xdotool is missing (scripts/setup.sh installs it)"
 changed="$scratch/changed"
 start_window() {
@@ -167,13 +169,44 @@ close_window() {
   app_pid=""
 }
 saved_seed() { grep -o '"seed": [0-9]*' "$changed/workspace.json" 2>/dev/null || true; }
+# The window's height, then the colours at the points given (relative to the window), one
+# "X,Y rrggbb" line each, once the window has painted and holds still. The window shows the page
+# already, so a short look does: a longer one only waits for a change that does not come.
+colours_at() {
+  "$shot" Quorvane "$out/changed.png" 5 "$@" |
+    sed -n -e 's/^window: [0-9]*x\([0-9]*\)+.*$/\1/p' -e 's/^probe \([0-9]*,[0-9]*\): #\([0-9a-f]*\)$/\1 \2/p'
+}
+# Reads "X,Y rrggbb" lines; prints the points where blue stands out from red by more than $1.
+bluer_than() {
+  while read -r point hex; do
+    [ $((16#${hex:4:2} - 16#${hex:0:2})) -gt "$1" ] && echo "$point"
+  done
+  return 0
+}
 start_window
 window=$(xdotool search --onlyvisible --name '^Quorvane$' | head -1)
-xdotool mousemove --window "$window" 115 838 click 1
-sleep 1
-xdotool mousemove --window "$window" 390 192 click 1
-sleep 0.5
-xdotool key ctrl+a type 4242
+# The icon column of the sidebar's items (the foot's padding and the item's, 8 px each, then the
+# icon), down the lower half of the screen; the lowest icon inside the window is the foot's.
+column=()
+for y in $(seq 500 999); do column+=("24,$y"); done
+looked=$(colours_at "${column[@]}") || fail "the sidebar could not be looked at"
+height=$(head -1 <<<"$looked")
+[ -n "$height" ] || fail "the window's size could not be read"
+icon=$(tail -n +2 <<<"$looked" | bluer_than 80 | awk -F, -v height="$height" '$2 < height' | tail -1)
+[ -n "$icon" ] || fail "no item in the accent colour at the sidebar's foot (see $out/changed.png)"
+settings_y=${icon#*,}
+# Clicked, and the pointer taken off the sidebar so that only the selection, not a hover, tints it.
+xdotool mousemove --window "$window" 24 "$settings_y" click 1 mousemove --window "$window" 700 12
+selected=""
+for _ in $(seq 1 20); do
+  selected=$(colours_at "150,$settings_y" | tail -n +2 | bluer_than 20) || fail "the sidebar could not be looked at"
+  [ -n "$selected" ] && break
+done
+[ -n "$selected" ] || fail "Settings was not shown as the chosen page (see $out/changed.png)"
+# From the Settings item: the output folder, Browse, Show in Folder, the first statement number,
+# then the value seed.
+xdotool key Tab Tab Tab Tab Tab ctrl+a
+xdotool type 4242
 xdotool key Tab
 for _ in $(seq 1 50); do
   [ "$(saved_seed)" = '"seed": 4242' ] && break

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { useInterface } from './harness.mjs';
+import { eventually, useInterface } from './harness.mjs';
 import { DEBIT } from './messages.mjs';
 
 const harness = useInterface();
@@ -138,10 +138,8 @@ describe('Validator', () => {
       await page.keyboard.press('Backspace');
       await page.keyboard.press('Enter');
       const typed = mixed.replace('\r\n', 'Z\r\n');
-      const before = validations(server);
       await page.clock.runFor(150);
-      for (let waited = 0; validations(server) === before && waited < 10_000; waited += 20) await new Promise((done) => setTimeout(done, 20));
-      assert.equal(validated(server), typed);
+      await eventually(() => validated(server), (text) => text === typed, 'the typed text to be checked');
 
       await page.keyboard.press('Control+A');
       const copied = await area(page).evaluate((node) => {

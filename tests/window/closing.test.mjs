@@ -107,6 +107,8 @@ describe('closing the real window', () => {
       await clickClose(id);
       await app.newXWindow('Quorvane', known);
       // The shell's watch runs past its limit while the question is open, and closes nothing.
+      // Only the clock shows the limit passed: the watch's sign of life is a call into the page
+      // that leaves no trace the page, the disk or the display could show.
       await sleep(WATCH_MILLIS + 1000);
       assert.ok(isRunning(app.pid), 'the window closed over its question');
       await answer(app, known, 'alt+n');

@@ -1,54 +1,63 @@
-// One main flow of every page, in the shipped application's real window: each flow starts the
-// application afresh on one shared data folder, works a page as a user does (by roles and
-// names), and checks what lands on disk and on screen. What a flow saved is checked once more
-// after a last restart on the same data folder.
+// One main flow of every page, in the shipped application's real window: the flows share one
+// window, and each starts from the sample workspace in a freshly loaded interface, works a page as
+// a user does (by roles and names), and checks what lands on disk and on screen. What a flow saved
+// is checked once more after the interface has been loaded again from what is on disk.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { before, describe, it } from 'node:test';
-import { Keys, until, useWindow } from './window.mjs';
+import { after, describe, it } from 'node:test';
+import { filesBelow } from '../common.mjs';
+import { Keys, isRunning, until, useWindow } from './window.mjs';
 import { DEBIT } from '../e2e/messages.mjs';
 
 const harness = useWindow();
 
 const lf = (text) => text.replace(/\r\n/g, '\n').trim();
 
-function filesBelow(folder) {
-  if (!existsSync(folder)) return [];
-  return readdirSync(folder, { recursive: true, withFileTypes: true })
-    .filter((entry) => entry.isFile())
-    .map((entry) => join(entry.parentPath ?? entry.path, entry.name));
-}
-
 const dialog = (name) => ({ role: 'dialog', name });
 const region = (name) => ({ role: 'region', name });
 
 describe('every page in the real window', () => {
-  let dataDir;
-  let output;
-  // What each flow saved, checked again in a restarted window: name → check(app).
-  const comesBack = new Map();
-
-  before(() => {
-    dataDir = mkdtempSync(join(harness.scratch, 'pages-'));
-    output = join(harness.scratch, 'generated');
-    mkdirSync(output, { recursive: true });
+  // The window the flows share: starting the application for each would double the file's time.
+  // A flow that fails ends it, and the next starts a window of its own.
+  let shared;
+  after(async () => {
+    if (shared) await harness.close(shared);
   });
 
-  /** Starts the application on the shared data folder, shows `page` and runs `flow`. */
+  /**
+   * Shows `page` in the shared window, reset to the sample workspace and loaded afresh, and runs
+   * `flow`. A flow that saved something answers a check of it, which runs once the interface has
+   * been loaded again from the disk.
+   */
   async function onPage(page, heading, flow) {
-    const app = await harness.open({ dataDir });
+    if (shared && !isRunning(shared.pid)) {
+      await harness.close(shared);
+      shared = undefined;
+    }
+    shared ??= await harness.open();
+    const app = shared;
+    let step = 'the reset';
     try {
       assert.equal(app.screen, 'app', app.log.join(''));
+      // The sample goes to disk through the automatic save's queue, after any save still due.
+      await app.execAsync('await window.__quorvaneTest.store.resetWorkspace();');
+      assert.equal(await app.reload(), 'app', app.log.join(''));
+      step = 'the flow';
       await app.showPage(page);
       await app.find('heading', heading);
-      await flow(app);
+      const comesBack = await flow(app);
+      if (comesBack) {
+        step = 'the check after loading again';
+        assert.equal(await app.reload(), 'app', app.log.join(''));
+        await comesBack(app);
+      }
     } catch (error) {
-      error.message += `\n--- the application's output ---\n${app.log.join('').slice(-6000)}`;
-      throw error;
-    } finally {
+      error.message = `${step}: ${error.message}\n--- the application's output ---\n${app.log.join('').slice(-6000)}`;
+      shared = undefined;
       await harness.close(app);
+      throw error;
     }
   }
 
@@ -59,10 +68,10 @@ describe('every page in the real window', () => {
       await app.fillIn('spinbutton', 'First statement number:', null, '12');
       await app.keys(Keys.tab);
       await app.savedWorkspace((ws) => ws.settings.statementStart === 12, 'the first statement number 12 on disk');
-    });
-    comesBack.set('the first statement number', async (app) => {
-      await app.showPage('Settings');
-      await app.valueOf('spinbutton', 'First statement number:', null, (value) => value === '12');
+      return async (again) => {
+        await again.showPage('Settings');
+        await again.valueOf('spinbutton', 'First statement number:', null, (value) => value === '12');
+      };
     });
   });
 
@@ -95,14 +104,14 @@ describe('every page in the real window', () => {
       assert.equal(user.name, 'tester@example.com');
       const [account] = user.accounts;
       assert.deepEqual([account.bic, account.number, account.currency, account.history], ['KAVRGB20XXX', '111', 'GBP', '0001_BasicDay']);
-    });
-    comesBack.set('the new environment, user and account', async (app) => {
-      await app.showPage('Data Designer');
-      await app.find('treeitem', 'QA-Env');
-      if (!(await app.has('treeitem', 'tester@example.com'))) await app.click('button', 'Expand', { role: 'treeitem', name: 'QA-Env' });
-      await app.click('treeitem', 'tester@example.com');
-      const rows = await app.rowsOf('Accounts', region('Account details for user: tester@example.com'), (shown) => shown.length === 1);
-      assert.deepEqual(rows[0].slice(0, 4), ['KAVRGB20XXX', '111', 'GBP', '0001_BasicDay']);
+      return async (again) => {
+        await again.showPage('Data Designer');
+        await again.find('treeitem', 'QA-Env');
+        if (!(await again.has('treeitem', 'tester@example.com'))) await again.click('button', 'Expand', { role: 'treeitem', name: 'QA-Env' });
+        await again.click('treeitem', 'tester@example.com');
+        const shown = await again.rowsOf('Accounts', region('Account details for user: tester@example.com'), (found) => found.length === 1);
+        assert.deepEqual(shown[0].slice(0, 4), ['KAVRGB20XXX', '111', 'GBP', '0001_BasicDay']);
+      };
     });
   });
 
@@ -131,17 +140,18 @@ describe('every page in the real window', () => {
       assert.equal(days[0].date, '2025-03-07');
       const [debit] = days[0].transactions;
       assert.deepEqual([debit.mt, debit.amount], ['MT900', '1234.50']);
-    });
-    comesBack.set('the new history and its debit', async (app) => {
-      await app.showPage('Account Histories');
-      await app.paste('combobox', 'Account history', null, 'New history');
-      await app.click('button', '07 March 2025');
-      await app.rowsOf('Entries', null, (rows) => rows.length === 1 && rows[0].join(' ').includes('MT900'));
+      return async (again) => {
+        await again.showPage('Account Histories');
+        await again.paste('combobox', 'Account history', null, 'New history');
+        await again.click('button', '07 March 2025');
+        await again.rowsOf('Entries', null, (rows) => rows.length === 1 && rows[0].join(' ').includes('MT900'));
+      };
     });
   });
 
   it('Transaction Generator: generates the first account’s entries into files and reports them', async () => {
     await onPage('Settings', 'Settings', async (app) => {
+      const output = mkdtempSync(join(harness.scratch, 'generated-'));
       await app.paste('textbox', 'Output folder:', null, output);
       await app.savedWorkspace((ws) => ws.settings.outputFolder === output, 'the output folder on disk');
 
@@ -175,7 +185,7 @@ describe('every page in the real window', () => {
 
       const saved = await app.savedWorkspace((ws) => ws.environments[0].users[0].accounts[0].used?.length === count, 'the used entries on disk');
       assert.equal(saved.settings.outputFolder, output);
-      comesBack.set('the output folder and the generated ticks', async (again) => {
+      return async (again) => {
         await again.showPage('Settings');
         await again.valueOf('textbox', 'Output folder:', null, (value) => value === output);
         await again.showPage('Transaction Generator');
@@ -186,7 +196,7 @@ describe('every page in the real window', () => {
           `return [...el.querySelectorAll('input[type="checkbox"]')].filter((box) => box.checked).length;`,
           (checked) => checked === count,
         );
-      });
+      };
     });
   });
 
@@ -203,11 +213,11 @@ describe('every page in the real window', () => {
       assert.equal(template.mt, 'MT940');
       assert.deepEqual(template.tags, ['20', '25', '28C', '60F', '62F']);
       assert.ok(!saved.templates.some((t) => t.name === '940_new'));
-    });
-    comesBack.set('the template QA_940', async (app) => {
-      await app.showPage('Templates');
-      await app.paste('combobox', 'Message type', null, 'Customer Statement (MT940)');
-      await app.find('option', { re: '^QA_940\\b' }, { role: 'listbox', name: 'Templates' });
+      return async (again) => {
+        await again.showPage('Templates');
+        await again.paste('combobox', 'Message type', null, 'Customer Statement (MT940)');
+        await again.find('option', { re: '^QA_940\\b' }, { role: 'listbox', name: 'Templates' });
+      };
     });
   });
 
@@ -223,11 +233,11 @@ describe('every page in the real window', () => {
       await app.readUntil('list', 'First values', null, firstValues, same(['0001', '0002', '0003', '0004', '0005', '0006']));
       const saved = await app.savedWorkspace((ws) => ws.parameters.some((p) => p.name === name && p.pad === 4), `the parameter ${name} on disk`);
       assert.equal(saved.parameters.find((p) => p.name === name).type, 'number');
-      comesBack.set(`the parameter ${name}`, async (again) => {
+      return async (again) => {
         await again.showPage('Parameters');
         await again.click('option', { re: `^${name} ` }, { role: 'listbox', name: 'Parameters' });
         await again.readUntil('list', 'First values', null, firstValues, same(['0001', '0002', '0003', '0004', '0005', '0006']));
-      });
+      };
     });
   });
 
@@ -243,8 +253,7 @@ describe('every page in the real window', () => {
       assert.match(fin, /^\{1:F01/);
       await app.find('*', 'valid');
 
-      const folder = join(harness.scratch, 'drafts');
-      mkdirSync(folder, { recursive: true });
+      const folder = mkdtempSync(join(harness.scratch, 'drafts-'));
       const target = join(folder, 'statement.txt');
       await app.click('button', 'Save as…');
       await app.answerFileDialog('Save message', target);
@@ -345,21 +354,5 @@ describe('every page in the real window', () => {
       assert.match(text, /\n:20:/);
       await app.find('*', 'No issues: the message follows the SR 2025 format, structure and network rules.', region('Checks'));
     });
-  });
-
-  it('brings every saved change back after a restart on the same data folder', async () => {
-    assert.ok(comesBack.size > 0, 'no flow saved anything');
-    const app = await harness.open({ dataDir });
-    try {
-      assert.equal(app.screen, 'app', app.log.join(''));
-      for (const [what, check] of comesBack) {
-        await check(app).catch((error) => {
-          error.message = `${what} did not come back: ${error.message}`;
-          throw error;
-        });
-      }
-    } finally {
-      await harness.close(app);
-    }
   });
 });

@@ -6,7 +6,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, it } from 'node:test';
-import { Keys, sleep, until, useWindow } from './window.mjs';
+import { Keys, until, useWindow } from './window.mjs';
 
 const harness = useWindow();
 
@@ -28,7 +28,9 @@ describe('the real window', () => {
       assert.equal(app.screen, 'app', app.log.join(''));
       assert.equal(await app.testText('counts'), '5 environments · 8 histories · 32 templates');
       await until(async () => (await status(app)) === 'Ready', 'the status "Ready"');
-      await sleep(800);
+      // A save that loading left pending is sent now, not after its pause, and the page answers
+      // once no save is left: by then it would be on disk.
+      assert.equal(await app.execAsync('return (await window.__quorvaneTest.store.flush()).state;'), 'saved');
       assert.ok(!existsSync(join(app.dataDir, 'workspace.json')), 'loading must not save');
     } finally {
       await harness.close(app);
@@ -109,8 +111,11 @@ describe('the real window', () => {
       // Each frame would reset the workspace to the sample, which writes workspace.json.
       const request = JSON.stringify({ command: 'host', payload: { cmd: 'resetWorkspace', args: null } });
       const post = `<script>window.webkit.messageHandlers.quorvane.postMessage(${JSON.stringify(request)})</script>`;
-      await app.exec(
-        `const [post] = arguments;
+      // The shell takes what the web process sends in order, and decides a frame's navigation as
+      // the question comes: once it has answered the page's own message, sent after the frames
+      // were made, it has decided theirs, and a frame it let in would load from memory at once.
+      const answered = await app.execAsync(
+        `const [post] = args;
          for (const src of ['quorvane://app/index.html', 'data:text/html,' + encodeURIComponent(post)]) {
            const frame = document.createElement('iframe');
            frame.src = src;
@@ -118,24 +123,27 @@ describe('the real window', () => {
          }
          const inline = document.createElement('iframe');
          inline.srcdoc = post;
-         document.body.append(inline);`,
+         document.body.append(inline);
+         const question = JSON.stringify({ command: 'no such command', payload: {} });
+         return window.webkit.messageHandlers.quorvane.postMessage(question).then(() => 'answered', () => 'answered');`,
         post,
       );
-      await sleep(2000);
+      assert.equal(answered, 'answered');
       assert.ok(!existsSync(join(app.dataDir, 'workspace.json')), 'a frame reached the shell');
-      const framed = await app.exec(
-        `return [...document.querySelectorAll('iframe')].map((frame) => {
-           try { return frame.contentDocument?.querySelector('[data-testid="app"]') ? 'interface' : 'empty'; }
-           catch { return 'closed'; }
-         });`,
-      );
-      assert.ok(!framed.includes('interface'), `the interface loaded inside a frame: ${framed}`);
-      // The page itself still reaches the shell.
+      // The page itself still reaches the shell; by the time its change is on disk, a frame let in
+      // would long hold a document of its own (its script runs as it loads). None does.
       await openSettings(app);
       const seed = await app.find('spinbutton', 'Value seed:');
       await app.fill(seed, '77');
       await app.keys(Keys.tab);
       await app.savedWorkspace((ws) => ws.settings.seed === 77, 'the seed 77 on disk');
+      const framed = await app.exec(
+        `return [...document.querySelectorAll('iframe')].map((frame) => {
+           try { return frame.contentDocument?.URL ?? 'a document of another origin'; }
+           catch { return 'a document of another origin'; }
+         });`,
+      );
+      assert.deepEqual(framed, ['about:blank', 'about:blank', 'about:blank'], 'a frame holds a document of its own');
     } finally {
       await harness.close(app);
     }

@@ -6,45 +6,51 @@
 // Native GTK dialogs are answered with xdotool, as a user would answer them.
 //
 // Environment: QUORVANE_BUILD_DIR (default build/test) names the CMake build folder that holds
-// app/quorvane and app/fake_file_manager.
+// app/quorvane and app/fake_file_manager. Waiting comes from tests/common.mjs, which the
+// end-to-end suite and the benchmark share.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { after, before } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { build, until } from '../common.mjs';
 
-export const root = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-export const build = resolve(root, process.env.QUORVANE_BUILD_DIR ?? 'build/test');
+export { build, root, sleep, until } from '../common.mjs';
+
 export const artefacts = {
   app: join(build, 'app', 'quorvane'),
   fileManager: join(build, 'app', 'fake_file_manager'),
 };
 const run = promisify(execFile);
 
-export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// The processes this file started and has not ended yet (drivers with the applications under
+// them, the stand-in file manager). The test runner ends a file whose time is up with SIGTERM;
+// left running, they would hold the runner's output open, and the whole run would wait on them
+// long after the file was given up, with no retry and no report.
+const started = new Set();
 
-/** Polls `condition` (sync or async) until it answers something truthy; answers that value. */
-export async function until(condition, what = 'the condition', timeoutMs = 20_000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    try {
-      const value = await condition();
-      if (value) return value;
-    } catch (error) {
-      last = error;
-    }
-    if (Date.now() > deadline) {
-      throw new Error(`timed out waiting for ${what}${last ? `: ${last.message ?? last}` : ''}`);
-    }
-    await sleep(50);
-  }
+function tracked(child) {
+  started.add(child);
+  child.once('exit', () => started.delete(child));
+  return child;
 }
+
+process.once('SIGTERM', () => {
+  for (const child of started) {
+    for (const pid of [...descendantsOf(child.pid), child.pid]) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // Ended meanwhile.
+      }
+    }
+  }
+  process.exit(143);
+});
 
 function freePort() {
   return new Promise((done, fail) => {
@@ -256,6 +262,17 @@ export class AppWindow {
       if (answer && 'error' in answer) throw new Error(answer.error);
       return answer?.value;
     });
+  }
+
+  /**
+   * Loads the interface again in the same window and waits until it has started; `screen` says
+   * how. Nothing of the page's memory survives: what it shows comes from the disk, as after a
+   * restart, without the cost of starting the application.
+   */
+  async reload(timeoutMs = 60_000) {
+    await this.command('POST', '/refresh', {});
+    this.screen = await startedScreen(this, timeoutMs);
+    return this.screen;
   }
 
   /** The element of that role and name, waiting until it is shown. */
@@ -554,14 +571,19 @@ export const Keys = { null: '\uE000', enter: '\uE007', escape: '\uE00C', control
  */
 export async function startApp({ startTimeoutMs = 60_000, ...options }) {
   const app = await launchApp(options);
-  app.screen = await until(
+  app.screen = await startedScreen(app, startTimeoutMs);
+  return app;
+}
+
+/** Waits until the interface in the window has started, or shown its failure screen; answers which. */
+function startedScreen(app, timeoutMs) {
+  return until(
     () =>
       app.exec(`return document.querySelector('[data-testid="app"]') ? 'app'
         : document.querySelector('[data-testid="failure"]') ? 'failure' : null;`),
     'the interface to start',
-    startTimeoutMs,
+    timeoutMs,
   );
-  return app;
 }
 
 /**
@@ -573,7 +595,7 @@ export async function startApp({ startTimeoutMs = 60_000, ...options }) {
 export async function launchApp({ dataDir, home, env = {}, sessionTimeoutMs = 45_000 }) {
   const port = await freePort();
   const log = [];
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+  const driver = tracked(spawn('WebKitWebDriver', [`--port=${port}`], {
     env: {
       ...process.env,
       HOME: home,
@@ -586,7 +608,7 @@ export async function launchApp({ dataDir, home, env = {}, sessionTimeoutMs = 45
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  }));
   driver.stdout.on('data', (chunk) => log.push(String(chunk)));
   driver.stderr.on('data', (chunk) => log.push(String(chunk)));
   await until(async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok, 'WebKitWebDriver to listen');
@@ -645,6 +667,33 @@ export async function stopApp(app) {
 }
 
 /**
+ * Starts the stand-in file manager and waits until it owns its name on the bus; what it is asked
+ * to show goes into `shown`. A flow that checks "Show in Folder" would otherwise wait in vain for
+ * a file manager that never came, and fail far from the reason: the start fails here instead.
+ */
+async function startFileManager(shown, timeoutMs = 10_000) {
+  const manager = tracked(spawn(artefacts.fileManager, [], { stdio: ['ignore', 'pipe', 'inherit'] }));
+  let timer;
+  try {
+    await new Promise((done, fail) => {
+      createInterface({ input: manager.stdout }).on('line', (line) => {
+        if (line === 'ready') done();
+        else shown.push(line);
+      });
+      manager.on('error', (error) => fail(new Error(`the stand-in file manager could not start: ${error.message}`)));
+      manager.on('exit', (code, signal) => fail(new Error(`the stand-in file manager ended before it was ready (${signal ?? `exit code ${code}`})`)));
+      timer = setTimeout(() => fail(new Error(`the stand-in file manager was not ready after ${timeoutMs / 1000} s (it prints "ready" once it owns its name on the session bus)`)), timeoutMs);
+    });
+  } catch (error) {
+    manager.kill();
+    throw error;
+  } finally {
+    clearTimeout(timer);
+  }
+  return manager;
+}
+
+/**
  * Registers the stand-in file manager and a scratch folder with the test file; answers the
  * harness: `scratch`, `shown` (the items the file manager was asked to show), `open` and `close`.
  */
@@ -656,18 +705,9 @@ export function useWindow() {
       assert.ok(existsSync(path), `${name} is missing at ${path}: build the application first`);
     }
     assert.ok(process.env.DISPLAY, 'the real-window suite needs a display: run it through tests/window/run.sh');
+    assert.ok(process.env.DBUS_SESSION_BUS_ADDRESS, 'the real-window suite needs a session bus of its own: run it through tests/window/run.sh');
     harness.scratch = mkdtempSync(join(tmpdir(), 'quorvane-window-'));
-    if (process.env.DBUS_SESSION_BUS_ADDRESS) {
-      const manager = spawn(artefacts.fileManager, [], { stdio: ['ignore', 'pipe', 'inherit'] });
-      harness.fileManager = manager;
-      const ready = new Promise((done) => {
-        createInterface({ input: manager.stdout }).on('line', (line) => {
-          if (line === 'ready') done();
-          else harness.shown.push(line);
-        });
-      });
-      await Promise.race([ready, sleep(10_000)]);
-    }
+    harness.fileManager = await startFileManager(harness.shown);
   });
 
   after(async () => {
