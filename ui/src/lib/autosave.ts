@@ -9,7 +9,8 @@
 // `HOLD_LIMIT_MS`; the newest text is what is then sent. A save that fails leaves the change
 // pending: it is tried again with the next change, after a pause that grows with each failure,
 // and when the window closes; the window then closes only once the change is saved or the user
-// chooses to lose it.
+// chooses to lose it. The saver compares and hands on its texts alone; the store hands it the
+// workspace's parts (see `WorkspaceParts`), so that a save sends only the parts that changed.
 import { errorText } from './bridge';
 import { RawJson } from './json';
 
