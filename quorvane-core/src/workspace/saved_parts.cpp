@@ -50,7 +50,11 @@ TextAround pretty_around(const R& record, std::string_view slot, std::size_t dep
 PartText day_text(const HistoryDay& day) {
   PrettyWriter out(pretty_size_bound(day, kDayDepth), kDayDepth);
   write_pretty(out, day);
-  return std::make_shared<const std::string>(out.take());
+  // The bound reserves several times the text; a part is kept from save to save, so it keeps
+  // only the room it takes.
+  std::string text = out.take();
+  text.shrink_to_fit();
+  return std::make_shared<const std::string>(std::move(text));
 }
 
 PartAround history_around(const AccountHistory& history) {
