@@ -1,13 +1,16 @@
 // The shell's configuration and its one piece of shared state. AppState carries the two folders
-// that every host command works with; it is made once by the set-up hook and only read after
-// that. The product constants are compiled in and never read from disk.
+// that every host command works with and what the host keeps between saves of the workspace; it
+// is made once by the set-up hook, and its copies (one per job on a worker) share that keeping,
+// which guards itself. The product constants are compiled in and never read from disk.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "api/workspace_saves.hpp"
 #include "folders.hpp"
 
 namespace quorvane::app {
@@ -15,6 +18,7 @@ namespace quorvane::app {
 struct AppState {
   std::filesystem::path data_dir;
   std::filesystem::path output_dir;
+  std::shared_ptr<api::WorkspaceSaves> saves = std::make_shared<api::WorkspaceSaves>();
 };
 
 inline constexpr std::string_view kProductName = "Quorvane";

@@ -22,7 +22,8 @@ std::string error_line(std::string_view text) {
 }
 
 std::string answer_request(const nlohmann::json& request,
-                           const std::expected<AppFolders, std::string>& folders) {
+                           const std::expected<AppFolders, std::string>& folders,
+                           const std::shared_ptr<api::WorkspaceSaves>& saves) {
   if (!request.is_object()) {
     return error_line("a request is an object with \"engine\", \"host\" or \"app_info\"");
   }
@@ -44,8 +45,8 @@ std::string answer_request(const nlohmann::json& request,
   }
   if (!host->is_string()) return error_line("\"host\" names the command as a string");
   if (!folders) return error_line(folders.error());
-  return envelope_text(
-      host_command({folders->data_dir, folders->output_dir}, host->get<std::string>(), args));
+  return envelope_text(host_command({folders->data_dir, folders->output_dir, saves},
+                                    host->get<std::string>(), args));
 }
 
 // {"engine": NAME, "args": {...}} answered from its text into `answer`, or false (`answer` then
@@ -81,16 +82,28 @@ std::string answer_driver_line(std::string_view line,
 void answer_driver_line(std::string_view line,
                         const std::expected<AppFolders, std::string>& folders,
                         std::string& answer) {
+  answer_driver_line(line, folders, std::make_shared<api::WorkspaceSaves>(), answer);
+}
+
+void answer_driver_line(std::string_view line,
+                        const std::expected<AppFolders, std::string>& folders,
+                        const std::shared_ptr<api::WorkspaceSaves>& saves, std::string& answer) {
   if (answer_engine_text(line, answer)) return;
-  answer.assign(answer_driver_line_from_value(line, folders));
+  answer.assign(answer_driver_line_from_value(line, folders, saves));
 }
 
 std::string answer_driver_line_from_value(std::string_view line,
                                           const std::expected<AppFolders, std::string>& folders) {
+  return answer_driver_line_from_value(line, folders, std::make_shared<api::WorkspaceSaves>());
+}
+
+std::string answer_driver_line_from_value(std::string_view line,
+                                          const std::expected<AppFolders, std::string>& folders,
+                                          const std::shared_ptr<api::WorkspaceSaves>& saves) {
   auto request = parse_bounded_json(line);
   if (!request) return error_line(request.error());
   try {
-    return answer_request(*request, folders);
+    return answer_request(*request, folders, saves);
   } catch (const std::exception& error) {
     return error_line(error.what());
   }

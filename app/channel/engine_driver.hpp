@@ -5,9 +5,11 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "api/workspace_saves.hpp"
 #include "folders.hpp"
 
 namespace quorvane::app {
@@ -18,14 +20,20 @@ std::string answer_driver_line(std::string_view line,
                                const std::expected<AppFolders, std::string>& folders);
 
 // The same answer written into `answer` (its old content replaced), whose room a caller keeps
-// from one line to the next: a large answer then reuses memory that is already mapped.
+// from one line to the next: a large answer then reuses memory that is already mapped. `saves`
+// is what the session keeps between saves of the workspace; without it nothing is kept.
+void answer_driver_line(std::string_view line,
+                        const std::expected<AppFolders, std::string>& folders, std::string& answer);
 void answer_driver_line(std::string_view line,
                         const std::expected<AppFolders, std::string>& folders,
-                        std::string& answer);
+                        const std::shared_ptr<api::WorkspaceSaves>& saves, std::string& answer);
 
 // The same answer, always from the line parsed into a value: what answer_driver_line falls back
 // to, and what its answers must equal byte for byte.
 std::string answer_driver_line_from_value(std::string_view line,
                                           const std::expected<AppFolders, std::string>& folders);
+std::string answer_driver_line_from_value(std::string_view line,
+                                          const std::expected<AppFolders, std::string>& folders,
+                                          const std::shared_ptr<api::WorkspaceSaves>& saves);
 
 }  // namespace quorvane::app

@@ -174,7 +174,8 @@ bool handle_host_request_text(const AppState& state, std::string& message, Worke
 ShellAnswer host_command(const AppState& state, const std::string& cmd,
                          const nlohmann::json& args) {
   return guarded([&] {
-    return answer_of(api::call_host_command(state.data_dir, state.output_dir, cmd, args));
+    return answer_of(
+        api::call_host_command(state.data_dir, state.output_dir, *state.saves, cmd, args));
   });
 }
 

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -161,6 +162,9 @@ int main() {
   (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapBlocks));
   (void)mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapKept));
   const auto folders = quorvane::app::resolve_driver_folders(quorvane::app::folder_inputs_from_process());
+  // Kept for the whole session, so that a page talking to the driver saves what changed, as it
+  // does through the shell.
+  const auto saves = std::make_shared<quorvane::api::WorkspaceSaves>();
   LineReader input;
   std::string answer;
   std::string_view line;
@@ -171,7 +175,7 @@ int main() {
       prepare_heap(line.size());
       heap_ready = line.size();
     }
-    quorvane::app::answer_driver_line(line, folders, answer);
+    quorvane::app::answer_driver_line(line, folders, saves, answer);
     answer += '\n';
     if (!write_all(answer)) return 1;
   }

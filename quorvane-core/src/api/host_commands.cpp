@@ -26,7 +26,23 @@ using Answer = std::expected<Json, std::string>;
 struct HostFolders {
   const fs::path& data_dir;
   const fs::path& output_dir;
+  WorkspaceSaves& saves;
 };
+
+// A label names a saved state; the page makes them, a few dozen bytes each.
+constexpr std::size_t kMaxLabelBytes = 128;
+
+// The label `key`: empty when it is missing (or not a text), refused when it is too long.
+Result<std::string> label_argument(const Json& args, std::string_view key) {
+  const Json& value = argument_value(args, key);
+  if (!value.is_string()) return std::string();
+  std::string label = value.get<std::string>();
+  if (label.size() > kMaxLabelBytes) {
+    return std::unexpected(
+        fmt::format("argument \"{}\" is longer than {} bytes", key, kMaxLabelBytes));
+  }
+  return label;
+}
 
 // The text argument `key`, or "argument \"{key}\" is missing" when the arguments are no object,
 // lack the key or hold another type under it.
@@ -99,12 +115,23 @@ Answer run_load_workspace(const HostFolders& folders, const Json&) {
 
 Answer run_save_workspace(const HostFolders& folders, const Json& args) {
   QUORVANE_READ(workspace, workspace::workspace_from_value(argument_value(args, "workspace")));
-  QUORVANE_READ(saved, workspace::save_workspace(folders.data_dir, *workspace));
+  QUORVANE_READ(label, label_argument(args, "label"));
+  QUORVANE_READ(saved, folders.saves.save_whole(folders.data_dir, *workspace, *label));
   return Json(nullptr);
 }
 
+Answer run_save_workspace_changes(const HostFolders& folders, const Json& args) {
+  QUORVANE_READ(base, label_argument(args, "base"));
+  QUORVANE_READ(label, label_argument(args, "label"));
+  if (label->empty()) return std::unexpected(std::string("argument \"label\" is missing"));
+  QUORVANE_READ(saved, folders.saves.save_changes(folders.data_dir, *base, *label, args));
+  return Json(*saved);
+}
+
 Answer run_reset_workspace(const HostFolders& folders, const Json&) {
-  QUORVANE_READ(sample, workspace::reset_workspace(folders.data_dir, folders.output_dir));
+  QUORVANE_READ(sample, folders.saves.replace([&] {
+    return workspace::reset_workspace(folders.data_dir, folders.output_dir);
+  }));
   return workspace::workspace_to_value(*sample);
 }
 
@@ -132,7 +159,7 @@ struct HostCommand {
   Answer (*run)(const HostFolders& folders, const Json& args);
 };
 
-constexpr std::array<HostCommand, 10> kHostCommands = {{
+constexpr std::array<HostCommand, 11> kHostCommands = {{
     {"readText", run_read_text},
     {"writeText", run_write_text},
     {"writeFiles", run_write_files},
@@ -140,6 +167,7 @@ constexpr std::array<HostCommand, 10> kHostCommands = {{
     {"readWorkspaceFile", run_read_workspace_file},
     {"loadWorkspace", run_load_workspace},
     {"saveWorkspace", run_save_workspace},
+    {"saveWorkspaceChanges", run_save_workspace_changes},
     {"resetWorkspace", run_reset_workspace},
     {"writeGenerated", run_write_generated},
     {"checkOutputFolder", run_check_output_folder},
@@ -151,9 +179,18 @@ std::expected<nlohmann::json, std::string> call_host_command(const fs::path& dat
                                                              const fs::path& output_dir,
                                                              std::string_view name,
                                                              const nlohmann::json& args) {
+  WorkspaceSaves none;
+  return call_host_command(data_dir, output_dir, none, name, args);
+}
+
+std::expected<nlohmann::json, std::string> call_host_command(const fs::path& data_dir,
+                                                             const fs::path& output_dir,
+                                                             WorkspaceSaves& saves,
+                                                             std::string_view name,
+                                                             const nlohmann::json& args) {
   for (const HostCommand& command : kHostCommands) {
     if (command.name != name) continue;
-    Answer answer = command.run({data_dir, output_dir}, args);
+    Answer answer = command.run({data_dir, output_dir, saves}, args);
     // The window receives every answer whole, as it receives an engine command's: the same bound
     // holds (a file of 256 MiB read as text may take several times that once escaped).
     if (answer &&

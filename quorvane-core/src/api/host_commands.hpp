@@ -1,4 +1,4 @@
-// The host's command table: the ten commands with which the interface, through the shell, reads
+// The host's command table: the eleven commands with which the interface, through the shell, reads
 // and writes files and the saved workspace. A command name and a JSON object of named arguments
 // in, one JSON value or one error text out, as with the engine's commands; the work itself is
 // the workspace layer's host operations.
@@ -11,12 +11,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/workspace_saves.hpp"
+
 namespace quorvane::api {
 
 // readText, writeText, writeFiles, defaultOutputFolder, readWorkspaceFile, loadWorkspace,
-// saveWorkspace, resetWorkspace, writeGenerated, checkOutputFolder. `data_dir` holds
-// workspace.json; `output_dir` is the default output folder. Any other name fails with "unknown
-// host command \"{}\"".
+// saveWorkspace, saveWorkspaceChanges, resetWorkspace, writeGenerated, checkOutputFolder.
+// `data_dir` holds workspace.json; `output_dir` is the default output folder; `saves` is what the
+// caller keeps between saves. Any other name fails with "unknown host command \"{}\"".
+//
+// saveWorkspace {workspace, label?} saves the whole workspace, and with a label keeps its parts
+// under that name. saveWorkspaceChanges {base, label, top, histories} saves the changes made to
+// the state named `base` (see workspace::apply_workspace_changes) and answers true, or false
+// with nothing written when `base` is not the state kept: the caller then saves the whole.
+std::expected<nlohmann::json, std::string> call_host_command(
+    const std::filesystem::path& data_dir, const std::filesystem::path& output_dir,
+    WorkspaceSaves& saves, std::string_view name, const nlohmann::json& args);
+
+// The same with nothing kept from an earlier save: saveWorkspaceChanges answers false.
 std::expected<nlohmann::json, std::string> call_host_command(
     const std::filesystem::path& data_dir, const std::filesystem::path& output_dir,
     std::string_view name, const nlohmann::json& args);

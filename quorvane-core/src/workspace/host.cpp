@@ -62,12 +62,7 @@ void remove_stale_temporaries(const fs::path& folder, const std::string& prefix)
 // Why a workspace is not saved: its file or its compact JSON would pass a bound, and what is
 // saved must load. None when it fits.
 std::optional<std::string> beyond_bounds(std::string_view pretty, const WorkspaceBounds& bounds) {
-  if (pretty.size() > bounds.file_bytes) {
-    return fmt::format(
-        "the workspace is too large to save: its file would take {} bytes, and a workspace "
-        "file may take at most {} bytes",
-        pretty.size(), bounds.file_bytes);
-  }
+  if (pretty.size() > bounds.file_bytes) return workspace_file_too_large(pretty.size(), bounds);
   // The compact form is never longer than the pretty one, which is all most saves need to know.
   if (pretty.size() <= bounds.json_bytes) return std::nullopt;
   if (const std::uint64_t compact = compact_json_size(pretty); compact > bounds.json_bytes) {
@@ -298,10 +293,22 @@ std::expected<std::string, std::string> keep_damaged_workspace(
   return std::unexpected(last_error);
 }
 
+std::string workspace_file_too_large(std::uint64_t file_bytes, const WorkspaceBounds& bounds) {
+  return fmt::format(
+      "the workspace is too large to save: its file would take {} bytes, and a workspace file "
+      "may take at most {} bytes",
+      file_bytes, bounds.file_bytes);
+}
+
 std::expected<void, std::string> save_workspace(const fs::path& data_dir,
                                                 const Workspace& workspace,
                                                 const WorkspaceBounds& bounds) {
-  const std::string text = workspace_to_pretty_json(workspace);
+  return save_workspace_text(data_dir, workspace_to_pretty_json(workspace), bounds);
+}
+
+std::expected<void, std::string> save_workspace_text(const fs::path& data_dir,
+                                                     const std::string& text,
+                                                     const WorkspaceBounds& bounds) {
   if (auto refused = beyond_bounds(text, bounds)) return std::unexpected(std::move(*refused));
   if (auto made = support::create_private_folder(data_dir); !made) return made;
   // A linked workspace.json stays a link: the file it leads to (in a synced folder, say) is the

@@ -129,6 +129,15 @@ std::expected<void, std::string> save_workspace(const std::filesystem::path& dat
                                                 const Workspace& workspace,
                                                 const WorkspaceBounds& bounds = {});
 
+// save_workspace of the workspace's file text, as workspace_to_pretty_json writes it (the saves
+// that put that text together from its parts hand it in whole).
+std::expected<void, std::string> save_workspace_text(const std::filesystem::path& data_dir,
+                                                     const std::string& text,
+                                                     const WorkspaceBounds& bounds = {});
+
+// The refusal of a workspace whose file would take `file_bytes` bytes, beyond the bound.
+std::string workspace_file_too_large(std::uint64_t file_bytes, const WorkspaceBounds& bounds);
+
 // Moves a damaged workspace.json aside under a name of its own that carries the time
 // ("workspace.json.20261214T225705Z.bad", "-2" and on before ".bad" when the name is taken) and
 // answers that name. Never replaces an earlier copy. Errors are the system's text alone.

@@ -209,6 +209,11 @@ class PrettyWriter {
  public:
   PrettyWriter() { open_.reserve(16); }
   explicit PrettyWriter(std::size_t expected_size) : PrettyWriter() { out_.reserve(expected_size); }
+  // A writer for a value that stands `depth` brackets deep in a larger text, indented as it is
+  // there, so that the larger text can be put together from such pieces.
+  PrettyWriter(std::size_t expected_size, std::size_t depth) : PrettyWriter(expected_size) {
+    open_.assign(depth, true);
+  }
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -224,6 +229,7 @@ class PrettyWriter {
   void signed_number(std::int64_t value);
   void boolean(bool value) { out_ += value ? "true" : "false"; }
 
+  std::size_t size() const { return out_.size(); }
   std::string take() { return std::move(out_); }
 
  private:

@@ -9,8 +9,10 @@
 // `HOLD_LIMIT_MS`; the newest text is what is then sent. A save that fails leaves the change
 // pending: it is tried again with the next change, after a pause that grows with each failure,
 // and when the window closes; the window then closes only once the change is saved or the user
-// chooses to lose it.
+// chooses to lose it. The saver compares and hands on its texts alone; the store hands it the
+// workspace's parts (see `WorkspaceParts`), so that a save sends only the parts that changed.
 import { errorText } from './bridge';
+import { RawJson } from './json';
 
 export interface Timers {
   set(callback: () => void, ms: number): unknown;
@@ -54,18 +56,18 @@ export function closeQuestion(outcome: FlushOutcome): string | undefined {
   }
 }
 
-export class AutoSaver {
+export class AutoSaver<T = string> {
   /** The text on disk as far as we know: loaded, or last saved successfully. */
-  private savedText = '';
+  private savedText: T;
   /** The newest text handed to a save, in flight or finished. */
-  private sentText = '';
-  private latestText = '';
-  private lazyText: (() => string) | undefined;
+  private sentText: T;
+  private latestText: T;
+  private lazyText: (() => T) | undefined;
   private timer: unknown = undefined;
   private inFlight: Promise<void> | undefined;
-  private queuedText: string | undefined;
+  private queuedText: T | undefined;
   /** The newest text due, held until the page's answers are painted. */
-  private heldText: string | undefined;
+  private heldText: T | undefined;
   private holding = false;
   /** Set by a flush until no save is left: saves then go at once. */
   private urgent = false;
@@ -81,18 +83,24 @@ export class AutoSaver {
 
   /**
    * `quiet` resolves once no answer the page waits for is outstanding and what came is painted;
-   * without it a save that falls due is sent at once.
+   * without it a save that falls due is sent at once. A save is handed the text to write and the
+   * text last saved, on which the shell's copy rests (saves never overlap, so nothing else lands
+   * in between). `same` tells whether two texts are one workspace; a text may also be any value
+   * that stands for one, such as its parts.
    */
   constructor(
-    private readonly save: (text: string) => Promise<void>,
+    private readonly save: (text: T, saved: T) => Promise<void>,
     private readonly onFailure: (error: string) => void,
     private readonly timers: Timers = realTimers,
     private readonly delay = SAVE_DELAY_MS,
     private readonly quiet?: () => Promise<void>,
-  ) {}
+    private readonly same: (a: T, b: T) => boolean = Object.is,
+  ) {
+    this.savedText = this.sentText = this.latestText = '' as T;
+  }
 
   /** The text that memory and disk agree on (after loading). Nothing is pending afterwards. */
-  reset(text: string): void {
+  reset(text: T): void {
     this.cancelTimer();
     this.savedText = this.sentText = this.latestText = text;
     this.lazyText = undefined;
@@ -103,11 +111,11 @@ export class AutoSaver {
   }
 
   /** The workspace changed; `text` is its new compact JSON text. */
-  changed(text: string): void {
+  changed(text: T): void {
     this.latestText = text;
     this.lazyText = undefined;
     this.cancelTimer();
-    if (text === this.sentText) {
+    if (this.same(text, this.sentText)) {
       // A queued or held save of an older change is now moot: the newest text is already on its way.
       this.dropWaiting();
       return;
@@ -123,13 +131,13 @@ export class AutoSaver {
    * workspace is not serialised on every keystroke. A change that is reverted within the pause
    * still saves nothing, since the text is compared when the timer fires.
    */
-  touched(textOf: () => string): void {
+  touched(textOf: () => T): void {
     this.lazyText = textOf;
     this.cancelTimer();
     this.timer = this.timers.set(() => {
       this.timer = undefined;
       const text = this.takeLazyText();
-      if (text === this.sentText) {
+      if (this.same(text, this.sentText)) {
         // Reverted, or already on its way: a queued or held save of an older text is moot too.
         this.dropWaiting();
         return;
@@ -138,7 +146,7 @@ export class AutoSaver {
     }, this.delay);
   }
 
-  private takeLazyText(): string {
+  private takeLazyText(): T {
     if (this.lazyText) {
       this.latestText = this.lazyText();
       this.lazyText = undefined;
@@ -214,7 +222,7 @@ export class AutoSaver {
    * Its answer, the text now on disk, becomes the saved text, so no older save can land after it.
    * On failure nothing is on disk but what was before; the caller hands in the change again.
    */
-  async replace(write: () => Promise<string>): Promise<string> {
+  async replace(write: () => Promise<T>): Promise<T> {
     this.cancelTimer();
     this.queuedText = undefined;
     this.heldText = undefined;
@@ -245,7 +253,7 @@ export class AutoSaver {
   }
 
   /** Tries `text` again after a pause; a change before then goes with its own timer instead. */
-  private retryLater(text: string): void {
+  private retryLater(text: T): void {
     this.retrying = true;
     this.timer = this.timers.set(() => {
       this.timer = undefined;
@@ -255,18 +263,18 @@ export class AutoSaver {
     this.retryDelay = Math.min(this.retryDelay * 2, RETRY_CAP_MS);
   }
 
-  private due(text: string, hold = true): void {
+  private due(text: T, hold = true): void {
     if (this.inFlight) {
       this.queuedText = text;
       return;
     }
-    if (text === this.sentText) return;
+    if (this.same(text, this.sentText)) return;
     if (hold && this.quiet && !this.urgent) this.hold(text);
     else this.send(text);
   }
 
   /** Keeps `text` until the page is quiet or the hold's limit passes; a newer text replaces it. */
-  private hold(text: string): void {
+  private hold(text: T): void {
     this.heldText = text;
     if (this.holding) return;
     this.holding = true;
@@ -285,12 +293,12 @@ export class AutoSaver {
   }
 
   /** Sends a held text now, unless a save is running (it then goes next) or it is on its way already. */
-  private release(text: string): void {
+  private release(text: T): void {
     if (this.inFlight) {
       this.queuedText = text;
       return;
     }
-    if (text !== this.sentText) {
+    if (!this.same(text, this.sentText)) {
       this.send(text);
       return;
     }
@@ -303,10 +311,11 @@ export class AutoSaver {
     this.wakeIfIdle();
   }
 
-  private send(text: string): void {
+  private send(text: T): void {
+    const saved = this.savedText;
     this.sentText = text;
     const number = ++this.sends;
-    this.inFlight = this.save(text).then(
+    this.inFlight = this.save(text, saved).then(
       () => {
         this.savedText = text;
         this.failure = undefined;
@@ -322,7 +331,7 @@ export class AutoSaver {
         this.inFlight = undefined;
         this.failure = errorText(error);
         this.onFailure(this.failure);
-        if (newest !== this.savedText && this.timer === undefined) {
+        if (!this.same(newest, this.savedText) && this.timer === undefined) {
           if (this.urgent && number <= this.flushMark) this.send(newest);
           else this.retryLater(newest);
         }
@@ -335,7 +344,7 @@ export class AutoSaver {
     this.inFlight = undefined;
     const queued = this.queuedText;
     this.queuedText = undefined;
-    if (succeeded && queued !== undefined && queued !== this.sentText) {
+    if (succeeded && queued !== undefined && !this.same(queued, this.sentText)) {
       this.due(queued);
       if (this.pending) return;
     }
@@ -350,4 +359,122 @@ export class AutoSaver {
       for (const wake of waiters) wake();
     }
   }
+}
+
+/**
+ * The workspace's compact JSON text in the parts the change tracking keeps: the text around its
+ * list of histories, each history's text around its list of days, and each day's text. The shell
+ * keeps the last saved workspace in the same parts, so a save sends only the parts that changed
+ * and names every other by its place in the last save.
+ */
+export interface HistoryParts {
+  readonly around: readonly [string, string];
+  readonly days: readonly string[];
+}
+
+export interface WorkspaceParts {
+  readonly around: readonly [string, string];
+  readonly histories: readonly HistoryParts[];
+}
+
+/** What a save holds of the workspace: its whole text, or its parts where it has them. */
+export type SavedForm = string | WorkspaceParts;
+
+const wholeTexts = new WeakMap<WorkspaceParts, string>();
+
+/** The whole text that the parts make up (worked out once for each parts). */
+export function wholeText(form: SavedForm): string {
+  if (typeof form === 'string') return form;
+  let text = wholeTexts.get(form);
+  if (text === undefined) {
+    const histories = form.histories.map((history) => `${history.around[0]}[${history.days.join(',')}]${history.around[1]}`);
+    text = `${form.around[0]}[${histories.join(',')}]${form.around[1]}`;
+    wholeTexts.set(form, text);
+  }
+  return text;
+}
+
+function sameAround(a: readonly [string, string], b: readonly [string, string]): boolean {
+  return a[0] === b[0] && a[1] === b[1];
+}
+
+function sameHistory(a: HistoryParts, b: HistoryParts): boolean {
+  return sameAround(a.around, b.around) && a.days.length === b.days.length && a.days.every((day, i) => day === b.days[i]);
+}
+
+/**
+ * Whether two forms are one workspace. Parts compare part by part (a day that did not change
+ * keeps its very text, so most compare at once); a whole text, as loading leaves it, is compared
+ * with the whole text of the parts.
+ */
+export function sameSaved(a: SavedForm, b: SavedForm): boolean {
+  if (a === b) return true;
+  if (typeof a === 'string' || typeof b === 'string') return wholeText(a) === wholeText(b);
+  return (
+    sameAround(a.around, b.around) &&
+    a.histories.length === b.histories.length &&
+    a.histories.every((history, i) => sameHistory(history, b.histories[i]))
+  );
+}
+
+/** A part sent: its place in the last save, or its text. */
+type Part = number | RawJson;
+
+/**
+ * What a save sends: the workspace's own part (0 for the last save's), and for each history the
+ * place of the same history in the last save, or its own part and the part of each day. A day is
+ * found by its text wherever it stood in the last save (counted across all histories in order),
+ * so a day moved, a history renamed or reordered costs a number each.
+ */
+export interface Changes {
+  top: Part;
+  histories: Array<number | { history: Part; days: Part[] }>;
+}
+
+interface PartPlaces {
+  days: Map<string, number>;
+  arounds: Map<string, number>;
+}
+
+const placesOf = new WeakMap<WorkspaceParts, PartPlaces>();
+
+function aroundKey(around: readonly [string, string]): string {
+  // A control character never stands raw in JSON text, so it cannot join two texts ambiguously.
+  return `${around[0]}\u0001${around[1]}`;
+}
+
+function places(base: WorkspaceParts): PartPlaces {
+  let found = placesOf.get(base);
+  if (found === undefined) {
+    found = { days: new Map(), arounds: new Map() };
+    let at = 0;
+    for (const [i, history] of base.histories.entries()) {
+      const key = aroundKey(history.around);
+      if (!found.arounds.has(key)) found.arounds.set(key, i);
+      for (const day of history.days) {
+        if (!found.days.has(day)) found.days.set(day, at);
+        at++;
+      }
+    }
+    placesOf.set(base, found);
+  }
+  return found;
+}
+
+/** A record's text with an empty list where its parts put the list's items. */
+function withEmptyList(around: readonly [string, string]): RawJson {
+  return new RawJson(`${around[0]}[]${around[1]}`);
+}
+
+export function changesOf(base: WorkspaceParts, next: WorkspaceParts): Changes {
+  const known = places(base);
+  const histories = next.histories.map((history) => {
+    const own = known.arounds.get(aroundKey(history.around));
+    if (own !== undefined && sameHistory(history, base.histories[own])) return own;
+    return {
+      history: own ?? withEmptyList(history.around),
+      days: history.days.map((day) => known.days.get(day) ?? new RawJson(day)),
+    };
+  });
+  return { top: sameAround(base.around, next.around) ? 0 : withEmptyList(next.around), histories };
 }

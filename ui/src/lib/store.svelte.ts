@@ -5,7 +5,7 @@
 // themselves.
 import { flushSync } from 'svelte';
 import { accountsUsing } from './accounts';
-import { AutoSaver, closeQuestion, type FlushOutcome } from './autosave';
+import { AutoSaver, changesOf, closeQuestion, sameSaved, wholeText, type FlushOutcome, type SavedForm } from './autosave';
 import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
 import { askYesNo } from './dialogs';
 import { EditorSession } from '../pages/editor/session.svelte';
@@ -55,6 +55,12 @@ export function workspaceTextOf(envelope: string): string | undefined {
   return envelope.slice(at + key.length, -2);
 }
 
+/** A fresh name for a saved state, unlike any other window's. */
+function saveLabel(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
+}
+
 export class UiStore {
   ready = $state(false);
   fatal = $state<string | undefined>(undefined);
@@ -82,20 +88,50 @@ export class UiStore {
     return map;
   });
 
-  private readonly saver = new AutoSaver(
-    (text) => callHost<null>('saveWorkspace', { workspace: new RawJson(text) }).then(() => undefined),
+  private readonly saver = new AutoSaver<SavedForm>(
+    (next, saved) => this.save(next, saved),
     (error) => this.say(`Could not save the workspace: ${error}`),
     undefined,
     undefined,
     () => engineIdle().then(afterPaint),
+    sameSaved,
   );
   private readonly tracker = new WorkspaceTracker(
     () => this.ws,
     () => {
       this.revision++;
-      this.saver.touched(() => this.tracker.text());
+      this.saver.touched(() => this.savedForm());
     },
   );
+  /** The name under which the shell keeps the last saved workspace's parts; none until it does. */
+  private shellLabel: string | undefined;
+
+  private savedForm(): SavedForm {
+    return this.tracker.parts() ?? this.tracker.text();
+  }
+
+  /**
+   * Writes `next` to disk: only what changed since `saved` when the shell still keeps `saved`,
+   * else the whole workspace (after loading, a reset, or another window's save; the shell then
+   * refuses the changes). A failed write leaves the shell's copy as it was, so the next save
+   * again sends everything since `saved`.
+   */
+  private async save(next: SavedForm, saved: SavedForm): Promise<void> {
+    const label = saveLabel();
+    if (typeof next !== 'string' && typeof saved !== 'string' && this.shellLabel !== undefined) {
+      const written = await callHost<boolean>('saveWorkspaceChanges', {
+        base: this.shellLabel,
+        label,
+        ...changesOf(saved, next),
+      });
+      if (written === true) {
+        this.shellLabel = label;
+        return;
+      }
+    }
+    await callHost<null>('saveWorkspace', { workspace: new RawJson(wholeText(next)), label });
+    this.shellLabel = label;
+  }
 
   /** Counts the changes of the workspace; pages whose requests carry it follow this. */
   revision = $state(0);
@@ -163,10 +199,12 @@ export class UiStore {
     try {
       await this.saver.replace(async () => {
         sample = await callHost<Workspace>('resetWorkspace');
+        // The shell keeps no parts of the sample: the next save goes whole.
+        this.shellLabel = undefined;
         return stringifyJson(sample);
       });
     } catch (error) {
-      if (this.tracker.running) this.saver.touched(() => this.tracker.text());
+      if (this.tracker.running) this.saver.touched(() => this.savedForm());
       throw error;
     }
     this.ws = holdWorkspaceDays(sample as Workspace);

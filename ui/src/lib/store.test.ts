@@ -304,6 +304,134 @@ describe('UiStore automatic saving', () => {
   });
 });
 
+describe('UiStore saves what changed', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    setTransport(undefined);
+  });
+
+  type Sent = { cmd: string; args: { label?: string; base?: string; top?: unknown; histories?: unknown[]; workspace?: Workspace } };
+  function installShellSpy(sent: Sent[]) {
+    return (command: string, payload: Record<string, string>) => {
+      const cmd = payload.cmd ? JSON.parse(payload.cmd) : command;
+      if (cmd.startsWith('save')) sent.push({ cmd, args: JSON.parse(payload.args) });
+    };
+  }
+  // A shell that answers the changes with `changes()` (true: written, false: not its state).
+  async function started(changes?: () => unknown) {
+    const sent: Sent[] = [];
+    const spy = installShellSpy(sent);
+    const overrides = { saveWorkspace: () => null, saveWorkspaceChanges: changes ?? (() => true) };
+    installShell((command, payload) => {
+      spy(command, payload);
+      const cmd = payload.cmd ? JSON.parse(payload.cmd) : command;
+      const override = (overrides as Record<string, () => unknown>)[cmd];
+      if (override) return override();
+      switch (cmd) {
+        case 'spec':
+          return { tags: [], messageTypes: [] };
+        case 'loadWorkspace':
+          return { path: '/d/workspace.json', warning: null, workspace: workspace() };
+        case 'app_info':
+          return { dataDir: '/d', outputDir: '/o', version: '0.1.0' };
+      }
+      throw `unknown ${cmd}`;
+    });
+    const store = new UiStore();
+    await store.init();
+    flushSync();
+    return { store, sent };
+  }
+  async function addEntry(store: UiStore, id: number) {
+    const history = store.findHistory('H2')!;
+    history.days[1].transactions.push({ id });
+    store.daysChanged(history, history.days[1]);
+    flushSync();
+  }
+
+  it('sends the whole workspace first, then only the changed day on the state the shell keeps', async () => {
+    const { store, sent } = await started();
+    store.ws.settings.seed = 99;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(sent.map((s) => s.cmd)).toEqual(['saveWorkspace']);
+    const first = sent[0].args.label!;
+    expect(first).toMatch(/^[0-9a-f]{32}$/);
+
+    await addEntry(store, 8);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(sent[1]).toEqual({
+      cmd: 'saveWorkspaceChanges',
+      args: {
+        base: first,
+        label: expect.not.stringMatching(first),
+        top: 0,
+        histories: [0, { history: 1, days: [0, { date: '2024-01-03', transactions: [{ id: 5 }, { id: 8 }] }] }],
+      },
+    });
+
+    // A change reverted before its save sends nothing; the next one builds on the last save.
+    store.ws.settings.seed = 5;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(200);
+    store.ws.settings.seed = 99;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(sent).toHaveLength(2);
+    store.ws.histories[0].name = 'H0';
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(sent[2].args.base).toBe(sent[1].args.label);
+    expect(sent[2].args.top).toBe(0);
+    expect(sent[2].args.histories).toEqual([{ history: { days: [], name: 'H0' }, days: [] }, 1]);
+    store.dispose();
+  });
+
+  it('sends the whole workspace when the shell keeps another state, and builds on it after', async () => {
+    let keeps = false;
+    const { store, sent } = await started(() => keeps);
+    store.ws.settings.seed = 99;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    await addEntry(store, 8);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(sent.map((s) => s.cmd)).toEqual(['saveWorkspace', 'saveWorkspaceChanges', 'saveWorkspace']);
+    expect(sent[2].args.label).toBe(sent[1].args.label);
+    expect(sent[2].args.workspace?.histories[1].days[1].transactions).toEqual([{ id: 5 }, { id: 8 }]);
+    keeps = true;
+    await addEntry(store, 9);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(sent[3]).toMatchObject({ cmd: 'saveWorkspaceChanges', args: { base: sent[2].args.label } });
+    store.dispose();
+  });
+
+  it('after a failed save sends everything since the last one written', async () => {
+    let fails = false;
+    const { store, sent } = await started(() => (fails ? Promise.reject('Read-only file system') : true));
+    store.ws.settings.seed = 99;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    fails = true;
+    await addEntry(store, 8);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(store.status).toBe('Could not save the workspace: Read-only file system');
+    fails = false;
+    store.ws.histories[0].name = 'H0';
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    const [written, failed, retried] = sent;
+    expect(sent).toHaveLength(3);
+    expect(failed.args.base).toBe(written.args.label);
+    expect(retried.args.base).toBe(written.args.label);
+    expect(retried.args.histories).toEqual([
+      { history: { days: [], name: 'H0' }, days: [] },
+      { history: 1, days: [0, { date: '2024-01-03', transactions: [{ id: 5 }, { id: 8 }] }] },
+    ]);
+    store.dispose();
+  });
+});
+
 describe('UiStore lookups', () => {
   afterEach(() => setTransport(undefined));
 

@@ -1,6 +1,8 @@
 import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
-import { stringifyJson } from './json';
+import { changesOf, wholeText, type WorkspaceParts } from './autosave';
+import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
+import { RawJson, stringifyJson } from './json';
 import { holdWorkspaceDays, isHeld, WorkspaceTracker } from './tracking.svelte';
 import type { Workspace } from './types';
 
@@ -20,8 +22,8 @@ function workspace(): Workspace {
 }
 
 // A store-like holder of the workspace, with the tracker watching it.
-function watched() {
-  const holder = $state({ ws: holdWorkspaceDays(workspace()) });
+function watched(start: Workspace = workspace()) {
+  const holder = $state({ ws: holdWorkspaceDays(start) });
   let changes = 0;
   const tracker = new WorkspaceTracker(() => holder.ws, () => changes++);
   tracker.start();
@@ -81,6 +83,7 @@ describe('WorkspaceTracker', () => {
     flushSync();
     expect(changes()).toBeGreaterThan(0);
     expect(tracker.text()).toBe(stringifyJson(holder.ws));
+    expect(wholeText(tracker.parts()!)).toBe(tracker.text());
     // And keeps following the pieces it rebuilt, with every history's days held.
     expect(holder.ws.histories.every((history) => isHeld(history.days))).toBe(true);
     const first = holder.ws.histories[0];
@@ -193,4 +196,112 @@ describe('WorkspaceTracker warming', () => {
     queue.shift()!();
     expect(queue).toEqual([]);
   });
+});
+
+// A workspace the engine reads: entries with their type and template.
+function savable(): Workspace {
+  const entry = (id: number) => ({ id, mt: 'MT900', template: 'T', amount: `${id}.5`, fields: { '20': { text: `R${id}` } } });
+  const day = (date: string, ids: number[]) => ({ date, transactions: ids.map(entry) });
+  return {
+    format: 1,
+    environments: [{ name: 'E', users: [{ name: 'u', accounts: [{ bic: 'B', number: '1', currency: 'GBP', history: 'H' }] }] }],
+    histories: [
+      { name: 'H', description: 'main', days: [day('2024-01-01', [1, 2]), day('2024-01-02', [3]), day('2024-01-03', [4, 5])] },
+      { name: 'G', days: [day('2024-01-01', [6])] },
+      { name: 'Empty', days: [] },
+    ],
+    templates: [],
+    parameters: [],
+    settings: { outputFolder: '', statementStart: 1, seed: 2012, trailer: false, padSequence: false },
+  } as unknown as Workspace;
+}
+
+type Entry = { fields: Record<string, { text: string }> };
+const savedEdits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
+  ['a field of one entry', (ws, t) => {
+    const day = ws.histories[0].days[1];
+    (day.transactions[0] as unknown as Entry).fields['20'].text = 'CHANGED';
+    t.daysChanged(ws.histories[0], [day]);
+  }],
+  ['a history renamed', (ws) => { ws.histories[0].name = 'Renamed'; }],
+  ['a history removed', (ws) => { ws.histories.splice(0, 1); }],
+  ['a history added with a copied day', (ws) => {
+    ws.histories.push({ name: 'New', days: [$state.snapshot(ws.histories[0].days[0]), { date: '2024-02-01', transactions: [] }] });
+  }],
+  ['histories reordered', (ws) => { ws.histories.reverse(); }],
+  ['a day removed', (ws, t) => {
+    ws.histories[0].days.splice(1, 1);
+    t.daysChanged(ws.histories[0], []);
+  }],
+  ['an entry removed', (ws, t) => {
+    ws.histories[0].days[2].transactions.pop();
+    t.daysChanged(ws.histories[0], [ws.histories[0].days[2]]);
+  }],
+  ['an entry moved between days', (ws, t) => {
+    const [from, , to] = ws.histories[0].days;
+    to.transactions.unshift(...from.transactions.splice(1, 1));
+    t.daysChanged(ws.histories[0], [from, to]);
+  }],
+  ['an entry moved between histories', (ws, t) => {
+    const [from, to] = [ws.histories[0].days[0], ws.histories[1].days[0]];
+    to.transactions.push(...from.transactions.splice(0, 1));
+    t.daysChanged(ws.histories[0], [from]);
+    t.daysChanged(ws.histories[1], [to]);
+  }],
+  ['a day moved into the history without days', (ws, t) => {
+    const [day] = ws.histories[0].days.splice(2, 1);
+    ws.histories[2].days.push(day);
+    t.daysChanged(ws.histories[0], []);
+    t.daysChanged(ws.histories[2], []);
+  }],
+  ['the settings', (ws) => { ws.settings.seed = 7; ws.settings.trailer = true; }],
+];
+
+describe('Saving what changed', () => {
+  it('names a kept part by its place and sends the changed ones', () => {
+    const { holder, tracker } = watched(savable());
+    const base = tracker.parts()!;
+    savedEdits[0][1](holder.ws, tracker);
+    flushSync();
+    const changes = changesOf(base, tracker.parts()!);
+    expect(changes.top).toBe(0);
+    const [own, ...rest] = changes.histories;
+    expect(rest).toEqual([1, 2]);
+    expect(own).toEqual({ history: 0, days: [0, expect.any(RawJson), 2] });
+    // Moved, copied and reordered days keep their places wherever they now stand.
+    holder.ws.histories[1].days.push($state.snapshot(holder.ws.histories[0].days[2]));
+    tracker.daysChanged(holder.ws.histories[1]);
+    holder.ws.histories.reverse();
+    flushSync();
+    const next = changesOf(base, tracker.parts()!);
+    expect(next.histories[0]).toBe(2);
+    expect(next.histories[1]).toEqual({ history: 1, days: [3, 2] });
+  });
+
+  // Changes read by the engine against the state saved before give the workspace a whole save
+  // gives; one driver session for all edits, each on labels of its own.
+  it.skipIf(engineDriverPath() === undefined)('the engine saves from the changes what a whole save saves', () => {
+    const lines = savedEdits.flatMap(([, edit], i) => {
+      const { holder, tracker } = watched(savable());
+      const base: WorkspaceParts = tracker.parts()!;
+      edit(holder.ws, tracker);
+      flushSync();
+      const next = tracker.parts()!;
+      expect(wholeText(next)).toBe(stringifyJson(holder.ws));
+      tracker.stopTracking();
+      return [
+        `{"host":"saveWorkspace","args":{"workspace":${wholeText(base)},"label":"a${i}"}}`,
+        stringifyJson({ host: 'saveWorkspaceChanges', args: { base: `a${i}`, label: `b${i}`, ...changesOf(base, next) } }),
+        '{"host":"loadWorkspace","args":null}',
+        `{"host":"saveWorkspace","args":{"workspace":${wholeText(next)}}}`,
+        '{"host":"loadWorkspace","args":null}',
+      ];
+    });
+    const answers = runEngineLines(lines);
+    savedEdits.forEach(([name], i) => {
+      const [whole, changes, loaded, , expected] = answers.slice(5 * i, 5 * i + 5);
+      expect([name, whole, changes]).toEqual([name, '{"ok":null}', '{"ok":true}']);
+      expect(loaded, name).toBe(expected);
+    });
+  }, 60_000);
 });

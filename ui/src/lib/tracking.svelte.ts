@@ -10,6 +10,7 @@
 // them says so through `daysChanged`, which moves the history's counter that readers follow
 // (`daysVersion`) and drops the texts of the days it names.
 import { untrack } from 'svelte';
+import type { HistoryParts, WorkspaceParts } from './autosave';
 import { RawJson, stringifyJson } from './json';
 import type { AccountHistory, HistoryDay, Workspace } from './types';
 
@@ -258,6 +259,24 @@ export class WorkspaceTracker {
       }
     };
     schedule(step);
+  }
+
+  /**
+   * The workspace's text in its parts as of the last change heard (see `WorkspaceParts`), with
+   * no whole text put together; none where the workspace is not laid out in histories and days
+   * (a history without a list of days, a day that is a number), which is then saved whole.
+   */
+  parts(): WorkspaceParts | undefined {
+    if (typeof this.top === 'string') return undefined;
+    const histories: HistoryParts[] = [];
+    for (const slot of this.histories) {
+      if (typeof slot === 'string') return undefined;
+      // A number in place of a day would read as the place of a day in the last save.
+      if (slot.days.some((day) => typeof day === 'number' || typeof day === 'bigint')) return undefined;
+      const texts = this.book(slot.days).texts;
+      histories.push({ around: slot.around, days: slot.days.map((day) => this.dayText(texts, day)) });
+    }
+    return { around: this.top, histories };
   }
 
   /** The workspace's compact JSON text as of the last change heard. */

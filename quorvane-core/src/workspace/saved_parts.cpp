@@ -1,0 +1,313 @@
+// The parts are cut where the pretty writer would put a list's value: a record is written with
+// the slot's key and no value, and the text splits at that point. A list put together from its
+// items follows the writer's own layout (one item per line, two spaces a level, "[]" when empty),
+// so the parts make up exactly the bytes of the whole text.
+#include "workspace/saved_parts.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "workspace/json_text.hpp"
+#include "workspace/workspace_file.hpp"
+#include "workspace/workspace_value.hpp"
+
+namespace quorvane::workspace {
+namespace {
+
+// Where each part stands in the file: the workspace's object is level 0, its list of histories
+// opens at level 1, a history's object stands at 2, its list of days opens at 3 and a day's
+// object stands at 4.
+constexpr std::size_t kHistoriesLevel = 1;
+constexpr std::size_t kHistoryDepth = 2;
+constexpr std::size_t kDaysLevel = 3;
+constexpr std::size_t kDayDepth = 4;
+
+constexpr std::string_view kHistoriesKey = "histories";
+constexpr std::string_view kDaysKey = "days";
+
+// The record's text at `depth`, cut where the value of `slot` (a list written always) belongs.
+template <DeclaredRecord R>
+TextAround pretty_around(const R& record, std::string_view slot, std::size_t depth) {
+  PrettyWriter out(0, depth);
+  std::size_t mark = 0;
+  out.begin_object();
+  record_detail::for_each_field<R>([&](const auto& field) {
+    const auto& member = record.*(field.member);
+    if (field.written == Written::WhenSet && !is_set(member)) return;
+    out.key(field.key);
+    if (field.key == slot) {
+      mark = out.size();
+    } else {
+      write_pretty(out, member);
+    }
+  });
+  out.end_object();
+  std::string text = out.take();
+  return TextAround{text.substr(0, mark), text.substr(mark)};
+}
+
+PartText day_text(const HistoryDay& day) {
+  PrettyWriter out(pretty_size_bound(day, kDayDepth), kDayDepth);
+  write_pretty(out, day);
+  // The bound reserves several times the text; a part is kept from save to save, so it keeps
+  // only the room it takes.
+  std::string text = out.take();
+  text.shrink_to_fit();
+  return std::make_shared<const std::string>(std::move(text));
+}
+
+PartAround history_around(const AccountHistory& history) {
+  return std::make_shared<const TextAround>(pretty_around(history, kDaysKey, kHistoryDepth));
+}
+
+PartAround workspace_around(const Workspace& workspace) {
+  return std::make_shared<const TextAround>(pretty_around(workspace, kHistoriesKey, 0));
+}
+
+// The bytes of a list at `level` of `count` items that take `items` bytes together.
+std::uint64_t list_size(std::size_t count, std::uint64_t items, std::size_t level) {
+  if (count == 0) return 2;
+  return items + count * (2 + 2 * (level + 1)) + 1 + 2 * level + 1;
+}
+
+void append_indent(std::string& out, std::size_t level) {
+  out += '\n';
+  out.append(2 * level, ' ');
+}
+
+template <class Items, class Append>
+void append_list(std::string& out, const Items& items, std::size_t level, Append&& append_item) {
+  if (items.empty()) {
+    out += "[]";
+    return;
+  }
+  out += '[';
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += ',';
+    first = false;
+    append_indent(out, level + 1);
+    append_item(item);
+  }
+  append_indent(out, level);
+  out += ']';
+}
+
+std::uint64_t history_size(const HistoryParts& history) {
+  std::uint64_t days = 0;
+  for (const PartText& day : history.days) days += day->size();
+  return history.around->before.size() + history.around->after.size() +
+         list_size(history.days.size(), days, kDaysLevel);
+}
+
+std::string bad_changes(std::string_view why) {
+  return fmt::format("the changes to save cannot be read: {}", why);
+}
+
+// A member of the changes, null when it is missing (read as a whole save reads a missing value).
+const Json& member(const Json& object, std::string_view key) {
+  static const Json kNull;
+  const auto found = object.find(key);
+  return found == object.end() ? kNull : *found;
+}
+
+// A number stands for a part of the last save; any other value is the part itself.
+bool is_reference(const Json& value) { return value.is_number_integer(); }
+
+std::expected<std::size_t, std::string> reference(const Json& value, std::size_t count,
+                                                  std::string_view what) {
+  // A number read from text is unsigned when it has no sign; one built in memory may be signed.
+  if (value.is_number_unsigned() || value.get<std::int64_t>() >= 0) {
+    const auto index = value.get<std::uint64_t>();
+    if (index < count) return static_cast<std::size_t>(index);
+  }
+  return std::unexpected(bad_changes(
+      fmt::format("it names {} {} of the last save, which holds {}", what, value.dump(), count)));
+}
+
+std::expected<PartAround, std::string> read_top(const WorkspaceParts& base, const Json& value) {
+  if (is_reference(value)) {
+    auto index = reference(value, 1, "workspace part");
+    if (!index) return std::unexpected(std::move(index.error()));
+    return base.around;
+  }
+  auto workspace = workspace_from_value(value);
+  if (!workspace) return std::unexpected(std::move(workspace.error()));
+  if (!workspace->histories.empty()) {
+    return std::unexpected(bad_changes("the workspace's own part holds histories"));
+  }
+  return workspace_around(*workspace);
+}
+
+class ChangeReader {
+ public:
+  ChangeReader(const WorkspaceParts& base, const WorkspaceBounds& bounds)
+      : base_(base), bounds_(bounds) {
+    for (const HistoryParts& history : base.histories) {
+      for (const PartText& day : history.days) base_days_.push_back(&day);
+    }
+  }
+
+  std::expected<WorkspaceParts, std::string> read(const Json& changes) {
+    if (!changes.is_object()) return std::unexpected(bad_changes("they are not an object"));
+    WorkspaceParts parts;
+    auto top = read_top(base_, member(changes, "top"));
+    if (!top) return std::unexpected(std::move(top.error()));
+    parts.around = std::move(*top);
+    size_ = parts.around->before.size() + parts.around->after.size();
+    const Json& histories = member(changes, kHistoriesKey);
+    if (!histories.is_array()) return std::unexpected(bad_changes("\"histories\" is no list"));
+    parts.histories.reserve(histories.size());
+    for (const Json& item : histories) {
+      auto history = read_history(item);
+      if (!history) return std::unexpected(std::move(history.error()));
+      parts.histories.push_back(std::move(*history));
+    }
+    return parts;
+  }
+
+ private:
+  std::expected<HistoryParts, std::string> read_history(const Json& item) {
+    if (is_reference(item)) {
+      auto index = reference(item, base_.histories.size(), "history");
+      if (!index) return std::unexpected(std::move(index.error()));
+      size_ += history_size(base_.histories[*index]);
+      if (size_ > bounds_.file_bytes) return too_large();
+      return base_.histories[*index];
+    }
+    if (!item.is_object()) return std::unexpected(bad_changes("a history is no object"));
+    HistoryParts history;
+    const Json& own = member(item, "history");
+    if (is_reference(own)) {
+      auto index = reference(own, base_.histories.size(), "history");
+      if (!index) return std::unexpected(std::move(index.error()));
+      history.around = base_.histories[*index].around;
+    } else {
+      auto read = account_history_from_value(own);
+      if (!read) return std::unexpected(std::move(read.error()));
+      if (!read->days.empty()) {
+        return std::unexpected(bad_changes("a history's own part holds days"));
+      }
+      history.around = history_around(*read);
+    }
+    const Json& days = member(item, kDaysKey);
+    if (!days.is_array()) return std::unexpected(bad_changes("a history's \"days\" is no list"));
+    history.days.reserve(days.size());
+    for (const Json& day : days) {
+      if (is_reference(day)) {
+        auto index = reference(day, base_days_.size(), "day");
+        if (!index) return std::unexpected(std::move(index.error()));
+        history.days.push_back(*base_days_[*index]);
+      } else {
+        auto read = from_value<HistoryDay>(day);
+        if (!read) return std::unexpected(std::move(read.error()));
+        history.days.push_back(day_text(*read));
+      }
+      // References cost a few bytes each but may stand for a large day: the file they would
+      // make is measured as it grows, before it is ever put together.
+      size_ += history.days.back()->size();
+      if (size_ > bounds_.file_bytes) return too_large();
+    }
+    size_ += history.around->before.size() + history.around->after.size();
+    if (size_ > bounds_.file_bytes) return too_large();
+    return history;
+  }
+
+  std::unexpected<std::string> too_large() const {
+    return std::unexpected(fmt::format(
+        "the workspace is too large to save: its file would take more than {} bytes, and a "
+        "workspace file may take at most {} bytes",
+        size_, bounds_.file_bytes));
+  }
+
+  const WorkspaceParts& base_;
+  const WorkspaceBounds& bounds_;
+  std::vector<const PartText*> base_days_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+WorkspaceParts workspace_parts(const Workspace& workspace) {
+  WorkspaceParts parts;
+  parts.around = workspace_around(workspace);
+  parts.histories.reserve(workspace.histories.size());
+  for (const AccountHistory& history : workspace.histories) {
+    HistoryParts& out = parts.histories.emplace_back();
+    out.around = history_around(history);
+    out.days.reserve(history.days.size());
+    for (const HistoryDay& day : history.days) out.days.push_back(day_text(day));
+  }
+  return parts;
+}
+
+std::uint64_t workspace_parts_size(const WorkspaceParts& parts) {
+  std::uint64_t histories = 0;
+  for (const HistoryParts& history : parts.histories) histories += history_size(history);
+  return parts.around->before.size() + parts.around->after.size() +
+         list_size(parts.histories.size(), histories, kHistoriesLevel);
+}
+
+std::string workspace_parts_text(const WorkspaceParts& parts) {
+  std::string out;
+  out.reserve(workspace_parts_size(parts));
+  out += parts.around->before;
+  append_list(out, parts.histories, kHistoriesLevel, [&out](const HistoryParts& history) {
+    out += history.around->before;
+    append_list(out, history.days, kDaysLevel, [&out](const PartText& day) { out += *day; });
+    out += history.around->after;
+  });
+  out += parts.around->after;
+  return out;
+}
+
+std::expected<WorkspaceParts, std::string> apply_workspace_changes(const WorkspaceParts& base,
+                                                                   const Json& changes,
+                                                                   const WorkspaceBounds& bounds) {
+  return ChangeReader(base, bounds).read(changes);
+}
+
+std::expected<void, std::string> SavedWorkspace::save_whole(const std::filesystem::path& data_dir,
+                                                            const Workspace& workspace,
+                                                            std::string_view label,
+                                                            const WorkspaceBounds& bounds) {
+  std::lock_guard lock(mutex_);
+  if (label.empty()) {
+    auto saved = save_workspace(data_dir, workspace, bounds);
+    if (saved) {
+      // The file no longer holds the state kept, so no change may build on it.
+      label_.clear();
+      parts_ = {};
+    }
+    return saved;
+  }
+  WorkspaceParts parts = workspace_parts(workspace);
+  if (auto saved = save_workspace_text(data_dir, workspace_parts_text(parts), bounds); !saved) {
+    return saved;
+  }
+  label_ = label;
+  parts_ = std::move(parts);
+  return {};
+}
+
+std::expected<bool, std::string> SavedWorkspace::save_changes(const std::filesystem::path& data_dir,
+                                                              std::string_view base,
+                                                              std::string_view label,
+                                                              const Json& changes,
+                                                              const WorkspaceBounds& bounds) {
+  std::lock_guard lock(mutex_);
+  if (label_.empty() || base != label_) return false;
+  auto parts = apply_workspace_changes(parts_, changes, bounds);
+  if (!parts) return std::unexpected(std::move(parts.error()));
+  if (auto saved = save_workspace_text(data_dir, workspace_parts_text(*parts), bounds); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  // Only a written file moves the state on: after a failure the next save builds on the same
+  // state and so carries every change still pending.
+  label_ = label;
+  parts_ = std::move(*parts);
+  return true;
+}
+
+}  // namespace quorvane::workspace

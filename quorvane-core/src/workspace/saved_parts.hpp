@@ -1,0 +1,100 @@
+// Saves that carry what changed. The host keeps the file text of the last saved workspace cut
+// into parts (the text around the list of histories, each history's text around its days, and
+// each day, all laid out at their depth in the file), so that a save names the parts it did not
+// change by their place in that last save and sends only the changed ones, which are read by the
+// workspace's own value readers. The file is written whole from the parts, with the very bytes
+// that a save of the whole workspace writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workspace/host.hpp"
+#include "workspace/json_value.hpp"
+#include "workspace/model.hpp"
+
+namespace quorvane::workspace {
+
+// A record's file text cut where the value of one of its lists stands.
+struct TextAround {
+  std::string before;
+  std::string after;
+};
+
+// Parts are shared between the states that hold them: a save that keeps a part copies no text.
+using PartText = std::shared_ptr<const std::string>;
+using PartAround = std::shared_ptr<const TextAround>;
+
+struct HistoryParts {
+  PartAround around;  // the history's text around its days
+  std::vector<PartText> days;
+};
+
+struct WorkspaceParts {
+  PartAround around;  // the workspace's text around its histories
+  std::vector<HistoryParts> histories;
+};
+
+// The parts of a workspace's file text.
+WorkspaceParts workspace_parts(const Workspace& workspace);
+
+// The bytes the parts put together take: the size of workspace_parts_text.
+std::uint64_t workspace_parts_size(const WorkspaceParts& parts);
+
+// The file text the parts make up: workspace_to_pretty_json of the workspace they came from.
+std::string workspace_parts_text(const WorkspaceParts& parts);
+
+// The parts of the changes read against `base`. The changes are
+//   {"top": TOP, "histories": [HISTORY, ...]}
+// where TOP is the workspace with an empty list of histories, and each HISTORY either the
+// number of a history of `base` kept as it is, or {"history": H, "days": [DAY, ...]}, H being
+// the history without days and each DAY a day. Any of these given as a number instead stands
+// for that part of `base` (the top as 0, a history's own part by its history's number, a day by
+// its place among the days of all histories of `base` in order). A value is read by the
+// workspace's value readers with their error texts; a file that would pass `bounds` is refused
+// as a whole save would refuse it.
+std::expected<WorkspaceParts, std::string> apply_workspace_changes(
+    const WorkspaceParts& base, const Json& changes, const WorkspaceBounds& bounds = {});
+
+// What the host holds of the last workspace it saved: the parts and the label the page gave
+// that state. The page names the label its changes build on; changes on any other state (the
+// page was loaded again, another window saved, the workspace was reset) are refused, and the
+// page then saves the whole workspace. Saves through one holder run one at a time.
+class SavedWorkspace {
+ public:
+  // A whole save; with a label the parts are held under it, without one nothing is held.
+  std::expected<void, std::string> save_whole(const std::filesystem::path& data_dir,
+                                              const Workspace& workspace, std::string_view label,
+                                              const WorkspaceBounds& bounds = {});
+
+  // A save of changes on the state labelled `base`, held afterwards as `label`. False, with
+  // nothing written, when `base` is not the state held. A failed write keeps the state held.
+  std::expected<bool, std::string> save_changes(const std::filesystem::path& data_dir,
+                                                std::string_view base, std::string_view label,
+                                                const Json& changes,
+                                                const WorkspaceBounds& bounds = {});
+
+  // Runs `write` (which replaces the workspace file some other way) with saves held off, and
+  // holds nothing afterwards.
+  template <class Write>
+  auto replace(Write&& write) {
+    std::lock_guard lock(mutex_);
+    label_.clear();
+    parts_ = {};
+    return write();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string label_;  // empty: no state is held
+  WorkspaceParts parts_;
+};
+
+}  // namespace quorvane::workspace

@@ -1,0 +1,301 @@
+#include "workspace/saved_parts.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "api/host_commands.hpp"
+#include "fifo_guard.hpp"
+#include "temp_folder.hpp"
+#include "workspace/samples.hpp"
+#include "workspace/workspace_file.hpp"
+#include "workspace/workspace_value.hpp"
+
+namespace quorvane::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Json without(Json value, std::string_view key) {
+  value[std::string(key)] = Json::array();
+  return value;
+}
+
+// The changes a page would send from `base` to `next`: every part found unchanged in `base`
+// (anywhere in it) by its place there, every other part as its value.
+Json changes_between(const Workspace& base, const Workspace& next) {
+  const Json base_value = workspace_to_value(base);
+  const Json next_value = workspace_to_value(next);
+  std::vector<Json> base_days;
+  for (const Json& history : base_value["histories"]) {
+    for (const Json& day : history["days"]) base_days.push_back(day);
+  }
+  auto find = [](const auto& list, const Json& value) -> Json {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i] == value) return i;
+    }
+    return value;
+  };
+  std::vector<Json> base_histories(base_value["histories"].begin(), base_value["histories"].end());
+  std::vector<Json> base_owns;
+  for (const Json& history : base_histories) base_owns.push_back(without(history, "days"));
+  Json histories = Json::array();
+  for (const Json& history : next_value["histories"]) {
+    const Json same = find(base_histories, history);
+    if (same.is_number()) {
+      histories.push_back(same);
+      continue;
+    }
+    Json days = Json::array();
+    for (const Json& day : history["days"]) days.push_back(find(base_days, day));
+    histories.push_back(
+        Json{{"history", find(base_owns, without(history, "days"))}, {"days", std::move(days)}});
+  }
+  const Json top = without(next_value, "histories");
+  return Json{{"top", top == without(base_value, "histories") ? Json(0) : top},
+              {"histories", std::move(histories)}};
+}
+
+Workspace base_workspace() {
+  Workspace workspace = sample_workspace();
+  // A history without days and one with an empty day lay out their lists as "[]".
+  workspace.histories.push_back(AccountHistory{"Empty", "", {}});
+  workspace.histories.push_back(AccountHistory{"Quiet", "no entries", {HistoryDay{}}});
+  workspace.histories.back().days[0].date = std::chrono::year_month_day{
+      std::chrono::year{2026}, std::chrono::month{1}, std::chrono::day{2}};
+  return workspace;
+}
+
+std::vector<Transaction>& entries(Workspace& workspace, std::size_t history, std::size_t day) {
+  return workspace.histories.at(history).days.at(day).transactions;
+}
+
+struct Edit {
+  std::string_view name;
+  std::function<void(Workspace&)> apply;
+};
+
+const Edit kEdits[] = {
+    {"nothing", [](Workspace&) {}},
+    {"a field of an entry",
+     [](Workspace& w) { entries(w, 0, 0).at(0).fields["20"].text = "CHANGED"; }},
+    {"an amount", [](Workspace& w) { entries(w, 0, 1).at(0).amount = *Decimal::parse("12.50"); }},
+    {"a history renamed", [](Workspace& w) { w.histories.at(1).name = "Renamed"; }},
+    {"a description cleared", [](Workspace& w) { w.histories.at(0).description.clear(); }},
+    {"a history removed", [](Workspace& w) { w.histories.erase(w.histories.begin()); }},
+    {"every history removed", [](Workspace& w) { w.histories.clear(); }},
+    {"a day removed",
+     [](Workspace& w) { w.histories.at(0).days.erase(w.histories[0].days.begin()); }},
+    {"the last entry of a day removed",
+     [](Workspace& w) { w.histories.at(4).days.at(0).transactions.clear(); }},
+    {"an entry removed", [](Workspace& w) { entries(w, 0, 0).erase(entries(w, 0, 0).begin()); }},
+    {"an entry moved to another day",
+     [](Workspace& w) {
+       entries(w, 0, 1).push_back(entries(w, 0, 0).back());
+       entries(w, 0, 0).pop_back();
+     }},
+    {"an entry moved to another history",
+     [](Workspace& w) {
+       entries(w, 4, 0).push_back(entries(w, 1, 0).front());
+       entries(w, 1, 0).erase(entries(w, 1, 0).begin());
+     }},
+    {"days reordered",
+     [](Workspace& w) { std::swap(w.histories.at(0).days.front(), w.histories[0].days.back()); }},
+    {"a day moved to another history",
+     [](Workspace& w) {
+       // into the history that had no days
+       w.histories.at(w.histories.size() - 2).days.push_back(w.histories.at(2).days.back());
+       w.histories[2].days.pop_back();
+     }},
+    {"histories reordered",
+     [](Workspace& w) { std::swap(w.histories.front(), w.histories.back()); }},
+    {"a history added and a day copied into it",
+     [](Workspace& w) {
+       AccountHistory added{
+           "Added", "new", {w.histories.at(0).days.at(0), w.histories.back().days.at(0)}};
+       w.histories.insert(w.histories.begin() + 1, std::move(added));
+     }},
+    {"the settings",
+     [](Workspace& w) {
+       w.settings.seed = 99;
+       w.settings.trailer = true;
+     }},
+    {"an account and a template",
+     [](Workspace& w) {
+       w.environments.at(0).users.at(0).accounts.at(0).used = {1, 2};
+       w.templates.pop_back();
+     }},
+};
+
+class SavedParts : public ::testing::Test {
+ protected:
+  test_support::TempFolder folder_{"quorvane-parts"};
+  const fs::path data_ = folder_.path() / "data";
+  const fs::path file_ = data_ / "workspace.json";
+  const Workspace base_ = base_workspace();
+};
+
+TEST_F(SavedParts, PartsMakeUpTheWholeFile) {
+  for (const Edit& edit : kEdits) {
+    Workspace next = base_;
+    edit.apply(next);
+    EXPECT_EQ(workspace_parts_text(workspace_parts(next)), workspace_to_pretty_json(next))
+        << edit.name;
+  }
+  EXPECT_EQ(workspace_parts_text(workspace_parts(Workspace{})),
+            workspace_to_pretty_json(Workspace{}));
+}
+
+// Each edit saved as changes on the base writes the bytes a whole save of the edited workspace
+// writes, and a second save builds on the state the first one left.
+TEST_F(SavedParts, ChangesWriteWhatAWholeSaveWrites) {
+  for (const Edit& edit : kEdits) {
+    SCOPED_TRACE(edit.name);
+    SavedWorkspace saved;
+    ASSERT_TRUE(saved.save_whole(data_, base_, "a").has_value());
+    Workspace next = base_;
+    edit.apply(next);
+    const Json changes = changes_between(base_, next);
+    auto written = saved.save_changes(data_, "a", "b", changes);
+    ASSERT_TRUE(written.has_value()) << written.error();
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(read(file_), workspace_to_pretty_json(next));
+    ASSERT_EQ(workspace_from_json(read(file_)), next);
+
+    Workspace then = next;
+    then.settings.statement_start = 7;
+    ASSERT_TRUE(saved.save_changes(data_, "b", "c", changes_between(next, then)).value());
+    EXPECT_EQ(read(file_), workspace_to_pretty_json(then));
+  }
+}
+
+// A save that is not written moves nothing on: a stale base, a part the readers refuse, a
+// reference to nothing and a failed write all leave the file and the state as they were.
+TEST_F(SavedParts, RefusalsLeaveFileAndStateAlone) {
+  SavedWorkspace saved;
+  ASSERT_TRUE(saved.save_whole(data_, base_, "a").has_value());
+  const std::string before = read(file_);
+  Workspace next = base_;
+  kEdits[1].apply(next);
+  const Json changes = changes_between(base_, next);
+
+  EXPECT_EQ(saved.save_changes(data_, "other", "b", changes), false);
+  EXPECT_EQ(saved.save_changes(data_, "", "b", changes), false);
+
+  // A bad day is refused with the text a whole save of the same workspace gives.
+  Json bad = changes;
+  Json day = workspace_to_value(base_)["histories"][0]["days"][0];
+  day["date"] = "2026-13-01";
+  bad["histories"][0] = Json{{"history", 0}, {"days", Json::array({day})}};
+  Json whole = workspace_to_value(base_);
+  whole["histories"][0]["days"][0] = day;
+  const auto whole_error = workspace_from_value(whole);
+  ASSERT_FALSE(whole_error.has_value());
+  EXPECT_EQ(saved.save_changes(data_, "a", "b", bad).error(), whole_error.error());
+
+  const std::pair<Json, std::string> malformed[] = {
+      {Json::array(), "they are not an object"},
+      {Json{{"top", 0}}, "\"histories\" is no list"},
+      {Json{{"top", 1}, {"histories", Json::array()}}, "it names workspace part 1"},
+      {Json{{"top", 0}, {"histories", Json::array({99})}}, "it names history 99"},
+      {Json{{"top", 0}, {"histories", Json::array({-1})}}, "it names history -1"},
+      {Json{{"top", 0},
+            {"histories", Json::array({Json{{"history", 0}, {"days", Json::array({100000})}}})}},
+       "it names day 100000"},
+      {Json{{"top", 0}, {"histories", Json::array({Json{{"history", 0}}})}},
+       "a history's \"days\" is no list"},
+      {Json{{"top", 0}, {"histories", Json::array({"x"})}}, "a history is no object"},
+      {Json{{"top", workspace_to_value(base_)}, {"histories", Json::array()}},
+       "the workspace's own part holds histories"},
+      {Json{{"top", 0},
+            {"histories", Json::array({Json{{"history", workspace_to_value(base_)["histories"][0]},
+                                            {"days", Json::array()}}})}},
+       "a history's own part holds days"},
+  };
+  for (const auto& [request, reason] : malformed) {
+    auto refused = saved.save_changes(data_, "a", "b", request);
+    ASSERT_FALSE(refused.has_value()) << request;
+    EXPECT_NE(refused.error().find(reason), std::string::npos) << refused.error();
+  }
+  EXPECT_EQ(read(file_), before);
+  EXPECT_EQ(saved.save_changes(data_, "a", "b", Json{{"histories", Json::array()}}).error(),
+            "invalid type: null, expected struct Workspace");
+
+  // Many references to one large day would make a file beyond the bound: refused as it grows.
+  Json huge{{"top", 0},
+            {"histories", Json::array({Json{{"history", 0}, {"days", Json::array()}}})}};
+  for (int i = 0; i < 2000; ++i) huge["histories"][0]["days"].push_back(0);
+  const std::string refused = saved.save_changes(data_, "a", "b", huge, {100000, 100000}).error();
+  EXPECT_NE(refused.find("the workspace is too large to save"), std::string::npos) << refused;
+
+  // A write that fails (the file replaced by a FIFO) keeps the state: the next save on the same
+  // base writes everything since.
+  fs::remove(file_);
+  ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+  {
+    test_support::FifoHangGuard guard(file_);
+    EXPECT_FALSE(saved.save_changes(data_, "a", "b", changes).has_value());
+  }
+  EXPECT_TRUE(fs::is_fifo(file_));
+  fs::remove(file_);
+  EXPECT_FALSE(fs::exists(file_));
+  Workspace later = next;
+  kEdits[16].apply(later);
+  ASSERT_TRUE(saved.save_changes(data_, "a", "c", changes_between(base_, later)).value());
+  EXPECT_EQ(read(file_), workspace_to_pretty_json(later));
+  EXPECT_EQ(saved.save_changes(data_, "b", "d", changes), false);
+}
+
+// The host commands: a whole save with a label keeps the parts, changes build on it, and a reset
+// or a whole save without a label leaves nothing to build on.
+TEST_F(SavedParts, HostCommandsSpeakTheProtocol) {
+  api::WorkspaceSaves saves;
+  const fs::path output = folder_.path() / "out";
+  auto run = [&](std::string_view name, Json args) {
+    return api::call_host_command(data_, output, saves, name, args);
+  };
+  Workspace next = base_;
+  kEdits[3].apply(next);
+  Json changes = changes_between(base_, next);
+  auto with = [](Json changes, std::string base, std::string label) {
+    changes["base"] = std::move(base);
+    changes["label"] = std::move(label);
+    return changes;
+  };
+  EXPECT_EQ(run("saveWorkspaceChanges", with(changes, "a", "b")).value(), Json(false));
+  EXPECT_FALSE(fs::exists(file_));
+  ASSERT_EQ(
+      run("saveWorkspace", {{"workspace", workspace_to_value(base_)}, {"label", "a"}}).value(),
+      Json(nullptr));
+  EXPECT_EQ(run("saveWorkspaceChanges", with(changes, "a", "")).error(),
+            "argument \"label\" is missing");
+  EXPECT_EQ(run("saveWorkspaceChanges", with(changes, "a", std::string(129, 'x'))).error(),
+            "argument \"label\" is longer than 128 bytes");
+  EXPECT_EQ(run("saveWorkspaceChanges", with(changes, "a", "b")).value(), Json(true));
+  EXPECT_EQ(read(file_), workspace_to_pretty_json(next));
+  EXPECT_EQ(run("saveWorkspaceChanges", with(changes, "a", "c")).value(), Json(false));
+
+  ASSERT_TRUE(run("resetWorkspace", nullptr).has_value());
+  const std::string reset = read(file_);
+  EXPECT_EQ(run("saveWorkspaceChanges", with(changes, "b", "c")).value(), Json(false));
+  EXPECT_EQ(read(file_), reset);
+
+  ASSERT_TRUE(run("saveWorkspace", {{"workspace", workspace_to_value(base_)}, {"label", "d"}}));
+  ASSERT_TRUE(run("saveWorkspace", {{"workspace", workspace_to_value(next)}}).has_value());
+  EXPECT_EQ(run("saveWorkspaceChanges", with(changes, "d", "e")).value(), Json(false));
+  EXPECT_EQ(read(file_), workspace_to_pretty_json(next));
+}
+
+}  // namespace
+}  // namespace quorvane::workspace
