@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { HistoryCuts, cutDay, historyCuts } from './balances';
-import { parseJson, stringifyJson } from './json';
-import type { HistoryDay, Integer, Transaction } from './types';
+import { BalancesAnswers, HistoryCuts, balancesAnswers, cutDay, historyCuts } from './balances';
+import { parseJson, RawJson, stringifyJson } from './json';
+import type { HistoryDay, Integer, StatementRow, Transaction } from './types';
 
 const tricky = {
   '86': { text: 'a "quoted" } ] { [ text with "fields":{} inside' },
@@ -104,5 +104,57 @@ describe('cuts kept for a store', () => {
     // B was asked before A again, so it went first.
     expect(historyCuts(store, 'A')).toBe(a);
     expect(historyCuts(store, 'B')).not.toBe(b);
+  });
+});
+
+describe('balances answers kept against their requests', () => {
+  const rest = { templates: [{ name: 'S', mt: 'MT940' }], statementStart: 1, currency: 'GBP' };
+  const history = (text = '{"name":"H","days":[]}') => new RawJson(text);
+  const rows = (label: string) => [{ id: 0, template: label }] as unknown as StatementRow[];
+
+  // A request asked after the first: whether the engine is asked again.
+  it.each<[string, RawJson, typeof rest, boolean]>([
+    ['the same request', history(), { ...rest }, false],
+    ['another history text', history('{"name":"H","days":[{"date":"2020-01-01","transactions":[]}]}'), rest, true],
+    ['other templates', history(), { ...rest, templates: [{ name: 'T', mt: 'MT940' }] }, true],
+    ['another first statement number', history(), { ...rest, statementStart: 2 }, true],
+    ['another currency', history(), { ...rest, currency: 'EUR' }, true],
+  ])('%s asks again: %s', async (_name, second, secondRest, asksAgain) => {
+    const answers = new BalancesAnswers();
+    const sent: string[] = [];
+    const send = (label: string) => () => (sent.push(label), Promise.resolve(rows(label)));
+    expect(await answers.ask(history(), rest, send('first'))).toEqual(rows('first'));
+    const answer = await answers.ask(second, secondRest, send('second'));
+    expect(sent).toEqual(asksAgain ? ['first', 'second'] : ['first']);
+    expect(answer).toEqual(rows(asksAgain ? 'second' : 'first'));
+  });
+
+  it('shares a request on its way, keeps no failure, and keeps the latest two', async () => {
+    const answers = new BalancesAnswers();
+    let sends = 0;
+    let fail = true;
+    const send = () => {
+      sends++;
+      return fail ? Promise.reject('the engine failed') : Promise.resolve(rows(String(sends)));
+    };
+    const first = answers.ask(history(), rest, send);
+    await expect(answers.ask(history(), rest, send)).rejects.toBe('the engine failed');
+    await expect(first).rejects.toBe('the engine failed');
+    expect(sends).toBe(1);
+    fail = false;
+    expect(await answers.ask(history(), rest, send)).toEqual(rows('2'));
+    await answers.ask(history(), { ...rest, currency: 'EUR' }, send);
+    await answers.ask(history(), rest, send); // kept: now the latest asked
+    await answers.ask(history(), { ...rest, currency: 'USD' }, send); // the EUR answer goes
+    expect(sends).toBe(4);
+    await answers.ask(history(), rest, send);
+    await answers.ask(history(), { ...rest, currency: 'EUR' }, send);
+    expect(sends).toBe(5);
+  });
+
+  it('keeps one set per store', () => {
+    const store = {};
+    expect(balancesAnswers(store)).toBe(balancesAnswers(store));
+    expect(balancesAnswers({})).not.toBe(balancesAnswers(store));
   });
 });

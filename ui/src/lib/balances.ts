@@ -18,7 +18,7 @@ import {
   RawJson,
   stringifyJson,
 } from './json';
-import type { HistoryDay, Integer } from './types';
+import type { HistoryDay, Integer, StatementRow } from './types';
 
 // A day's text: the day object (depth 1), its list of entries (2), each entry (3).
 const ENTRY_DEPTH = 3;
@@ -130,5 +130,50 @@ export function historyCuts(owner: object, name: string): HistoryCuts {
     if (byName.size <= KEPT_HISTORIES) break;
     byName.delete(oldest);
   }
+  return found;
+}
+
+/** What a `balances` request carries besides the history. */
+export interface BalancesRest {
+  templates: unknown;
+  statementStart: unknown;
+  currency: unknown;
+}
+
+/**
+ * The answers of the latest `balances` requests, each kept against the request's text. The
+ * figures follow from the request alone, and in the real window a 10,000-entry answer (3 MB)
+ * costs more to carry back than the engine takes to work it out; so a page shown again, or the
+ * other page of the same history, with nothing changed meanwhile, shows its figures without
+ * asking. A request already on its way is shared, and one that fails is not kept.
+ */
+export class BalancesAnswers {
+  private kept: Array<{ history: string; rest: string; answer: Promise<StatementRow[]> }> = [];
+
+  constructor(private readonly limit = 2) {}
+
+  /** The answer to `balances` of `history` and `rest`: the kept one, else what `send` answers. */
+  ask(history: RawJson, rest: BalancesRest, send: () => Promise<StatementRow[]>): Promise<StatementRow[]> {
+    const restText = stringifyJson(rest);
+    const at = this.kept.findIndex((entry) => entry.rest === restText && entry.history === history.text);
+    if (at >= 0) {
+      const [found] = this.kept.splice(at, 1);
+      this.kept.push(found);
+      return found.answer;
+    }
+    const entry = { history: history.text, rest: restText, answer: send() };
+    this.kept.push(entry);
+    if (this.kept.length > this.limit) this.kept.shift();
+    entry.answer.catch(() => (this.kept = this.kept.filter((other) => other !== entry)));
+    return entry.answer;
+  }
+}
+
+const answersOf = new WeakMap<object, BalancesAnswers>();
+
+/** The kept `balances` answers for as long as `owner` (the interface's store) lives. */
+export function balancesAnswers(owner: object): BalancesAnswers {
+  let found = answersOf.get(owner);
+  if (!found) answersOf.set(owner, (found = new BalancesAnswers()));
   return found;
 }

@@ -28,4 +28,45 @@ describe('generated marks on reactive accounts', () => {
     markUsed(ws, [{ environment: 'E', user: 'u', account: 'KAVRGB20/1', id: 7 }]);
     expect((account.used ?? []).map(String)).toEqual(['7']);
   });
+
+  // Two environments of one name, a user of one name in each, and two accounts of one key: the
+  // marks land where the first of each is, as a lookup of that account finds it.
+  const account = (number: string, used?: Integer[]) => ({ bic: 'B', number, currency: 'GBP', history: 'H', ...(used ? { used } : {}) });
+  const workspace = () => {
+    const holder = $state({
+      ws: {
+        environments: [
+          { name: 'E', users: [{ name: 'u', accounts: [account('1', [1, 9007199254740993n]), account('2'), account('1', [5])] }] },
+          { name: 'E', users: [{ name: 'v', accounts: [account('3')] }] },
+          { name: 'F', users: [{ name: 'u', accounts: [account('1', [4])] }] },
+        ],
+      } as unknown as Workspace,
+    });
+    return holder.ws;
+  };
+  const marks = (ws: Workspace) =>
+    ws.environments.map((env) => env.users.map((user) => user.accounts.map((a) => (a.used === undefined ? '-' : a.used.map(String).join(',')))));
+  const to = (environment: string, user: string, number: string, id: Integer) => ({ environment, user, account: `B/${number}`, id });
+
+  it.each<{ name: string; messages: ReturnType<typeof to>[]; marks: string[][][] }>([
+    {
+      name: 'in order, each id once, an id already marked (a BigInt and its number alike) kept where it was',
+      messages: [to('E', 'u', '1', 3), to('E', 'u', '1', 1), to('E', 'u', '1', 3), to('E', 'u', '1', 9007199254740993n), to('E', 'u', '1', 2)],
+      marks: [[['1,9007199254740993,3,2', '-', '5']], [['-']], [['4']]],
+    },
+    {
+      name: 'several accounts and users in one run, each with its own list',
+      messages: [to('E', 'u', '2', 0), to('F', 'u', '1', 6), to('E', 'u', '2', 8), to('F', 'u', '1', 4)],
+      marks: [[['1,9007199254740993', '0,8', '5']], [['-']], [['4,6']]],
+    },
+    {
+      name: 'an account, user or environment not found (or a user only in a later environment of the name) is skipped',
+      messages: [to('E', 'u', '7', 1), to('E', 'x', '1', 1), to('G', 'u', '1', 1), to('E', 'v', '3', 1)],
+      marks: [[['1,9007199254740993', '-', '5']], [['-']], [['4']]],
+    },
+  ])('markUsed: $name', ({ messages, marks: expected }) => {
+    const ws = workspace();
+    markUsed(ws, messages);
+    expect(marks(ws)).toEqual(expected);
+  });
 });

@@ -10,10 +10,6 @@ export function sameId(a: Integer, b: Integer): boolean {
   return String(a) === String(b);
 }
 
-/**
- * Records each message's entry id in its account's `used` list, once. A message whose account
- * is no longer in the workspace (renamed or removed during the run) is skipped.
- */
 /** The largest entry id the workspace reader takes: 2^64 − 1. */
 export const LARGEST_ID = 18446744073709551615n;
 const MAX_SAFE_ID = BigInt(Number.MAX_SAFE_INTEGER);
@@ -60,12 +56,55 @@ export function* historyIds(history: { days: readonly { transactions: readonly {
   for (const day of history?.days ?? []) for (const entry of day.transactions) yield entry.id;
 }
 
+/**
+ * Records each message's entry id in its account's `used` list, once. A message whose account
+ * is no longer in the workspace (renamed or removed during the run) is skipped. A run may mark
+ * thousands of entries across a thousand accounts in the reactive workspace: each account is
+ * looked up once and its list is read once and written once, so the cost follows the messages,
+ * not messages times accounts.
+ */
 export function markUsed(ws: Workspace, messages: readonly Pick<Generated, 'environment' | 'user' | 'account' | 'id'>[]): void {
+  const accounts = new AccountIndex(ws);
+  const marked = new Map<Account, Integer[]>();
   for (const message of messages) {
-    const account = findAccount(ws, message.environment, message.user, message.account);
+    const account = accounts.find(message.environment, message.user, message.account);
     if (!account) continue;
-    account.used ??= [];
-    if (!account.used.some((id) => sameId(id, message.id))) account.used.push(message.id);
+    let ids = marked.get(account);
+    if (!ids) marked.set(account, (ids = []));
+    ids.push(message.id);
+  }
+  for (const [account, ids] of marked) {
+    const had = account.used ?? [];
+    const seen = new Set(had.map(String));
+    const added: Integer[] = [];
+    for (const id of ids) {
+      if (seen.has(String(id))) continue;
+      seen.add(String(id));
+      added.push(id);
+    }
+    if (added.length > 0 || account.used === undefined) account.used = [...had, ...added];
+  }
+}
+
+/** Finds accounts as `findAccount` does, reading each user's accounts once. */
+class AccountIndex {
+  private readonly users = new Map<string, Map<string, Account> | undefined>();
+
+  constructor(private readonly ws: Workspace) {}
+
+  find(environment: string, user: string, key: string): Account | undefined {
+    const at = JSON.stringify([environment, user]);
+    let accounts = this.users.get(at);
+    if (!this.users.has(at)) {
+      const found = this.ws.environments.find((env) => env.name === environment)?.users.find((u) => u.name === user);
+      if (found) {
+        accounts = new Map();
+        // The first account of a key is the one found, as `findAccount` finds it.
+        for (const account of found.accounts) if (!accounts.has(accountKey(account))) accounts.set(accountKey(account), account);
+      }
+      this.users.set(at, accounts);
+    }
+    return accounts?.get(key);
   }
 }
 

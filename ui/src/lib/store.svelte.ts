@@ -259,11 +259,19 @@ export class UiStore {
    * follow that history alone: the effect runs again when the history changes, and the text is
    * current then. Elsewhere call it from a timer or an event, as `workspaceArg`.
    */
-  historyArg(name: string | undefined): { arg: RawJson; days: readonly string[] } | undefined {
+  historyArg(name: string | undefined): { readonly arg: RawJson; days: readonly string[] } | undefined {
     const index = this.ws.histories.findIndex((history) => history.name === name);
     if (index < 0) return undefined;
     const tracked = this.tracker.running ? (this.tracker.versionOf(index), this.tracker.history(index)) : undefined;
-    if (tracked) return { arg: new RawJson(tracked.text), days: tracked.days };
+    // The whole text only when read: most requests carry the days alone.
+    if (tracked) {
+      return {
+        get arg() {
+          return new RawJson(tracked.text);
+        },
+        days: tracked.days,
+      };
+    }
     const history = this.ws.histories[index];
     return { arg: new RawJson(stringifyJson(history)), days: history.days.map((day) => stringifyJson(day)) };
   }

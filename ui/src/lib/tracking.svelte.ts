@@ -224,15 +224,23 @@ export class WorkspaceTracker {
 
   /**
    * The compact JSON text of the history at `index` and the texts of its days, as of the last
-   * change heard; a day that did not change keeps the very same text.
+   * change heard; a day that did not change keeps the very same text. The whole text is put
+   * together only when read: the figures of a history ask for its days alone, and joining
+   * 18 MB of them on every change would cost more than the request.
    */
-  history(index: number): { text: string; days: readonly string[] } | undefined {
+  history(index: number): { readonly text: string; days: readonly string[] } | undefined {
     const slot = this.histories[index];
     if (slot === undefined) return undefined;
     if (typeof slot === 'string') return { text: slot, days: [] };
     const texts = this.book(slot.days).texts;
     const days = slot.days.map((day) => this.dayText(texts, day));
-    return { text: `${slot.around[0]}[${days.join(',')}]${slot.around[1]}`, days };
+    const [before, after] = slot.around;
+    return {
+      get text() {
+        return `${before}[${days.join(',')}]${after}`;
+      },
+      days,
+    };
   }
 
   /**

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RenderedMessage } from '../../lib/types';
 import type { Draft } from '../../lib/drafts';
-import { DraftRender, jsonEqual, RENDER_PAUSE_MS, renderAsk, repeatedFrom, sharedWith, type RenderSession, type RenderWorkspace } from './render';
+import { DraftRender, jsonEqual, KeptRender, keptRender, RENDER_PAUSE_MS, renderAsk, repeatedFrom, sharedWith, type RenderSession, type RenderWorkspace } from './render';
 
 const message = (fin: string): RenderedMessage => ({ fin, values: {}, errors: {}, issues: [], fields: [] });
 
@@ -185,5 +185,42 @@ describe('the editor keeps what a new render repeats', () => {
     expect(kept).toEqual(next);
     expect('computed' in kept).toBe(false);
     expect(kept.issues[0]).toBe(last.issues[0]);
+  });
+});
+
+describe('the kept draft render', () => {
+  const args = (change: Record<string, unknown> = {}) => ({
+    draft: { mt: 'MT940', tags: ['20'], fields: { '20': { text: 'A' } }, lines: 500 },
+    context: { date: '2024-01-31' },
+    parameters: [{ type: 'number', name: 'N' }],
+    row: 0,
+    seed: 7,
+    trailer: false,
+    ...change,
+  });
+  const answer = (label: string) => ({ fin: label }) as unknown as RenderedMessage;
+
+  // A render asked after a first one: whether the engine is asked again, and what is shown.
+  it.each<[string, ReturnType<typeof args>, ReturnType<typeof args>, boolean]>([
+    ['the same request', args(), args(), false],
+    ['another field text', args(), args({ draft: { mt: 'MT940', tags: ['20'], fields: { '20': { text: 'B' } }, lines: 500 } }), true],
+    ['another seed', args(), args({ seed: 8 }), true],
+    ['another row', args(), args({ row: 1 }), true],
+    ['a file parameter', args({ parameters: [{ type: 'file', name: 'F', path: '/data/a.csv' }] }), args({ parameters: [{ type: 'file', name: 'F', path: '/data/a.csv' }] }), true],
+  ])('%s asks again: %s', async (_name, first, second, asksAgain) => {
+    const kept = new KeptRender();
+    const sent: string[] = [];
+    const send = (label: string) => () => (sent.push(label), Promise.resolve(answer(label)));
+    await kept.ask(first, send('first'));
+    expect(await kept.ask(second, send('second'))).toEqual(answer(asksAgain ? 'second' : 'first'));
+    expect(sent).toEqual(asksAgain ? ['first', 'second'] : ['first']);
+  });
+
+  it('keeps no failure, and one render per store', async () => {
+    const kept = new KeptRender();
+    await expect(kept.ask(args(), () => Promise.reject('the engine failed'))).rejects.toBe('the engine failed');
+    expect(await kept.ask(args(), () => Promise.resolve(answer('again')))).toEqual(answer('again'));
+    const store = {};
+    expect(keptRender(store)).toBe(keptRender(store));
   });
 });

@@ -3,6 +3,7 @@
 // shown. A context the engine would refuse is reported without asking it.
 import type { Draft, EntryRef } from '../../lib/drafts';
 import { errorText } from '../../lib/bridge';
+import { stringifyJson } from '../../lib/json';
 import { LiveRequest } from '../../lib/live';
 import type { Integer, RenderedMessage } from '../../lib/types';
 import { contextProblem } from './editor';
@@ -166,4 +167,40 @@ export class DraftRender {
   dispose(): void {
     this.live.dispose();
   }
+}
+
+/**
+ * The latest draft render, kept against its request's text: a render follows from its request
+ * alone (the seed makes its random values), so the editor shown again with nothing changed shows
+ * the message without asking, where a 500-line statement's answer costs a round trip of hundreds
+ * of milliseconds in the real window. A request with a file parameter is never kept, since the
+ * render reads the file as it is then; a failed one is not kept either.
+ */
+export class KeptRender {
+  private kept: { key: string; answer: Promise<RenderedMessage> } | undefined;
+
+  ask(args: { parameters?: unknown }, send: () => Promise<RenderedMessage>): Promise<RenderedMessage> {
+    if (readsFiles(args.parameters)) return send();
+    const key = stringifyJson(args);
+    if (this.kept?.key === key) return this.kept.answer;
+    const entry = { key, answer: send() };
+    this.kept = entry;
+    entry.answer.catch(() => {
+      if (this.kept === entry) this.kept = undefined;
+    });
+    return entry.answer;
+  }
+}
+
+function readsFiles(parameters: unknown): boolean {
+  return Array.isArray(parameters) && parameters.some((parameter) => (parameter as { type?: unknown } | null)?.type === 'file');
+}
+
+const keptRenders = new WeakMap<object, KeptRender>();
+
+/** The kept draft render for as long as `owner` (the interface's store) lives. */
+export function keptRender(owner: object): KeptRender {
+  let found = keptRenders.get(owner);
+  if (!found) keptRenders.set(owner, (found = new KeptRender()));
+  return found;
 }

@@ -1,0 +1,227 @@
+// Where the page's time goes in one interaction on the large workspace (100 accounts sharing a
+// 10,000-entry history, as tests/e2e/bench.mjs builds it): runs a scenario in headless Chromium
+// against the real engine, with the JavaScript profiler on, and prints the interaction's times and
+// the functions that took the page's thread longest (self and with their callees). A clock says
+// how long something took; this says why, and unlike a clock it stays readable on a busy machine.
+//
+// usage: node bench/ui-profile.mjs SCENARIO [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end
+//        tests; for readable names build the interface unminified into that folder's app/ui-dist:
+//        QUORVANE_UI_OUT=<folder>/app/ui-dist npx vite build --minify false, in ui/)
+//   scenarios: marks, generator, editor, editorShow, move
+//   QUORVANE_PROFILE_REQUESTS=<folder> also writes each engine request of the run there as a
+//   line the engine driver reads, to time the engine alone on it (quorvane-engine < file).
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { artefacts, chromiumArgs, root } from '../tests/e2e/harness.mjs';
+import { shellTransportScript, startServer } from '../tests/e2e/server.mjs';
+
+const require = createRequire(join(root, 'ui', 'package.json'));
+const { chromium } = require('playwright-core');
+
+const SCENARIO = process.argv[2] ?? 'marks';
+const RUNS = Number(process.argv[3] ?? 6);
+const ENTRIES = 10_000;
+
+const sidebar = (label) => `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
+const entryRows = `[...document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)')]`;
+
+/** Each scenario: `setup` once (in the page), then `act` and `done` per run (bodies run in the page, `i` the run). */
+const SCENARIOS = {
+  marks: {
+    setup: `
+      const used = Array.from({ length: 100 }, (_, i) => i);
+      const accounts = Array.from({ length: 1_000 }, (_, i) => ({ bic: 'KAVRGB20XXX', number: String(20_000_000 + i), currency: i % 2 ? 'EUR' : 'GBP', history: 'Large', used: [...used] }));
+      store.ws.environments[0].users.push({ name: 'bench 1000', accounts });
+      store.env = store.ws.environments[0].name;
+      store.user = 'bench 1000';
+      ${sidebar('Data Designer')}`,
+    act: (i) =>
+      i % 2 === 0
+        ? `for (const a of store.findUser(store.env, 'bench 1000').accounts) a.used = [];`
+        : `store.markUsed(store.findUser(store.env, 'bench 1000').accounts.flatMap((a) => Array.from({ length: 10 }, (_, id) => ({ environment: store.env, user: 'bench 1000', account: a.bic + '/' + a.number, id }))));`,
+    done: (i) => `return document.querySelectorAll('table[aria-label="Accounts"] tbody tr:not(.spacer-row)')[0]?.cells[4].textContent === ${JSON.stringify(i % 2 === 0 ? '0 / 10000' : '10 / 10000')}`,
+  },
+  generator: {
+    setup: ``,
+    before: `store.view = 'bench-elsewhere';`,
+    act: () => sidebar('Transaction Generator'),
+    done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,
+  },
+  editor: {
+    setup: `await store.newDraft('MT940', store.template('940_full+61+61_86+64+65+86')); store.draft.lines = 500;`,
+    before: `store.view = 'editor';`,
+    act: (i) => `const input = document.querySelectorAll('input[aria-label="Type"]')[0]; input.value = 'F${200 + i}'; input.dispatchEvent(new Event('input', { bubbles: true }));`,
+    done: (i) => `return document.querySelector('[data-testid="editor-fin"]')?.textContent.includes('F${200 + i}')`,
+  },
+  editorShow: {
+    setup: `await store.newDraft('MT940', store.template('940_full+61+61_86+64+65+86')); store.draft.lines = 500;`,
+    before: `store.view = 'bench-elsewhere';`,
+    act: () => sidebar('Message Editor'),
+    done: () => `const fin = document.querySelector('[data-testid="editor-fin"]');
+            return !!fin && fin.textContent.split(':61:').length === 501 && document.querySelectorAll('input[aria-label="Type"]').length > 0`,
+  },
+  move: {
+    setup: `
+      ${sidebar('Account Histories')}
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      while (!(${entryRows}[0]?.children[4].textContent.trim())) await frame();
+      const history = store.findHistory(store.history);
+      const day = history.days.find((d) => d.date === store.day);
+      day.transactions[0].amount = '100';
+      day.transactions[1].amount = '250';
+      store.daysChanged(history, day);
+      while (${entryRows}[0].children[6].textContent.trim() !== '-100.00') await frame();`,
+    before: `const frame = () => new Promise((r) => requestAnimationFrame(r));
+      while (${entryRows}[1].children[6].textContent.trim() === '') await frame();
+      ${entryRows}[0].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+      window.__before = ${entryRows}[1].children[6].textContent;
+      await frame(); await frame();`,
+    act: () => `document.querySelector('button[aria-label="Move down"]').click();`,
+    done: () => `return ${entryRows}[0].children[6].textContent !== window.__before`,
+  },
+};
+
+async function largeWorkspace(page) {
+  return page.evaluate(async (entries) => {
+    const store = window.__quorvaneTest.store;
+    const shell = (command, payload) =>
+      window.__quorvaneShell(command, Object.fromEntries(Object.entries(payload).map(([key, value]) => [key, JSON.stringify(value)])));
+    const sample = store.snapshot();
+    const defaults = {};
+    for (const mt of ['MT900', 'MT910', 'MT940']) defaults[mt] = JSON.parse(await shell('engine', { cmd: 'defaultFields', args: { mt } })).ok;
+    const templateOf = (mt) => sample.templates.find((t) => t.mt === mt).name;
+    const days = [];
+    let id = 0;
+    for (let day = 0; id < entries; day++) {
+      const date = new Date(Date.UTC(2020, 0, 1) + day * 86_400_000).toISOString().slice(0, 10);
+      const transactions = [];
+      for (let i = 0; i < 19 && id < entries - 1; i++) {
+        const mt = i % 2 === 0 ? 'MT900' : 'MT910';
+        transactions.push({ id: id++, mt, template: templateOf(mt), fields: defaults[mt] });
+      }
+      transactions.push({ id: id++, mt: 'MT940', template: templateOf('MT940'), fields: defaults.MT940 });
+      days.push({ date, transactions });
+    }
+    const users = [];
+    for (let u = 0; u < 10; u++) {
+      const accounts = [];
+      for (let a = 0; a < 10; a++) accounts.push({ bic: 'KAVRGB20XXX', number: String(10_000_000 + u * 10 + a), currency: 'GBP', history: 'Large' });
+      users.push({ name: `user ${u + 1}`, accounts });
+    }
+    return JSON.stringify({
+      ...sample,
+      environments: [{ ...sample.environments[0], name: 'Large', users }, ...sample.environments],
+      histories: [{ ...sample.histories[0], name: 'Large', days }, ...sample.histories],
+    });
+  }, ENTRIES);
+}
+
+const ready = () => new Promise((r) => setTimeout(r, 0));
+
+/** Self and inclusive milliseconds per function of a CPU profile, the largest first. */
+function summarise(profile) {
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parent = new Map();
+  for (const node of profile.nodes) for (const child of node.children ?? []) parent.set(child, node.id);
+  const counts = new Map();
+  for (const sample of profile.samples) counts.set(sample, (counts.get(sample) ?? 0) + 1);
+  const total = profile.samples.length;
+  const ms = (profile.endTime - profile.startTime) / 1000 / Math.max(total, 1);
+  const name = (node) => {
+    const { functionName, url, lineNumber } = node.callFrame;
+    return `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`;
+  };
+  const self = new Map();
+  const inclusive = new Map();
+  for (const [id, count] of counts) {
+    const node = byId.get(id);
+    self.set(name(node), (self.get(name(node)) ?? 0) + count);
+    const seen = new Set();
+    for (let at = id; at !== undefined; at = parent.get(at)) {
+      const label = name(byId.get(at));
+      if (seen.has(label)) continue;
+      seen.add(label);
+      inclusive.set(label, (inclusive.get(label) ?? 0) + count);
+    }
+  }
+  const top = (map, n) =>
+    [...map]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, n)
+      .map(([label, count]) => `  ${(count * ms).toFixed(1).padStart(8)} ms  ${label}`)
+      .join('\n');
+  return `self:\n${top(self, 25)}\ninclusive:\n${top(inclusive, 30)}`;
+}
+
+async function main() {
+  const scenario = SCENARIOS[SCENARIO];
+  if (!scenario) throw new Error(`no scenario "${SCENARIO}" (${Object.keys(SCENARIOS).join(', ')})`);
+  const scratch = mkdtempSync(join(tmpdir(), 'quorvane-profile-'));
+  const dataDir = join(scratch, 'data');
+  const server = await startServer({ ...artefacts, dataDir, home: join(scratch, 'home'), lifetimeMs: 3_600_000, engineWorkers: 3 });
+  const browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: chromiumArgs,
+    viewport: { width: 1360, height: 860 },
+  });
+  try {
+    await browser.addInitScript(shellTransportScript);
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.__quorvaneTest?.store?.ready);
+    const text = await largeWorkspace(page);
+    mkdirSync(dataDir, { recursive: true });
+    writeFileSync(join(dataDir, 'workspace.json'), text);
+    await page.reload();
+    await page.waitForFunction(() => window.__quorvaneTest?.store?.ready, undefined, { timeout: 120_000 });
+    const inPage = (body) => page.evaluate(`(async () => { const store = window.__quorvaneTest.store; ${body}\n})()`);
+    await inPage(scenario.setup);
+    await inPage('await store.flush();');
+    const cdp = await browser.newCDPSession(page);
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    const times = [];
+    for (let i = 0; i < RUNS; i++) {
+      if (scenario.before) await inPage(scenario.before);
+      await inPage('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
+      await cdp.send('Profiler.start');
+      const ms = await inPage(`
+        const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+        const t0 = performance.now();
+        (() => { ${scenario.act(i)} })();
+        for (let k = 0; k < 3; k++) await Promise.resolve();
+        while (!(() => { ${scenario.done(i)} })()) {
+          if (performance.now() - t0 > 120000) throw new Error('timed out');
+          await frame();
+        }
+        await frame();
+        return performance.now() - t0;`);
+      const { profile } = await cdp.send('Profiler.stop');
+      times.push(ms);
+      console.log(`run ${i}: ${ms.toFixed(1)} ms`);
+      if (process.env.PROFILE_ALL || i === RUNS - 1 || ms > 2 * Math.min(...times)) console.log(summarise(profile));
+      await ready();
+    }
+    console.log(`${SCENARIO}: ${times.map((t) => t.toFixed(0)).join(' ')} ms`);
+    // The engine requests of the scenario, to time the engine alone on them (QUORVANE_PROFILE_REQUESTS=folder).
+    const folder = process.env.QUORVANE_PROFILE_REQUESTS;
+    if (folder) {
+      mkdirSync(folder, { recursive: true });
+      server.log
+        .filter((entry) => entry.command === 'engine')
+        .forEach((entry, i) => writeFileSync(join(folder, `${String(i).padStart(3, '0')}-${entry.cmd}.jsonl`), `{"engine":${JSON.stringify(entry.cmd)},"args":${entry.args}}\n`));
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
