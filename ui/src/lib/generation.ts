@@ -1,7 +1,7 @@
 // Generation runs: ask the engine for the messages of a selection, have the host write them,
 // then record which entries were generated. The rules are plain functions over plain data so
 // that the store only wires them to its members.
-import { findAccount } from './accounts';
+import { accountKey, findAccount } from './accounts';
 import type { Account, Generated, GenerateResult, GenerationReport, Integer, Issue, Workspace } from './types';
 import { errorText } from './bridge';
 
