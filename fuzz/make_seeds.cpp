@@ -3,6 +3,7 @@
 // the patterns of the field specifications and the expressions of the default field values.
 //   make_seeds CORPUS_FOLDER TEST_DATA_FOLDER
 // The corpus is committed; run this again after the fixtures change.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "api/commands.hpp"
@@ -81,6 +83,69 @@ workspace::Workspace small_workspace() {
     if (templates.contains(message_template.name)) small.templates.push_back(message_template);
   }
   return small;
+}
+
+// What the commands seeds carry: one user whose accounts use three histories cut to a few
+// entries, and every entry's fields cut to its template's tags and the header. Between them the
+// entries hold every message type: a credit on one day and a debit with its MT940 on the next
+// (forward balances, an uncleared amount), an MT942 reporting a credit, an MT950 with balances
+// only. The commands that render or generate do their whole work on each input, so a larger
+// workspace only slows every execution down.
+workspace::Workspace tiny_workspace() {
+  const workspace::Workspace sample = workspace::sample_workspace();
+  const std::vector<std::pair<std::string, std::set<std::uint64_t>>> kept = {
+      {"0001_BasicDay", {0, 4, 6}}, {"0002_IntradayReporting", {0, 3}}, {"0004_MT950_Nostro", {3}}};
+  workspace::Workspace tiny;
+  tiny.settings = sample.settings;
+  tiny.parameters = sample.parameters;
+  workspace::Environment environment = sample.environments.front();
+  environment.users.resize(1);
+  std::erase_if(environment.users.front().accounts, [&](const workspace::Account& account) {
+    return std::ranges::none_of(kept, [&](const auto& k) { return k.first == account.history; });
+  });
+  tiny.environments.push_back(environment);
+  std::set<std::string> templates;
+  for (const auto& [name, kept_ids] : kept) {
+    const std::set<std::uint64_t>& ids = kept_ids;
+    for (workspace::AccountHistory history : sample.histories) {
+      if (history.name != name) continue;
+      for (auto& day : history.days) {
+        std::erase_if(day.transactions, [&](const auto& entry) { return !ids.contains(entry.id); });
+        for (auto& entry : day.transactions) {
+          std::erase_if(entry.items, [&](std::uint64_t id) { return !ids.contains(id); });
+          templates.insert(entry.template_name);
+        }
+      }
+      std::erase_if(history.days, [](const auto& day) { return day.transactions.empty(); });
+      tiny.histories.push_back(history);
+    }
+  }
+  for (const auto& message_template : sample.templates) {
+    if (templates.contains(message_template.name)) tiny.templates.push_back(message_template);
+  }
+  // A field belongs to the entry when it is a header field (a key without '_') or its key starts
+  // with the tag part of a component key of one of the template's tags.
+  const auto tag_part = [](std::string_view key) { return key.substr(0, key.find('_')); };
+  for (auto& history : tiny.histories) {
+    for (auto& day : history.days) {
+      for (auto& entry : day.transactions) {
+        std::set<std::string, std::less<>> prefixes;
+        for (const auto& message_template : tiny.templates) {
+          if (message_template.name != entry.template_name) continue;
+          for (const standard::Tag tag : message_template.tags) {
+            for (const auto& component : standard::tag_spec(tag).components) {
+              prefixes.insert(std::string(tag_part(component.key)));
+            }
+          }
+        }
+        std::erase_if(entry.fields, [&](const auto& field) {
+          return field.first.find('_') != std::string::npos &&
+                 !prefixes.contains(tag_part(field.first));
+        });
+      }
+    }
+  }
+  return tiny;
 }
 
 void command(std::string_view name, std::string_view label, const Json& args) {
@@ -199,15 +264,17 @@ int main(int argc, char** argv) {
     ++n;
   }
 
-  // Commands: every command with arguments it accepts, built from the answers of others.
-  const Json small_value = workspace::workspace_to_value(small);
+  // Commands: every command with arguments it accepts, built from the answers of others, on the
+  // tiny workspace.
+  const workspace::Workspace tiny = tiny_workspace();
+  const Json tiny_value = workspace::workspace_to_value(tiny);
   const std::string fin = messages.front().second;
   const std::string xml = standard::write_xml(standard::read_fin(fin));
-  const auto& environment = small.environments.front();
+  const auto& environment = tiny.environments.front();
   const auto& user = environment.users.front();
   const auto& account = user.accounts.front();
   const workspace::AccountHistory* history = nullptr;
-  for (const auto& h : small.histories) {
+  for (const auto& h : tiny.histories) {
     if (h.name == account.history) history = &h;
   }
   const Json draft = answer("openMessage", {{"text", fin}});
@@ -216,9 +283,9 @@ int main(int argc, char** argv) {
                         {"bic", account.bic},
                         {"receiverBic", environment.receiver_bic},
                         {"currency", account.currency}};
-  const Json parameters = workspace::workspace_to_value(small)["parameters"];
+  const Json parameters = workspace::workspace_to_value(tiny)["parameters"];
   const Json history_value = history ? workspace::history_to_value(*history) : Json(nullptr);
-  const Json templates_value = workspace::workspace_to_value(small)["templates"];
+  const Json templates_value = workspace::workspace_to_value(tiny)["templates"];
 
   command("spec", "plain", Json::object());
   command("library", "plain", nullptr);
@@ -262,34 +329,33 @@ int main(int argc, char** argv) {
   command("openMessage", "fin", {{"text", fin}});
   if (history) {
     const std::uint64_t id = history->days.front().transactions.front().id;
-    command("renderEntry", "small",
-            {{"workspace", small_value},
+    command("renderEntry", "tiny",
+            {{"workspace", tiny_value},
              {"environment", environment.name},
              {"user", user.name},
              {"account", workspace::account_key(account)},
              {"history", history->name},
              {"id", id}});
-    command("balances", "small",
+    command("balances", "tiny",
             {{"history", history_value},
              {"templates", templates_value},
              {"statementStart", 5},
              {"currency", account.currency}});
-    command("importHistoryCsv", "small",
+    command("importHistoryCsv", "tiny",
             {{"history", history_value}, {"text", workspace::export_history_csv(*history)}});
-    command("exportHistoryCsv", "small", {{"history", history_value}});
+    command("exportHistoryCsv", "tiny", {{"history", history_value}});
   }
-  command("generate", "all", {{"workspace", small_value}, {"selection", Json::object()}});
+  command("generate", "all", {{"workspace", tiny_value}, {"selection", Json::object()}});
   command("generate", "statements",
-          {{"workspace", small_value},
+          {{"workspace", tiny_value},
            {"selection", {{"environment", environment.name}, {"statementsOnly", true}}}});
   command("csvColumns", "params", {{"path", "params.csv"}});
-  command("importDatasetCsv", "small",
-          {{"environments", small_value["environments"]},
-           {"text", workspace::export_dataset_csv(small.environments)}});
-  command("exportDatasetCsv", "small", {{"environments", small_value["environments"]}});
-  command("importAccountsCsv", "small", {{"text", workspace::export_accounts_csv(user.accounts)}});
-  command("exportAccountsCsv", "small",
-          {{"accounts", workspace::accounts_to_value(user.accounts)}});
+  command("importDatasetCsv", "tiny",
+          {{"environments", tiny_value["environments"]},
+           {"text", workspace::export_dataset_csv(tiny.environments)}});
+  command("exportDatasetCsv", "tiny", {{"environments", tiny_value["environments"]}});
+  command("importAccountsCsv", "tiny", {{"text", workspace::export_accounts_csv(user.accounts)}});
+  command("exportAccountsCsv", "tiny", {{"accounts", workspace::accounts_to_value(user.accounts)}});
   command("Spec", "unknown", Json::object());
   return 0;
 }

@@ -8,7 +8,7 @@ fuzz_max_len() {
     expr_fuzz) echo 1024 ;;
     csv_fuzz) echo 8192 ;;
     fin_fuzz | xml_fuzz) echo 16384 ;;
-    commands_fuzz) echo 65536 ;;
+    commands_fuzz) echo 9216 ;;
     workspace_file_fuzz) echo 131072 ;;
     *) echo 16384 ;;
   esac
