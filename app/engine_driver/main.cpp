@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "api/wire.hpp"
 #include "engine_driver.hpp"
 #include "folders.hpp"
+#include "support/memory.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ class MappedBuffer {
   // Room for `more` bytes after the end, made ready to be written; false when none is left.
   bool make_room(std::size_t more) {
     if (size_ + more > capacity_ && !grow(std::max(size_ + more, 2 * capacity_))) return false;
-    quorvane::api::prepare_memory(data_ + size_, more);
+    quorvane::support::prepare_memory(data_ + size_, more);
     return true;
   }
   void added(std::size_t count) { size_ += count; }
@@ -152,7 +152,7 @@ void prepare_heap(std::size_t request_size) {
   const std::size_t size = std::min(request_size, kHeapBlocks - 4096);
   void* block = std::malloc(size);
   if (block == nullptr) return;
-  quorvane::api::prepare_memory(static_cast<char*>(block), size);
+  quorvane::support::prepare_memory(static_cast<char*>(block), size);
   std::free(block);
 }
 

@@ -6,6 +6,8 @@
 // answer as text; the body between the two is the same.
 #include "api/commands.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -15,8 +17,6 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "api/arguments.hpp"
 #include "api/preview.hpp"
@@ -38,6 +38,7 @@
 #include "standard/xml.hpp"
 #include "support/budget.hpp"
 #include "support/chacha.hpp"
+#include "support/memory.hpp"
 #include "support/text.hpp"
 #include "workspace/csvio.hpp"
 #include "workspace/workspace_value.hpp"
@@ -203,6 +204,10 @@ auto run_body(typename std::remove_cvref_t<decltype(spec)>::Args& args)
   }
 }
 
+// The text path's outcome: the answer written, the command's error, or none. The third state
+// stays with one writer per answer: the text path still declines what it cannot answer exactly
+// (a request its reader cannot vouch for, an answer with a string that is not UTF-8, which only
+// the value form refuses with its own error), and the caller then takes the value path.
 using TextOutcome = std::optional<std::expected<void, std::string>>;
 
 template <const auto& spec>
@@ -411,7 +416,7 @@ bool validation_text(std::string& out, const PastedMessages& pasted) {
   std::size_t size = 0;
   for (const std::string_view message : pasted.texts) size += message.size();
   out.reserve(out.size() + size * 5 / 2 + pasted.texts.size() * 1024 + 4096);
-  prepare_memory(out.data() + out.size(), size * 9 / 4 + pasted.texts.size() * 512);
+  support::prepare_memory(out.data() + out.size(), size * 9 / 4 + pasted.texts.size() * 512);
   JsonWriter writer(out);
   write_validation(writer, pasted.texts);
   return writer.valid();

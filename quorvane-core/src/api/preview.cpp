@@ -15,6 +15,7 @@
 #include "api/records.hpp"
 #include "api/request_text.hpp"
 #include "api/value_forms.hpp"
+#include "api/wire.hpp"
 #include "drafting/entry.hpp"
 #include "drafting/expr.hpp"
 #include "drafting/params.hpp"
@@ -398,16 +399,9 @@ std::expected<drafting::RenderedMessage, std::string> render_entry_request(
 // ---- Validation ------------------------------------------------------------------------------
 
 nlohmann::json validate_text(std::span<const std::string_view> texts) {
-  nlohmann::json out = nlohmann::json::array();
-  for (const std::string_view text : texts) {
-    const standard::FinMessage message = standard::read_fin(text);
-    nlohmann::json element = nlohmann::json::object();
-    element["text"] = text;
-    element["message"] = standard::fin_message_to_value(message);
-    element["issues"] = standard::issues_to_value(standard::validate_message(message));
-    out.push_back(std::move(element));
-  }
-  return out;
+  ValueWriter out;
+  write_validation(out, texts);
+  return out.take();
 }
 
 std::expected<std::vector<std::string_view>, std::string> validation_texts(

@@ -4,6 +4,7 @@
 #include "api/records.hpp"
 
 #include "api/value_forms.hpp"
+#include "api/wire.hpp"
 #include "standard/message_types.hpp"
 #include "workspace/json_value.hpp"
 #include "workspace/parameters.hpp"
@@ -20,20 +21,18 @@ std::expected<EntryArgs, std::string> entry_args_from_value(const nlohmann::json
   return workspace::from_value<EntryArgs>(value);
 }
 
-nlohmann::json draft_result(const drafting::Draft& draft) { return drafting::draft_to_value(draft); }
+nlohmann::json draft_result(const drafting::Draft& draft) {
+  return drafting::draft_to_value(draft);
+}
 
 nlohmann::json rendered_result(const drafting::RenderedMessage& message) {
   return drafting::rendered_message_to_value(message);
 }
 
 nlohmann::json balances_result(std::span<const drafting::StatementRow> rows) {
-  nlohmann::json out = nlohmann::json::array();
-  auto& elements = out.get_ref<nlohmann::json::array_t&>();
-  elements.reserve(rows.size());
-  for (const drafting::StatementRow& row : rows) {
-    elements.push_back(drafting::statement_row_to_value(row));
-  }
-  return out;
+  ValueWriter out;
+  write_statement_rows(out, rows);
+  return out.take();
 }
 
 nlohmann::json strings_result(std::span<const std::string> texts) {

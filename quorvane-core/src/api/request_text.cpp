@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "api/wire.hpp"
+#include "support/memory.hpp"
 #include "support/text.hpp"
 
 namespace quorvane::api {
@@ -187,7 +187,7 @@ bool read_string_text(std::string_view text, std::string& out) {
   }
   const std::string_view body = text.substr(1, text.size() - 2);
   out.clear();
-  reserve_text(out, body.size());
+  support::reserve_text(out, body.size());
   // Decoded in place, as no escape is shorter than what it stands for; a call per escape (a
   // message has one for each CR and LF) would cost more than the copying.
   enum class Outcome { Decoded, Refused, HexEscape } outcome = Outcome::Decoded;

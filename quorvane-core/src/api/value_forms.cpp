@@ -1,37 +1,25 @@
-// Each writer lists its keys as the record's readers expect them; nlohmann's objects keep them in
-// byte order whatever order they are set in.
+// Each writer here lists its keys as the record's readers expect them; nlohmann's objects keep
+// them in byte order whatever order they are set in. The answers that also have a text path take
+// their value from the one writer of api/wire.hpp.
 #include "api/value_forms.hpp"
+
+#include <fmt/format.h>
 
 #include <functional>
 #include <limits>
 #include <utility>
 
-#include <fmt/format.h>
-
+#include "api/wire.hpp"
 #include "standard/message_types.hpp"
-#include "workspace/generated.hpp"
 #include "workspace/json_value.hpp"
 #include "workspace/standard_values.hpp"
 
 namespace quorvane::standard {
 
-nlohmann::json fin_field_to_value(const FinField& field) {
-  return nlohmann::json{{"tag", field.tag}, {"value", field.value}};
-}
-
 nlohmann::json fin_message_to_value(const FinMessage& message) {
-  nlohmann::json fields = nlohmann::json::array();
-  for (const FinField& field : message.fields) fields.push_back(fin_field_to_value(field));
-  nlohmann::json value = nlohmann::json::object();
-  nlohmann::json header = nlohmann::json::object();
-  for (const auto& [key, text] : message.header) header[std::string(key)] = std::string(text);
-  value["header"] = std::move(header);
-  value["direction"] = message.direction;
-  value["block3"] = message.block3 ? nlohmann::json(*message.block3) : nlohmann::json(nullptr);
-  value["fields"] = std::move(fields);
-  value["block5"] = message.block5 ? nlohmann::json(*message.block5) : nlohmann::json(nullptr);
-  if (!message.problems.empty()) value["problems"] = message.problems;
-  return value;
+  api::ValueWriter out;
+  api::write_fin_message(out, message);
+  return out.take();
 }
 
 nlohmann::json component_specs_to_value(std::span<const ComponentSpec> specs) {
@@ -170,79 +158,27 @@ nlohmann::json segments_to_value(const std::vector<Segment>& segments) {
 }
 
 nlohmann::json batch_result_to_value(const BatchResult& result) {
-  nlohmann::json messages = nlohmann::json::array();
-  for (const BatchMessage& message : result.messages) {
-    messages.push_back(
-        nlohmann::json{{"errors", message.errors}, {"fin", message.fin}, {"name", message.name}});
-  }
-  nlohmann::json notes = nlohmann::json::array();
-  for (const std::string& note : result.notes) notes.push_back(note);
-  return nlohmann::json{{"messages", std::move(messages)}, {"notes", std::move(notes)}};
+  api::ValueWriter out;
+  api::write_batch_result(out, result);
+  return out.take();
 }
 
 nlohmann::json generate_result_to_value(const GenerateResult& result) {
-  nlohmann::json notes = nlohmann::json::array();
-  for (const std::string& note : result.notes) notes.push_back(note);
-  return nlohmann::json{{"messages", workspace::generated_list_to_value(result.messages)},
-                        {"notes", std::move(notes)}};
+  api::ValueWriter out;
+  api::write_generate_result(out, result);
+  return out.take();
 }
-
-namespace {
-
-// See write_rendered_fields in wire.cpp: the same members, as a value.
-nlohmann::json rendered_fields_to_value(const RenderedMessage& message) {
-  const std::string_view fin = message.fin;
-  nlohmann::json out = nlohmann::json::array();
-  for (const RenderedField& field : message.fields) {
-    nlohmann::json object = nlohmann::json::object();
-    if (field.place && field.place->tag == standard::Tag::T61_86) {
-      object["line"] = field.place->occurrence;
-    }
-    object["occurrence"] =
-        field.place ? nlohmann::json(field.place->occurrence) : nlohmann::json(nullptr);
-    object["tag"] = fin.substr(field.span.tag_offset, field.span.tag_size);
-    object["text"] = fin.substr(field.span.value_offset, field.span.value_size);
-    out.push_back(std::move(object));
-  }
-  return out;
-}
-
-}  // namespace
 
 nlohmann::json rendered_message_to_value(const RenderedMessage& message) {
-  nlohmann::json out = nlohmann::json::object();
-  out["fields"] = rendered_fields_to_value(message);
-  out["fin"] = message.fin;
-  out["values"] = nlohmann::json(message.values);
-  out["errors"] = nlohmann::json(message.errors);
-  out["issues"] = standard::issues_to_value(message.issues);
-  if (!message.computed.empty()) out["computed"] = nlohmann::json(message.computed);
-  return out;
+  api::ValueWriter out;
+  api::write_rendered_message(out, message);
+  return out.take();
 }
 
 nlohmann::json statement_row_to_value(const StatementRow& row) {
-  using workspace::to_value;
-  nlohmann::json out = nlohmann::json::object();
-  out["id"] = row.id;
-  out["date"] = to_value(row.date);
-  out["mt"] = to_value(row.mt);
-  out["template"] = row.template_name;
-  out["initial"] = row.initial;
-  out["amount"] = to_value(row.amount);
-  out["openingLedger"] = to_value(row.opening_ledger);
-  out["closingLedger"] = to_value(row.closing_ledger);
-  out["closingAvailable"] = to_value(row.closing_available);
-  out["latestLedger"] = to_value(row.latest_ledger);
-  out["latestAvailable"] = to_value(row.latest_available);
-  out["uncleared"] = to_value(row.uncleared);
-  out["forward"] = to_value(row.forward);
-  out["openingDate"] = to_value(row.opening_date);
-  out["statementNumber"] = row.statement_number;
-  out["sequenceNumber"] = row.sequence_number;
-  out["items"] = row.items;
-  out["unreported"] = row.unreported;
-  if (!row.problems.empty()) out["problems"] = row.problems;
-  return out;
+  api::ValueWriter out;
+  api::write_statement_row(out, row);
+  return out.take();
 }
 
 Json draft_to_value(const Draft& draft) {

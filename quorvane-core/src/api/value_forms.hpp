@@ -1,16 +1,16 @@
 // The value forms (nlohmann trees) of the standard and drafting records that the commands
 // answer with or read: parsed messages, field specs, expression segments, drafts and their
 // editor context, rendered messages, statement rows, batches and generation runs. They belong to
-// the engine's wire form, so the layers that make these records never build JSON themselves;
-// the answers that grow with the work are also written straight to text (api/wire.hpp).
+// the engine's wire form, so the layers that make these records never build JSON themselves.
+// The records that an answer with a text path carries are written once, for both forms, by the
+// record writers of api/wire.hpp; the functions here give their value form.
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "drafting/batch.hpp"
 #include "drafting/draft.hpp"
@@ -23,15 +23,13 @@
 
 namespace quorvane::standard {
 
-// {"tag", "value"}.
-nlohmann::json fin_field_to_value(const FinField& field);
-
 // {"block3", "block5", "direction", "fields", "header", "problems"}: an absent block as null;
 // "problems" is left out when there are none.
 nlohmann::json fin_message_to_value(const FinMessage& message);
 
 // JSON array with one object per component: "key", "label", "format", "pattern", "required",
-// "width", "choices" (array of {"value", "label"}, possibly empty), "source", "breakBefore", "role" (role_name).
+// "width", "choices" (array of {"value", "label"}, possibly empty), "source", "breakBefore", "role"
+// (role_name).
 nlohmann::json component_specs_to_value(std::span<const ComponentSpec> specs);
 
 // JSON object of one tag: "tag" (the tag name), "wire", "name", "format", "perRow" and

@@ -1,18 +1,15 @@
-// The writer follows the value form's dump exactly: "\b \t \n \f \r \" \\" as short escapes,
-// other control bytes as \u00xx in lower-case hex, everything else (DEL and all of UTF-8
-// included) as it stands. The record writers list each object's keys in byte order by hand,
-// which the tests compare against the value form.
+// The text writer follows the value form's dump exactly: "\b \t \n \f \r \" \\" as short
+// escapes, other control bytes as \u00xx in lower-case hex, everything else (DEL and all of
+// UTF-8 included) as it stands. The record writers list each object's keys in byte order by
+// hand; the value writer checks that order in debug builds and the tests compare the two forms.
 #include "api/wire.hpp"
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "drafting/batch.hpp"
 #include "standard/message_types.hpp"
@@ -32,40 +29,6 @@ void append_number(std::string& out, Number value) {
 }
 
 }  // namespace
-
-std::size_t plain_text_end(std::string_view text, std::size_t from, bool stop_at_non_ascii) {
-  return support::json_plain_end(text, from, stop_at_non_ascii);
-}
-
-void prepare_memory(char* begin, std::size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-  constexpr std::uintptr_t kPage = 4096;
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  // Below this a few faults cost less than the calls.
-  if (size < (std::size_t{1} << 16)) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(begin);
-  const std::uintptr_t end = start + size;
-  // Only whole pages inside the range: the pages at its ends may hold someone else's bytes. Both
-  // are hints; a system without them faults the pages in as they are written.
-  const std::uintptr_t first_huge = (start + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last_huge = end & ~(kHuge - 1);
-  if (last_huge > first_huge) {
-    (void)madvise(reinterpret_cast<void*>(first_huge), last_huge - first_huge, MADV_HUGEPAGE);
-  }
-  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t last = end & ~(kPage - 1);
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)begin;
-  (void)size;
-#endif
-}
-
-void reserve_text(std::string& text, std::size_t size) {
-  text.reserve(text.size() + size);
-  // The capacity may exceed what was asked for; only what will be written is faulted in.
-  prepare_memory(text.data() + text.size(), size);
-}
 
 void JsonWriter::open(char bracket) {
   separate();
@@ -205,21 +168,40 @@ void JsonWriter::escaped(std::string_view text) {
   });
 }
 
+nlohmann::json& ValueWriter::put(nlohmann::json value) {
+  if (stack_.empty()) {
+    root_ = std::move(value);
+    return root_;
+  }
+  nlohmann::json& container = *stack_.back();
+  if (container.is_array()) {
+    auto& elements = container.get_ref<nlohmann::json::array_t&>();
+    elements.push_back(std::move(value));
+    return elements.back();
+  }
+  auto& members = container.get_ref<nlohmann::json::object_t&>();
+  assert((members.empty() || members.rbegin()->first < key_) && "keys out of byte order");
+  return members.emplace_hint(members.end(), std::move(key_), std::move(value))->second;
+}
+
 // ---- Answer records ---------------------------------------------------------------------------
 
 namespace {
 
-void write_decimal(JsonWriter& out, const support::Decimal& value) {
+template <class Out>
+void write_decimal(Out& out, const support::Decimal& value) {
   out.string(value.to_string());
 }
 
-void write_strings(JsonWriter& out, std::span<const std::string> texts) {
+template <class Out>
+void write_strings(Out& out, std::span<const std::string> texts) {
   out.begin_array();
   for (const std::string& text : texts) out.string(text);
   out.end_array();
 }
 
-void write_string_map(JsonWriter& out, const std::map<std::string, std::string>& map) {
+template <class Out>
+void write_string_map(Out& out, const std::map<std::string, std::string>& map) {
   out.begin_object();
   for (const auto& [key, value] : map) {
     out.key(key);
@@ -228,7 +210,8 @@ void write_string_map(JsonWriter& out, const std::map<std::string, std::string>&
   out.end_object();
 }
 
-void write_optional(JsonWriter& out, const std::optional<std::string>& text) {
+template <class Out>
+void write_optional(Out& out, const std::optional<std::string>& text) {
   if (text) {
     out.string(*text);
   } else {
@@ -238,7 +221,8 @@ void write_optional(JsonWriter& out, const std::optional<std::string>& text) {
 
 }  // namespace
 
-void write_issues(JsonWriter& out, std::span<const standard::Issue> issues) {
+template <class Out>
+void write_issues(Out& out, std::span<const standard::Issue> issues) {
   out.begin_array();
   for (const standard::Issue& issue : issues) {
     out.begin_object();
@@ -267,7 +251,8 @@ void write_issues(JsonWriter& out, std::span<const standard::Issue> issues) {
   out.end_array();
 }
 
-void write_fin_message(JsonWriter& out, const standard::FinMessage& message) {
+template <class Out>
+void write_fin_message(Out& out, const standard::FinMessage& message) {
   out.begin_object();
   out.plain_key("block3");
   write_optional(out, message.block3);
@@ -304,7 +289,8 @@ namespace {
 
 // Each block-4 field: "line" (the statement line of an 86 that belongs to one), "occurrence"
 // (null for a field the type does not know), "tag" and "text" as written in `fin`.
-void write_rendered_fields(JsonWriter& out, const drafting::RenderedMessage& message) {
+template <class Out>
+void write_rendered_fields(Out& out, const drafting::RenderedMessage& message) {
   const std::string_view fin = message.fin;
   out.begin_array();
   for (const drafting::RenderedField& field : message.fields) {
@@ -330,7 +316,8 @@ void write_rendered_fields(JsonWriter& out, const drafting::RenderedMessage& mes
 
 }  // namespace
 
-void write_rendered_message(JsonWriter& out, const drafting::RenderedMessage& message) {
+template <class Out>
+void write_rendered_message(Out& out, const drafting::RenderedMessage& message) {
   out.begin_object();
   if (!message.computed.empty()) {
     out.plain_key("computed");
@@ -349,60 +336,65 @@ void write_rendered_message(JsonWriter& out, const drafting::RenderedMessage& me
   out.end_object();
 }
 
-void write_statement_rows(JsonWriter& out, std::span<const drafting::StatementRow> rows) {
+template <class Out>
+void write_statement_row(Out& out, const drafting::StatementRow& row) {
+  out.begin_object();
+  out.plain_key("amount");
+  write_decimal(out, row.amount);
+  out.plain_key("closingAvailable");
+  write_decimal(out, row.closing_available);
+  out.plain_key("closingLedger");
+  write_decimal(out, row.closing_ledger);
+  out.plain_key("date");
+  out.string(support::format_iso_date(row.date));
+  out.plain_key("forward");
   out.begin_array();
-  for (const drafting::StatementRow& row : rows) {
-    out.begin_object();
-    out.plain_key("amount");
-    write_decimal(out, row.amount);
-    out.plain_key("closingAvailable");
-    write_decimal(out, row.closing_available);
-    out.plain_key("closingLedger");
-    write_decimal(out, row.closing_ledger);
-    out.plain_key("date");
-    out.string(support::format_iso_date(row.date));
-    out.plain_key("forward");
-    out.begin_array();
-    for (const support::Decimal& value : row.forward) write_decimal(out, value);
-    out.end_array();
-    out.plain_key("id");
-    out.unsigned_number(row.id);
-    out.plain_key("initial");
-    out.boolean(row.initial);
-    out.plain_key("items");
-    out.begin_array();
-    for (const std::uint64_t item : row.items) out.unsigned_number(item);
-    out.end_array();
-    out.plain_key("latestAvailable");
-    write_decimal(out, row.latest_available);
-    out.plain_key("latestLedger");
-    write_decimal(out, row.latest_ledger);
-    out.plain_key("mt");
-    out.string(standard::message_type_name(row.mt));
-    out.plain_key("openingDate");
-    out.string(support::format_iso_date(row.opening_date));
-    out.plain_key("openingLedger");
-    write_decimal(out, row.opening_ledger);
-    if (!row.problems.empty()) {
-      out.plain_key("problems");
-      write_strings(out, row.problems);
-    }
-    out.plain_key("sequenceNumber");
-    out.unsigned_number(row.sequence_number);
-    out.plain_key("statementNumber");
-    out.unsigned_number(row.statement_number);
-    out.plain_key("template");
-    out.string(row.template_name);
-    out.plain_key("uncleared");
-    write_decimal(out, row.uncleared);
-    out.plain_key("unreported");
-    out.boolean(row.unreported);
-    out.end_object();
+  for (const support::Decimal& value : row.forward) write_decimal(out, value);
+  out.end_array();
+  out.plain_key("id");
+  out.unsigned_number(row.id);
+  out.plain_key("initial");
+  out.boolean(row.initial);
+  out.plain_key("items");
+  out.begin_array();
+  for (const std::uint64_t item : row.items) out.unsigned_number(item);
+  out.end_array();
+  out.plain_key("latestAvailable");
+  write_decimal(out, row.latest_available);
+  out.plain_key("latestLedger");
+  write_decimal(out, row.latest_ledger);
+  out.plain_key("mt");
+  out.string(standard::message_type_name(row.mt));
+  out.plain_key("openingDate");
+  out.string(support::format_iso_date(row.opening_date));
+  out.plain_key("openingLedger");
+  write_decimal(out, row.opening_ledger);
+  if (!row.problems.empty()) {
+    out.plain_key("problems");
+    write_strings(out, row.problems);
   }
+  out.plain_key("sequenceNumber");
+  out.unsigned_number(row.sequence_number);
+  out.plain_key("statementNumber");
+  out.unsigned_number(row.statement_number);
+  out.plain_key("template");
+  out.string(row.template_name);
+  out.plain_key("uncleared");
+  write_decimal(out, row.uncleared);
+  out.plain_key("unreported");
+  out.boolean(row.unreported);
+  out.end_object();
+}
+
+template <class Out>
+void write_statement_rows(Out& out, std::span<const drafting::StatementRow> rows) {
+  out.begin_array();
+  for (const drafting::StatementRow& row : rows) write_statement_row(out, row);
   out.end_array();
 }
 
-void write_batch_result(JsonWriter& out, const drafting::BatchResult& result) {
+template <class Out>
+void write_batch_result(Out& out, const drafting::BatchResult& result) {
   out.begin_object();
   out.plain_key("messages");
   out.begin_array();
@@ -422,7 +414,8 @@ void write_batch_result(JsonWriter& out, const drafting::BatchResult& result) {
   out.end_object();
 }
 
-void write_generate_result(JsonWriter& out, const drafting::GenerateResult& result) {
+template <class Out>
+void write_generate_result(Out& out, const drafting::GenerateResult& result) {
   out.begin_object();
   out.plain_key("messages");
   out.begin_array();
@@ -456,7 +449,8 @@ void write_generate_result(JsonWriter& out, const drafting::GenerateResult& resu
   out.end_object();
 }
 
-void write_validation(JsonWriter& out, std::span<const std::string_view> texts) {
+template <class Out>
+void write_validation(Out& out, std::span<const std::string_view> texts) {
   out.begin_array();
   for (const std::string_view text : texts) {
     const standard::FinMessage message = standard::read_fin(text);
@@ -471,5 +465,20 @@ void write_validation(JsonWriter& out, std::span<const std::string_view> texts) 
   }
   out.end_array();
 }
+
+#define QUORVANE_ANSWER_WRITERS(Out)                                                 \
+  template void write_issues(Out&, std::span<const standard::Issue>);                \
+  template void write_fin_message(Out&, const standard::FinMessage&);                \
+  template void write_rendered_message(Out&, const drafting::RenderedMessage&);      \
+  template void write_statement_row(Out&, const drafting::StatementRow&);            \
+  template void write_statement_rows(Out&, std::span<const drafting::StatementRow>); \
+  template void write_batch_result(Out&, const drafting::BatchResult&);              \
+  template void write_generate_result(Out&, const drafting::GenerateResult&);        \
+  template void write_validation(Out&, std::span<const std::string_view>);
+
+QUORVANE_ANSWER_WRITERS(JsonWriter)
+QUORVANE_ANSWER_WRITERS(ValueWriter)
+
+#undef QUORVANE_ANSWER_WRITERS
 
 }  // namespace quorvane::api

@@ -1,10 +1,13 @@
-// The engine's answers as JSON text: a compact writer whose output is byte for byte what the
-// value form gives when dumped (keys in byte order, the same escapes and number forms), and the
-// text forms of the answer records that grow with the work (validation, rendered messages,
-// statement rows), written straight from the records without a tree.
+// The engine's answers in their two forms: a compact JSON text writer whose output is byte for
+// byte what the value form gives when dumped (keys in byte order, the same escapes and number
+// forms), a value writer with the same calls that builds that value form, and the one writer of
+// each answer record that has a text path (validation, rendered messages, statement rows,
+// batches, generation runs), which writes into either. The text path exists for speed: its
+// answers are written straight from the records without a tree.
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,32 +61,61 @@ class JsonWriter {
   bool valid_ = true;
 };
 
-// Makes the `size` bytes at `begin`, which are about to be written, ready in one step: a large
-// range is asked for in huge pages and faulted in at once. A fresh page costs a fault on first
-// touch, and where memory is itself mapped lazily (a virtual machine whose host backs its memory
-// on demand) faulting tens of megabytes a page at a time costs several times the work done on
-// them; in one step and in huge pages it costs a small part of it.
-void prepare_memory(char* begin, std::size_t size);
+// The same calls building the value form: objects keep their keys in byte order whatever order
+// they come in, so a record writer that is wrong about the order still gives the right value
+// and only its text shows the fault; debug builds assert the order here, where the record
+// writers are run most.
+class ValueWriter {
+ public:
+  void begin_object() { open(nlohmann::json::object()); }
+  void end_object() { stack_.pop_back(); }
+  void begin_array() { open(nlohmann::json::array()); }
+  void end_array() { stack_.pop_back(); }
+  void key(std::string_view key) { key_.assign(key); }
+  void plain_key(std::string_view key) { key_.assign(key); }
 
-// Reserves room for `size` more bytes of a text that is about to be written, made ready as
-// prepare_memory does.
-void reserve_text(std::string& text, std::size_t size);
+  void string(std::string_view text) { put(nlohmann::json(std::string(text))); }
+  void null() { put(nlohmann::json(nullptr)); }
+  void boolean(bool value) { put(nlohmann::json(value)); }
+  void unsigned_number(std::uint64_t value) { put(nlohmann::json(value)); }
+  void signed_number(std::int64_t value) { put(nlohmann::json(value)); }
 
-// The first position at or after `from` whose byte a JSON string cannot hold as it stands: a
-// control byte, a quote or a backslash, and with `stop_at_non_ascii` any byte of 0x80 or more;
-// text.size() when there is none.
-std::size_t plain_text_end(std::string_view text, std::size_t from, bool stop_at_non_ascii);
+  // The value written, once every container is closed.
+  nlohmann::json take() { return std::move(root_); }
+
+ private:
+  // Places `value` where the next value goes and answers it there.
+  nlohmann::json& put(nlohmann::json value);
+  void open(nlohmann::json container) { stack_.push_back(&put(std::move(container))); }
+
+  nlohmann::json root_;
+  // The open containers, innermost last; each stays in place while one inside it is open.
+  std::vector<nlohmann::json*> stack_;
+  std::string key_;
+};
 
 // ---- Answer records -------------------------------------------------------------------------
+// Each is written once, for both writers (Out is JsonWriter or ValueWriter), every object's keys
+// in byte order.
 
-void write_issues(JsonWriter& out, std::span<const standard::Issue> issues);
-void write_fin_message(JsonWriter& out, const standard::FinMessage& message);
-void write_rendered_message(JsonWriter& out, const drafting::RenderedMessage& message);
-void write_statement_rows(JsonWriter& out, std::span<const drafting::StatementRow> rows);
-void write_batch_result(JsonWriter& out, const drafting::BatchResult& result);
-void write_generate_result(JsonWriter& out, const drafting::GenerateResult& result);
+template <class Out>
+void write_issues(Out& out, std::span<const standard::Issue> issues);
+template <class Out>
+void write_fin_message(Out& out, const standard::FinMessage& message);
+template <class Out>
+void write_rendered_message(Out& out, const drafting::RenderedMessage& message);
+template <class Out>
+void write_statement_row(Out& out, const drafting::StatementRow& row);
+template <class Out>
+void write_statement_rows(Out& out, std::span<const drafting::StatementRow> rows);
+template <class Out>
+void write_batch_result(Out& out, const drafting::BatchResult& result);
+template <class Out>
+void write_generate_result(Out& out, const drafting::GenerateResult& result);
 
-// The validate answer: one {"issues", "message", "text"} element per text, in order.
-void write_validation(JsonWriter& out, std::span<const std::string_view> texts);
+// The validate answer: one {"issues", "message", "text"} element per text, in order, each text
+// read and validated as it is written.
+template <class Out>
+void write_validation(Out& out, std::span<const std::string_view> texts);
 
 }  // namespace quorvane::api

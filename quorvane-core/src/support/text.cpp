@@ -220,25 +220,6 @@ std::string quoted_value(std::string_view value) {
   return out;
 }
 
-void crlf_to_lf(std::string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
-  // The runs between CRs are copied whole.
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t cr = find_byte(text, '\r', start);
-    if (cr == std::string_view::npos) break;
-    if (cr + 1 < text.size() && text[cr + 1] == '\n') {
-      out.append(text.substr(start, cr - start));
-      start = cr + 1;  // the LF is copied with the next run
-    } else {
-      out.append(text.substr(start, cr + 1 - start));
-      start = cr + 1;
-    }
-  }
-  out.append(text.substr(start));
-}
-
 std::string crlf_to_lf(std::string_view text) {
   std::string out;
   crlf_to_lf(text, out);
@@ -260,12 +241,6 @@ std::string lf_to_crlf(std::string_view text) {
   }
   if (start < text.size()) out.append(text.substr(start));
   return out;
-}
-
-bool is_blank(std::string_view text) {
-  // Most lines open with a printable ASCII character, which settles it without decoding.
-  if (!text.empty() && text.front() > ' ' && text.front() < 0x7F) return false;
-  return trim_start(text).empty();
 }
 
 }  // namespace quorvane::support

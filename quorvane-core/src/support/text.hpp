@@ -196,12 +196,31 @@ std::string quoted_value(std::string_view value);
 // CR LF becomes LF; a lone CR is kept.
 std::string crlf_to_lf(std::string_view text);
 // The same written into `out` (cleared first), so a caller that converts many values reuses one
-// buffer.
-void crlf_to_lf(std::string_view text, std::string& out);
+// buffer. Inline, as validation converts every multi-line field with it: the runs between CRs
+// are copied whole.
+inline void crlf_to_lf(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t cr = find_byte(text, '\r', start);
+    if (cr == std::string_view::npos) break;
+    // The LF of a pair is copied with the next run; a lone CR stays with this one.
+    const bool pair = cr + 1 < text.size() && text[cr + 1] == '\n';
+    out.append(text.substr(start, pair ? cr - start : cr + 1 - start));
+    start = cr + 1;
+  }
+  out.append(text.substr(start));
+}
 // Every LF not already preceded by CR becomes CR LF; a lone CR is kept.
 std::string lf_to_crlf(std::string_view text);
 
-// True when the text is empty or Unicode white space only.
-bool is_blank(std::string_view text);
+// True when the text is empty or Unicode white space only. Inline, as validation asks it of
+// every line of every narrative: most lines open with a printable ASCII character, which
+// settles it without decoding.
+inline bool is_blank(std::string_view text) {
+  if (!text.empty() && text.front() > ' ' && text.front() < 0x7F) return false;
+  return trim_start(text).empty();
+}
 
 }  // namespace quorvane::support

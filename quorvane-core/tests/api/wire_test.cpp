@@ -11,9 +11,13 @@
 
 #include "api/commands.hpp"
 #include "api/library.hpp"
+#include "api/value_forms.hpp"
 #include "api/wire.hpp"
+#include "drafting/generate.hpp"
 #include "support/text.hpp"
+#include "workspace/generated.hpp"
 #include "workspace/samples.hpp"
+#include "workspace/standard_values.hpp"
 #include "workspace/workspace_value.hpp"
 
 namespace quorvane::api {
@@ -519,6 +523,25 @@ TEST(JsonWriter, WritesAsTheValueFormDumps) {
     EXPECT_FALSE(writer.valid());
     EXPECT_FALSE(support::is_valid_utf8(bad));
   }
+}
+
+// The workspace writes issues and generated messages as values of its own (its file, the host's
+// writeGenerated); the answers' writer must give the same values.
+TEST(AnswerWriters, AgreeWithTheWorkspacesValueForms) {
+  std::vector<standard::Issue> issues;
+  standard::push_issue(issues, standard::Severity::Error, 3, "32A", "32A_Component1", "T50",
+                       "bad \"date\"\r\n");
+  standard::push_issue(issues, standard::Severity::Warning, std::nullopt, "ServiceId", "", "",
+                       "service id 21");
+  ValueWriter out;
+  write_issues(out, issues);
+  EXPECT_EQ(out.take().dump(), standard::issues_to_value(issues).dump());
+
+  const auto result = drafting::generate_messages(workspace::sample_workspace(), {});
+  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_FALSE(result->messages.empty());
+  EXPECT_EQ(drafting::generate_result_to_value(*result).at("messages").dump(),
+            workspace::generated_list_to_value(result->messages).dump());
 }
 
 }  // namespace
