@@ -3,17 +3,17 @@
 // command. Work runs on the pool; a worker that meets an exception answers with its text.
 #include "shell_commands.hpp"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <expected>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "api/commands.hpp"
+#include "api/host_commands.hpp"
 #include "bounded_json.hpp"
 #include "request_scan.hpp"
 #include "support/json_describe.hpp"
-#include "api/host_commands.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -31,9 +31,10 @@ std::expected<WorkArguments, std::string> read_work_arguments(std::string_view c
     return std::unexpected(fmt::format("command {} missing required key cmd", command));
   }
   if (!cmd->is_string()) {
-    return std::unexpected(fmt::format("invalid args `cmd` for command `{}`: invalid type: {}, "
-                                       "expected a string",
-                                       command, support::describe_value(*cmd)));
+    return std::unexpected(
+        fmt::format("invalid args `cmd` for command `{}`: invalid type: {}, "
+                    "expected a string",
+                    command, support::describe_value(*cmd)));
   }
   auto args = payload.find("args");
   if (args == payload.end()) {
@@ -145,17 +146,17 @@ bool handle_engine_request_text(std::string& message, std::size_t offset, std::s
       !engine_request(std::string_view(message).substr(offset, length))) {
     return false;
   }
-  pool.submit([message = std::move(message), offset, length, respond,
-               redispatch = std::move(redispatch)] {
-    const std::string_view text(message.data() + offset, length);
-    const auto request = engine_request(text);
-    std::string out;
-    if (auto answer = engine_command_text(request->name, request->args, out)) {
-      respond(answer->ok ? ShellAnswer{true, std::move(out)} : std::move(*answer));
-      return;
-    }
-    answer_parsed(text, "engine", engine_command, respond, redispatch);
-  });
+  pool.submit(
+      [message = std::move(message), offset, length, respond, redispatch = std::move(redispatch)] {
+        const std::string_view text(message.data() + offset, length);
+        const auto request = engine_request(text);
+        std::string out;
+        if (auto answer = engine_command_text(request->name, request->args, out)) {
+          respond(answer->ok ? ShellAnswer{true, std::move(out)} : std::move(*answer));
+          return;
+        }
+        answer_parsed(text, "engine", engine_command, respond, redispatch);
+      });
   return true;
 }
 
@@ -178,6 +179,11 @@ bool handle_host_request_text(const AppState& state, std::string& message, Worke
 ShellAnswer host_command(const AppState& state, const std::string& cmd,
                          const nlohmann::json& args) {
   return guarded([&] {
+    std::string out;
+    if (auto answered = api::call_host_command_text(state.data_dir, state.output_dir, cmd, out)) {
+      if (!*answered) return ShellAnswer{false, std::move(answered->error())};
+      return ShellAnswer{true, std::move(out)};
+    }
     return answer_of(api::call_host_command(state.data_dir, state.output_dir, cmd, args));
   });
 }
@@ -186,8 +192,8 @@ nlohmann::json app_info_value(const AppState& state) {
   nlohmann::json answer = nlohmann::json::object();
   // Paths that are not valid UTF-8 must not stop app_info: their bytes are shown replaced.
   auto as_text = [](const std::filesystem::path& path) {
-    return nlohmann::json(path.native()).dump(-1, ' ', false,
-                                              nlohmann::json::error_handler_t::replace);
+    return nlohmann::json(path.native())
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   };
   answer["dataDir"] = nlohmann::json::parse(as_text(state.data_dir));
   answer["outputDir"] = nlohmann::json::parse(as_text(state.output_dir));
@@ -199,7 +205,8 @@ std::string envelope_text(const ShellAnswer& answer) {
   if (answer.ok) return "{\"ok\":" + answer.text + "}";
   // An error text that is not UTF-8 still makes a valid envelope, its bad bytes replaced.
   return "{\"error\":" +
-         nlohmann::json(answer.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+         nlohmann::json(answer.text)
+             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
          "}";
 }
 
