@@ -1,7 +1,9 @@
 // The application window `main`: a GTK window whose whole surface is one web view showing the
 // embedded interface, with the window buttons drawn over the page's top-left corner. It owns the
 // page's command channel: requests arrive here on the main thread, engine and host work goes to
-// the worker pool, and answers return to the page on the main thread.
+// the worker pool, and answers return to the page on the main thread. The class is defined
+// across one file per concern: main_window.cpp (construction), channel.cpp (dispatch),
+// closing.cpp (the close round) and web_process_recovery.cpp (the web process's end).
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -71,7 +73,8 @@ class MainWindow {
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   void show_gave_up();
-  // Sends a request that a worker parsed as a command of the main thread back to be dispatched here.
+  // Sends a request that a worker parsed as a command of the main thread back to be dispatched
+  // here.
   Redispatch redispatch_here(const Respond& respond);
 
   WorkerPool& pool_;
