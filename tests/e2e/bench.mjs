@@ -11,7 +11,7 @@
 // measurements are written once, against a small page interface that both columns provide.
 //
 // usage: node tests/e2e/bench.mjs [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end tests;
-//        QUORVANE_BENCH_SIZES, the history sizes (default 10000,100000; the first gets every page);
+//        QUORVANE_BENCH_SIZES, the history sizes (default 10000,100000; every page up to 10,000);
 //        QUORVANE_BENCH_PAGES, a comma-separated list of views, limits the pages measured;
 //        QUORVANE_BENCH_COLUMNS, "chromium" or "window" or both comma-separated (the default),
 //        the columns; the real window needs a display and a session bus: scripts/bench-ui.sh)
@@ -29,14 +29,17 @@ const { chromium } = require('playwright-core');
 
 const RUNS = Number(process.argv[2] ?? 15);
 // The history sizes measured, each a workspace of its own: QUORVANE_BENCH_SIZES=10000 skips the
-// larger one. Every page is measured at the first size; a larger one measures start-up, the
-// Account Histories page's keystrokes and its move with balances, and one save.
+// larger one. Every page is measured at up to 10,000 entries; a larger workspace measures
+// start-up, the Account Histories page's keystrokes and its move with balances, and one save.
+const LARGE = 10_000;
 const SIZES = (process.env.QUORVANE_BENCH_SIZES ?? '10000,100000').split(',').map((size) => Number(size.trim()));
 if (!SIZES.every((size) => Number.isSafeInteger(size) && size > 0)) {
   throw new Error(`QUORVANE_BENCH_SIZES: "${process.env.QUORVANE_BENCH_SIZES}" is no comma-separated list of entry counts`);
 }
 const ACCOUNTS = 100;
 const STARTS = Math.min(RUNS, 5);
+// The longest a single call into the page waits before it answers and is asked again.
+const WAIT_IN_PAGE_MS = 20_000;
 // The automatic save's pause after the last change (ui/src/lib/autosave.ts, SAVE_DELAY_MS).
 const SAVE_DELAY_MS = Number(/SAVE_DELAY_MS = (\d+)/.exec(readFileSync(join(root, 'ui', 'src', 'lib', 'autosave.ts'), 'utf8'))[1]);
 
@@ -129,26 +132,35 @@ function report(measured, samples, target, unit = 'ms') {
  * `done()` holds. `act` and `done` are the bodies of functions of `store`, run in the page (as
  * text of the script itself: the page's policy forbids making code of strings).
  */
-function timeInPage(page, act, done, limitMs = 180_000) {
-  return page.run(
-    `const actFn = (store) => { ${act}
+async function timeInPage(page, act, done, limitMs = 180_000) {
+  // One call of the page waits at most WAIT_IN_PAGE_MS (the real window's driver gives a call a
+  // minute); a longer wait goes on in further calls from where the first one started.
+  const look = (acting) =>
+    page.run(
+      `const actFn = (store) => { ${acting ? act : ''}
  };
-     const doneFn = (store) => { ${done}
+       const doneFn = (store) => { ${done}
  };
-     const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-     const t0 = performance.now();
-     actFn(store);
-     // The interface updates the page in a microtask after an event: let it, before looking.
-     for (let i = 0; i < 3; i++) await Promise.resolve();
-     while (!doneFn(store)) {
-       if (performance.now() - t0 > arg) throw new Error('timed out waiting for the page');
+       const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+       if (${acting}) window.__benchT0 = performance.now();
+       const t0 = window.__benchT0;
+       const until = performance.now() + ${WAIT_IN_PAGE_MS};
+       actFn(store);
+       // The interface updates the page in a microtask after an event: let it, before looking.
+       for (let i = 0; i < 3; i++) await Promise.resolve();
+       while (!doneFn(store)) {
+         if (performance.now() - t0 > arg) throw new Error('timed out waiting for the page');
+         if (performance.now() > until) return null;
+         await frame();
+       }
+       // The frame in which the content is painted.
        await frame();
-     }
-     // The frame in which the content is painted.
-     await frame();
-     return performance.now() - t0;`,
-    limitMs,
-  );
+       return performance.now() - t0;`,
+      limitMs,
+    );
+  let elapsed = await look(true);
+  while (elapsed === null) elapsed = await look(false);
+  return elapsed;
 }
 
 /**
@@ -670,18 +682,31 @@ const READY_CLOCK = `(() => {
   requestAnimationFrame(look);
 })();`;
 
-/** In the page: waits for the store's `ready`; answers when it was first seen, on the page's clock. */
+/**
+ * In the page: waits for the store's `ready`; answers when it was first seen, on the page's
+ * clock, or null after WAIT_IN_PAGE_MS of waiting (awaitReady asks again).
+ */
 const READY_WATCH = `
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 const early = !window.__quorvaneTest?.store?.ready;
+const until = performance.now() + ${WAIT_IN_PAGE_MS};
 while (!window.__quorvaneTest?.store?.ready) {
   const failure = document.querySelector('[data-testid="failure"]');
   if (failure) throw new Error('the interface could not start: ' + failure.textContent);
-  if (performance.now() > 300000) throw new Error('the interface did not start');
+  if (performance.now() > 600000) throw new Error('the interface did not start');
+  if (performance.now() > until) return null;
   await frame();
 }
 const ready = window.__benchReadyAt ?? performance.now();
 return { ready, exact: early || window.__benchReadyAt !== undefined, origin: performance.timeOrigin };`;
+
+/** Waits for the store's `ready` (READY_WATCH, asked again while it is not). */
+async function awaitReady(page) {
+  for (;;) {
+    const started = await page.run(READY_WATCH);
+    if (started !== null) return started;
+  }
+}
 
 // In the page: two animation frames, so the change made before has been painted.
 const PAINTED = 'return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null))));';
@@ -808,7 +833,7 @@ async function measureSave(page) {
      return history.days[Math.floor(history.days.length / 2)].transactions[0].amount;`,
   );
   await page.restart();
-  const started = await page.run(READY_WATCH);
+  const started = await awaitReady(page);
   const loaded = await page.run(
     `const history = store.findHistory(store.ws.histories[0].name);
      return history.days[Math.floor(history.days.length / 2)].transactions[0].amount;`,
@@ -817,10 +842,45 @@ async function measureSave(page) {
   console.log(`[${column}] the saved workspace (${(statSync(file).size / 1e6).toFixed(1)} MB on disk) loaded again, ready after ${started.ready.toFixed(0)} ms`);
 }
 
+/** The parts of a load's time (see measure). */
+async function loadParts(page) {
+  const hostAlone = [];
+  for (let i = 0; i < STARTS; i++) hostAlone.push(await driverLoad(page.dataDir));
+  report("start-up: loadWorkspace in the engine driver alone (read, check, answer's text)", hostAlone, 'figure only');
+  // A larger load can outlast the real window's one-minute call.
+  if (page.large) return;
+  const loads = [];
+  for (let i = 0; i < STARTS; i++) {
+    loads.push(
+      await page.run(
+        `${PAGE_SHELL}
+         const t0 = performance.now();
+         const text = await shell('host', { cmd: 'loadWorkspace', args: null });
+         if (!text.slice(0, 16).includes('"ok"')) throw new Error('loadWorkspace: ' + text.slice(0, 300));
+         return performance.now() - t0;`,
+      ),
+    );
+  }
+  report("start-up: the host's loadWorkspace (asked to its answer's text in the page)", loads, 'figure only');
+  const parses = await page.run(
+    `${PAGE_SHELL}
+     const text = await shell('host', { cmd: 'loadWorkspace', args: null });
+     const times = [];
+     for (let i = 0; i < arg; i++) {
+       const t0 = performance.now();
+       JSON.parse(text);
+       times.push(performance.now() - t0);
+     }
+     return times;`,
+    STARTS,
+  );
+  report("start-up: the page's JSON.parse of that answer", parses, 'figure only');
+}
+
 async function measure(page, entries) {
   page.entries = entries;
-  page.large = entries !== SIZES[0];
-  await page.run(READY_WATCH);
+  page.large = entries > LARGE;
+  await awaitReady(page);
   const ws = await largeWorkspace(page, entries);
   const text = JSON.stringify(ws);
   // Nothing has been saved yet, so the data folder may not exist.
@@ -835,51 +895,24 @@ async function measure(page, entries) {
   let exact = true;
   for (let i = 0; i < STARTS; i++) {
     await page.restart();
-    const started = await page.run(READY_WATCH);
+    const started = await awaitReady(page);
     starts.push(started.ready);
     exact &&= started.exact;
     if (page.launchedAt) launches.push(started.origin + started.ready - page.launchedAt());
   }
   report(`start-up: navigation to the store ready${exact ? '' : ' (at most)'}`, starts, 'figure only');
   if (launches.length) report('start-up: launching the application to the store ready', launches, 'figure only');
-  // The host's share of it: the same loadWorkspace the page asks at start-up, asked again.
-  const loads = [];
-  for (let i = 0; i < STARTS; i++) {
-    loads.push(
-      await page.run(
-        `${PAGE_SHELL}
-         const t0 = performance.now();
-         const text = await shell('host', { cmd: 'loadWorkspace', args: null });
-         if (!text.slice(0, 16).includes('"ok"')) throw new Error('loadWorkspace: ' + text.slice(0, 300));
-         return performance.now() - t0;`,
-      ),
-    );
-  }
-  report("start-up: the host's loadWorkspace (asked to its answer's text in the page)", loads, 'figure only');
-  // Where that time goes: the host alone (the engine driver, a process of its own, no channel),
-  // and the page's reading of the answer's text.
-  const hostAlone = [];
-  for (let i = 0; i < STARTS; i++) hostAlone.push(await driverLoad(page.dataDir));
-  report("start-up: loadWorkspace in the engine driver alone (read, check, answer's text)", hostAlone, 'figure only');
-  const parses = await page.run(
-    `${PAGE_SHELL}
-     const text = await shell('host', { cmd: 'loadWorkspace', args: null });
-     const times = [];
-     for (let i = 0; i < arg; i++) {
-       const t0 = performance.now();
-       JSON.parse(text);
-       times.push(performance.now() - t0);
-     }
-     return times;`,
-    STARTS,
-  );
-  report("start-up: the page's JSON.parse of that answer", parses, 'figure only');
+  // Where the time of a load goes: the host alone (the engine driver, a process of its own, no
+  // channel), the host's loadWorkspace as the page asks it at start-up, and the page's reading
+  // of the answer's text.
+  await loadParts(page);
+  await measureSave(page);
+  await settle(page);
 
   // Change tracking of the automatic save: one small change until its work is done.
   const tracking = await timeRuns(page, RUNS, () => [`store.ws.settings.padSequence = !store.ws.settings.padSequence;`, `return true`]);
   report('automatic save: change tracking of one change (to paint)', tracking, 'within a 16 ms frame');
   await settle(page);
-  await measureSave(page);
 
   // QUORVANE_BENCH_PAGES=data,generator measures only those pages.
   const only = process.env.QUORVANE_BENCH_PAGES?.split(',');
@@ -922,7 +955,7 @@ async function main() {
   let failed = false;
   try {
     for (const entries of SIZES) {
-      sizeTag = entries === SIZES[0] ? '' : ` [${entries.toLocaleString('en-GB')} entries]`;
+      sizeTag = entries === 10_000 ? '' : ` [${entries.toLocaleString('en-GB')} entries]`;
       for (const name of chosen) {
         let page;
         try {
