@@ -6,7 +6,10 @@
 # fails on nothing but errors.
 #
 # usage: scripts/bench-ui.sh [RUNS]
-#        QUORVANE_BENCH_COLUMNS=chromium|window (default both), QUORVANE_BENCH_PAGES=VIEW,...
+#        QUORVANE_BENCH_COLUMNS=chromium|window (default both), QUORVANE_BENCH_PAGES=VIEW,...,
+#        QUORVANE_BENCH_SIZES=ENTRIES,... (default 10000,100000: every page up to 10,000 entries,
+#        and start-up, the histories page's keystrokes, a move with its balances and a save above;
+#        the 100,000-entry workspace is about 180 MB and takes minutes a column)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -3,11 +3,11 @@
 // command. Work runs on the pool; a worker that meets an exception answers with its text.
 #include "shell_commands.hpp"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <expected>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "api/commands.hpp"
 #include "api/host_commands.hpp"
@@ -174,6 +174,11 @@ bool handle_host_request_text(const AppState& state, std::string& message, Worke
 ShellAnswer host_command(const AppState& state, const std::string& cmd,
                          const nlohmann::json& args) {
   return guarded([&] {
+    std::string out;
+    if (auto answered = api::call_host_command_text(state.data_dir, state.output_dir, cmd, out)) {
+      if (!*answered) return ShellAnswer{false, std::move(answered->error())};
+      return ShellAnswer{true, std::move(out)};
+    }
     return answer_of(
         api::call_host_command(state.data_dir, state.output_dir, *state.saves, cmd, args));
   });
@@ -183,8 +188,8 @@ nlohmann::json app_info_value(const AppState& state) {
   nlohmann::json answer = nlohmann::json::object();
   // Paths that are not valid UTF-8 must not stop app_info: their bytes are shown replaced.
   auto as_text = [](const std::filesystem::path& path) {
-    return nlohmann::json(path.native()).dump(-1, ' ', false,
-                                              nlohmann::json::error_handler_t::replace);
+    return nlohmann::json(path.native())
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   };
   answer["dataDir"] = nlohmann::json::parse(as_text(state.data_dir));
   answer["outputDir"] = nlohmann::json::parse(as_text(state.output_dir));
@@ -196,7 +201,8 @@ std::string envelope_text(const ShellAnswer& answer) {
   if (answer.ok) return "{\"ok\":" + answer.text + "}";
   // An error text that is not UTF-8 still makes a valid envelope, its bad bytes replaced.
   return "{\"error\":" +
-         nlohmann::json(answer.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+         nlohmann::json(answer.text)
+             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
          "}";
 }
 

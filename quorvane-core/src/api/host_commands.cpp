@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "api/arguments.hpp"
+#include "api/workspace_text.hpp"
 #include "support/budget.hpp"
 #include "support/text.hpp"
 #include "workspace/generated.hpp"
 #include "workspace/host.hpp"
+#include "workspace/parameters.hpp"
 #include "workspace/workspace_value.hpp"
 
 namespace quorvane::api {
@@ -173,7 +175,59 @@ constexpr std::array<HostCommand, 11> kHostCommands = {{
     {"checkOutputFolder", run_check_output_folder},
 }};
 
+// loadWorkspace written as its answer's text, {"path","warning","workspace"}, with the value
+// path's bounds and texts. None, with `out` as it was, when a text of the workspace is not UTF-8:
+// the value path then gives its own answer.
+std::optional<std::expected<void, std::string>> load_workspace_text(const HostFolders& folders,
+                                                                    std::string& out) {
+  const workspace::WorkspaceBounds bounds;
+  auto loaded = workspace::load_workspace(folders.data_dir, folders.output_dir, bounds);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  const std::size_t start = out.size();
+  JsonWriter writer(out);
+  writer.begin_object();
+  writer.plain_key("path");
+  writer.string(loaded->path);
+  writer.plain_key("warning");
+  if (loaded->warning) {
+    writer.string(*loaded->warning);
+  } else {
+    writer.null();
+  }
+  writer.plain_key("workspace");
+  const std::size_t workspace_start = out.size();
+  write_workspace(writer, loaded->workspace);
+  const std::size_t workspace_size = out.size() - workspace_start;
+  writer.end_object();
+  if (!writer.valid()) {
+    out.resize(start);
+    return std::nullopt;
+  }
+  std::string refused;
+  if (workspace_size > bounds.json_bytes) {
+    refused = fmt::format(
+        "cannot read {}: the workspace takes more than the {} bytes of JSON that "
+        "can be loaded",
+        loaded->path, bounds.json_bytes);
+  } else if (out.size() - start > support::kMaxAnswerBytes) {
+    refused = fmt::format("command \"loadWorkspace\" failed: {}", support::answer_too_large_text());
+  }
+  if (!refused.empty()) {
+    out.resize(start);
+    return std::unexpected(std::move(refused));
+  }
+  return std::expected<void, std::string>{};
+}
+
 }  // namespace
+
+std::optional<std::expected<void, std::string>> call_host_command_text(const fs::path& data_dir,
+                                                                       const fs::path& output_dir,
+                                                                       std::string_view name,
+                                                                       std::string& out) {
+  if (name == "loadWorkspace") return load_workspace_text({data_dir, output_dir}, out);
+  return std::nullopt;
+}
 
 std::expected<nlohmann::json, std::string> call_host_command(const fs::path& data_dir,
                                                              const fs::path& output_dir,

@@ -6,10 +6,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "api/workspace_saves.hpp"
 
@@ -32,5 +32,14 @@ std::expected<nlohmann::json, std::string> call_host_command(
 std::expected<nlohmann::json, std::string> call_host_command(
     const std::filesystem::path& data_dir, const std::filesystem::path& output_dir,
     std::string_view name, const nlohmann::json& args);
+
+// The same command's answer written as JSON text appended to `out`, the same bytes as the value
+// path's answer dumped, for the commands whose answer grows with the workspace (loadWorkspace,
+// whose tree would cost more than reading the file). On an error the text is the value path's
+// and `out` is as it was; none, with `out` as it was, for any other command, which the value
+// path answers.
+std::optional<std::expected<void, std::string>> call_host_command_text(
+    const std::filesystem::path& data_dir, const std::filesystem::path& output_dir,
+    std::string_view name, std::string& out);
 
 }  // namespace quorvane::api

@@ -70,6 +70,24 @@ describe('Bridge', () => {
     expect(idle).toHaveBeenCalledTimes(2);
   });
 
+  it("counts what each command sends only under a test harness, for the benchmark's save figure", async () => {
+    setTransport(async () => '{"ok":null}');
+    const harness: { sentChars?: Record<string, number> } = {};
+    vi.stubGlobal('window', { __quorvaneTest: harness });
+    try {
+      await callHost('saveWorkspace', { workspace: new RawJson('{"a":1}') });
+      await callHost('saveWorkspace', { workspace: new RawJson('{}') });
+      await callEngine('spec');
+      // cmd '"saveWorkspace"' (15) and args '{"workspace":{"a":1}}' (21), then 15 + 16; '"spec"' and 'null'.
+      expect(harness.sentChars).toEqual({ 'host:saveWorkspace': 67, engine: 10 });
+      vi.stubGlobal('window', {});
+      await callHost('saveWorkspace', { workspace: new RawJson('{}') });
+      expect(harness.sentChars?.['host:saveWorkspace']).toBe(67);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('outside the desktop shell says so instead of hanging', async () => {
     await expect(invoke('app_info')).rejects.toMatch(/shell is not available/);
   });

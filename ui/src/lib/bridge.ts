@@ -77,12 +77,29 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
   return (await invokeWithText<T>(command, args)).value;
 }
 
+/**
+ * Under a test harness (which installs `window.__quorvaneTest` before the page starts), the
+ * characters of arguments sent per command (`sentChars`), `host:NAME` for host commands: the benchmark reads
+ * what a save carries over the channel from here.
+ */
+function countSent(command: string, args: Record<string, unknown>, payload: Record<string, string>): void {
+  const hook =
+    typeof window === 'undefined' ? undefined : (window as { __quorvaneTest?: { sentChars?: Record<string, number> } }).__quorvaneTest;
+  if (hook === null || typeof hook !== 'object') return;
+  const key = command === 'host' && typeof args.cmd === 'string' ? `host:${args.cmd}` : command;
+  let size = 0;
+  for (const text of Object.values(payload)) size += text.length;
+  hook.sentChars ??= {};
+  hook.sentChars[key] = (hook.sentChars[key] ?? 0) + size;
+}
+
 /** Sends one shell command with named arguments; resolves with the answer's envelope text. */
 async function send(command: string, args: Record<string, unknown>): Promise<string> {
   const payload: Record<string, string> = {};
   for (const [key, value] of Object.entries(args)) {
     payload[key] = stringifyJson(value === undefined ? null : value);
   }
+  countSent(command, args, payload);
   try {
     return await (transport ?? pageTransport())(command, payload);
   } catch (error) {
