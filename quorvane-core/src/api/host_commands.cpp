@@ -225,8 +225,10 @@ std::optional<std::expected<void, std::string>> call_host_command_text(const fs:
                                                                        const fs::path& output_dir,
                                                                        std::string_view name,
                                                                        std::string& out) {
-  if (name == "loadWorkspace") return load_workspace_text({data_dir, output_dir}, out);
-  return std::nullopt;
+  if (name != "loadWorkspace") return std::nullopt;
+  // Loading reads nothing a save keeps.
+  WorkspaceSaves none;
+  return load_workspace_text({data_dir, output_dir, none}, out);
 }
 
 std::expected<nlohmann::json, std::string> call_host_command(const fs::path& data_dir,
