@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "drafting/expr.hpp"
-#include "pattern/pattern.hpp"
 #include "fuzz_common.hpp"
+#include "pattern/pattern.hpp"
 #include "support/chacha.hpp"
 #include "support/text.hpp"
 
@@ -141,6 +141,28 @@ bool has_loose_repetition(std::string_view pattern) {
   return false;
 }
 
+// RE2 merges alternatives that begin alike without minding a case flag set between them: it
+// finds no "A" in a(?i)|a, where the flag, set until the end of the group, makes the second
+// alternative take it. Patterns that set a flag for the rest of their group and hold an
+// alternative are not compared.
+bool has_flag_before_alternative(std::string_view pattern) {
+  bool flag = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '\\') {
+      ++i;
+    } else if (pattern.substr(i, 2) == "(?") {
+      std::size_t end = i + 2;
+      while (end < pattern.size() &&
+             std::string_view("imsxuU-").find(pattern[end]) != std::string_view::npos)
+        ++end;
+      if (end > i + 2 && end < pattern.size() && pattern[end] == ')') flag = true;
+    } else if (pattern[i] == '|' && flag) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -168,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool properties = pattern.find("\\p") != std::string_view::npos ||
                           pattern.find("\\P") != std::string_view::npos;
   if (utf8 && assertions_only_at_ends(*parsed) && !has_class_syntax_read_otherwise(pattern) &&
-      !has_loose_repetition(pattern) && !properties) {
+      !has_loose_repetition(pattern) && !has_flag_before_alternative(pattern) && !properties) {
     RE2::Options options;
     options.set_log_errors(false);
     re2 = std::make_unique<RE2>(pattern, options);
