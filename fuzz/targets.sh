@@ -22,7 +22,15 @@ fuzz_options() {
   echo "-max_len=$(fuzz_max_len "$target") -timeout=25 -rss_limit_mb=3072" \
     "-artifact_prefix=$build/artifacts/$target/"
   if [ -f "$dict" ]; then echo "-dict=$dict"; fi
+  # libFuzzer keeps every feature seen fewer times than the threshold (255 by default) on its
+  # list of rare features and searches that list for each feature of each execution; the
+  # commands target meets some forty thousand features, so in a run of minutes that search took
+  # a third of the time. At 8 the list stays short and the schedule still favours rare features.
+  if [ "$target" = commands_fuzz ]; then echo "-entropic_feature_frequency_threshold=8"; fi
 }
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+# No fill of fresh allocations (uninitialised bytes then differ from one run to the next, which
+# the reproducibility checks notice, and the fill wrote up to 4 KB into every block), and a
+# quarantine of 64 MB, still many inputs' worth of freed blocks, in place of 256 MB of fresh pages.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1:max_malloc_fill_size=0:quarantine_size_mb=64}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

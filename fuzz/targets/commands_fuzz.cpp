@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,13 @@ bool is_reproducible(std::string_view name, const Json& args) {
   return name == "evaluate" && args.is_object() && args.contains("seed") && !args["seed"].is_null();
 }
 
+// The commands that read no arguments: whatever the input holds, they answer the same (the
+// reference tables and the sample workspace), so their answer is checked in full once per process
+// and every later input has only to bring that same answer back.
+bool takes_no_arguments(std::string_view name) {
+  return name == "spec" || name == "library" || name == "sampleWorkspace";
+}
+
 bool is_command(std::string_view name) {
   for (const std::string_view known : api::command_names()) {
     if (known == name) return true;
@@ -120,7 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto answer = api::call_command(name, args);
   // The answer's text, written once: the page's check and the text way's both read it.
-  const std::string answer_text = answer ? fuzz::check_json_answer(*answer) : std::string();
+  std::string fresh_text;
+  const std::string* answer_text = &fresh_text;
+  if (answer && takes_no_arguments(name)) {
+    // One slot per command, kept for the life of the process (libFuzzer runs inputs one by one).
+    static std::map<std::string, std::pair<Json, std::string>, std::less<>> first_answers;
+    const auto [known, first] = first_answers.try_emplace(name);
+    if (first) {
+      known->second = {*answer, fuzz::check_json_answer(*answer)};
+    } else {
+      QV_CHECK(*answer == known->second.first,
+               name + ": the answer changed from one input to another");
+    }
+    answer_text = &known->second.second;
+  } else if (answer) {
+    fresh_text = fuzz::check_json_answer(*answer);
+  }
   if (!answer) {
     const std::string& error = answer.error();
     fuzz::check_error_text(error, true);
@@ -145,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ran_again = true;
       if (*outcome) {
         QV_CHECK(answer.has_value(), name + ": the text way answered, the value way failed");
-        QV_CHECK(answer_text == text_answer, name + ": the two ways answer differently");
+        QV_CHECK(*answer_text == text_answer, name + ": the two ways answer differently");
       } else {
         QV_CHECK(!answer.has_value(), name + ": the text way failed, the value way answered");
         QV_CHECK(answer.error() == outcome->error(), name + ": " + outcome->error());
