@@ -168,4 +168,10 @@ Result<std::uint64_t> read_count(const Json& value) {
                                   workspace::kExpectUsize);
 }
 
+Result<std::uint64_t> count_argument(std::string_view key, const Json& value) {
+  auto read = read_count(value);
+  if (!read) return std::unexpected(argument_failure(key, value, read.error()));
+  return read;
+}
+
 }  // namespace quorvane::api

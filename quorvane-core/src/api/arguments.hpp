@@ -1,15 +1,19 @@
-// Reading the arguments of engine commands. A command's argument is the value under its key (a
-// missing key, a null and any key of an argument value that is not an object all give a null),
-// read with the workspace's JSON rules by the reader of its type; on failure the command answers
-// "argument "{key}": {reason}". The keys themselves belong to the command table, which names
-// each argument once.
+// Reading the arguments of commands, engine and host alike. A command's argument is the value
+// under its key (a missing key, a null and any key of an argument value that is not an object all
+// give a null), read by the reader its declaration names. The engine commands' readers read with
+// the workspace's JSON rules and answer "argument "{key}": {reason}"; the host commands' readers
+// keep texts of their own (host_commands.cpp). The keys themselves belong to the command tables,
+// which name each argument once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -89,5 +93,73 @@ Result<drafting::Draft> read_draft_argument(std::string_view key, const Json& va
 
 // A count ("usize"): `row`, and `count` of regexSamples and batchDraft.
 Result<std::uint64_t> read_count(const Json& value);
+
+// ---- How a command declares its arguments ------------------------------------------------------
+
+enum class Presence : std::uint8_t { Required, Optional };
+
+template <class T>
+struct OptionalOf {
+  using type = T;
+  static constexpr bool optional = false;
+};
+template <class T>
+struct OptionalOf<std::optional<T>> {
+  using type = T;
+  static constexpr bool optional = true;
+};
+
+// The type an argument's reader reads: an optional member is read as what it holds.
+template <class M>
+using ReadType = typename OptionalOf<M>::type;
+
+// The common reader of an argument: its type's value reader, the reason prefixed with the key.
+template <class T>
+Result<T> typed_argument(std::string_view key, const Json& value) {
+  auto read = read_value<T>(value);
+  if (!read) return std::unexpected(argument_failure(key, value, read.error()));
+  return read;
+}
+
+// The count reader of an argument, its reason prefixed with the key.
+Result<std::uint64_t> count_argument(std::string_view key, const Json& value);
+
+// One argument: its key, its member in the command's argument record and its reader. An optional
+// argument (every std::optional member, and those marked so) that is missing or null leaves its
+// member as the record was made; a required one is read even then, and refused by its reader.
+template <class Args, class M>
+struct Argument {
+  std::string_view key;
+  M Args::*member;
+  Presence presence = OptionalOf<M>::optional ? Presence::Optional : Presence::Required;
+  Result<ReadType<M>> (*read)(std::string_view key,
+                              const Json& value) = typed_argument<ReadType<M>>;
+};
+
+template <class Args, class M>
+bool read_argument(const Json& args, const Argument<Args, M>& argument, Args& out,
+                   std::optional<std::string>& error) {
+  const Json& value = argument_value(args, argument.key);
+  if (argument.presence == Presence::Optional && value.is_null()) return true;
+  auto read = argument.read(argument.key, value);
+  if (!read) {
+    error = std::move(read.error());
+    return false;
+  }
+  out.*argument.member = std::move(*read);
+  return true;
+}
+
+// The record of a command from its parsed request, argument by argument in declared order; the
+// first argument that cannot be read gives the error.
+template <class Args, const auto& arguments>
+Result<Args> read_arguments(const Json& args) {
+  Args out{};
+  std::optional<std::string> error;
+  std::apply([&](const auto&... argument) { (read_argument(args, argument, out, error) && ...); },
+             arguments);
+  if (error) return std::unexpected(std::move(*error));
+  return out;
+}
 
 }  // namespace quorvane::api

@@ -58,75 +58,7 @@ std::string beyond_bound_error(std::string_view name) {
   return fmt::format("command \"{}\" failed: {}", name, support::answer_too_large_text());
 }
 
-// ---- How a command is declared ----------------------------------------------------------------
-
-enum class Presence : std::uint8_t { Required, Optional };
-
-template <class T>
-struct OptionalOf {
-  using type = T;
-  static constexpr bool optional = false;
-};
-template <class T>
-struct OptionalOf<std::optional<T>> {
-  using type = T;
-  static constexpr bool optional = true;
-};
-
-// The type an argument's reader reads: an optional member is read as what it holds.
-template <class M>
-using ReadType = typename OptionalOf<M>::type;
-
-// The common reader of an argument: its type's value reader, the reason prefixed with the key.
-template <class T>
-Result<T> typed_argument(std::string_view key, const Json& value) {
-  auto read = read_value<T>(value);
-  if (!read) return std::unexpected(argument_failure(key, value, read.error()));
-  return read;
-}
-
-Result<std::uint64_t> count_argument(std::string_view key, const Json& value) {
-  auto read = read_count(value);
-  if (!read) return std::unexpected(argument_failure(key, value, read.error()));
-  return read;
-}
-
-// One argument: its key, its member in the command's argument record and its reader. An optional
-// argument (every std::optional member, and those marked so) that is missing or null leaves its
-// member as the record was made; a required one is read even then, and refused by its reader.
-template <class Args, class M>
-struct Argument {
-  std::string_view key;
-  M Args::*member;
-  Presence presence = OptionalOf<M>::optional ? Presence::Optional : Presence::Required;
-  Result<ReadType<M>> (*read)(std::string_view key,
-                              const Json& value) = typed_argument<ReadType<M>>;
-};
-
-template <class Args, class M>
-bool read_argument(const Json& args, const Argument<Args, M>& argument, Args& out,
-                   std::optional<std::string>& error) {
-  const Json& value = argument_value(args, argument.key);
-  if (argument.presence == Presence::Optional && value.is_null()) return true;
-  auto read = argument.read(argument.key, value);
-  if (!read) {
-    error = std::move(read.error());
-    return false;
-  }
-  out.*argument.member = std::move(*read);
-  return true;
-}
-
-// The record of a command from its parsed request, argument by argument in declared order.
-template <class Args, const auto& arguments>
-Result<Args> read_arguments(const Json& args) {
-  Args out{};
-  std::optional<std::string> error;
-  std::apply([&](const auto&... argument) { (read_argument(args, argument, out, error) && ...); },
-             arguments);
-  if (error) return std::unexpected(std::move(*error));
-  return out;
-}
+// ---- How a command is declared (its arguments are declared as api/arguments.hpp says) ---------
 
 // The text form reads an argument straight into its type where the text reader knows the type;
 // the small values that have only value readers are parsed as values and read by them.

@@ -1,11 +1,10 @@
-// The host command table and the reading of each command's arguments. A missing or mistyped text
-// argument reads "argument \"{key}\" is missing"; the other arguments are read leniently or by the
-// workspace's own readers, whose texts name what was found.
+// The host command table and the declaration of each command's arguments.
 #include "api/host_commands.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,12 +30,27 @@ struct HostFolders {
   WorkspaceSaves& saves;
 };
 
+// ---- Arguments ---------------------------------------------------------------------------------
+// Declared as an engine command's are (api/arguments.hpp), with readers of their own: the host
+// commands answered with these texts before the engine's "argument "{key}": {reason}" existed,
+// and the window's tests and users know them. A text argument that is missing or not a text is
+// "argument "{key}" is missing"; the records are read by the workspace's readers, whose texts
+// come without a prefix; labels and the files of writeFiles are read leniently.
+
 // A label names a saved state; the page makes them, a few dozen bytes each.
 constexpr std::size_t kMaxLabelBytes = 128;
 
-// The label `key`: empty when it is missing (or not a text), refused when it is too long.
-Result<std::string> label_argument(const Json& args, std::string_view key) {
-  const Json& value = argument_value(args, key);
+std::string missing_argument(std::string_view key) {
+  return fmt::format("argument \"{}\" is missing", key);
+}
+
+Result<std::string> text_argument(std::string_view key, const Json& value) {
+  if (!value.is_string()) return std::unexpected(missing_argument(key));
+  return value.get<std::string>();
+}
+
+// Empty when missing (or not a text), refused when too long.
+Result<std::string> label_argument(std::string_view key, const Json& value) {
   if (!value.is_string()) return std::string();
   std::string label = value.get<std::string>();
   if (label.size() > kMaxLabelBytes) {
@@ -46,19 +60,17 @@ Result<std::string> label_argument(const Json& args, std::string_view key) {
   return label;
 }
 
-// The text argument `key`, or "argument \"{key}\" is missing" when the arguments are no object,
-// lack the key or hold another type under it.
-Result<std::string> host_string_argument(const Json& args, std::string_view key) {
-  const Json& value = argument_value(args, key);
-  if (!value.is_string()) return std::unexpected(fmt::format("argument \"{}\" is missing", key));
-  return value.get<std::string>();
+// A label that must be given: an empty one is missing.
+Result<std::string> required_label_argument(std::string_view key, const Json& value) {
+  auto label = label_argument(key, value);
+  if (label && label->empty()) return std::unexpected(missing_argument(key));
+  return label;
 }
 
-// The files of writeFiles: an entry without a text path is "message.txt", without a text an
-// empty file; anything that is not a list writes no file.
-std::vector<workspace::FileText> argument_files(const Json& args) {
+// An entry without a text path is "message.txt", without a text an empty file; anything that
+// is not a list writes no file.
+Result<std::vector<workspace::FileText>> files_argument(std::string_view, const Json& list) {
   std::vector<workspace::FileText> files;
-  const Json& list = argument_value(args, "files");
   if (!list.is_array()) return files;
   for (const Json& file : list) {
     workspace::FileText& out = files.emplace_back(workspace::FileText{"message.txt", ""});
@@ -73,86 +85,149 @@ std::vector<workspace::FileText> argument_files(const Json& args) {
   return files;
 }
 
+// A record read by the workspace's own reader, its text as that reader gives it.
+template <auto reader>
+auto record_argument(std::string_view, const Json& value) -> decltype(reader(value)) {
+  return reader(value);
+}
+
+template <class Args>
+constexpr Argument<Args, std::string> text(std::string_view key, std::string Args::*member) {
+  return {key, member, Presence::Required, text_argument};
+}
+
+struct PathArgs {
+  std::string path;
+};
+constexpr auto kPathArgs = std::tuple{text("path", &PathArgs::path)};
+
+struct WriteTextArgs {
+  std::string path;
+  std::string text;
+};
+constexpr auto kWriteTextArgs =
+    std::tuple{text("path", &WriteTextArgs::path), text("text", &WriteTextArgs::text)};
+
+struct WriteFilesArgs {
+  std::string folder;
+  std::vector<workspace::FileText> files;
+};
+constexpr auto kWriteFilesArgs =
+    std::tuple{text("folder", &WriteFilesArgs::folder),
+               Argument<WriteFilesArgs, std::vector<workspace::FileText>>{
+                   "files", &WriteFilesArgs::files, Presence::Required, files_argument}};
+
+struct SaveArgs {
+  workspace::Workspace workspace;
+  std::string label;
+};
+constexpr auto kSaveArgs = std::tuple{
+    Argument<SaveArgs, workspace::Workspace>{"workspace", &SaveArgs::workspace, Presence::Required,
+                                             record_argument<workspace::workspace_from_value>},
+    Argument<SaveArgs, std::string>{"label", &SaveArgs::label, Presence::Required, label_argument}};
+
+// The changes themselves are read by the saves from the whole argument object.
+struct SaveChangesArgs {
+  std::string base;
+  std::string label;
+};
+constexpr auto kSaveChangesArgs =
+    std::tuple{Argument<SaveChangesArgs, std::string>{"base", &SaveChangesArgs::base,
+                                                      Presence::Required, label_argument},
+               Argument<SaveChangesArgs, std::string>{"label", &SaveChangesArgs::label,
+                                                      Presence::Required, required_label_argument}};
+
+struct FolderArgs {
+  std::string folder;
+};
+constexpr auto kFolderArgs = std::tuple{text("folder", &FolderArgs::folder)};
+
+// Read once the folder has been found good, so that a folder outside the output folder is
+// refused before the messages are read.
+struct MessagesArgs {
+  std::vector<workspace::Generated> messages;
+};
+constexpr auto kMessagesArgs = std::tuple{Argument<MessagesArgs, std::vector<workspace::Generated>>{
+    "messages", &MessagesArgs::messages, Presence::Required,
+    record_argument<workspace::generated_list_from_value>}};
+
 Json write_answer(std::size_t count, const std::string& folder) {
   return Json{{"count", count}, {"folder", folder}};
 }
 
-// Reads one argument into `name`, or returns its error from the command.
-#define QUORVANE_READ(name, expression) \
-  auto name = (expression);             \
+// ---- The commands ------------------------------------------------------------------------------
+
+// Takes the value of a step into `name`, or returns its error from the command.
+#define QUORVANE_TRY(name, expression) \
+  auto name = (expression);            \
   if (!name) return std::unexpected(std::move(name.error()))
 
-Answer run_read_text(const HostFolders&, const Json& args) {
-  QUORVANE_READ(path, host_string_argument(args, "path"));
-  QUORVANE_READ(text, workspace::read_text_file(*path));
+Answer run_read_text(const HostFolders&, const Json& json) {
+  QUORVANE_TRY(args, (read_arguments<PathArgs, kPathArgs>(json)));
+  QUORVANE_TRY(text, workspace::read_text_file(args->path));
   return Json(std::move(*text));
 }
 
-Answer run_write_text(const HostFolders&, const Json& args) {
-  QUORVANE_READ(path, host_string_argument(args, "path"));
-  QUORVANE_READ(text, host_string_argument(args, "text"));
-  QUORVANE_READ(written, workspace::write_text_file(*path, *text));
+Answer run_write_text(const HostFolders&, const Json& json) {
+  QUORVANE_TRY(args, (read_arguments<WriteTextArgs, kWriteTextArgs>(json)));
+  QUORVANE_TRY(written, workspace::write_text_file(args->path, args->text));
   return Json(nullptr);
 }
 
-Answer run_write_files(const HostFolders&, const Json& args) {
-  QUORVANE_READ(folder, host_string_argument(args, "folder"));
-  const std::vector<workspace::FileText> files = argument_files(args);
-  QUORVANE_READ(count, workspace::write_text_files(*folder, files));
-  return write_answer(*count, *folder);
+Answer run_write_files(const HostFolders&, const Json& json) {
+  QUORVANE_TRY(args, (read_arguments<WriteFilesArgs, kWriteFilesArgs>(json)));
+  QUORVANE_TRY(count, workspace::write_text_files(args->folder, args->files));
+  return write_answer(*count, args->folder);
 }
 
 Answer run_default_output_folder(const HostFolders& folders, const Json&) {
   return Json(workspace::path_text(folders.output_dir));
 }
 
-Answer run_read_workspace_file(const HostFolders&, const Json& args) {
-  QUORVANE_READ(path, host_string_argument(args, "path"));
-  return workspace::read_workspace_file(*path);
+Answer run_read_workspace_file(const HostFolders&, const Json& json) {
+  QUORVANE_TRY(args, (read_arguments<PathArgs, kPathArgs>(json)));
+  return workspace::read_workspace_file(args->path);
 }
 
 Answer run_load_workspace(const HostFolders& folders, const Json&) {
   return workspace::load_workspace_answer(folders.data_dir, folders.output_dir);
 }
 
-Answer run_save_workspace(const HostFolders& folders, const Json& args) {
-  QUORVANE_READ(workspace, workspace::workspace_from_value(argument_value(args, "workspace")));
-  QUORVANE_READ(label, label_argument(args, "label"));
-  QUORVANE_READ(saved, folders.saves.save_whole(folders.data_dir, *workspace, *label));
+Answer run_save_workspace(const HostFolders& folders, const Json& json) {
+  QUORVANE_TRY(args, (read_arguments<SaveArgs, kSaveArgs>(json)));
+  QUORVANE_TRY(saved, folders.saves.save_whole(folders.data_dir, args->workspace, args->label));
   return Json(nullptr);
 }
 
-Answer run_save_workspace_changes(const HostFolders& folders, const Json& args) {
-  QUORVANE_READ(base, label_argument(args, "base"));
-  QUORVANE_READ(label, label_argument(args, "label"));
-  if (label->empty()) return std::unexpected(std::string("argument \"label\" is missing"));
-  QUORVANE_READ(saved, folders.saves.save_changes(folders.data_dir, *base, *label, args));
+Answer run_save_workspace_changes(const HostFolders& folders, const Json& json) {
+  QUORVANE_TRY(args, (read_arguments<SaveChangesArgs, kSaveChangesArgs>(json)));
+  QUORVANE_TRY(saved, folders.saves.save_changes(folders.data_dir, args->base, args->label, json));
   return Json(*saved);
 }
 
 Answer run_reset_workspace(const HostFolders& folders, const Json&) {
-  QUORVANE_READ(sample, folders.saves.replace([&] {
+  QUORVANE_TRY(sample, folders.saves.replace([&] {
     return workspace::reset_workspace(folders.data_dir, folders.output_dir);
   }));
   return workspace::workspace_to_value(*sample);
 }
 
-Answer run_write_generated(const HostFolders& folders, const Json& args) {
-  QUORVANE_READ(folder_text, host_string_argument(args, "folder"));
-  QUORVANE_READ(folder, workspace::generated_output_folder(folders.output_dir, *folder_text));
-  QUORVANE_READ(messages, workspace::generated_list_from_value(argument_value(args, "messages")));
-  QUORVANE_READ(count, workspace::write_generated(*folder, *messages));
+Answer run_write_generated(const HostFolders& folders, const Json& json) {
+  QUORVANE_TRY(args, (read_arguments<FolderArgs, kFolderArgs>(json)));
+  QUORVANE_TRY(folder, workspace::generated_output_folder(folders.output_dir, args->folder));
+  QUORVANE_TRY(messages, (read_arguments<MessagesArgs, kMessagesArgs>(json)));
+  QUORVANE_TRY(count, workspace::write_generated(*folder, messages->messages));
   return write_answer(*count, folder->text);
 }
 
-Answer run_check_output_folder(const HostFolders& folders, const Json& args) {
-  QUORVANE_READ(folder_text, host_string_argument(args, "folder"));
-  QUORVANE_READ(folder, workspace::generated_output_folder(folders.output_dir, *folder_text));
-  QUORVANE_READ(checked, workspace::check_output_folder(*folder));
+Answer run_check_output_folder(const HostFolders& folders, const Json& json) {
+  QUORVANE_TRY(args, (read_arguments<FolderArgs, kFolderArgs>(json)));
+  QUORVANE_TRY(folder, workspace::generated_output_folder(folders.output_dir, args->folder));
+  QUORVANE_TRY(checked, workspace::check_output_folder(*folder));
   return Json(nullptr);
 }
 
-#undef QUORVANE_READ
+#undef QUORVANE_TRY
 
 // ---- The table ---------------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "drafting/statement.hpp"
 #include "standard/field_values.hpp"
 #include "standard/types.hpp"
+#include "workspace/json_text.hpp"
 #include "workspace/json_value.hpp"
 #include "workspace/model.hpp"
 
@@ -64,8 +65,44 @@ nlohmann::json batch_result(const drafting::BatchResult& result);
 
 }  // namespace quorvane::api
 
+namespace quorvane::drafting {
+
+// A draft's statement-line count: a count ("usize") of at most kMaxDraftLines, refused beyond
+// it as "at most {kMaxDraftLines} statement lines".
+workspace::Status read_json(const workspace::Json& value, StatementLines& out);
+workspace::Read<void> read_text(workspace::JsonTextReader& in, StatementLines& out);
+
+}  // namespace quorvane::drafting
+
 // The records' JSON keys, declared to the generic record reader.
 namespace quorvane::workspace {
+
+// `mt`, `tags` and `fields` required; `lines` 0, `template` empty and `autoBalance` false when
+// absent (null fails).
+template <>
+struct RecordSpec<drafting::Draft> {
+  using D = drafting::Draft;
+  static constexpr std::string_view name = "Draft";
+  static constexpr auto fields =
+      std::tuple{FieldSpec<D, MessageType>{"mt", &D::mt, spec_detail::kRequired},
+                 FieldSpec<D, std::vector<Tag>>{"tags", &D::tags, spec_detail::kRequired},
+                 FieldSpec<D, drafting::StatementLines>{"lines", &D::lines},
+                 FieldSpec<D, FieldMap>{"fields", &D::fields, spec_detail::kRequired},
+                 FieldSpec<D, std::string>{"template", &D::template_name},
+                 FieldSpec<D, bool>{"autoBalance", &D::auto_balance}};
+};
+
+template <>
+struct RecordSpec<drafting::EditorContext> {
+  using C = drafting::EditorContext;
+  static constexpr std::string_view name = "EditorContext";
+  static constexpr auto fields = std::tuple{
+      FieldSpec<C, std::chrono::year_month_day>{"date", &C::date, spec_detail::kRequired},
+      FieldSpec<C, std::string>{"accountNumber", &C::account_number, spec_detail::kRequired},
+      FieldSpec<C, std::string>{"bic", &C::bic, spec_detail::kRequired},
+      FieldSpec<C, std::string>{"receiverBic", &C::receiver_bic, spec_detail::kRequired},
+      FieldSpec<C, std::string>{"currency", &C::currency, spec_detail::kRequired}};
+};
 
 template <>
 struct RecordSpec<drafting::Selection> {

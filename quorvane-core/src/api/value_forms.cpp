@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include <functional>
 #include <limits>
 #include <utility>
 
+#include "api/records.hpp"
 #include "api/wire.hpp"
 #include "standard/message_types.hpp"
 #include "workspace/json_value.hpp"
@@ -63,77 +63,37 @@ namespace quorvane::drafting {
 namespace {
 
 using workspace::Json;
-using workspace::Status;
 
-// ---- JSON records ------------------------------------------------------------------------------
-
-// How one key of a record is read; `read` stores the value in the record under construction.
-struct KeyRule {
-  std::string_view key;
-  bool required;
-  std::function<Status(const Json&)> read;
-};
-
-// The reading rules shared by the engine's records: an object (keys exact, visited in byte
-// order, unknown keys skipped, then the first missing required key in declared order), or an
-// array of the values in declared order.
-Status read_record(const Json& value, std::string_view name, std::span<const KeyRule> rules) {
-  if (value.is_object()) {
-    std::vector<bool> seen(rules.size(), false);
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      for (std::size_t i = 0; i < rules.size(); ++i) {
-        if (rules[i].key != it.key()) continue;
-        seen[i] = true;
-        if (auto status = rules[i].read(it.value()); !status) return status;
-        break;
-      }
-    }
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-      if (rules[i].required && !seen[i]) {
-        return std::unexpected(workspace::missing_field(rules[i].key));
-      }
-    }
-    return {};
-  }
-  if (value.is_array()) {
-    const auto& elements = value.get_ref<const Json::array_t&>();
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-      if (i < elements.size()) {
-        if (auto status = rules[i].read(elements[i]); !status) return status;
-      } else if (rules[i].required) {
-        return std::unexpected(workspace::invalid_length(
-            elements.size(), workspace::record_length_expected(name, rules.size())));
-      }
-    }
-    if (elements.size() > rules.size()) {
-      return std::unexpected(
-          workspace::invalid_length(elements.size(), workspace::kExpectFewerElements));
-    }
-    return {};
-  }
-  return std::unexpected(
-      workspace::invalid_type(workspace::describe_value(value), workspace::record_expected(name)));
+std::string lines_limit_expected() {
+  return fmt::format("at most {} statement lines", kMaxDraftLines);
 }
 
-template <class T>
-std::function<Status(const Json&)> into(T& out) {
-  return [&out](const Json& value) { return workspace::read_json(value, out); };
-}
+}  // namespace
 
-Status read_lines(const Json& value, std::size_t& out) {
+workspace::Status read_json(const Json& value, StatementLines& out) {
   auto number = workspace::read_unsigned(value, std::numeric_limits<std::uint64_t>::max(),
                                          workspace::kExpectUsize);
   if (!number) return std::unexpected(std::move(number.error()));
   if (*number > kMaxDraftLines) {
     return std::unexpected(
-        workspace::invalid_value(workspace::describe_unsigned(*number),
-                                 fmt::format("at most {} statement lines", kMaxDraftLines)));
+        workspace::invalid_value(workspace::describe_unsigned(*number), lines_limit_expected()));
   }
   out = static_cast<std::size_t>(*number);
   return {};
 }
 
-}  // namespace
+workspace::Read<void> read_text(workspace::JsonTextReader& in, StatementLines& out) {
+  std::uint64_t number = 0;
+  if (!workspace::read_text(in, number)) return workspace::stopped();
+  // The text form is read only where its failure hands over to the value form, which gives the
+  // exact text; a count beyond the limit must fail here as it fails there.
+  if (number > kMaxDraftLines) {
+    return in.fail_here(
+        workspace::invalid_value(workspace::describe_unsigned(number), lines_limit_expected()));
+  }
+  out = static_cast<std::size_t>(number);
+  return {};
+}
 
 nlohmann::json segments_to_value(const std::vector<Segment>& segments) {
   nlohmann::json array = nlohmann::json::array();
@@ -193,34 +153,11 @@ Json draft_to_value(const Draft& draft) {
 }
 
 std::expected<Draft, std::string> draft_from_value(const Json& value) {
-  Draft draft;
-  const KeyRule rules[] = {
-      {"mt", true, into(draft.mt)},
-      {"tags", true, into(draft.tags)},
-      {"lines", false, [&draft](const Json& v) { return read_lines(v, draft.lines); }},
-      {"fields", true, into(draft.fields)},
-      {"template", false, into(draft.template_name)},
-      {"autoBalance", false, into(draft.auto_balance)},
-  };
-  if (auto status = read_record(value, "Draft", rules); !status) {
-    return std::unexpected(std::move(status.error()));
-  }
-  return draft;
+  return workspace::from_value<Draft>(value);
 }
 
 std::expected<EditorContext, std::string> editor_context_from_value(const Json& value) {
-  EditorContext context;
-  const KeyRule rules[] = {
-      {"date", true, into(context.date)},
-      {"accountNumber", true, into(context.account_number)},
-      {"bic", true, into(context.bic)},
-      {"receiverBic", true, into(context.receiver_bic)},
-      {"currency", true, into(context.currency)},
-  };
-  if (auto status = read_record(value, "EditorContext", rules); !status) {
-    return std::unexpected(std::move(status.error()));
-  }
-  return context;
+  return workspace::from_value<EditorContext>(value);
 }
 
 Json editor_context_to_value(const EditorContext& context) {

@@ -27,6 +27,19 @@ inline constexpr std::size_t kMaxDraftLines = 10'000;
 // draws again with the minor units of the amount's currency when they differ (render.hpp).
 inline constexpr std::string_view kRandomAmount = "<!RegEx>[1-9][0-9]{2,5},[0-9]{2}";
 
+// How many statement lines a draft has. A count of its own type, so that the draft's record
+// declaration reads it by its own rule (a count, at most kMaxDraftLines) where any other count
+// is read as a plain number; everywhere else it is the number it holds.
+struct StatementLines {
+  std::size_t count = 0;
+  constexpr StatementLines(std::size_t lines = 0) : count(lines) {}  // NOLINT: a plain count
+  constexpr operator std::size_t() const { return count; }           // NOLINT: a plain count
+  constexpr StatementLines& operator++() {
+    ++count;
+    return *this;
+  }
+};
+
 // One message under construction.
 struct Draft {
   standard::MessageType mt = standard::MessageType::MT900;
@@ -34,7 +47,7 @@ struct Draft {
   // 61+86 stand once each; `lines` says how many statement lines there are.
   std::vector<standard::Tag> tags;
   // Statement line k uses the keys of 61 (and of 61+86) with "#k" appended for k >= 1.
-  std::size_t lines = 0;
+  StatementLines lines = 0;
   // Field key -> typed text or expression, header keys included.
   standard::FieldMap fields;
   std::string template_name;  // JSON key "template"; empty when none

@@ -104,8 +104,9 @@ void draw_default_amounts_in_their_currency(const Draft& draft, FieldValues& val
     const std::string_view amount_key = standard::component_key(tag, Role::Amount);
     const std::string_view currency_key = standard::component_key(tag, Role::Currency);
     const bool statement_line = currency_key.empty();
-    const std::size_t occurrences = statement_line ? (holds(draft.tags, Tag::T61) ? draft.lines : 0)
-                                                   : count_of(draft.tags, tag);
+    const std::size_t occurrences = statement_line
+                                        ? (holds(draft.tags, Tag::T61) ? draft.lines.count : 0)
+                                        : count_of(draft.tags, tag);
     if (occurrences == 0) continue;
     // Every statement line is in the one currency, so a statement in a currency of two
     // decimals does not look at its lines at all.

@@ -4,6 +4,7 @@
 
 #include "api/commands.hpp"
 #include "api/records.hpp"
+#include "api/value_forms.hpp"
 #include "drafting/statement.hpp"
 
 namespace quorvane::api {
@@ -123,6 +124,15 @@ TEST(Draft, DefaultsAndErrorsAsTheCommandsReportThem) {
             "argument \"draft\": invalid type: null, expected usize");
   EXPECT_EQ(error_of(json::array({"MT900"})),
             "argument \"draft\": invalid length 1, expected struct Draft with 6 elements");
+  // The command refuses a long draft before reading it; the record's own limit guards the rest.
+  EXPECT_EQ(drafting::draft_from_value(
+                {{"mt", "MT900"}, {"tags", {"20"}}, {"fields", json::object()}, {"lines", 10001}})
+                .error(),
+            "invalid value: integer `10001`, expected at most 10000 statement lines");
+  EXPECT_EQ(drafting::draft_from_value(
+                {{"mt", "MT900"}, {"tags", {"20"}}, {"fields", json::object()}, {"lines", 10000}})
+                ->lines,
+            10000u);
 }
 
 TEST(Writers, AnswersAreSortedAndOmitEmptyLists) {

@@ -472,6 +472,61 @@ TEST(TextPath, LargeAnswersAnswerAsTheValuePath) {
   });
 }
 
+// The draft and its context are read straight from the text by their records' declarations:
+// every form the value path reads or refuses must come out the same.
+TEST(TextPath, DraftAndContextReadAsTheValuePath) {
+  const json draft =
+      call_command("newDraft", {{"mt", "MT940"}, {"tags", {"20", "25", "28C", "60F", "61", "62F"}}})
+          .value();
+  const json context = {{"date", "2012-01-09"},
+                        {"accountNumber", "11060212010010"},
+                        {"bic", "EKSBGB2M"},
+                        {"receiverBic", ""},
+                        {"currency", "USD"}};
+  auto batch = [](const json& d, const json& c) {
+    return json{{"draft", d}, {"context", c}, {"count", 2}}.dump();
+  };
+  auto with = [](json record, const std::string& key, const json& value) {
+    record[key] = value;
+    return record;
+  };
+  auto without = [](json record, const std::string& key) {
+    record.erase(key);
+    return record;
+  };
+  const json draft_array = json::array({draft["mt"], draft["tags"], 3, draft["fields"], "T", true});
+  const json context_array = json::array({"2012-01-09", "1", "EKSBGB2M", "", "EUR"});
+  json draft_too_long = draft_array;
+  draft_too_long.push_back(1);
+  const std::string context_text = context.dump();
+  expect_same_answers({
+      {"object forms", "batchDraft", batch(draft, context), true},
+      {"array forms", "batchDraft", batch(draft_array, context_array), true},
+      {"unknown keys skipped", "batchDraft",
+       batch(with(draft, "note", {{"a", {1, 2}}}), with(context, "note", json::array())), true},
+      {"lines at the limit", "batchDraft",
+       batch(with(with(draft, "lines", 10000), "fields", json::object()), context), true},
+      {"lines beyond the limit", "batchDraft", batch(with(draft, "lines", 10001), context), false},
+      {"lines negative", "batchDraft", batch(with(draft, "lines", -1), context), false},
+      {"lines a float", "batchDraft", batch(with(draft, "lines", 2.0), context), false},
+      {"lines null", "batchDraft", batch(with(draft, "lines", nullptr), context), false},
+      {"draft optional keys absent", "batchDraft",
+       batch(without(without(without(draft, "lines"), "template"), "autoBalance"), context), true},
+      {"draft required key absent", "batchDraft", batch(without(draft, "fields"), context), false},
+      {"draft array too short", "batchDraft", batch(json::array({"MT940"}), context), false},
+      {"draft array too long", "batchDraft", batch(draft_too_long, context), false},
+      {"context key absent", "batchDraft", batch(draft, without(context, "receiverBic")), false},
+      {"context date wrong", "batchDraft", batch(draft, with(context, "date", "2012-02-30")),
+       false},
+      {"context date a number", "batchDraft", batch(draft, with(context, "date", 20120109)), false},
+      {"context a text", "batchDraft", batch(draft, "x"), false},
+      {"context key twice", "batchDraft",
+       R"({"count":1,"draft":)" + draft.dump() + R"(,"context":)" +
+           context_text.substr(0, context_text.size() - 1) + R"(,"bic":"KAVRGB20"})",
+       false},
+  });
+}
+
 TEST(JsonWriter, WritesAsTheValueFormDumps) {
   const std::string texts[] = {"", "plain", "\"\\/\b\f\n\r\t", std::string("\0\x01\x1f\x7f", 4),
                                "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"};

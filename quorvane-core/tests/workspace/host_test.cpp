@@ -81,6 +81,37 @@ TEST_F(Host, NamesAndArguments) {
   EXPECT_EQ(run("defaultOutputFolder", Json{{"ignored", 1}}).value(), Json(output_.string()));
 }
 
+// Arguments are read in their declared order and the first that fails answers, each with its
+// reader's own text: a workspace's without a prefix, a label's naming its key.
+TEST_F(Host, FirstArgumentThatFailsAnswers) {
+  const std::string long_label(129, 'x');
+  const struct {
+    std::string command;
+    Json args;
+    std::string error;
+  } cases[] = {
+      {"writeText", Json{{"text", 1}, {"path", 2}}, "argument \"path\" is missing"},
+      {"saveWorkspace", Json{{"workspace", 3}, {"label", long_label}},
+       "invalid type: integer `3`, expected struct Workspace"},
+      {"saveWorkspace", Json{{"workspace", Json::object()}, {"label", long_label}},
+       "argument \"label\" is longer than 128 bytes"},
+      {"saveWorkspaceChanges", Json{{"base", long_label}, {"label", ""}},
+       "argument \"base\" is longer than 128 bytes"},
+      {"saveWorkspaceChanges", Json{{"base", 7}}, "argument \"label\" is missing"},
+      // The folder is found good before the messages are read.
+      {"writeGenerated", Json{{"folder", 1}, {"messages", 2}}, "argument \"folder\" is missing"},
+      {"writeGenerated", Json{{"folder", std::string("a\0b", 3)}, {"messages", 2}},
+       "cannot write to " + std::string("a\0b", 3) + ": path holds a NUL byte"},
+      {"writeGenerated", Json{{"folder", ""}, {"messages", 2}},
+       "invalid type: integer `2`, expected a sequence"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.dump());
+    EXPECT_EQ(run(c.command, c.args).error(), c.error);
+  }
+  EXPECT_FALSE(fs::exists(data_ / "workspace.json"));
+}
+
 TEST_F(Host, ReadAndWriteText) {
   const fs::path file = root_ / "a" / "b" / "c.csv";
   EXPECT_EQ(run("writeText", Json{{"path", file.string()}, {"text", "x,\u00e9\r\n"}}).value(),
