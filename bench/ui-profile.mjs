@@ -11,14 +11,12 @@
 //   QUORVANE_PROFILE_REQUESTS=<folder> also writes each engine request of the run there as a
 //   line the engine driver reads, to time the engine alone on it (quorvane-engine < file).
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { artefacts, chromiumArgs, root } from '../tests/e2e/harness.mjs';
+import { launchChromium } from '../tests/common.mjs';
+import { artefacts } from '../tests/e2e/harness.mjs';
+import { LARGE_WORKSPACE_TYPES, largeWorkspace } from '../tests/e2e/large-workspace.mjs';
 import { shellTransportScript, startServer } from '../tests/e2e/server.mjs';
-
-const require = createRequire(join(root, 'ui', 'package.json'));
-const { chromium } = require('playwright-core');
 
 const SCENARIO = process.argv[2] ?? 'marks';
 const RUNS = Number(process.argv[3] ?? 6);
@@ -83,39 +81,16 @@ const SCENARIOS = {
   },
 };
 
-async function largeWorkspace(page) {
-  return page.evaluate(async (entries) => {
-    const store = window.__quorvaneTest.store;
+/** The benchmark's large workspace (tests/e2e/large-workspace.mjs) as text, from the page's sample. */
+async function largeWorkspaceText(page) {
+  const { sample, defaults } = await page.evaluate(async (types) => {
     const shell = (command, payload) =>
       window.__quorvaneShell(command, Object.fromEntries(Object.entries(payload).map(([key, value]) => [key, JSON.stringify(value)])));
-    const sample = store.snapshot();
     const defaults = {};
-    for (const mt of ['MT900', 'MT910', 'MT940']) defaults[mt] = JSON.parse(await shell('engine', { cmd: 'defaultFields', args: { mt } })).ok;
-    const templateOf = (mt) => sample.templates.find((t) => t.mt === mt).name;
-    const days = [];
-    let id = 0;
-    for (let day = 0; id < entries; day++) {
-      const date = new Date(Date.UTC(2020, 0, 1) + day * 86_400_000).toISOString().slice(0, 10);
-      const transactions = [];
-      for (let i = 0; i < 19 && id < entries - 1; i++) {
-        const mt = i % 2 === 0 ? 'MT900' : 'MT910';
-        transactions.push({ id: id++, mt, template: templateOf(mt), fields: defaults[mt] });
-      }
-      transactions.push({ id: id++, mt: 'MT940', template: templateOf('MT940'), fields: defaults.MT940 });
-      days.push({ date, transactions });
-    }
-    const users = [];
-    for (let u = 0; u < 10; u++) {
-      const accounts = [];
-      for (let a = 0; a < 10; a++) accounts.push({ bic: 'KAVRGB20XXX', number: String(10_000_000 + u * 10 + a), currency: 'GBP', history: 'Large' });
-      users.push({ name: `user ${u + 1}`, accounts });
-    }
-    return JSON.stringify({
-      ...sample,
-      environments: [{ ...sample.environments[0], name: 'Large', users }, ...sample.environments],
-      histories: [{ ...sample.histories[0], name: 'Large', days }, ...sample.histories],
-    });
-  }, ENTRIES);
+    for (const mt of types) defaults[mt] = JSON.parse(await shell('engine', { cmd: 'defaultFields', args: { mt } })).ok;
+    return { sample: window.__quorvaneTest.store.snapshot(), defaults };
+  }, LARGE_WORKSPACE_TYPES);
+  return JSON.stringify(largeWorkspace(sample, defaults, ENTRIES));
 }
 
 const ready = () => new Promise((r) => setTimeout(r, 0));
@@ -161,18 +136,12 @@ async function main() {
   const scratch = mkdtempSync(join(tmpdir(), 'quorvane-profile-'));
   const dataDir = join(scratch, 'data');
   const server = await startServer({ ...artefacts, dataDir, home: join(scratch, 'home'), lifetimeMs: 3_600_000, engineWorkers: 3 });
-  const browser = await chromium.launchPersistentContext(join(scratch, 'profile'), {
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: chromiumArgs,
-    viewport: { width: 1360, height: 860 },
-  });
+  const browser = await launchChromium(join(scratch, 'profile'), [shellTransportScript]);
   try {
-    await browser.addInitScript(shellTransportScript);
     const page = await browser.newPage();
     await page.goto(server.url);
     await page.waitForFunction(() => window.__quorvaneTest?.store?.ready);
-    const text = await largeWorkspace(page);
+    const text = await largeWorkspaceText(page);
     mkdirSync(dataDir, { recursive: true });
     writeFileSync(join(dataDir, 'workspace.json'), text);
     await page.reload();

@@ -21,6 +21,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchChromium, root } from '../common.mjs';
 import { artefacts } from './harness.mjs';
+import { LARGE_WORKSPACE_TYPES, largeWorkspace as buildLargeWorkspace } from './large-workspace.mjs';
 import { shellTransportScript, startServer } from './server.mjs';
 import { launchApp, stopApp } from '../window/window.mjs';
 
@@ -58,40 +59,12 @@ async function engine(page, cmd, args) {
   return answer.ok;
 }
 
-/**
- * The large workspace, from the sample's templates and the engine's default fields: ten days a
- * statement, confirmations in between, and 100 accounts (10 users of 10) naming the history.
- */
+/** The large workspace of `entries` entries (./large-workspace.mjs), built from the page's sample. */
 async function largeWorkspace(page, entries) {
   const sample = await page.run('return store.snapshot()');
   const defaults = {};
-  for (const mt of ['MT900', 'MT910', 'MT940']) defaults[mt] = await engine(page, 'defaultFields', { mt });
-  const templateOf = (mt) => sample.templates.find((t) => t.mt === mt).name;
-  const days = [];
-  let id = 0;
-  const start = Date.UTC(2020, 0, 1);
-  for (let day = 0; id < entries; day++) {
-    const date = new Date(start + day * 86_400_000).toISOString().slice(0, 10);
-    const transactions = [];
-    for (let i = 0; i < 19 && id < entries - 1; i++) {
-      const mt = i % 2 === 0 ? 'MT900' : 'MT910';
-      transactions.push({ id: id++, mt, template: templateOf(mt), fields: defaults[mt] });
-    }
-    transactions.push({ id: id++, mt: 'MT940', template: templateOf('MT940'), fields: defaults.MT940 });
-    days.push({ date, transactions });
-  }
-  const history = { ...sample.histories[0], name: 'Large', days };
-  const users = [];
-  for (let u = 0; u < ACCOUNTS / 10; u++) {
-    const accounts = [];
-    for (let a = 0; a < 10; a++) accounts.push({ bic: 'KAVRGB20XXX', number: String(10_000_000 + u * 10 + a), currency: 'GBP', history: 'Large' });
-    users.push({ name: `user ${u + 1}`, accounts });
-  }
-  return {
-    ...sample,
-    environments: [{ ...sample.environments[0], name: 'Large', users }, ...sample.environments],
-    histories: [history, ...sample.histories],
-  };
+  for (const mt of LARGE_WORKSPACE_TYPES) defaults[mt] = await engine(page, 'defaultFields', { mt });
+  return buildLargeWorkspace(sample, defaults, entries, ACCOUNTS);
 }
 
 function stats(samples) {
