@@ -300,8 +300,9 @@ const pages = [
         (i) => {
           const name = JSON.stringify(i % 2 === 0 ? '900_bench' : '900_basic');
           return [
+            // A name commits when its changed text leaves the field, as Enter makes it do.
             `const input = ${field('Name')}; input.value = ${name};
-             input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`,
+             input.dispatchEvent(new Event('change', { bubbles: true }));`,
             `const chosen = document.querySelector('[aria-label="Templates"] [aria-selected="true"]');
              return chosen !== null && chosen.textContent.trim() === ${name}`,
           ];
