@@ -4,7 +4,7 @@ import { TEST_SPEC, TEST_TAGS, TEST_TYPES } from './spec.testkit';
 import { booksBalances, componentKey, isStatementType, maxOccurrences, messageTypes, statementTypes } from './standard';
 import type { ComponentSpec, Spec } from './types';
 
-describe('the standard read from the spec answer', () => {
+describe('the standard read from the engine reference tables', () => {
   it.each([
     ['MT900', false, false],
     ['MT910', false, false],
