@@ -1,5 +1,6 @@
 // The shell's configuration and its one piece of shared state. AppState carries the two folders
-// that every host command works with and what the host keeps between saves of the workspace; it
+// that every host command works with, what the host keeps between saves of the workspace and the
+// workspace read ahead for the page's first load; it
 // is made once by the set-up hook, and its copies (one per job on a worker) share that keeping,
 // which guards itself. The product constants are compiled in and never read from disk.
 #pragma once
@@ -12,6 +13,7 @@
 
 #include "api/workspace_saves.hpp"
 #include "folders.hpp"
+#include "workspace_preload.hpp"
 
 namespace quorvane::app {
 
@@ -19,6 +21,8 @@ struct AppState {
   std::filesystem::path data_dir;
   std::filesystem::path output_dir;
   std::shared_ptr<api::WorkspaceSaves> saves = std::make_shared<api::WorkspaceSaves>();
+  // The workspace read ahead for the page's first load (start_workspace_preload).
+  std::shared_ptr<WorkspacePreload> preload = std::make_shared<WorkspacePreload>();
 };
 
 inline constexpr std::string_view kProductName = "Quorvane";

@@ -14,6 +14,7 @@
 #include "api/shell.hpp"
 #include "bounded_json.hpp"
 #include "request_scan.hpp"
+#include "workspace/host.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -171,8 +172,10 @@ bool handle_host_request_text(const AppState& state, std::string& message, Worke
   return true;
 }
 
-ShellAnswer host_command(const AppState& state, const std::string& cmd,
-                         const nlohmann::json& args) {
+namespace {
+
+ShellAnswer run_host_command(const AppState& state, const std::string& cmd,
+                             const nlohmann::json& args) {
   return guarded([&] {
     std::string out;
     if (auto answered = api::call_host_command_text(state.data_dir, state.output_dir, cmd, out)) {
@@ -181,6 +184,27 @@ ShellAnswer host_command(const AppState& state, const std::string& cmd,
     }
     return answer_of(
         api::call_host_command(state.data_dir, state.output_dir, *state.saves, cmd, args));
+  });
+}
+
+}  // namespace
+
+ShellAnswer host_command(const AppState& state, const std::string& cmd,
+                         const nlohmann::json& args) {
+  if (cmd == "loadWorkspace") {
+    if (auto preloaded = state.preload->take()) return ShellAnswer{true, std::move(*preloaded)};
+  }
+  return run_host_command(state, cmd, args);
+}
+
+void start_workspace_preload(const AppState& state, WorkerPool& pool) {
+  state.preload->begin(state.data_dir / workspace::kWorkspaceFileName);
+  pool.submit([state] {
+    state.preload->run([&state]() -> std::optional<std::string> {
+      ShellAnswer answer = run_host_command(state, "loadWorkspace", nullptr);
+      if (!answer.ok) return std::nullopt;
+      return std::move(answer.text);
+    });
   });
 }
 

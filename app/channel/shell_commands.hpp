@@ -55,6 +55,12 @@ std::optional<ShellAnswer> engine_command_text(std::string_view cmd, std::string
                                                std::string& out);
 ShellAnswer host_command(const AppState& state, const std::string& cmd, const nlohmann::json& args);
 
+// Reads the workspace on `pool` ahead of the page's first loadWorkspace, which then answers with
+// what was read (see WorkspacePreload). Called once, when the state is set up, before any request
+// is dispatched: the read is the first job queued, so a load that waits for it never waits for a
+// job behind its own.
+void start_workspace_preload(const AppState& state, WorkerPool& pool);
+
 // A parsed request that turned out not to be the page's engine request after all; the caller
 // dispatches it as it dispatches any parsed request, on its own thread.
 using Redispatch = std::function<void(std::string command, nlohmann::json payload)>;

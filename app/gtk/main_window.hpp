@@ -37,7 +37,8 @@ class MainWindow {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  void register_state(AppState state);  // the first registration wins
+  // The first registration wins; it starts reading the workspace for the page's first load.
+  void register_state(AppState state);
   const std::optional<AppState>& state() const { return state_; }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -357,6 +358,54 @@ TEST(Answers, EnvelopeKeepsTheValueTextAndMakesAnyErrorValidJson) {
   // The value text goes in unparsed: an integer beyond 64 bits reaches the page as written.
   EXPECT_EQ(envelope_text({true, "18446744073709551616"}), R"({"ok":18446744073709551616})");
   EXPECT_EQ(envelope_text({false, "bad \"x\" \xff"}), "{\"error\":\"bad \\\"x\\\" \xef\xbf\xbd\"}");
+}
+
+// The workspace read ahead as the window starts answers the page's first load, and only while
+// workspace.json is the file that was read: a file saved over, removed or put in place since is
+// read again, and a later load (the page loaded anew) always reads the disk.
+TEST_F(ShellCommands, TheFirstLoadTakesTheReadAheadOnlyWhileTheFileIsUnchanged) {
+  const fs::path file = data_ / "workspace.json";
+  auto workspace_named = [&](const std::string& name) {
+    auto sample = json::parse(host_command(state_, "loadWorkspace", nullptr).text)["workspace"];
+    sample["settings"]["outputFolder"] = name;
+    return sample;
+  };
+  auto save = [&](const std::string& name) {
+    ASSERT_TRUE(host_command(state_, "saveWorkspace", {{"workspace", workspace_named(name)}}).ok);
+  };
+  auto loaded_name = [&](const AppState& state) {
+    const ShellAnswer answer = host_command(state, "loadWorkspace", nullptr);
+    EXPECT_TRUE(answer.ok) << answer.text;
+    return json::parse(answer.text)["workspace"]["settings"]["outputFolder"].get<std::string>();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // the disk as the window starts
+    std::function<void()> after;   // what happens to it before the page asks
+    std::string expected;
+  };
+  const std::string sample_folder = (data_ / "out").string();  // the sample names the output folder
+  const Case cases[] = {
+      {"unchanged", [&] { save("read"); }, [] {}, "read"},
+      {"saved over", [&] { save("read"); }, [&] { save("saved since"); }, "saved since"},
+      {"removed", [&] { save("read"); }, [&] { fs::remove(file); }, sample_folder},
+      {"put in place", [&] { fs::remove(file); }, [&] { save("put in place"); }, "put in place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    AppState state{data_, data_ / "out"};
+    {
+      WorkerPool pool(2);
+      start_workspace_preload(state, pool);
+      ASSERT_TRUE(pool.finish(std::chrono::seconds(20)));
+    }
+    c.after();
+    EXPECT_EQ(loaded_name(state), c.expected);
+    // Taken once: the next load reads the disk.
+    save("later");
+    EXPECT_EQ(loaded_name(state), "later");
+  }
 }
 
 }  // namespace
