@@ -21,6 +21,7 @@
 
 #include "engine_driver.hpp"
 #include "folders.hpp"
+#include "heap_pages.hpp"
 #include "support/memory.hpp"
 
 namespace {
@@ -158,7 +159,8 @@ void prepare_heap(std::size_t request_size) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  quorvane::app::restart_with_huge_pages(argv);
   (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapBlocks));
   (void)mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapKept));
   const auto folders = quorvane::app::resolve_driver_folders(quorvane::app::folder_inputs_from_process());

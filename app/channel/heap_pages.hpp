@@ -1,0 +1,23 @@
+// The C library's allocator in huge pages. Loading a large workspace builds millions of small
+// records, and on a machine whose memory is itself mapped on demand (a virtual machine) faulting
+// their pages in one 4 KiB page at a time costs more than building them: in 2 MiB pages a
+// 10,000-entry workspace loads in about half the time. glibc asks for huge pages when its tunable
+// glibc.malloc.hugetlb is 1, and it reads its tunables only as a process starts, so a program
+// that finds it unset starts itself again with it set (same process, same arguments).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quorvane::app {
+
+// GLIBC_TUNABLES as it is to be (`current` with the allocator's huge pages asked for), or none
+// when `current` already says how the allocator is to use huge pages, either way.
+std::optional<std::string> tunables_with_huge_pages(const char* current);
+
+// Starts this program again in place with the allocator's huge pages asked for, unless they are
+// asked for (or refused) already. Returns only when that is not needed or cannot be done, and the
+// program then goes on as it is.
+void restart_with_huge_pages(char** argv);
+
+}  // namespace quorvane::app
