@@ -48,13 +48,13 @@ const SCENARIOS = {
     done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,
   },
   editor: {
-    setup: `await store.newDraft('MT940', store.template('940_full+61+61_86+64+65+86')); store.draft.lines = 500;`,
+    setup: `await store.editor.newDraft('MT940', store.template('940_full+61+61_86+64+65+86')); store.editor.draft.lines = 500;`,
     before: `store.view = 'editor';`,
     act: (i) => `const input = document.querySelectorAll('input[aria-label="Type"]')[0]; input.value = 'F${200 + i}'; input.dispatchEvent(new Event('input', { bubbles: true }));`,
     done: (i) => `return document.querySelector('[data-testid="editor-fin"]')?.textContent.includes('F${200 + i}')`,
   },
   editorShow: {
-    setup: `await store.newDraft('MT940', store.template('940_full+61+61_86+64+65+86')); store.draft.lines = 500;`,
+    setup: `await store.editor.newDraft('MT940', store.template('940_full+61+61_86+64+65+86')); store.editor.draft.lines = 500;`,
     before: `store.view = 'bench-elsewhere';`,
     act: () => sidebar('Message Editor'),
     done: () => `const fin = document.querySelector('[data-testid="editor-fin"]');

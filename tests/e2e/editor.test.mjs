@@ -73,6 +73,41 @@ describe('Message Editor', () => {
       await harness.close(session);
     }
   });
+  it('draws later statement lines as the form scrolls to them, and they edit as the first does', async () => {
+    const session = await openEditor();
+    const { page } = session;
+    try {
+      await newFromTemplate(page);
+      await finWhen(page, (text) => text.includes(':20:'));
+      await page.evaluate(() => (window.__quorvaneTest.store.editor.draft.lines = 39));
+      const lines = panel(page, '61: Statement Line');
+      await lines.getByRole('button', { name: 'More lines' }).click();
+      await finWhen(page, (text) => text.split(':61:').length === 41);
+      const types = lines.getByRole('textbox', { name: 'Type' });
+      assert.ok((await types.count()) < 40, 'lines out of view wait until the form scrolls to them');
+
+      const last = lines.getByText('Statement line 40', { exact: true });
+      await lines.getByText('Statement line 1', { exact: true }).hover();
+      await eventually(
+        async () => {
+          await page.mouse.wheel(0, 1500);
+          return last.count();
+        },
+        (count) => count === 1,
+        'the last statement line to be drawn',
+      );
+      assert.equal(await types.count(), 40);
+      await types.nth(39).fill('FZQ9');
+      const text = await finWhen(page, (t) => t.split(':61:')[40]?.includes('FZQ9'));
+      assert.ok(!text.split(':61:')[1].includes('FZQ9'));
+      const stored = await page.evaluate(() => JSON.stringify(window.__quorvaneTest.store.editor.draft.fields['61_TransactionType#39']));
+      assert.deepEqual(JSON.parse(stored), { text: 'FZQ9' });
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
   it('follows the remove rule and brings a removed statement line back with one line', async () => {
     const session = await openEditor();
     const { page } = session;

@@ -216,6 +216,20 @@ describe('the kept draft render', () => {
     expect(sent).toEqual(asksAgain ? ['first', 'second'] : ['first']);
   });
 
+  it('answers at once only the kept request, once its answer has arrived', async () => {
+    const kept = new KeptRender();
+    let arrive: (message: RenderedMessage) => void = () => {};
+    const asked = kept.ask(args(), () => new Promise((resolve) => (arrive = resolve)));
+    expect(kept.answered(args())).toBeUndefined();
+    arrive(answer('first'));
+    await asked;
+    expect(kept.answered(args())).toEqual(answer('first'));
+    expect(kept.answered(args({ seed: 8 }))).toBeUndefined();
+    const file = args({ parameters: [{ type: 'file', name: 'F', path: '/data/a.csv' }] });
+    await kept.ask(file, () => Promise.resolve(answer('file')));
+    expect(kept.answered(file)).toBeUndefined();
+  });
+
   it('keeps no failure, and one render per store', async () => {
     const kept = new KeptRender();
     await expect(kept.ask(args(), () => Promise.reject('the engine failed'))).rejects.toBe('the engine failed');

@@ -62,14 +62,19 @@ export function renderAsk(
           id: ref.id,
           fields: plain(current.fields),
         })
-      : engine('renderDraft', {
-          draft: plain(current),
-          context: plain(session.editorContext),
-          parameters: plain(store.ws.parameters),
-          row: session.draftRow,
-          seed: session.draftSeed,
-          trailer: store.ws.settings.trailer,
-        });
+      : engine('renderDraft', draftRenderArgs(current, session, store, plain));
+  };
+}
+
+/** The arguments of a draft's render in the editor's context. */
+export function draftRenderArgs(draft: Draft, session: RenderSession, store: RenderWorkspace, plain: <T>(value: T) => T): Record<string, unknown> {
+  return {
+    draft: plain(draft),
+    context: plain(session.editorContext),
+    parameters: plain(store.ws.parameters),
+    row: session.draftRow,
+    seed: session.draftSeed,
+    trailer: store.ws.settings.trailer,
   };
 }
 
@@ -177,18 +182,30 @@ export class DraftRender {
  * render reads the file as it is then; a failed one is not kept either.
  */
 export class KeptRender {
-  private kept: { key: string; answer: Promise<RenderedMessage> } | undefined;
+  private kept: { key: string; answer: Promise<RenderedMessage>; settled?: RenderedMessage } | undefined;
 
   ask(args: { parameters?: unknown }, send: () => Promise<RenderedMessage>): Promise<RenderedMessage> {
     if (readsFiles(args.parameters)) return send();
     const key = stringifyJson(args);
     if (this.kept?.key === key) return this.kept.answer;
-    const entry = { key, answer: send() };
+    const entry: NonNullable<typeof this.kept> = { key, answer: send() };
     this.kept = entry;
-    entry.answer.catch(() => {
-      if (this.kept === entry) this.kept = undefined;
-    });
+    entry.answer.then(
+      (answer) => (entry.settled = answer),
+      () => {
+        if (this.kept === entry) this.kept = undefined;
+      },
+    );
     return entry.answer;
+  }
+
+  /**
+   * The kept answer to `args` when it has arrived: the page shown again draws the message and
+   * the form's values at once, instead of drawing the form empty and then again a task later.
+   */
+  answered(args: { parameters?: unknown }): RenderedMessage | undefined {
+    if (!this.kept?.settled || readsFiles(args.parameters)) return undefined;
+    return this.kept.key === stringifyJson(args) ? this.kept.settled : undefined;
   }
 }
 
