@@ -168,8 +168,16 @@ bool handle_host_request_text(const AppState& state, std::string& message, Worke
           return host_command(state, cmd, args);
         },
         respond, redispatch);
+    settle_saves(state);
   });
   return true;
+}
+
+void settle_saves(const AppState& state) {
+  guarded([&] {
+    state.saves->settle();
+    return ShellAnswer{true, {}};
+  });
 }
 
 namespace {
@@ -178,7 +186,8 @@ ShellAnswer run_host_command(const AppState& state, const std::string& cmd,
                              const nlohmann::json& args) {
   return guarded([&] {
     std::string out;
-    if (auto answered = api::call_host_command_text(state.data_dir, state.output_dir, cmd, out)) {
+    if (auto answered = api::call_host_command_text(state.data_dir, state.output_dir,
+                                                    *state.saves, cmd, args, out)) {
       if (!*answered) return ShellAnswer{false, std::move(answered->error())};
       return ShellAnswer{true, std::move(out)};
     }
@@ -251,6 +260,7 @@ bool handle_invoke(const AppState& state, std::string_view command, const nlohma
     }
     pool.submit([state, arguments = std::move(*arguments), respond] {
       respond(host_command(state, arguments.cmd, arguments.args));
+      settle_saves(state);
     });
     return true;
   }

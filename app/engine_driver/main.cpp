@@ -180,6 +180,12 @@ int main(int, char** argv) {
     quorvane::app::answer_driver_line(line, folders, saves, answer);
     answer += '\n';
     if (!write_all(answer)) return 1;
+    // A workspace loaded under a label has its parts built now that its answer has gone; should
+    // that fail, the first save of changes builds them.
+    try {
+      saves->settle();
+    } catch (...) {
+    }
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -304,11 +305,21 @@ TEST_F(ShellCommands, HostWorksInTheStateFoldersOffTheCallingThread) {
 }
 
 TEST_F(ShellCommands, LoadThenSaveRoundTripsThroughTheHost) {
-  auto loaded = invoke_one("host", {{"cmd", "loadWorkspace"}, {"args", nullptr}});
+  auto loaded = invoke_one("host", {{"cmd", "loadWorkspace"}, {"args", {{"label", "L"}}}});
   ASSERT_TRUE(loaded.ok) << loaded.text;
   EXPECT_FALSE(fs::exists(data_ / "workspace.json")) << "loading writes nothing";
   auto value = json::parse(loaded.text);
   EXPECT_EQ(value["path"], (data_ / "workspace.json").string());
+
+  // The shell keeps the loaded workspace under its label: a save may carry no part at all.
+  json histories = json::array();
+  for (std::size_t i = 0; i < value["workspace"]["histories"].size(); ++i) histories.push_back(i);
+  auto changes = invoke_one(
+      "host", {{"cmd", "saveWorkspaceChanges"},
+               {"args", {{"base", "L"}, {"label", "M"}, {"top", 0}, {"histories", histories}}}});
+  ASSERT_TRUE(changes.ok) << changes.text;
+  EXPECT_EQ(changes.text, "true");
+  EXPECT_EQ(json::parse(std::ifstream(data_ / "workspace.json")), value["workspace"]);
 
   auto saved = invoke_one("host", {{"cmd", "saveWorkspace"}, {"args", {{"workspace", value["workspace"]}}}});
   ASSERT_TRUE(saved.ok) << saved.text;

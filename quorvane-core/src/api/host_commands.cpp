@@ -126,6 +126,12 @@ constexpr auto kSaveArgs = std::tuple{
                                              record_argument<workspace::workspace_from_value>},
     Argument<SaveArgs, std::string>{"label", &SaveArgs::label, Presence::Required, label_argument}};
 
+struct LoadArgs {
+  std::string label;
+};
+constexpr auto kLoadArgs = std::tuple{
+    Argument<LoadArgs, std::string>{"label", &LoadArgs::label, Presence::Required, label_argument}};
+
 // The changes themselves are read by the saves from the whole argument object.
 struct SaveChangesArgs {
   std::string base;
@@ -189,7 +195,11 @@ Answer run_read_workspace_file(const HostFolders&, const Json& json) {
   return workspace::read_workspace_file(args->path);
 }
 
-Answer run_load_workspace(const HostFolders& folders, const Json&) {
+// Only the text path holds the loaded workspace under the label: a workspace it cannot write
+// (a text that is not UTF-8) reaches the page otherwise than the parts would stand on disk, and
+// the page's first save then goes whole.
+Answer run_load_workspace(const HostFolders& folders, const Json& json) {
+  QUORVANE_TRY(args, (read_arguments<LoadArgs, kLoadArgs>(json)));
   return workspace::load_workspace_answer(folders.data_dir, folders.output_dir);
 }
 
@@ -253,8 +263,13 @@ constexpr std::array<HostCommand, 11> kHostCommands = {{
 // loadWorkspace written as its answer's text, {"path","warning","workspace"}, with the value
 // path's bounds and texts. None, with `out` as it was, when a text of the workspace is not UTF-8:
 // the value path then gives its own answer.
+// With a label the loaded workspace is held under it once the answer is written, its parts to
+// be built after the answer has gone (WorkspaceSaves::settle).
 std::optional<std::expected<void, std::string>> load_workspace_text(const HostFolders& folders,
+                                                                    const Json& json,
                                                                     std::string& out) {
+  auto args = read_arguments<LoadArgs, kLoadArgs>(json);
+  if (!args) return std::unexpected(std::move(args.error()));
   const workspace::WorkspaceBounds bounds;
   auto loaded = workspace::load_workspace(folders.data_dir, folders.output_dir, bounds);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
@@ -291,6 +306,7 @@ std::optional<std::expected<void, std::string>> load_workspace_text(const HostFo
     out.resize(start);
     return std::unexpected(std::move(refused));
   }
+  if (!args->label.empty()) folders.saves.hold_loaded(args->label, std::move(loaded->workspace));
   return std::expected<void, std::string>{};
 }
 
@@ -300,10 +316,15 @@ std::optional<std::expected<void, std::string>> call_host_command_text(const fs:
                                                                        const fs::path& output_dir,
                                                                        std::string_view name,
                                                                        std::string& out) {
-  if (name != "loadWorkspace") return std::nullopt;
-  // Loading reads nothing a save keeps.
   WorkspaceSaves none;
-  return load_workspace_text({data_dir, output_dir, none}, out);
+  return call_host_command_text(data_dir, output_dir, none, name, nullptr, out);
+}
+
+std::optional<std::expected<void, std::string>> call_host_command_text(
+    const fs::path& data_dir, const fs::path& output_dir, WorkspaceSaves& saves,
+    std::string_view name, const nlohmann::json& args, std::string& out) {
+  if (name != "loadWorkspace") return std::nullopt;
+  return load_workspace_text({data_dir, output_dir, saves}, args, out);
 }
 
 std::expected<nlohmann::json, std::string> call_host_command(const fs::path& data_dir,

@@ -24,6 +24,9 @@ namespace quorvane::api {
 // under that name. saveWorkspaceChanges {base, label, top, histories} saves the changes made to
 // the state named `base` (see workspace::apply_workspace_changes) and answers true, or false
 // with nothing written when `base` is not the state kept: the caller then saves the whole.
+// loadWorkspace {label?} with a label keeps the loaded workspace's parts under it, as a whole
+// save of that workspace would (see WorkspaceSaves::hold_loaded); the caller calls
+// saves.settle() once the answer is on its way, or the first save of changes builds them.
 std::expected<nlohmann::json, std::string> call_host_command(
     const std::filesystem::path& data_dir, const std::filesystem::path& output_dir,
     WorkspaceSaves& saves, std::string_view name, const nlohmann::json& args);
@@ -38,6 +41,11 @@ std::expected<nlohmann::json, std::string> call_host_command(
 // whose tree would cost more than reading the file). On an error the text is the value path's
 // and `out` is as it was; none, with `out` as it was, for any other command, which the value
 // path answers.
+std::optional<std::expected<void, std::string>> call_host_command_text(
+    const std::filesystem::path& data_dir, const std::filesystem::path& output_dir,
+    WorkspaceSaves& saves, std::string_view name, const nlohmann::json& args, std::string& out);
+
+// The same with no arguments and nothing kept.
 std::optional<std::expected<void, std::string>> call_host_command_text(
     const std::filesystem::path& data_dir, const std::filesystem::path& output_dir,
     std::string_view name, std::string& out);

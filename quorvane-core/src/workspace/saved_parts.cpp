@@ -275,11 +275,8 @@ std::expected<void, std::string> SavedWorkspace::save_whole(const std::filesyste
   std::lock_guard lock(mutex_);
   if (label.empty()) {
     auto saved = save_workspace(data_dir, workspace, bounds);
-    if (saved) {
-      // The file no longer holds the state kept, so no change may build on it.
-      label_.clear();
-      parts_ = {};
-    }
+    // The file no longer holds the state kept, so no change may build on it.
+    if (saved) forget();
     return saved;
   }
   WorkspaceParts parts = workspace_parts(workspace);
@@ -288,6 +285,7 @@ std::expected<void, std::string> SavedWorkspace::save_whole(const std::filesyste
   }
   label_ = label;
   parts_ = std::move(parts);
+  loaded_.reset();
   return {};
 }
 
@@ -298,6 +296,7 @@ std::expected<bool, std::string> SavedWorkspace::save_changes(const std::filesys
                                                               const WorkspaceBounds& bounds) {
   std::lock_guard lock(mutex_);
   if (label_.empty() || base != label_) return false;
+  build_loaded();
   auto parts = apply_workspace_changes(parts_, changes, bounds);
   if (!parts) return std::unexpected(std::move(parts.error()));
   if (auto saved = save_workspace_text(data_dir, workspace_parts_text(*parts), bounds); !saved) {
@@ -308,6 +307,30 @@ std::expected<bool, std::string> SavedWorkspace::save_changes(const std::filesys
   label_ = label;
   parts_ = std::move(*parts);
   return true;
+}
+
+void SavedWorkspace::hold_loaded(std::string_view label, Workspace workspace) {
+  std::lock_guard lock(mutex_);
+  label_ = label;
+  parts_ = {};
+  loaded_ = std::move(workspace);
+}
+
+void SavedWorkspace::settle() {
+  std::lock_guard lock(mutex_);
+  build_loaded();
+}
+
+void SavedWorkspace::forget() {
+  label_.clear();
+  parts_ = {};
+  loaded_.reset();
+}
+
+void SavedWorkspace::build_loaded() {
+  if (!loaded_) return;
+  parts_ = workspace_parts(*loaded_);
+  loaded_.reset();
 }
 
 }  // namespace quorvane::workspace

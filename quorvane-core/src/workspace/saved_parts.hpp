@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,20 +82,33 @@ class SavedWorkspace {
                                                 const Json& changes,
                                                 const WorkspaceBounds& bounds = {});
 
+  // Holds the workspace just loaded under `label` (not empty), as save_whole would hold it,
+  // without writing anything: the file on disk may be laid out otherwise or have been repaired,
+  // and the first save of changes writes it whole from these parts, as a whole save would. The
+  // parts are built by settle, or by a save of changes that comes before it.
+  void hold_loaded(std::string_view label, Workspace workspace);
+
+  // Builds the parts of the workspace held by hold_loaded, when that is still to be done: the
+  // loading answers first, and the work follows it on the same thread.
+  void settle();
+
   // Runs `write` (which replaces the workspace file some other way) with saves held off, and
   // holds nothing afterwards.
   template <class Write>
   auto replace(Write&& write) {
     std::lock_guard lock(mutex_);
-    label_.clear();
-    parts_ = {};
+    forget();
     return write();
   }
 
  private:
+  void forget();
+  void build_loaded();
+
   std::mutex mutex_;
   std::string label_;  // empty: no state is held
   WorkspaceParts parts_;
+  std::optional<Workspace> loaded_;  // whose parts parts_ stands for, until they are built
 };
 
 }  // namespace quorvane::workspace

@@ -1,5 +1,6 @@
 #include "workspace/saved_parts.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -295,6 +296,101 @@ TEST_F(SavedParts, HostCommandsSpeakTheProtocol) {
   ASSERT_TRUE(run("saveWorkspace", {{"workspace", workspace_to_value(next)}}).has_value());
   EXPECT_EQ(run("saveWorkspaceChanges", with(changes, "d", "e")).value(), Json(false));
   EXPECT_EQ(read(file_), workspace_to_pretty_json(next));
+}
+
+// Loading with a label holds what a whole save of the loaded workspace would hold: the first
+// save of changes then writes the bytes of a whole save, whatever the file looked like before,
+// whether the parts were built after the answer or by that save itself.
+TEST_F(SavedParts, ChangesAfterALabelledLoadWriteWhatAWholeSaveWrites) {
+  const fs::path output = folder_.path() / "out";
+  const Json base_value = workspace_to_value(base_);
+  const std::pair<std::string_view, std::string> files[] = {
+      {"as saves write it", workspace_to_pretty_json(base_)},
+      {"on one line, keys in byte order", base_value.dump()},
+      {"indented by four", base_value.dump(4)},
+      {"damaged", "{\"format\": 1, \"histories\": ["},
+  };
+  bool settled = false;
+  for (const auto& [layout, text] : files) {
+    for (const std::size_t edit : {0, 1, 14, 16}) {
+      settled = !settled;
+      SCOPED_TRACE(fmt::format("{}, {}, {}", layout, kEdits[edit].name,
+                               settled ? "settled" : "built by the save"));
+      fs::remove_all(data_);
+      fs::create_directories(data_);
+      { std::ofstream(file_, std::ios::binary) << text; }
+      api::WorkspaceSaves saves;
+      std::string out;
+      auto answered = api::call_host_command_text(data_, output, saves, "loadWorkspace",
+                                                  Json{{"label", "L"}}, out);
+      ASSERT_TRUE(answered && *answered);
+      const Json answer = Json::parse(out);
+      EXPECT_EQ(answer["warning"].is_string(), layout == "damaged");
+      auto loaded = workspace_from_value(answer["workspace"]);
+      ASSERT_TRUE(loaded.has_value()) << loaded.error();
+      if (settled) saves.settle();
+
+      Workspace next = *loaded;
+      kEdits[edit].apply(next);
+      Json changes = changes_between(*loaded, next);
+      changes["base"] = "L";
+      changes["label"] = "M";
+      auto written = api::call_host_command(data_, output, saves, "saveWorkspaceChanges", changes);
+      ASSERT_TRUE(written.has_value()) << written.error();
+      EXPECT_EQ(*written, Json(true));
+      EXPECT_EQ(read(file_), workspace_to_pretty_json(next));
+
+      Workspace then = next;
+      then.settings.statement_start = 7;
+      ASSERT_TRUE(saves.save_changes(data_, "M", "N", changes_between(next, then)).value());
+      EXPECT_EQ(read(file_), workspace_to_pretty_json(then));
+    }
+  }
+}
+
+// A load with a label replaces whatever state was held; one without leaves it; a whole save
+// afterwards makes the loaded label stale. The value path, taken when the text path cannot write
+// the workspace, reads the label the same way and holds nothing.
+TEST_F(SavedParts, LoadedLabelAndStaleOnes) {
+  api::WorkspaceSaves saves;
+  const fs::path output = folder_.path() / "out";
+  auto load = [&](Json args) -> std::expected<void, std::string> {
+    std::string out;
+    auto answered = api::call_host_command_text(data_, output, saves, "loadWorkspace", args, out);
+    if (!answered) return std::unexpected(std::string("not answered as text"));
+    return *answered;
+  };
+  Workspace next = base_;
+  kEdits[1].apply(next);
+  Json changes = changes_between(base_, next);
+  auto on = [&](std::string base, std::string label) {
+    Json with = changes;
+    with["base"] = std::move(base);
+    with["label"] = std::move(label);
+    return api::call_host_command(data_, output, saves, "saveWorkspaceChanges", with).value();
+  };
+  ASSERT_TRUE(saves.save_whole(data_, base_, "a").has_value());
+  const std::string before = read(file_);
+
+  const std::string too_long(129, 'x');
+  EXPECT_EQ(load({{"label", too_long}}).error(), "argument \"label\" is longer than 128 bytes");
+  EXPECT_EQ(api::call_host_command(data_, output, saves, "loadWorkspace", {{"label", too_long}})
+                .error(),
+            "argument \"label\" is longer than 128 bytes");
+  ASSERT_TRUE(load({{"label", "L"}}).has_value());
+  EXPECT_EQ(on("a", "b"), Json(false));
+  EXPECT_EQ(read(file_), before);
+  ASSERT_TRUE(load(nullptr).has_value());
+  ASSERT_TRUE(load({{"label", 5}}).has_value());
+  ASSERT_TRUE(api::call_host_command(data_, output, saves, "loadWorkspace", {{"label", "V"}}));
+  EXPECT_EQ(on("V", "b"), Json(false));
+  EXPECT_EQ(on("L", "b"), Json(true));
+  EXPECT_EQ(read(file_), workspace_to_pretty_json(next));
+
+  ASSERT_TRUE(load({{"label", "L2"}}).has_value());
+  ASSERT_TRUE(saves.save_whole(data_, base_, "c").has_value());
+  EXPECT_EQ(on("L2", "d"), Json(false));
+  EXPECT_EQ(read(file_), workspace_to_pretty_json(base_));
 }
 
 }  // namespace
