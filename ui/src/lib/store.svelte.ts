@@ -103,7 +103,10 @@ export class UiStore {
       this.saver.touched(() => this.savedForm());
     },
   );
-  /** The name under which the shell keeps the last saved workspace's parts; none until it does. */
+  /**
+   * The name under which the shell keeps the parts of the workspace last loaded or saved; none
+   * when it keeps none of this page's.
+   */
   private shellLabel: string | undefined;
 
   private savedForm(): SavedForm {
@@ -112,8 +115,8 @@ export class UiStore {
 
   /**
    * Writes `next` to disk: only what changed since `saved` when the shell still keeps `saved`,
-   * else the whole workspace (after loading, a reset, or another window's save; the shell then
-   * refuses the changes). A failed write leaves the shell's copy as it was, so the next save
+   * else the whole workspace (a change made before the loaded parts were known, after a reset,
+   * or after another window's save or load; the shell then refuses the changes). A failed write leaves the shell's copy as it was, so the next save
    * again sends everything since `saved`.
    */
   private async save(next: SavedForm, saved: SavedForm): Promise<void> {
@@ -136,17 +139,22 @@ export class UiStore {
   /** Counts the changes of the workspace; pages whose requests carry it follow this. */
   revision = $state(0);
 
-  /** Start-up: the standard's tables, the saved workspace and the folders, all asked at once. */
+  /**
+   * Start-up: the standard's tables, the saved workspace and the folders, all asked at once. The
+   * shell keeps the loaded workspace's parts under a label of this page's, so that the first save
+   * may carry only what changed.
+   */
   async init(): Promise<void> {
     let spec: Spec;
     let loaded: LoadAnswer;
     let loadedText: string;
     let info: AppInfo;
+    const label = saveLabel();
     try {
       let answer: { value: LoadAnswer; text: string };
       [spec, answer, info] = await Promise.all([
         callEngine<Spec>('spec'),
-        callHostWithText<LoadAnswer>('loadWorkspace'),
+        callHostWithText<LoadAnswer>('loadWorkspace', { label }),
         fetchAppInfo(),
       ]);
       loaded = answer.value;
@@ -165,6 +173,7 @@ export class UiStore {
     this.warning = [this.warning, loaded.warning].filter(Boolean).join(' ') || undefined;
     this.info = info;
     this.saver.reset(workspaceTextOf(loadedText) ?? stringifyJson(loaded.workspace));
+    this.shellLabel = label;
     this.selectFirst();
     this.ready = true;
     this.watchWorkspace();
@@ -186,7 +195,7 @@ export class UiStore {
     await this.saver.idle();
     this.ws = holdWorkspaceDays(ws);
     this.selectFirst();
-    if (this.tracker.running) this.tracker.warm();
+    if (this.tracker.running) void this.tracker.warm();
   }
 
   /**
@@ -209,12 +218,23 @@ export class UiStore {
     }
     this.ws = holdWorkspaceDays(sample as Workspace);
     this.selectFirst();
-    if (this.tracker.running) this.tracker.warm();
+    if (this.tracker.running) void this.tracker.warm();
   }
 
+  /**
+   * Starts the change tracking. Its parts of the loaded workspace are the saved form the shell
+   * keeps, but making them serialises every day: that is left to the tracking's warming in the
+   * background, and the parts become the saved form once it is done, if nothing changed before.
+   * A change made sooner is compared with the loaded text and saved whole.
+   */
   private watchWorkspace(): void {
     this.tracker.start();
-    this.tracker.warm();
+    const revision = this.revision;
+    void this.tracker.warm().then((warmed) => {
+      if (!warmed || this.revision !== revision || this.saver.pending) return;
+      const parts = this.tracker.parts();
+      if (parts !== undefined) this.saver.reset(parts);
+    });
   }
 
   /** Stops the automatic save (tests, and a page being torn down). */

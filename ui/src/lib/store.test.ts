@@ -1,6 +1,7 @@
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport } from './bridge';
+import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
 import { stringifyJson } from './json';
 import { UiStore, workspaceTextOf } from './store.svelte';
 import { isHeld } from './tracking.svelte';
@@ -58,6 +59,9 @@ function standardShell(overrides: Partial<Record<string, () => unknown>> = {}, s
       case 'saveWorkspace':
         saves.push(payload.args);
         return null;
+      case 'saveWorkspaceChanges':
+        saves.push(payload.args);
+        return true;
     }
     throw `unknown ${cmd}`;
   });
@@ -124,9 +128,9 @@ describe('UiStore automatic saving', () => {
     setTransport(undefined);
   });
 
-  it('loading saves nothing; a change saves the whole workspace 400 ms later', async () => {
+  it('loading saves nothing; a change saves 400 ms later, on the state loaded', async () => {
     const saves: string[] = [];
-    standardShell({}, saves);
+    const calls = standardShell({}, saves);
     const store = new UiStore();
     await store.init();
     flushSync();
@@ -139,7 +143,9 @@ describe('UiStore automatic saving', () => {
     expect(saves).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     expect(saves).toHaveLength(1);
-    expect(JSON.parse(saves[0]).workspace.settings.seed).toBe(99);
+    const loadLabel = JSON.parse(calls.find((call) => call.payload.cmd === '"loadWorkspace"')!.payload.args).label;
+    expect(loadLabel).toMatch(/^[0-9a-f]{32}$/);
+    expect(JSON.parse(saves[0])).toMatchObject({ base: loadLabel, top: { settings: { seed: 99 } }, histories: [0, 1] });
     store.dispose();
   });
 
@@ -350,7 +356,7 @@ describe('UiStore saves what changed', () => {
     flushSync();
   }
 
-  it('sends the whole workspace first, then only the changed day on the state the shell keeps', async () => {
+  it('sends the whole workspace on a change made before the loaded parts are known, then only the changed day', async () => {
     const { store, sent } = await started();
     store.ws.settings.seed = 99;
     flushSync();
@@ -430,6 +436,62 @@ describe('UiStore saves what changed', () => {
     ]);
     store.dispose();
   });
+});
+
+// The page against the engine itself: the first save after start-up carries the changed day
+// alone, on the label the page loaded with, and leaves on disk what a whole save leaves.
+describe.skipIf(engineDriverPath() === undefined)('UiStore first save after start-up, with the engine', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    setTransport(undefined);
+  });
+
+  it('sends the changes on the loaded state, and the engine writes what a whole save writes', async () => {
+    // The engine's sample, its output folder (which follows the data folder of each run) fixed.
+    const [sample] = runEngineLines(['{"host":"loadWorkspace","args":null}']);
+    const fixed = JSON.parse(workspaceTextOf(sample)!) as Workspace;
+    fixed.settings.outputFolder = '/o';
+    const saved = `{"host":"saveWorkspace","args":{"workspace":${stringifyJson(fixed)}}}`;
+    const [, loadAnswer] = runEngineLines([saved, '{"host":"loadWorkspace","args":null}']);
+    const sent: Array<{ cmd: string; args: string }> = [];
+    setTransport(async (command, payload) => {
+      const cmd = payload.cmd ? JSON.parse(payload.cmd) : command;
+      if (cmd !== 'spec' && cmd !== 'app_info') sent.push({ cmd, args: payload.args });
+      if (cmd === 'loadWorkspace') return loadAnswer;
+      if (cmd === 'saveWorkspaceChanges') return '{"ok":true}';
+      return stringifyJson({ ok: cmd === 'app_info' ? { dataDir: '/d', outputDir: '/o', version: '0.1.0' } : { tags: [], messageTypes: [] } });
+    });
+    const store = new UiStore();
+    await store.init();
+    flushSync();
+    // The tracking works out the loaded parts in the background, in timer slices.
+    await vi.advanceTimersByTimeAsync(0);
+    const history = store.ws.histories[0];
+    const day = history.days[1];
+    (day.transactions[0].fields as Record<string, unknown>)['20_Component1'] = { text: 'CHANGED' };
+    store.daysChanged(history, day);
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(sent.map((s) => s.cmd)).toEqual(['loadWorkspace', 'saveWorkspaceChanges']);
+    const [load, changes] = sent.map((s) => JSON.parse(s.args));
+    const others = store.ws.histories.slice(1).map((_, i) => i + 1);
+    expect(changes).toMatchObject({ base: load.label, top: 0, histories: [{ history: 0, days: [0, { date: day.date }] }, ...others] });
+
+    const answers = runEngineLines([
+      saved,
+      `{"host":"loadWorkspace","args":${sent[0].args}}`,
+      `{"host":"saveWorkspaceChanges","args":${sent[1].args}}`,
+      '{"host":"loadWorkspace","args":null}',
+      `{"host":"saveWorkspace","args":{"workspace":${store.workspaceArg().text}}}`,
+      '{"host":"loadWorkspace","args":null}',
+    ]);
+    expect(workspaceTextOf(answers[1])).toBe(workspaceTextOf(loadAnswer));
+    expect(answers[2]).toBe('{"ok":true}');
+    expect(answers[3]).toContain('{"text":"CHANGED"}');
+    expect(answers[3]).toBe(answers[5]);
+    store.dispose();
+  }, 60_000);
 });
 
 describe('UiStore lookups', () => {

@@ -246,27 +246,30 @@ export class WorkspaceTracker {
   /**
    * Works out the texts of the days in the background, a few milliseconds at a time, so that
    * the first request that carries a large history, or the first save, does not serialise it
-   * all at once. Stops when every text is there or the tracking stops.
+   * all at once. Stops when every text is there (resolving true) or the tracking stops (false).
    */
-  warm(sliceMs = 8, schedule: (next: () => void) => void = (next) => setTimeout(next, 0)): void {
-    const step = () => {
-      if (!this.running) return;
-      const until = performance.now() + sliceMs;
-      for (const slot of this.histories) {
-        if (typeof slot === 'string') continue;
-        const texts = this.book(slot.days).texts;
-        for (const day of slot.days) {
-          if (day !== null && typeof day === 'object' && !texts.has(day)) {
-            this.dayText(texts, day);
-            if (performance.now() > until) {
-              schedule(step);
-              return;
+  warm(sliceMs = 8, schedule: (next: () => void) => void = (next) => setTimeout(next, 0)): Promise<boolean> {
+    return new Promise((resolve) => {
+      const step = () => {
+        if (!this.running) return resolve(false);
+        const until = performance.now() + sliceMs;
+        for (const slot of this.histories) {
+          if (typeof slot === 'string') continue;
+          const texts = this.book(slot.days).texts;
+          for (const day of slot.days) {
+            if (day !== null && typeof day === 'object' && !texts.has(day)) {
+              this.dayText(texts, day);
+              if (performance.now() > until) {
+                schedule(step);
+                return;
+              }
             }
           }
         }
-      }
-    };
-    schedule(step);
+        resolve(true);
+      };
+      schedule(step);
+    });
   }
 
   /**
