@@ -96,7 +96,7 @@ describe('start-up', () => {
 });
 
 describe('automatic saving', () => {
-  it('saves a change about 400 ms later, through the host', async () => {
+  it('saves a change about 400 ms later, through the host, as the change alone on the state loaded', async () => {
     // The pause runs on Playwright's clock, paused once the interface has started.
     const session = await openInterface({ beforeLoad: (page) => page.clock.install() });
     try {
@@ -107,14 +107,17 @@ describe('automatic saving', () => {
         window.__quorvaneTest.store.ws.settings.seed = 777;
       });
       await page.clock.runFor(399);
-      assert.equal(await sentCount(page, 'saveWorkspace'), 0, 'not saved before the pause has passed');
+      assert.equal(await sentCount(page, 'saveWorkspaceChanges'), 0, 'not saved before the pause has passed');
       await page.clock.runFor(1_000);
-      assert.equal(await sentCount(page, 'saveWorkspace'), 1);
+      assert.equal(await sentCount(page, 'saveWorkspaceChanges'), 1);
       const saved = await savedWhen(folder, () => true);
       await shellIdle(page);
       assert.equal(saved.settings.seed, 777);
       assert.ok(!existsSync(join(folder, 'workspace.json.tmp')));
-      assert.equal(server.log.filter((entry) => entry.cmd === 'saveWorkspace').length, 1);
+      assert.deepEqual(
+        server.log.filter((entry) => entry.cmd?.startsWith('saveWorkspace')).map((entry) => entry.cmd),
+        ['saveWorkspaceChanges'],
+      );
       assert.equal(await page.getByTestId('status').textContent(), 'Ready');
     } finally {
       // The clock belongs to the browser context every test shares: let it run again.
@@ -138,9 +141,9 @@ describe('automatic saving', () => {
         window.__quorvaneTest.store.ws.settings.seed = seed;
       }, before);
       await page.clock.runFor(2_000);
-      assert.equal(await sentCount(page, 'saveWorkspace'), 0);
+      assert.equal(await sentCount(page, 'saveWorkspace') + (await sentCount(page, 'saveWorkspaceChanges')), 0);
       assert.ok(!existsSync(join(folder, 'workspace.json')));
-      assert.equal(server.log.filter((entry) => entry.cmd === 'saveWorkspace').length, 0);
+      assert.equal(server.log.filter((entry) => entry.cmd?.startsWith('saveWorkspace')).length, 0);
     } finally {
       // The clock belongs to the browser context every test shares: let it run again.
       await session.page.clock.resume();

@@ -1,11 +1,11 @@
-// Saves that carry only what changed, in the real window: after the first save the window sends
-// the shell the changed parts alone, and the file on disk must still be, byte for byte, what a
-// save of the whole workspace writes (the engine driver's whole save of the same workspace is
-// the measure). A save that fails (a folder stands where workspace.json goes, which stops root
+// Saves that carry only what changed, in the real window: from the first save after start-up
+// the window sends the shell the changed parts alone, and the file on disk must still be, byte
+// for byte, what a save of the whole workspace writes (the engine driver's whole save of the
+// same workspace is the measure), even when the file loaded was laid out otherwise. A save that fails (a folder stands where workspace.json goes, which stops root
 // too) is shown, and once the disk is put right the next save writes every change since.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { Keys, build, until, useWindow } from './window.mjs';
@@ -46,14 +46,18 @@ const dialog = (name) => ({ role: 'dialog', name });
 
 describe('saves of what changed in the real window', () => {
   it('writes the bytes of a whole save, and after a failed save writes every change since', async () => {
-    const app = await harness.open();
+    // The sample on one line, as no save writes it.
+    const dataDir = mkdtempSync(join(harness.scratch, 'data-'));
+    const loaded = JSON.parse(driver(dataDir, '{"host":"loadWorkspace","args":null}'));
+    writeFileSync(join(dataDir, 'workspace.json'), JSON.stringify(loaded.ok.workspace));
+    const app = await harness.open({ dataDir });
     try {
       assert.equal(app.screen, 'app', app.log.join(''));
-      // The first save after start-up goes whole; the ones after it carry their parts.
       await app.showPage('Settings');
       await app.fillIn('spinbutton', 'Value seed:', null, '111');
       await app.keys(Keys.tab);
       await app.savedWorkspace((ws) => ws.settings.seed === 111, 'the seed 111 on disk');
+      assertWholeSaveBytes(app);
 
       await app.showPage('Account Histories');
       await app.find('heading', { re: '^(Editing Account History for|Account Histories)$' });
