@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "engine_driver.hpp"
 #include "folders.hpp"
@@ -167,6 +168,7 @@ int main(int, char** argv) {
   // Kept for the whole session, so that a page talking to the driver saves what changed, as it
   // does through the shell.
   const auto saves = std::make_shared<quorvane::api::WorkspaceSaves>();
+  std::jthread settling;
   LineReader input;
   std::string answer;
   std::string_view line;
@@ -180,11 +182,17 @@ int main(int, char** argv) {
     quorvane::app::answer_driver_line(line, folders, saves, answer);
     answer += '\n';
     if (!write_all(answer)) return 1;
-    // A workspace loaded under a label has its parts built now that its answer has gone; should
-    // that fail, the first save of changes builds them.
-    try {
-      saves->settle();
-    } catch (...) {
+    // A workspace loaded under a label has its parts built now that its answer has gone, beside
+    // the next requests as the shell builds them on its worker: a save that comes first waits
+    // for them, and should the building fail, that save builds them itself.
+    if (saves->settle_due()) {
+      if (settling.joinable()) settling.join();
+      settling = std::jthread([saves] {
+        try {
+          saves->settle();
+        } catch (...) {
+        }
+      });
     }
   }
   return 0;

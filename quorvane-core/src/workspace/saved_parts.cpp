@@ -321,6 +321,11 @@ void SavedWorkspace::settle() {
   build_loaded();
 }
 
+bool SavedWorkspace::settle_due() {
+  std::lock_guard lock(mutex_);
+  return loaded_.has_value();
+}
+
 void SavedWorkspace::forget() {
   label_.clear();
   parts_ = {};

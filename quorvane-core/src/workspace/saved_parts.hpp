@@ -92,6 +92,9 @@ class SavedWorkspace {
   // loading answers first, and the work follows it on the same thread.
   void settle();
 
+  // Whether settle has work to do.
+  bool settle_due();
+
   // Runs `write` (which replaces the workspace file some other way) with saves held off, and
   // holds nothing afterwards.
   template <class Write>
