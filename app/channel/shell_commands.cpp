@@ -182,37 +182,52 @@ void settle_saves(const AppState& state) {
 
 namespace {
 
-ShellAnswer run_host_command(const AppState& state, const std::string& cmd,
-                             const nlohmann::json& args) {
+ShellAnswer run_host_command(const AppState& state, api::WorkspaceSaves& saves,
+                             const std::string& cmd, const nlohmann::json& args) {
   return guarded([&] {
     std::string out;
-    if (auto answered = api::call_host_command_text(state.data_dir, state.output_dir,
-                                                    *state.saves, cmd, args, out)) {
+    if (auto answered = api::call_host_command_text(state.data_dir, state.output_dir, saves, cmd,
+                                                    args, out)) {
       if (!*answered) return ShellAnswer{false, std::move(answered->error())};
       return ShellAnswer{true, std::move(out)};
     }
     return answer_of(
-        api::call_host_command(state.data_dir, state.output_dir, *state.saves, cmd, args));
+        api::call_host_command(state.data_dir, state.output_dir, saves, cmd, args));
   });
 }
+
+// The label under which the read ahead holds what it read, until a load takes it.
+constexpr char kPreloadLabel[] = "preload";
 
 }  // namespace
 
 ShellAnswer host_command(const AppState& state, const std::string& cmd,
                          const nlohmann::json& args) {
   if (cmd == "loadWorkspace") {
-    if (auto preloaded = state.preload->take()) return ShellAnswer{true, std::move(*preloaded)};
+    // A label the command would refuse leaves the read ahead to a later load.
+    const auto label = api::load_workspace_label(args);
+    if (label) {
+      if (auto preloaded = state.preload->take()) {
+        if (!label->empty() && preloaded->workspace) {
+          state.saves->hold_loaded(*label, std::move(*preloaded->workspace));
+        }
+        return ShellAnswer{true, std::move(preloaded->text)};
+      }
+    }
   }
-  return run_host_command(state, cmd, args);
+  return run_host_command(state, *state.saves, cmd, args);
 }
 
 void start_workspace_preload(const AppState& state, WorkerPool& pool) {
   state.preload->begin(state.data_dir / workspace::kWorkspaceFileName);
   pool.submit([state] {
-    state.preload->run([&state]() -> std::optional<std::string> {
-      ShellAnswer answer = run_host_command(state, "loadWorkspace", nullptr);
+    state.preload->run([&state]() -> std::optional<Preloaded> {
+      // Held apart from the saves: the window's own saves know nothing of it until it is taken.
+      api::WorkspaceSaves held;
+      ShellAnswer answer =
+          run_host_command(state, held, "loadWorkspace", {{"label", kPreloadLabel}});
       if (!answer.ok) return std::nullopt;
-      return std::move(answer.text);
+      return Preloaded{std::move(answer.text), held.take_loaded()};
     });
   });
 }

@@ -30,14 +30,14 @@ void WorkspacePreload::begin(std::filesystem::path file) {
   file_ = std::move(file);
 }
 
-void WorkspacePreload::run(const std::function<std::optional<std::string>()>& read) {
+void WorkspacePreload::run(const std::function<std::optional<Preloaded>()>& read) {
   std::filesystem::path file;
   {
     std::lock_guard lock(mutex_);
     file = file_;
   }
   const FileIdentity identity = file_identity(file);
-  std::optional<std::string> answer;
+  std::optional<Preloaded> answer;
   try {
     answer = read();
   } catch (...) {
@@ -52,12 +52,12 @@ void WorkspacePreload::run(const std::function<std::optional<std::string>()>& re
   done_.notify_all();
 }
 
-std::optional<std::string> WorkspacePreload::take() {
+std::optional<Preloaded> WorkspacePreload::take() {
   std::unique_lock lock(mutex_);
   if (!begun_ || taken_) return std::nullopt;
   taken_ = true;
   done_.wait(lock, [this] { return finished_; });
-  std::optional<std::string> answer = std::move(answer_);
+  std::optional<Preloaded> answer = std::move(answer_);
   answer_.reset();
   if (!answer || !(file_identity(file_) == identity_)) return std::nullopt;
   return answer;

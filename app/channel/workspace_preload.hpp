@@ -2,7 +2,8 @@
 // it runs, and reading a large one takes the host most of a second; started when the window is,
 // the read runs while the web process starts and loads the page. The page's first loadWorkspace
 // takes what was read, provided workspace.json is still the very file that was read; any other
-// load reads the file again.
+// load reads the file again. The workspace read is kept beside the answer's text, so that a load
+// under a label can hold it for the saves as a load of its own would.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "workspace/model.hpp"
 
 namespace quorvane::app {
 
@@ -30,18 +33,25 @@ struct FileIdentity {
 
 FileIdentity file_identity(const std::filesystem::path& path);
 
+// What a read ahead answers: the load's text and, where the text was written from it, the
+// workspace read.
+struct Preloaded {
+  std::string text;
+  std::optional<workspace::Workspace> workspace;
+};
+
 class WorkspacePreload {
  public:
   // Notes that a read of `file` is under way, to be run by run. Called once, before any take.
   void begin(std::filesystem::path file);
 
-  // Runs the read begun with begin: `read` answers the load's text, or none when it failed. The
+  // Runs the read begun with begin: `read` answers what was read, or none when it failed. The
   // identity of the file is taken before it is read.
-  void run(const std::function<std::optional<std::string>()>& read);
+  void run(const std::function<std::optional<Preloaded>()>& read);
 
-  // The answer's text read ahead, once: waits for the read to end. None when no read was begun,
-  // it was taken already, it failed, or workspace.json has changed since it was read.
-  std::optional<std::string> take();
+  // What was read ahead, once: waits for the read to end. None when no read was begun, it was
+  // taken already, it failed, or workspace.json has changed since it was read.
+  std::optional<Preloaded> take();
 
  private:
   std::mutex mutex_;
@@ -51,7 +61,7 @@ class WorkspacePreload {
   bool taken_ = false;
   std::filesystem::path file_;
   FileIdentity identity_;
-  std::optional<std::string> answer_;
+  std::optional<Preloaded> answer_;
 };
 
 }  // namespace quorvane::app

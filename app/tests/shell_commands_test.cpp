@@ -419,5 +419,32 @@ TEST_F(ShellCommands, TheFirstLoadTakesTheReadAheadOnlyWhileTheFileIsUnchanged) 
   }
 }
 
+// The page's first load, answered from the read ahead, keeps the workspace under the page's
+// label as a load of its own would: the first save may carry no part at all.
+TEST_F(ShellCommands, ALoadFromTheReadAheadKeepsItsLabel) {
+  ASSERT_TRUE(host_command(state_, "saveWorkspace",
+                           {{"workspace", json::parse(host_command(state_, "loadWorkspace",
+                                                                   nullptr).text)["workspace"]}})
+                  .ok);
+  AppState state{data_, data_ / "out"};
+  {
+    WorkerPool pool(2);
+    start_workspace_preload(state, pool);
+    ASSERT_TRUE(pool.finish(std::chrono::seconds(20)));
+  }
+  const ShellAnswer loaded = host_command(state, "loadWorkspace", {{"label", "L"}});
+  ASSERT_TRUE(loaded.ok) << loaded.text;
+  settle_saves(state);
+  json histories = json::array();
+  const auto workspace = json::parse(loaded.text)["workspace"];
+  for (std::size_t i = 0; i < workspace["histories"].size(); ++i) histories.push_back(i);
+  const ShellAnswer changes = host_command(
+      state, "saveWorkspaceChanges",
+      {{"base", "L"}, {"label", "M"}, {"top", 0}, {"histories", histories}});
+  ASSERT_TRUE(changes.ok) << changes.text;
+  EXPECT_EQ(changes.text, "true");
+  EXPECT_EQ(json::parse(std::ifstream(data_ / "workspace.json")), workspace);
+}
+
 }  // namespace
 }  // namespace quorvane::app

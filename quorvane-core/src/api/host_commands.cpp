@@ -312,6 +312,12 @@ std::optional<std::expected<void, std::string>> load_workspace_text(const HostFo
 
 }  // namespace
 
+std::expected<std::string, std::string> load_workspace_label(const nlohmann::json& args) {
+  auto read = read_arguments<LoadArgs, kLoadArgs>(args);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return std::move(read->label);
+}
+
 std::optional<std::expected<void, std::string>> call_host_command_text(const fs::path& data_dir,
                                                                        const fs::path& output_dir,
                                                                        std::string_view name,

@@ -50,4 +50,8 @@ std::optional<std::expected<void, std::string>> call_host_command_text(
     const std::filesystem::path& data_dir, const std::filesystem::path& output_dir,
     std::string_view name, std::string& out);
 
+// The label of loadWorkspace's arguments as the command reads it (empty when none is given), or
+// the command's error for it.
+std::expected<std::string, std::string> load_workspace_label(const nlohmann::json& args);
+
 }  // namespace quorvane::api

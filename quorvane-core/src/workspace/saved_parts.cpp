@@ -326,6 +326,13 @@ bool SavedWorkspace::settle_due() {
   return loaded_.has_value();
 }
 
+std::optional<Workspace> SavedWorkspace::take_loaded() {
+  std::lock_guard lock(mutex_);
+  std::optional<Workspace> loaded = std::move(loaded_);
+  forget();
+  return loaded;
+}
+
 void SavedWorkspace::forget() {
   label_.clear();
   parts_ = {};

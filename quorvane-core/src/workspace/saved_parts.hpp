@@ -95,6 +95,10 @@ class SavedWorkspace {
   // Whether settle has work to do.
   bool settle_due();
 
+  // The workspace held by hold_loaded whose parts are still to be built, handed over: nothing
+  // is held afterwards. None when there is none.
+  std::optional<Workspace> take_loaded();
+
   // Runs `write` (which replaces the workspace file some other way) with saves held off, and
   // holds nothing afterwards.
   template <class Write>
