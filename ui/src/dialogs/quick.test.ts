@@ -273,6 +273,7 @@ describe('quick statement', () => {
     });
     expect(statementResult(form({ mt: 'MT942' }), rows, shape({ mt: 'MT942' }, 0), undefined)).toEqual({ mt: 'MT942', template: 's940', items: [], initial: false });
     expect(reportedTitle(rows, ['3', '0', '7'], '-100.10')).toBe('Reported entries (2), net -100.10');
+    expect(reportedTitle(rows, [], '0')).toBe('Reported entries (0), net 0');
   });
 });
 

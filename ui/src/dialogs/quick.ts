@@ -203,13 +203,16 @@ export function sumDecimals(amounts: readonly { text: string; negative: boolean 
   return (negative ? '-' : '') + whole + (scale > 0 ? '.' + fraction : '');
 }
 
+/** The listed entries that are ticked, in the table's order. */
+function tickedRows(rows: readonly ConfirmationRow[], ticked: ReadonlySet<string>): ConfirmationRow[] {
+  // A new statement opens with nothing ticked: no need to look through every confirmation then.
+  if (ticked.size === 0) return [];
+  return rows.filter((row) => ticked.has(String(row.id)));
+}
+
 /** The net of the ticked entries: debits negative (whatever the stored sign), credits positive. */
 export function netOf(rows: readonly ConfirmationRow[], ticked: ReadonlySet<string>): string {
-  return sumDecimals(
-    rows
-      .filter((row) => ticked.has(String(row.id)))
-      .map((row) => ({ text: row.amount.replace(/^-/, ''), negative: row.mt === 'MT900' })),
-  );
+  return sumDecimals(tickedRows(rows, ticked).map((row) => ({ text: row.amount.replace(/^-/, ''), negative: row.mt === 'MT900' })));
 }
 
 export interface StatementForm {
@@ -279,8 +282,7 @@ export function toggleTick(ticked: readonly string[], id: Integer): string[] {
 
 /** The ticked ids among the listed entries, in the table's order. */
 export function tickedItems(rows: readonly ConfirmationRow[], ticked: readonly string[]): Integer[] {
-  const wanted = new Set(ticked);
-  return rows.filter((row) => wanted.has(String(row.id))).map((row) => row.id);
+  return tickedRows(rows, new Set(ticked)).map((row) => row.id);
 }
 
 export function reportedTitle(rows: readonly ConfirmationRow[], ticked: readonly string[], net: string): string {
