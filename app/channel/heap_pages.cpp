@@ -26,11 +26,32 @@ std::optional<std::string> tunables_with_huge_pages(const char* current) {
 
 void restart_with_huge_pages(char** argv) {
 #if defined(__linux__) && defined(__GLIBC__)
-  const auto tunables = tunables_with_huge_pages(std::getenv("GLIBC_TUNABLES"));
+  // What GLIBC_TUNABLES was before the restart: "=VALUE", or "" when it was not set.
+  constexpr const char* kBefore = "QUORVANE_TUNABLES_BEFORE";
+  if (const char* before = std::getenv(kBefore)) {
+    // Started again: the allocator has read its tunables, and the programs this one starts (the
+    // web view's processes, a file manager) get the environment as it was.
+    if (before[0] == '=') {
+      setenv("GLIBC_TUNABLES", before + 1, 1);
+    } else {
+      unsetenv("GLIBC_TUNABLES");
+    }
+    unsetenv(kBefore);
+    return;
+  }
+  const char* current = std::getenv("GLIBC_TUNABLES");
+  const auto tunables = tunables_with_huge_pages(current);
   if (!tunables || argv == nullptr || argv[0] == nullptr) return;
-  if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0) return;
-  execv("/proc/self/exe", argv);
-  // Not started again: the allocator keeps its ordinary pages.
+  const std::string before = current == nullptr ? std::string() : std::string("=") + current;
+  if (setenv(kBefore, before.c_str(), 1) != 0) return;
+  if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) == 0) execv("/proc/self/exe", argv);
+  // Not started again: the allocator keeps its ordinary pages, and the environment is put back.
+  if (current == nullptr) {
+    unsetenv("GLIBC_TUNABLES");
+  } else {
+    setenv("GLIBC_TUNABLES", before.c_str() + 1, 1);
+  }
+  unsetenv(kBefore);
 #else
   (void)argv;
 #endif

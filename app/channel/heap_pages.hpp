@@ -3,7 +3,8 @@
 // their pages in one 4 KiB page at a time costs more than building them: in 2 MiB pages a
 // 10,000-entry workspace loads in about half the time. glibc asks for huge pages when its tunable
 // glibc.malloc.hugetlb is 1, and it reads its tunables only as a process starts, so a program
-// that finds it unset starts itself again with it set (same process, same arguments).
+// that finds it unset starts itself again with it set (same process, same arguments), and then
+// puts the environment back as it was for the programs it starts.
 #pragma once
 
 #include <optional>
