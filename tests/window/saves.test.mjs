@@ -1,8 +1,9 @@
 // Saves that carry only what changed, in the real window: from the first save after start-up
 // the window sends the shell the changed parts alone, and the file on disk must still be, byte
 // for byte, what a save of the whole workspace writes (the engine driver's whole save of the
-// same workspace is the measure), even when the file loaded was laid out otherwise. A save that fails (a folder stands where workspace.json goes, which stops root
-// too) is shown, and once the disk is put right the next save writes every change since.
+// same workspace is the measure), even when the file loaded was laid out otherwise. A save that
+// fails (a folder stands where workspace.json goes, which stops root too) is shown, and once the
+// disk is put right the next save writes every change since.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
@@ -58,6 +59,10 @@ describe('saves of what changed in the real window', () => {
       await app.keys(Keys.tab);
       await app.savedWorkspace((ws) => ws.settings.seed === 111, 'the seed 111 on disk');
       assertWholeSaveBytes(app);
+      // That first save carried the change alone: the whole workspace was never sent.
+      const sent = await app.exec('return window.__quorvaneTest.sentChars ?? {}');
+      assert.ok(sent['host:saveWorkspaceChanges'] > 0, JSON.stringify(sent));
+      assert.equal(sent['host:saveWorkspace'] ?? 0, 0, JSON.stringify(sent));
 
       await app.showPage('Account Histories');
       await app.find('heading', { re: '^(Editing Account History for|Account Histories)$' });

@@ -322,8 +322,9 @@ void SavedWorkspace::settle() {
 }
 
 bool SavedWorkspace::settle_due() {
-  std::lock_guard lock(mutex_);
-  return loaded_.has_value();
+  // Whoever holds the lock now is building the parts or saving, which builds them first.
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  return lock.owns_lock() && loaded_.has_value();
 }
 
 std::optional<Workspace> SavedWorkspace::take_loaded() {

@@ -92,7 +92,8 @@ class SavedWorkspace {
   // loading answers first, and the work follows it on the same thread.
   void settle();
 
-  // Whether settle has work to do.
+  // Whether settle has work to do; false, without waiting, while another thread holds the
+  // state (it is then building the parts already, or saving, which builds them first).
   bool settle_due();
 
   // The workspace held by hold_loaded whose parts are still to be built, handed over: nothing
