@@ -5,6 +5,12 @@
 // page on the main thread.
 #include "channel.hpp"
 
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,56 +23,149 @@ namespace quorvane::app {
 namespace {
 
 constexpr const char* kHandlerName = "quorvane";
+// The web process module's message that hands it a large answer (web_extension/).
+constexpr const char* kAnswerMessage = "quorvane.answer";
 
 // One request's reply channel. Answers may be produced on a worker thread; they are carried to
 // the main thread, where the page's promise is settled and the WebKit objects are released.
 struct PendingReply {
+  MainWindow* window;
   WebKitScriptMessageReply* reply;
   JSCContext* context;
 };
 
+// From this size on an answer goes to the page as a memory file through the web process's own
+// module (web_extension/), not as a script value: see there.
+constexpr std::size_t kLargeAnswer = std::size_t{1} << 20;
+
 struct Delivery {
   PendingReply* pending;
   GBytes* envelope;
+  int file = -1;  // a sealed memory file holding the envelope, for a large answer
 };
 
-// The answer's envelope as bytes that own its text. Made on the answering thread, so the main
-// thread only hands it to the page; a large value is moved into its envelope, not copied.
-GBytes* envelope_bytes(ShellAnswer answer) {
-  auto* text = new std::string(envelope_text(std::move(answer)));
-  return g_bytes_new_with_free_func(
-      text->data(), text->size(), [](gpointer owner) { delete static_cast<std::string*>(owner); },
-      text);
+// A sealed memory file holding `text`; -1 when none could be made (the answer then goes as a
+// script value).
+int answer_file(const std::string& text) {
+  const int file = memfd_create("quorvane-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (file < 0) return -1;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t step = write(file, text.data() + written, text.size() - written);
+    if (step < 0 && errno == EINTR) continue;
+    if (step <= 0) {
+      close(file);
+      return -1;
+    }
+    written += static_cast<std::size_t>(step);
+  }
+  if (fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    close(file);
+    return -1;
+  }
+  return file;
 }
 
-gboolean deliver(gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
-  // From bytes of known length: for an answer of megabytes this is several times quicker than
-  // from a C string, which is measured and decoded on its own.
-  JSCValue* value = jsc_value_new_string_from_bytes(delivery->pending->context, delivery->envelope);
+// The answer's envelope as bytes that own its text, and for a large answer its memory file. Made
+// on the answering thread, so the main thread only hands it to the page; a large value is moved
+// into its envelope, not copied.
+Delivery* delivery_of(PendingReply* pending, ShellAnswer answer) {
+  auto* text = new std::string(envelope_text(std::move(answer)));
+  const int file = text->size() >= kLargeAnswer ? answer_file(*text) : -1;
+  GBytes* envelope = g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer owner) { delete static_cast<std::string*>(owner); },
+      text);
+  return new Delivery{pending, envelope, file};
+}
+
+void release(Delivery* delivery) {
+  if (delivery->file >= 0) close(delivery->file);
   g_bytes_unref(delivery->envelope);
-  webkit_script_message_reply_return_value(delivery->pending->reply, value);
-  g_object_unref(value);
   webkit_script_message_reply_unref(delivery->pending->reply);
   g_object_unref(delivery->pending->context);
   delete delivery->pending;
   delete delivery;
+}
+
+// Settles the page's promise with the answer's text as a script value.
+void reply_with_text(Delivery* delivery) {
+  // From bytes of known length: for an answer of megabytes this is several times quicker than
+  // from a C string, which is measured and decoded on its own.
+  JSCValue* value = jsc_value_new_string_from_bytes(delivery->pending->context, delivery->envelope);
+  webkit_script_message_reply_return_value(delivery->pending->reply, value);
+  g_object_unref(value);
+  release(delivery);
+}
+
+struct HandOver {
+  Delivery* delivery;
+  double number;
+};
+
+// The web process said whether it keeps the answer under its number. If it does, the page's
+// promise is settled with the number, which the page exchanges for the text; if it does not (no
+// module, another page, any failure), the text goes as a script value after all.
+void on_handed_over(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* hand_over = static_cast<HandOver*>(data);
+  Delivery* delivery = hand_over->delivery;
+  const double number = hand_over->number;
+  delete hand_over;
+  WebKitUserMessage* answer =
+      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  bool kept = false;
+  if (answer != nullptr) {
+    GVariant* failure = webkit_user_message_get_parameters(answer);
+    kept = failure != nullptr && g_variant_is_of_type(failure, G_VARIANT_TYPE_STRING) &&
+           g_variant_get_string(failure, nullptr)[0] == '\0';
+    g_object_unref(answer);
+  }
+  g_object_unref(source);
+  if (!kept) {
+    reply_with_text(delivery);
+    return;
+  }
+  JSCValue* value = jsc_value_new_number(delivery->pending->context, number);
+  webkit_script_message_reply_return_value(delivery->pending->reply, value);
+  g_object_unref(value);
+  release(delivery);
+}
+
+gboolean deliver(gpointer data) {
+  auto* delivery = static_cast<Delivery*>(data);
+  if (delivery->file < 0) {
+    reply_with_text(delivery);
+    return G_SOURCE_REMOVE;
+  }
+  const double number = delivery->pending->window->next_answer_number();
+  GUnixFDList* files = g_unix_fd_list_new();
+  const bool attached = g_unix_fd_list_append(files, delivery->file, nullptr) >= 0;
+  if (!attached) {
+    g_object_unref(files);
+    reply_with_text(delivery);
+    return G_SOURCE_REMOVE;
+  }
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+      kAnswerMessage, g_variant_new("(d)", number), files);
+  g_object_unref(files);
+  WebKitWebView* view = delivery->pending->window->view();
+  webkit_web_view_send_message_to_page(WEBKIT_WEB_VIEW(g_object_ref(view)), message, nullptr,
+                                       on_handed_over, new HandOver{delivery, number});
   return G_SOURCE_REMOVE;
 }
 
 // Settles the page's promise exactly once, from any thread.
-Respond respond_to(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
+Respond respond_to(MainWindow& window, WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto* pending = new PendingReply{&window, webkit_script_message_reply_ref(reply),
                                    static_cast<JSCContext*>(g_object_ref(context))};
   return [pending](ShellAnswer answer) {
-    g_idle_add(deliver, new Delivery{pending, envelope_bytes(std::move(answer))});
+    g_idle_add(deliver, delivery_of(pending, std::move(answer)));
   };
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
-  Respond respond = respond_to(reply, jsc_value_get_context(value));
+  Respond respond = respond_to(*window, reply, jsc_value_get_context(value));
   constexpr const char* kForeign = "commands are accepted only from the embedded interface";
   const char* uri = webkit_web_view_get_uri(window->view());
   if (uri == nullptr || !is_embedded_url(uri) || !jsc_value_is_string(value)) {

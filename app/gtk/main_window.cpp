@@ -21,6 +21,18 @@ namespace {
 
 std::string user_folder(const gchar* base) { return std::string(base) + "/app.quorvane.desktop"; }
 
+// The web process's module (web_extension/) is built beside the program, in a folder of its own
+// that holds nothing else.
+std::string web_extension_folder() {
+  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  if (program == nullptr) return {};
+  gchar* folder = g_path_get_dirname(program);
+  std::string result = std::string(folder) + "/web-extension";
+  g_free(folder);
+  g_free(program);
+  return result;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool) {
@@ -54,6 +66,12 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
   g_object_unref(data_manager);
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_embedded_scheme(web_context, *this);
+  // Without the module every answer still reaches the page, only large ones more slowly.
+  if (const std::string modules = web_extension_folder(); !modules.empty()) {
+    webkit_web_context_set_web_extensions_directory(web_context, modules.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        web_context, g_variant_new_string(std::string(kOrigin).c_str()));
+  }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (context.automation) {

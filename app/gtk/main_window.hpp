@@ -50,6 +50,9 @@ class MainWindow {
   // The page's host request handed to a worker unparsed; false when it must be parsed here.
   bool dispatch_host_text(std::string& message, const Respond& respond);
 
+  // A new number for a large answer handed to the web process (channel.cpp); main thread only.
+  double next_answer_number() { return ++answers_handed_; }
+
   // The page's theme choice ("light" or "dark"); none follows the desktop's preference.
   void set_theme(std::optional<std::string> theme);
 
@@ -89,6 +92,7 @@ class MainWindow {
   Appearance appearance_;
   std::unique_ptr<DesktopTheme> desktop_theme_;
   WebProcessRestarts restarts_;
+  double answers_handed_ = 0;
 };
 
 }  // namespace quorvane::app

@@ -49,7 +49,9 @@ const shell = (command, payload) => {
   if (typeof window.__quorvaneShell === 'function') {
     return window.__quorvaneShell(command, Object.fromEntries(Object.entries(payload).map(([key, value]) => [key, JSON.stringify(value)])));
   }
-  return window.webkit.messageHandlers.quorvane.postMessage(JSON.stringify({ command, payload }));
+  // As the page's own bridge: a large answer comes as the number the web process keeps it under.
+  return window.webkit.messageHandlers.quorvane.postMessage(JSON.stringify({ command, payload }))
+    .then((answer) => (typeof answer === 'number' ? window.__quorvaneAnswers.take(answer) : answer));
 };`;
 
 /** Asks the engine through the page's own shell transport. */

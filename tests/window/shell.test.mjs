@@ -1,12 +1,15 @@
 // The shipped application in its real window: start-up with the sample, a change that reaches
 // workspace.json and comes back after a restart, the native file dialogs and question, "Show in
-// Folder", and the channel's sender rule (no frame inside the page can reach the shell).
+// Folder", the channel's sender rule (no frame inside the page can reach the shell), and a
+// workspace of megabytes, whose answer reaches the page apart from the script values.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, it } from 'node:test';
-import { Keys, until, useWindow } from './window.mjs';
+import { Keys, build, until, useWindow } from './window.mjs';
+import { LARGE_WORKSPACE_TYPES, largeWorkspace } from '../e2e/large-workspace.mjs';
 
 const harness = useWindow();
 
@@ -14,6 +17,17 @@ const REFUSED = 'commands are accepted only from the embedded interface';
 
 async function status(app) {
   return app.testText('status');
+}
+
+/** The answer lines of a fresh engine driver on `dataDir`, one per request. */
+function driver(dataDir, requests) {
+  const output = execFileSync(join(build, 'app', 'quorvane-engine'), [], {
+    input: requests.map((request) => `${JSON.stringify(request)}\n`).join(''),
+    env: { ...process.env, QUORVANE_DATA_DIR: dataDir, HOME: dataDir },
+    encoding: 'utf8',
+    maxBuffer: 256 << 20,
+  });
+  return output.trimEnd().split('\n');
 }
 
 async function openSettings(app) {
@@ -100,6 +114,42 @@ describe('the real window', () => {
       await app.click('button', 'Show in Folder');
       const want = `ShowItems ${pathToFileURL(folder).href}`;
       await until(() => harness.shown.includes(want), `the file manager to be asked for ${folder}`);
+    } finally {
+      await harness.close(app);
+    }
+  });
+
+  it('hands the page a workspace of megabytes whole, and its later loads too', async () => {
+    const dataDir = mkdtempSync(join(harness.scratch, 'data-'));
+    const [loaded, ...defaults] = driver(dataDir, [
+      { host: 'loadWorkspace', args: null },
+      ...LARGE_WORKSPACE_TYPES.map((mt) => ({ engine: 'defaultFields', args: { mt } })),
+    ]).map((line) => JSON.parse(line).ok);
+    const workspace = largeWorkspace(loaded.workspace, Object.fromEntries(LARGE_WORKSPACE_TYPES.map((mt, i) => [mt, defaults[i]])), 1200, 20);
+    // A figure no double holds, and text beyond Latin-1, must arrive as they are.
+    workspace.settings.seed = '18446744073709551615';
+    workspace.histories[0].name = 'Large · Größe Ω';
+    for (const environment of workspace.environments) {
+      for (const user of environment.users) for (const account of user.accounts) if (account.history === 'Large') account.history = workspace.histories[0].name;
+    }
+    const text = JSON.stringify(workspace).replace('"18446744073709551615"', '18446744073709551615');
+    assert.ok(text.length > 2 << 20, `the workspace is ${text.length} characters`);
+    writeFileSync(join(dataDir, 'workspace.json'), text);
+    const [expected] = driver(dataDir, [{ host: 'loadWorkspace', args: null }]);
+    const app = await harness.open({ dataDir });
+    try {
+      assert.equal(app.screen, 'app', app.log.join(''));
+      const snapshot = JSON.parse(await app.exec('return JSON.stringify(window.__quorvaneTest.store.snapshot(), (k, v) => typeof v === "bigint" ? `big:${v}` : v)'));
+      assert.equal(snapshot.settings.seed, 'big:18446744073709551615');
+      assert.equal(snapshot.histories[0].name, 'Large · Größe Ω');
+      assert.equal(snapshot.histories[0].days.flatMap((day) => day.transactions).length, 1200);
+      // A later load (the start-up one may have been read ahead) takes the large answer's own way:
+      // the shell answers with the number the web process keeps it under, and the text is the host's.
+      const later = await app.execAsync(`
+        const reply = await window.webkit.messageHandlers.quorvane.postMessage('{"command":"host","payload":{"cmd":"loadWorkspace","args":null}}');
+        return { kind: typeof reply, text: typeof reply === 'number' ? window.__quorvaneAnswers.take(reply) : reply };`);
+      assert.equal(later.kind, 'number');
+      assert.ok(later.text === expected, `the page's text differs from the host's: ${later.text.slice(0, 200)}`);
     } finally {
       await harness.close(app);
     }

@@ -106,6 +106,32 @@ describe('Bridge', () => {
     }
   });
 
+  it('takes a large answer handed to the web process by its number, once', async () => {
+    vi.resetModules();
+    const held = new Map<number, string>([[7, '{"ok":{"workspace":{"n":12345678901234567890}}}']]);
+    const take = (number: number) => {
+      const text = held.get(number);
+      held.delete(number);
+      return text;
+    };
+    const answers = [7, 7, 8, '{"ok":1}'];
+    const handler = { postMessage: async () => answers.shift() };
+    vi.stubGlobal('window', { webkit: { messageHandlers: { quorvane: handler } }, __quorvaneAnswers: { take } });
+    try {
+      const bridge = await import('./bridge');
+      // The text is read as any answer is: the large integer keeps its digits.
+      const first = await bridge.callHostWithText<{ workspace: { n: unknown } }>('loadWorkspace');
+      expect(first.text).toBe('{"ok":{"workspace":{"n":12345678901234567890}}}');
+      expect(String(first.value.workspace.n)).toBe('12345678901234567890');
+      // Taken once: the same number again, or one never handed over, is no answer.
+      await expect(bridge.callHost('loadWorkspace')).rejects.toMatch(/answered without text/);
+      await expect(bridge.callHost('loadWorkspace')).rejects.toMatch(/answered without text/);
+      expect(await bridge.invoke('app_info')).toBe(1);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('keeps the native handler it found first, whatever later happens to window.webkit', async () => {
     vi.resetModules();
     const posted: string[] = [];

@@ -19,6 +19,8 @@ interface NativeHandler {
 declare global {
   interface Window {
     webkit?: { messageHandlers?: Record<string, NativeHandler | undefined> };
+    /** The large answers the shell handed to the web process, each taken once by its number. */
+    __quorvaneAnswers?: { take(number: number): string | undefined };
     /** A transport installed before the page starts (the end-to-end tests' shell). */
     __quorvaneShell?: Transport;
   }
@@ -37,8 +39,14 @@ function nativeTransport(handler: NativeHandler): Transport {
     const parts = Object.entries(payload).map(([key, text]) => `${JSON.stringify(key)}:${text}`);
     const request = `{"command":${JSON.stringify(command)},"payload":{${parts.join(',')}}}`;
     const answer = await post(request);
-    if (typeof answer !== 'string') throw new Error('the shell answered without text');
-    return answer;
+    if (typeof answer === 'string') return answer;
+    // A large answer is handed to the web process apart and kept there under a number, which is
+    // what the shell answers with; its text is taken once, here.
+    if (typeof answer === 'number') {
+      const text = window.__quorvaneAnswers?.take(answer);
+      if (typeof text === 'string') return text;
+    }
+    throw new Error('the shell answered without text');
   };
 }
 
