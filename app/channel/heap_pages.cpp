@@ -24,10 +24,36 @@ std::optional<std::string> tunables_with_huge_pages(const char* current) {
   return tunables;
 }
 
+namespace {
+
+// What GLIBC_TUNABLES was before the restart: "=VALUE", or "" when it was not set.
+constexpr const char* kBefore = "QUORVANE_TUNABLES_BEFORE";
+
+}  // namespace
+
+void exec_with_huge_pages(const char* program, char** argv) {
+#if defined(__linux__) && defined(__GLIBC__)
+  const char* current = std::getenv("GLIBC_TUNABLES");
+  const auto tunables = tunables_with_huge_pages(current);
+  if (!tunables || program == nullptr || argv == nullptr || argv[0] == nullptr) return;
+  const std::string before = current == nullptr ? std::string() : std::string("=") + current;
+  if (setenv(kBefore, before.c_str(), 1) != 0) return;
+  if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) == 0) execv(program, argv);
+  // Not started: the environment is put back.
+  if (current == nullptr) {
+    unsetenv("GLIBC_TUNABLES");
+  } else {
+    setenv("GLIBC_TUNABLES", before.c_str() + 1, 1);
+  }
+  unsetenv(kBefore);
+#else
+  (void)program;
+  (void)argv;
+#endif
+}
+
 void restart_with_huge_pages(char** argv) {
 #if defined(__linux__) && defined(__GLIBC__)
-  // What GLIBC_TUNABLES was before the restart: "=VALUE", or "" when it was not set.
-  constexpr const char* kBefore = "QUORVANE_TUNABLES_BEFORE";
   if (const char* before = std::getenv(kBefore)) {
     // Started again: the allocator has read its tunables, and the programs this one starts (the
     // web view's processes, a file manager) get the environment as it was.
@@ -39,19 +65,7 @@ void restart_with_huge_pages(char** argv) {
     unsetenv(kBefore);
     return;
   }
-  const char* current = std::getenv("GLIBC_TUNABLES");
-  const auto tunables = tunables_with_huge_pages(current);
-  if (!tunables || argv == nullptr || argv[0] == nullptr) return;
-  const std::string before = current == nullptr ? std::string() : std::string("=") + current;
-  if (setenv(kBefore, before.c_str(), 1) != 0) return;
-  if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) == 0) execv("/proc/self/exe", argv);
-  // Not started again: the allocator keeps its ordinary pages, and the environment is put back.
-  if (current == nullptr) {
-    unsetenv("GLIBC_TUNABLES");
-  } else {
-    setenv("GLIBC_TUNABLES", before.c_str() + 1, 1);
-  }
-  unsetenv(kBefore);
+  exec_with_huge_pages("/proc/self/exe", argv);
 #else
   (void)argv;
 #endif

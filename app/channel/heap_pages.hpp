@@ -18,7 +18,12 @@ std::optional<std::string> tunables_with_huge_pages(const char* current);
 
 // Starts this program again in place with the allocator's huge pages asked for, unless they are
 // asked for (or refused) already. Returns only when that is not needed or cannot be done, and the
-// program then goes on as it is.
+// program then goes on as it is. Started again, it puts the environment back as it was.
 void restart_with_huge_pages(char** argv);
+
+// Runs `program` in place of this process with the allocator's huge pages asked for, unless they
+// are asked for (or refused) already; `program` puts the environment back as it starts
+// (restart_with_huge_pages). Returns only when that is not needed or cannot be done.
+void exec_with_huge_pages(const char* program, char** argv);
 
 }  // namespace quorvane::app

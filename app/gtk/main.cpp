@@ -1,5 +1,6 @@
-// The process entry of the desktop application: everything happens in run_app, once the
-// allocator works in huge pages (heap_pages).
+// The process entry of the window's program, quorvane-window: everything happens in run_app,
+// once the allocator works in huge pages (heap_pages). Started by `quorvane` (launcher/), it
+// has them already; started on its own, it starts itself again for them.
 #include "heap_pages.hpp"
 #include "run_app.hpp"
 

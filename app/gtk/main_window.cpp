@@ -119,8 +119,6 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
 void MainWindow::register_state(AppState state) {
   if (state_) return;
   state_ = std::move(state);
-  // The page is loading already; the workspace is read while it does.
-  start_workspace_preload(*state_, pool_);
 }
 
 void MainWindow::set_theme(std::optional<std::string> theme) {

@@ -37,7 +37,7 @@ class MainWindow {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  // The first registration wins; it starts reading the workspace for the page's first load.
+  // The first registration wins.
   void register_state(AppState state);
   const std::optional<AppState>& state() const { return state_; }
   GtkWindow* window() const { return GTK_WINDOW(window_); }

@@ -1,9 +1,9 @@
 // Start-up order: the configuration is built on a thread of its own with a large stack, GTK is
-// initialised, and when the loop is ready the window `main` is created first and the set-up
-// hook runs once. Start-up failures end the process with code 101 after one line on standard
-// error; the start-up line is the only thing the application writes to standard output. A start
-// on a data folder that another window holds ends the same way, once it has asked that window to
-// come to the front.
+// initialised, and when the loop is ready the set-up hook runs once, the workspace starts being
+// read, and the window `main` is created. Start-up failures end the process with code 101 after
+// one line on standard error; the start-up line is the only thing the application writes to
+// standard output. A start on a data folder that another window holds ends the same way, once it
+// has asked that window to come to the front.
 #include "run_app.hpp"
 
 #include <fmt/format.h>
@@ -100,7 +100,6 @@ gboolean on_present_request(gint, GIOCondition, gpointer data) {
 
 gboolean on_ready(gpointer data) {
   auto* app = static_cast<Application*>(data);
-  app->window = std::make_unique<MainWindow>(app->context, app->pool);
   auto state = setup_app_folders(app->data_folder_claim);
   if (!state) {
     std::fprintf(stderr, "%s\n", state.error().c_str());
@@ -108,6 +107,10 @@ gboolean on_ready(gpointer data) {
     gtk_main_quit();
     return G_SOURCE_REMOVE;
   }
+  // Reading a large workspace takes about as long as the web view and its process take to
+  // start, so it starts first, on the pool, and the page's first load takes what it read.
+  start_workspace_preload(*state, app->pool);
+  app->window = std::make_unique<MainWindow>(app->context, app->pool);
   app->window->register_state(std::move(*state));
   app->present_watch =
       g_unix_fd_add(app->data_folder_claim->request_descriptor(), G_IO_IN, on_present_request, app);
