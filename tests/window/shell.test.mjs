@@ -4,11 +4,11 @@
 // workspace of megabytes, whose answer reaches the page apart from the script values.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, it } from 'node:test';
-import { Keys, build, until, useWindow } from './window.mjs';
+import { Keys, build, descendantsOf, until, useWindow } from './window.mjs';
 import { LARGE_WORKSPACE_TYPES, largeWorkspace } from '../e2e/large-workspace.mjs';
 
 const harness = useWindow();
@@ -152,6 +152,39 @@ describe('the real window', () => {
       assert.ok(later.text === expected, `the page's text differs from the host's: ${later.text.slice(0, 200)}`);
     } finally {
       await harness.close(app);
+    }
+  });
+
+  it('starts the window in the launcher\'s place with the allocator\'s huge pages, and passes the user\'s environment on', async () => {
+    const environment = (pid) => Object.fromEntries(readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean).map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)]));
+    // The user's own tunables: unset, and a refusal of huge pages. (The C library splits a list of
+    // several in place as it reads them, so the window's first environment shows only one.)
+    for (const [given, atStart] of [
+      [undefined, 'glibc.malloc.hugetlb=1'],
+      ['glibc.malloc.hugetlb=0', 'glibc.malloc.hugetlb=0'],
+    ]) {
+      const app = await harness.open({ env: given === undefined ? {} : { GLIBC_TUNABLES: given } });
+      try {
+        assert.equal(app.screen, 'app', app.log.join(''));
+        // The process the driver started is now the window's program: started once, never twice.
+        assert.match(readlinkSync(`/proc/${app.pid}/exe`), /\/quorvane-window$/);
+        assert.equal(environment(app.pid).GLIBC_TUNABLES, atStart, `${given}`);
+        const webProcesses = descendantsOf(app.pid).filter((pid) => {
+          try {
+            return readlinkSync(`/proc/${pid}/exe`).endsWith('WebKitWebProcess');
+          } catch {
+            return false;
+          }
+        });
+        assert.ok(webProcesses.length > 0, 'no web process');
+        for (const pid of webProcesses) {
+          const passed = environment(pid);
+          assert.equal(passed.GLIBC_TUNABLES, given, `${given}`);
+          assert.equal(passed.QUORVANE_TUNABLES_BEFORE, undefined);
+        }
+      } finally {
+        await harness.close(app);
+      }
     }
   });
 

@@ -74,7 +74,7 @@ function childrenOf(pid) {
 }
 
 /** A process's children, their children and so on (the application's web and network processes). */
-function descendantsOf(pid) {
+export function descendantsOf(pid) {
   let tasks;
   try {
     tasks = readdirSync(`/proc/${pid}/task`);
