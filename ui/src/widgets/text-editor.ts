@@ -100,3 +100,30 @@ export function blankText(doc: Text): boolean {
   for (const chunks = doc.iter(); !chunks.next().done; ) if (!chunks.lineBreak && /\S/u.test(chunks.value)) return false;
   return true;
 }
+
+// The JSON text of each leaf of a document (a few dozen lines), kept for as long as the leaf
+// lives. An edit makes a new document that shares every leaf it did not touch, so a text of
+// megabytes sent after each pause in typing is written out again only where it changed, and is
+// never first read out whole: reading it out concatenates it line by line, and writing that
+// string as JSON costs the web engine more than writing the text itself.
+const leafJson = new WeakMap<Text, string>();
+
+/** The text as a JSON string: the very bytes JSON.stringify(doc.toString()) gives. */
+export function textJson(doc: Text): string {
+  const pieces: string[] = [];
+  const collect = (piece: Text) => {
+    if (piece.children) {
+      for (const child of piece.children) collect(child);
+      return;
+    }
+    let json = leafJson.get(piece);
+    if (json === undefined) {
+      json = JSON.stringify(piece.sliceString(0)).slice(1, -1);
+      leafJson.set(piece, json);
+    }
+    pieces.push(json);
+  };
+  collect(doc);
+  // Leaves meet at a line break (LF), so no surrogate pair is ever split between two of them.
+  return `"${pieces.join('\\n')}"`;
+}
