@@ -108,7 +108,7 @@ export function blankText(doc: Text): boolean {
 // string as JSON costs the web engine more than writing the text itself.
 const leafJson = new WeakMap<Text, string>();
 
-/** The text as a JSON string: the very bytes JSON.stringify(doc.toString()) gives. */
+/** The text as a JSON string: the very characters JSON.stringify(doc.toString()) gives. */
 export function textJson(doc: Text): string {
   const pieces: string[] = [];
   const collect = (piece: Text) => {
@@ -124,6 +124,17 @@ export function textJson(doc: Text): string {
     pieces.push(json);
   };
   collect(doc);
-  // Leaves meet at a line break (LF), so no surrogate pair is ever split between two of them.
-  return `"${pieces.join('\\n')}"`;
+  return `"${joined(pieces, 0, pieces.length)}"`;
+}
+
+/**
+ * The pieces from `from` to `to` with a line break (as JSON writes it) between each two. Leaves
+ * meet at a line break, so no surrogate pair is ever split between two of them. Joined as a
+ * balanced tree of concatenations, which the web engine keeps as a rope: the text is copied once,
+ * when it is sent, not once more here.
+ */
+function joined(pieces: readonly string[], from: number, to: number): string {
+  if (to - from <= 1) return to > from ? pieces[from] : '';
+  const middle = (from + to) >> 1;
+  return `${joined(pieces, from, middle)}\\n${joined(pieces, middle, to)}`;
 }
