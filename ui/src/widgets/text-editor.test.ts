@@ -1,6 +1,6 @@
 import { EditorSelection, EditorState, Text } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
-import { blankText, exactLineBreaks, lineBreakAt } from './text-editor';
+import { blankText, exactLineBreaks, lineBreakAt, textJson } from './text-editor';
 
 const state = (doc: string, anchor = 0, head = anchor) => EditorState.create({ doc, selection: { anchor, head }, extensions: exactLineBreaks });
 
@@ -69,5 +69,38 @@ describe('blank text', () => {
     ['\n\n  x', false],
   ])('%j is blank: %s', (doc, blank) => {
     expect(blankText(Text.of(doc.split('\n')))).toBe(blank);
+  });
+});
+
+describe('the text as JSON', () => {
+  // Long enough that the document is a tree of leaves under nodes, not one leaf.
+  const long = (line: (i: number) => string) => Array.from({ length: 3_000 }, (_, i) => line(i)).join('');
+  const texts: [string, string][] = [
+    ['an empty text', ''],
+    ['empty lines', '\n\n\r\n\n'],
+    ['quotes, backslashes and controls', '"a\\b"\t\u0000\u001f\u007f\r\n'],
+    ['non-ASCII, a pair and lone surrogates', 'Zürich €\ud800 😀\n\udc00'],
+    ['a long CR LF text', long((i) => `:61:${i}D12,"5\\N\r\n`)],
+    ['lone surrogates at every line end and start', long((i) => `\udc00${i}\ud800\n`)],
+  ];
+
+  it.each(texts)('is what JSON.stringify writes for %s', (_, text) => {
+    expect(textJson(state(text).doc)).toBe(JSON.stringify(text));
+  });
+
+  it('follows edits anywhere in a long text, sharing what they did not touch', () => {
+    let doc = state(long((i) => `:20:REF${i}\r\n`)).doc;
+    expect(doc.children).not.toBeNull();
+    textJson(doc);
+    const edits = [
+      { from: 0, insert: '"' },
+      { from: 20_000, to: 20_900 }, // across leaves
+      { from: 30_000, insert: '\r\nnew 😀 line\\\r\n' },
+      { from: doc.length - 3, to: doc.length, insert: '\u0001' },
+    ];
+    for (const change of edits) {
+      doc = doc.replace(change.from, change.to ?? change.from, Text.of((change.insert ?? '').split('\n')));
+      expect(textJson(doc)).toBe(JSON.stringify(doc.toString()));
+    }
   });
 });

@@ -100,3 +100,41 @@ export function blankText(doc: Text): boolean {
   for (const chunks = doc.iter(); !chunks.next().done; ) if (!chunks.lineBreak && /\S/u.test(chunks.value)) return false;
   return true;
 }
+
+// The JSON text of each leaf of a document (a few dozen lines), kept for as long as the leaf
+// lives. An edit makes a new document that shares every leaf it did not touch, so a text of
+// megabytes sent after each pause in typing is written out again only where it changed, and is
+// never first read out whole: reading it out concatenates it line by line, and writing that
+// string as JSON costs the web engine more than writing the text itself.
+const leafJson = new WeakMap<Text, string>();
+
+/** The text as a JSON string: the very characters JSON.stringify(doc.toString()) gives. */
+export function textJson(doc: Text): string {
+  const pieces: string[] = [];
+  const collect = (piece: Text) => {
+    if (piece.children) {
+      for (const child of piece.children) collect(child);
+      return;
+    }
+    let json = leafJson.get(piece);
+    if (json === undefined) {
+      json = JSON.stringify(piece.sliceString(0)).slice(1, -1);
+      leafJson.set(piece, json);
+    }
+    pieces.push(json);
+  };
+  collect(doc);
+  return `"${joined(pieces, 0, pieces.length)}"`;
+}
+
+/**
+ * The pieces from `from` to `to` with a line break (as JSON writes it) between each two. Leaves
+ * meet at a line break, so no surrogate pair is ever split between two of them. Joined as a
+ * balanced tree of concatenations, which the web engine keeps as a rope: the text is copied once,
+ * when it is sent, not once more here.
+ */
+function joined(pieces: readonly string[], from: number, to: number): string {
+  if (to - from <= 1) return to > from ? pieces[from] : '';
+  const middle = (from + to) >> 1;
+  return `${joined(pieces, from, middle)}\\n${joined(pieces, middle, to)}`;
+}

@@ -4,7 +4,7 @@
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { EditorSelection, EditorState, RangeSetBuilder, type Text } from '@codemirror/state';
 import { Decoration, EditorView, keymap, placeholder, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
-import { blankText, exactLineBreaks, lineBreakAt } from './text-editor';
+import { blankText, exactLineBreaks, lineBreakAt, textJson } from './text-editor';
 
 export interface TextViewOptions {
   parent: HTMLElement;
@@ -19,11 +19,13 @@ export interface TextViewOptions {
 export interface ChangedText {
   blank(): boolean;
   read(): string;
+  /** The text written as a JSON string, without reading it out first. */
+  json(): string;
 }
 
 /** A text after a change; reading a text of megabytes out of the editor is left to whoever needs it. */
 function changedText(doc: Text): ChangedText {
-  return { blank: () => blankText(doc), read: () => doc.toString() };
+  return { blank: () => blankText(doc), read: () => doc.toString(), json: () => textJson(doc) };
 }
 
 const hiddenBreak = Decoration.replace({});

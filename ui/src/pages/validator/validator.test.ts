@@ -35,7 +35,7 @@ describe('re-check', () => {
     const shown: string[][] = [];
     const failures: string[] = [];
     const recheck = new Recheck<Validated>(
-      (text) => new Promise((resolve, reject) => sent.push({ text, resolve, reject })),
+      (source) => new Promise((resolve, reject) => sent.push({ text: source.read(), resolve, reject })),
       (answer) => shown.push(answer.map((e) => e.text)),
       (error) => failures.push(error),
     );

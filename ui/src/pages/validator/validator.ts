@@ -23,12 +23,15 @@ export function isBlank(text: string): boolean {
 }
 
 /**
- * The arguments of `validate` for a text, the text already written as JSON. The general writer
- * goes through every value to keep large integers exact, which makes it slow on one string of
- * megabytes; a string holds no integer, so the plain writer gives the same bytes at once.
+ * The arguments of `validate` for a text, the text already written as JSON: by the editor that
+ * holds it where it can (without reading a text of megabytes out first), else by the plain
+ * writer. The general writer goes through every value to keep large integers exact, which makes
+ * it slow on one string of megabytes; a string holds no integer, so the plain writer gives the
+ * same bytes at once.
  */
-export function validateArgs(text: string): { text: RawJson } {
-  return { text: new RawJson(JSON.stringify(text)) };
+export function validateArgs(text: string | TextSource): { text: RawJson } {
+  if (typeof text === 'string') return { text: new RawJson(JSON.stringify(text)) };
+  return { text: new RawJson(text.json?.() ?? JSON.stringify(text.read())) };
 }
 
 /** What a message's row in the table shows. */
@@ -74,6 +77,8 @@ export function validatedTexts(answer: string): ValidatedText[] {
 export interface TextSource {
   blank(): boolean;
   read(): string;
+  /** Its characters written as a JSON string, where the holder can give them cheaper than `read`. */
+  json?(): string;
 }
 
 /**
@@ -86,7 +91,7 @@ export class Recheck<T = Validated> {
   private readonly live: LiveRequest<T[]>;
 
   constructor(
-    private readonly validate: (text: string) => Promise<T[]>,
+    private readonly validate: (text: TextSource) => Promise<T[]>,
     private readonly show: (answer: T[]) => void,
     fail: (error: string) => void,
   ) {
@@ -100,7 +105,7 @@ export class Recheck<T = Validated> {
       this.show([]);
       return;
     }
-    this.live.later(() => this.validate(source.read()));
+    this.live.later(() => this.validate(source));
   }
 
   dispose(): void {
