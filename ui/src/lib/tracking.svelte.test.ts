@@ -68,6 +68,18 @@ const edits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
   ['every history removed', (ws) => { ws.histories.length = 0; }],
   ['an account marked used', (ws) => { ws.environments[0].users[0].accounts[0].used = [1]; }],
   ['a setting', (ws) => { ws.settings.seed = 5; }],
+  ['a template added', (ws) => { ws.templates.push({ name: 'T "1"', mt: 'MT900', fields: {} } as never); }],
+  ['a member added before and after the histories', (ws) => {
+    const members = ws as unknown as Record<string, unknown>;
+    members.later = { big: 12345678901234567890n, raw: new RawJson('[1,2]') };
+    members['10'] = 'a key that orders first';
+  }],
+  ['members removed or left out of the text', (ws) => {
+    const members = ws as unknown as Record<string, unknown>;
+    delete members.format;
+    members.templates = undefined;
+    members.parameters = () => 1;
+  }],
 ];
 
 describe('WorkspaceTracker', () => {

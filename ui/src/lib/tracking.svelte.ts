@@ -24,6 +24,24 @@ function around(value: object, key: string): [string, string] {
   return [text.slice(0, at), text.slice(at + 1)];
 }
 
+/** One member of an object as its JSON text writes it, `"key":value`; '' where JSON leaves it out. */
+function member(key: string, value: unknown): string {
+  const text = stringifyJson(value) as string | undefined;
+  return text === undefined ? '' : `${JSON.stringify(key)}:${text}`;
+}
+
+/**
+ * The text of an object cut where its member at `at` stands (as `around` cuts it), from the
+ * texts of its members in the object's order.
+ */
+function aroundMembers(members: readonly string[], at: number, key: string): [string, string] {
+  let before = '{';
+  for (let i = 0; i < at; i++) if (members[i] !== '') before += `${members[i]},`;
+  let after = '';
+  for (let i = at + 1; i < members.length; i++) if (members[i] !== '') after += `,${members[i]}`;
+  return [`${before}${JSON.stringify(key)}:`, `${after}}`];
+}
+
 function hasList(value: object, key: string): boolean {
   return Array.isArray((value as Record<string, unknown>)[key]);
 }
@@ -121,10 +139,34 @@ export class WorkspaceTracker {
     this.stop?.();
     const changed = () => this.heard();
     this.stop = $effect.root(() => {
+      // The text around the histories, one member of the workspace at a time: a keystroke in a
+      // setting re-serialises the settings, not every environment, template and parameter too.
       tracked(() => {
         const ws = this.read();
-        this.top = hasList(ws, 'histories') ? around(ws, 'histories') : stringifyJson(ws);
+        if (!hasList(ws, 'histories')) {
+          this.top = stringifyJson(ws);
+          this.whole = undefined;
+          return;
+        }
+        const members = ws as unknown as Record<string, unknown>;
+        const keys = Object.keys(members);
+        const at = keys.indexOf('histories');
+        // Current at once; each member's own effect then follows it (its first run comes later).
+        const texts = untrack(() => keys.map((key, i) => (i === at ? '' : member(key, members[key]))));
+        this.top = aroundMembers(texts, at, 'histories');
         this.whole = undefined;
+        keys.forEach((key, i) => {
+          if (i === at) return;
+          tracked(
+            () => {
+              texts[i] = member(key, members[key]);
+            },
+            () => {
+              this.top = aroundMembers(texts, at, 'histories');
+              changed();
+            },
+          );
+        });
       }, changed);
       tracked(() => {
         const ws = this.read();
