@@ -44,9 +44,9 @@ TextAround pretty_around(const R& record, std::string_view slot, std::size_t dep
     }
   });
   out.end_object();
+  const std::uint64_t compact = out.size() - out.layout();
   std::string text = out.take();
-  // The cut stands between a key and its value, outside any string, so each side measures alone.
-  return TextAround{text.substr(0, mark), text.substr(mark), compact_json_size(text)};
+  return TextAround{text.substr(0, mark), text.substr(mark), compact};
 }
 
 PartText day_text(const HistoryDay& day) {
@@ -54,9 +54,9 @@ PartText day_text(const HistoryDay& day) {
   write_pretty(out, day);
   // The bound reserves several times the text; a part is kept from save to save, so it keeps
   // only the room it takes.
+  const std::uint64_t compact = out.size() - out.layout();
   std::string text = out.take();
   text.shrink_to_fit();
-  const std::uint64_t compact = compact_json_size(text);
   return std::make_shared<const SavedText>(SavedText{std::move(text), compact});
 }
 
