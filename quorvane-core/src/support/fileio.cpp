@@ -7,13 +7,19 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -191,6 +197,180 @@ std::expected<void, std::string> write_all(int fd, std::string_view text) {
     done += static_cast<std::size_t>(put);
   }
   return {};
+}
+
+// How many bytes one gathering write takes at most, and how often the disk is set writing what
+// has been written: a large file then goes to disk while the rest of it is still being written.
+constexpr std::size_t kWriteStep = std::size_t{8} << 20;
+
+// Writes the pieces one after another from the start of the file. A short write (a signal, a
+// file size limit) is continued where it stopped, so that only an error ends the writing early.
+std::expected<void, std::string> write_pieces(int fd, std::span<const std::string_view> pieces) {
+  std::vector<iovec> batch;
+  std::size_t next = 0;     // the piece the next write starts in
+  std::size_t skipped = 0;  // the bytes of that piece already written
+  off_t offset = 0;
+  off_t started = 0;  // the bytes the disk has been set writing
+  for (;;) {
+    batch.clear();
+    std::size_t bytes = 0;
+    for (std::size_t i = next; i < pieces.size() && batch.size() < IOV_MAX && bytes < kWriteStep;
+         ++i) {
+      const std::string_view piece = pieces[i].substr(i == next ? skipped : 0);
+      const std::size_t take = std::min(piece.size(), kWriteStep - bytes);
+      if (take == 0) continue;
+      batch.push_back(iovec{const_cast<char*>(piece.data()), take});
+      bytes += take;
+    }
+    if (batch.empty()) return {};
+    const ssize_t put = ::pwritev(fd, batch.data(), static_cast<int>(batch.size()), offset);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(system_error_text(errno));
+    }
+    // Nothing written of something to write, without an error, would never end.
+    if (put == 0) return std::unexpected(system_error_text(EIO));
+    offset += put;
+    for (std::size_t left = static_cast<std::size_t>(put); left > 0;) {
+      const std::size_t rest = pieces[next].size() - skipped;
+      if (left < rest) {
+        skipped += left;
+        break;
+      }
+      left -= rest;
+      ++next;
+      skipped = 0;
+    }
+    while (next < pieces.size() && skipped == pieces[next].size()) {
+      ++next;
+      skipped = 0;
+    }
+    if (offset - started >= static_cast<off_t>(kWriteStep)) {
+      // Only a start: the flush at the end waits for it all and reports what failed, and a file
+      // system that cannot do this writes it all then.
+      ::sync_file_range(fd, started, offset - started, SYNC_FILE_RANGE_WRITE);
+      started = offset;
+    }
+  }
+}
+
+// A text from this size up is written straight to the disk, past the page cache, by several
+// writers at once, in chunks of a size that any disk's blocks divide, from buffers so aligned.
+// Smaller ones are written as any file is.
+constexpr std::uint64_t kDirectFrom = std::uint64_t{64} << 20;
+constexpr std::size_t kDirectChunk = std::size_t{2} << 20;
+constexpr std::size_t kDirectAlign = 4096;
+constexpr unsigned kDirectWriters = 4;
+
+// The text that pieces make up, read by position.
+class PieceText {
+ public:
+  explicit PieceText(std::span<const std::string_view> pieces) : pieces_(pieces) {
+    starts_.reserve(pieces.size());
+    for (std::string_view piece : pieces) {
+      starts_.push_back(size_);
+      size_ += piece.size();
+    }
+  }
+
+  std::uint64_t size() const { return size_; }
+
+  // Copies the bytes from `from` on into `out`, which the text fills.
+  void copy(std::uint64_t from, std::span<char> out) const {
+    // The last piece that starts at `from` or before holds it (an empty one never does).
+    std::size_t at = static_cast<std::size_t>(
+        std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin() - 1);
+    for (std::size_t done = 0; done < out.size(); ++at) {
+      const std::string_view piece =
+          pieces_[at].substr(static_cast<std::size_t>(from + done - starts_[at]));
+      const std::size_t take = std::min(piece.size(), out.size() - done);
+      std::memcpy(out.data() + done, piece.data(), take);
+      done += take;
+    }
+  }
+
+ private:
+  std::span<const std::string_view> pieces_;
+  std::vector<std::uint64_t> starts_;
+  std::uint64_t size_ = 0;
+};
+
+// Writes all of `data` at `offset`, continuing after a short write; answers errno, 0 when done.
+int write_at(int fd, std::span<const char> data, off_t offset) {
+  while (!data.empty()) {
+    const ssize_t put = ::pwrite(fd, data.data(), data.size(), offset);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return EIO;
+    data = data.subspan(static_cast<std::size_t>(put));
+    offset += put;
+  }
+  return 0;
+}
+
+// Writes the text as write_pieces does, through `direct` (the same file opened with O_DIRECT)
+// for every whole chunk and through `fd` for the last, partial one. A chunk the file system
+// will not take directly (its blocks are larger than the alignment, say) goes through `fd`
+// too, so that a refusal of the system, not of the alignment, is what gets reported. The first
+// error stops every writer.
+std::expected<void, std::string> write_direct(int fd, int direct, const PieceText& text) {
+  const std::uint64_t chunks = text.size() / kDirectChunk;
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<int> error{0};
+  auto fail = [&error](int error_number) {
+    int none = 0;
+    error.compare_exchange_strong(none, error_number);
+  };
+  auto writer = [&]() noexcept {
+    std::unique_ptr<char, decltype(&std::free)> buffer(
+        static_cast<char*>(std::aligned_alloc(kDirectAlign, kDirectChunk)), &std::free);
+    if (!buffer) return fail(ENOMEM);
+    for (std::uint64_t chunk; error.load() == 0 && (chunk = next++) < chunks;) {
+      const auto offset = static_cast<off_t>(chunk * kDirectChunk);
+      const std::span<char> data(buffer.get(), kDirectChunk);
+      text.copy(static_cast<std::uint64_t>(offset), data);
+      int failed = write_at(direct, data, offset);
+      if (failed == EINVAL) failed = write_at(fd, data, offset);
+      if (failed != 0) fail(failed);
+    }
+  };
+  std::vector<std::thread> helpers;
+  const auto writers = static_cast<unsigned>(std::min<std::uint64_t>(kDirectWriters, chunks));
+  for (unsigned i = 1; i < writers; ++i) {
+    // Without another thread the writers there are do it all.
+    try {
+      helpers.emplace_back(writer);
+    } catch (...) {
+      break;
+    }
+  }
+  writer();
+  for (std::thread& helper : helpers) helper.join();
+  if (const int failed = error.load(); failed != 0) {
+    return std::unexpected(system_error_text(failed));
+  }
+  const std::uint64_t done = chunks * kDirectChunk;
+  std::vector<char> rest(static_cast<std::size_t>(text.size() - done));
+  text.copy(done, rest);
+  if (const int failed = write_at(fd, rest, static_cast<off_t>(done)); failed != 0) {
+    return std::unexpected(system_error_text(failed));
+  }
+  return {};
+}
+
+// Writes the pieces to the file just made, `fd`: directly when they are large and the file
+// system takes such writes, else by write_pieces.
+std::expected<void, std::string> write_text(int fd, std::span<const std::string_view> pieces) {
+  const PieceText text(pieces);
+  if (text.size() < kDirectFrom) return write_pieces(fd, pieces);
+  // Opened anew, the file gets a description of its own, so that the flag leaves `fd` alone.
+  const int direct = open_retrying(fmt::format("/proc/self/fd/{}", fd).c_str(),
+                                   O_WRONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY);
+  if (direct < 0) return write_pieces(fd, pieces);
+  Descriptor closing(direct);
+  return write_direct(fd, direct, text);
 }
 
 // Opened without blocking, a FIFO that no one reads fails with ENXIO (as does a device that is
@@ -445,7 +625,8 @@ std::expected<void, std::string> AdvisoryLock::sync() const {
 }
 
 std::expected<std::filesystem::path, std::string> write_unique_file(
-    const std::filesystem::path& folder, std::string_view prefix, std::string_view text) {
+    const std::filesystem::path& folder, std::string_view prefix,
+    std::span<const std::string_view> pieces) {
   // O_EXCL makes the name this save's own; what it holds is the owner's alone.
   std::string name;
   int fd = -1;
@@ -469,7 +650,7 @@ std::expected<std::filesystem::path, std::string> write_unique_file(
   };
   // The umask may have taken the owner's own rights; the mode is set whole.
   if (::fchmod(fd, 0600) != 0) return fail(errno);
-  if (auto written = write_all(fd, text); !written) {
+  if (auto written = write_text(fd, pieces); !written) {
     ::close(fd);
     ::unlink(name.c_str());
     return std::unexpected(std::move(written.error()));

@@ -151,11 +151,14 @@ class AdvisoryLock {
   int fd_ = -1;
 };
 
-// Writes `text` to a new file in `folder` whose name is `prefix` and eight characters that no other
-// file there has, flushed to disk; answers its path. The file is readable and writable by its
-// owner alone (0600, whatever the umask). A failure leaves no file behind.
+// Writes the text made of `pieces`, one after another, to a new file in `folder` whose name is
+// `prefix` and eight characters that no other file there has, flushed to disk; answers its path.
+// The file is readable and writable by its owner alone (0600, whatever the umask). A failure
+// leaves no file behind. The pieces go out as they are, never copied into one text, and the disk
+// is set writing as the file grows, so that the final flush has little left to wait for.
 std::expected<std::filesystem::path, std::string> write_unique_file(
-    const std::filesystem::path& folder, std::string_view prefix, std::string_view text);
+    const std::filesystem::path& folder, std::string_view prefix,
+    std::span<const std::string_view> pieces);
 
 // A failed rename_file_no_replace: `exists` when the target name is taken.
 struct RenameFailure {

@@ -60,12 +60,14 @@ void remove_stale_temporaries(const fs::path& folder, const std::string& prefix)
 }
 
 // Why a workspace is not saved: its file or its compact JSON would pass a bound, and what is
-// saved must load. None when it fits.
-std::optional<std::string> beyond_bounds(std::string_view pretty, const WorkspaceBounds& bounds) {
-  if (pretty.size() > bounds.file_bytes) return workspace_file_too_large(pretty.size(), bounds);
+// saved must load. None when it fits. `compact_size` answers the size of the compact JSON.
+template <class CompactSize>
+std::optional<std::string> beyond_bounds(std::uint64_t size, CompactSize&& compact_size,
+                                         const WorkspaceBounds& bounds) {
+  if (size > bounds.file_bytes) return workspace_file_too_large(size, bounds);
   // The compact form is never longer than the pretty one, which is all most saves need to know.
-  if (pretty.size() <= bounds.json_bytes) return std::nullopt;
-  if (const std::uint64_t compact = compact_json_size(pretty); compact > bounds.json_bytes) {
+  if (size <= bounds.json_bytes) return std::nullopt;
+  if (const std::uint64_t compact = compact_size(); compact > bounds.json_bytes) {
     return fmt::format(
         "the workspace is too large to save: it would take {} bytes as JSON, and a workspace "
         "may take at most {} bytes to be loaded again",
@@ -306,10 +308,11 @@ std::expected<void, std::string> save_workspace(const fs::path& data_dir,
   return save_workspace_text(data_dir, workspace_to_pretty_json(workspace), bounds);
 }
 
-std::expected<void, std::string> save_workspace_text(const fs::path& data_dir,
-                                                     const std::string& text,
-                                                     const WorkspaceBounds& bounds) {
-  if (auto refused = beyond_bounds(text, bounds)) return std::unexpected(std::move(*refused));
+namespace {
+
+// Writes the pieces as the workspace file, once the bounds have let them pass.
+std::expected<void, std::string> replace_workspace_file(const fs::path& data_dir,
+                                                        std::span<const std::string_view> pieces) {
   if (auto made = support::create_private_folder(data_dir); !made) return made;
   // A linked workspace.json stays a link: the file it leads to (in a synced folder, say) is the
   // one replaced, from a temporary file beside it, so that the rename stays within its folder.
@@ -328,7 +331,7 @@ std::expected<void, std::string> save_workspace_text(const fs::path& data_dir,
                                                  : std::string(support::kNotRegularFile));
   }
   remove_stale_temporaries(folder, prefix);
-  auto temporary = support::write_unique_file(folder, prefix, text);
+  auto temporary = support::write_unique_file(folder, prefix, pieces);
   if (!temporary) return std::unexpected(std::move(temporary.error()));
   if (auto renamed = support::rename_file(*temporary, *target); !renamed) {
     std::error_code ignored;
@@ -337,6 +340,29 @@ std::expected<void, std::string> save_workspace_text(const fs::path& data_dir,
   }
   // Without this the rename may be lost in a crash that the file's own data survives.
   return locked->sync();
+}
+
+}  // namespace
+
+std::expected<void, std::string> save_workspace_text(const fs::path& data_dir,
+                                                     const std::string& text,
+                                                     const WorkspaceBounds& bounds) {
+  if (auto refused = beyond_bounds(
+          text.size(), [&text] { return compact_json_size(text); }, bounds)) {
+    return std::unexpected(std::move(*refused));
+  }
+  const std::string_view whole[] = {text};
+  return replace_workspace_file(data_dir, whole);
+}
+
+std::expected<void, std::string> save_workspace_pieces(const fs::path& data_dir,
+                                                       const WorkspaceFileText& text,
+                                                       const WorkspaceBounds& bounds) {
+  if (auto refused = beyond_bounds(
+          text.size, [&text] { return text.compact_size; }, bounds)) {
+    return std::unexpected(std::move(*refused));
+  }
+  return replace_workspace_file(data_dir, text.pieces);
 }
 
 std::expected<std::vector<fs::path>, std::string> write_generated_files(

@@ -135,6 +135,19 @@ std::expected<void, std::string> save_workspace_text(const std::filesystem::path
                                                      const std::string& text,
                                                      const WorkspaceBounds& bounds = {});
 
+// A workspace's file text as pieces that follow one another, with the bytes it takes in all and
+// as compact JSON (compact_json_size of the whole text), known before a byte is put together.
+struct WorkspaceFileText {
+  std::vector<std::string_view> pieces;
+  std::uint64_t size = 0;
+  std::uint64_t compact_size = 0;
+};
+
+// save_workspace_text of the text the pieces make up, written from the pieces themselves.
+std::expected<void, std::string> save_workspace_pieces(const std::filesystem::path& data_dir,
+                                                       const WorkspaceFileText& text,
+                                                       const WorkspaceBounds& bounds = {});
+
 // The refusal of a workspace whose file would take `file_bytes` bytes, beyond the bound.
 std::string workspace_file_too_large(std::uint64_t file_bytes, const WorkspaceBounds& bounds);
 

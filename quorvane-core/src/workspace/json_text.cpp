@@ -754,6 +754,7 @@ void PrettyWriter::new_line() {
       "                                                                ";
   out_ += '\n';
   std::size_t indent = open_.size() * 2;
+  layout_ += 1 + indent;
   while (indent > kSpaces.size()) {
     out_ += kSpaces;
     indent -= kSpaces.size();
@@ -777,6 +778,7 @@ void PrettyWriter::key(std::string_view key) {
   element();
   string(key);
   out_ += ": ";
+  ++layout_;
 }
 
 void PrettyWriter::element() {

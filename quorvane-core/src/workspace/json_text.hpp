@@ -230,6 +230,9 @@ class PrettyWriter {
   void boolean(bool value) { out_ += value ? "true" : "false"; }
 
   std::size_t size() const { return out_.size(); }
+  // The bytes of layout written so far (line breaks, indentation, the space after a colon): the
+  // size less these is what the same value takes as compact JSON.
+  std::uint64_t layout() const { return layout_; }
   std::string take() { return std::move(out_); }
 
  private:
@@ -239,6 +242,7 @@ class PrettyWriter {
 
   std::string out_;
   std::vector<bool> open_;  // per open bracket: whether it has members yet
+  std::uint64_t layout_ = 0;
 };
 
 void write_pretty(PrettyWriter& out, const std::string& text);

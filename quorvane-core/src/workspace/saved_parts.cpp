@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <utility>
 
 #include "workspace/json_text.hpp"
@@ -43,8 +44,9 @@ TextAround pretty_around(const R& record, std::string_view slot, std::size_t dep
     }
   });
   out.end_object();
+  const std::uint64_t compact = out.size() - out.layout();
   std::string text = out.take();
-  return TextAround{text.substr(0, mark), text.substr(mark)};
+  return TextAround{text.substr(0, mark), text.substr(mark), compact};
 }
 
 PartText day_text(const HistoryDay& day) {
@@ -52,9 +54,10 @@ PartText day_text(const HistoryDay& day) {
   write_pretty(out, day);
   // The bound reserves several times the text; a part is kept from save to save, so it keeps
   // only the room it takes.
+  const std::uint64_t compact = out.size() - out.layout();
   std::string text = out.take();
   text.shrink_to_fit();
-  return std::make_shared<const std::string>(std::move(text));
+  return std::make_shared<const SavedText>(SavedText{std::move(text), compact});
 }
 
 PartAround history_around(const AccountHistory& history) {
@@ -69,6 +72,32 @@ PartAround workspace_around(const Workspace& workspace) {
 std::uint64_t list_size(std::size_t count, std::uint64_t items, std::size_t level) {
   if (count == 0) return 2;
   return items + count * (2 + 2 * (level + 1)) + 1 + 2 * level + 1;
+}
+
+// The same as compact JSON: the brackets and the commas between the items.
+std::uint64_t compact_list_size(std::size_t count, std::uint64_t items) {
+  if (count == 0) return 2;
+  return items + count + 1;
+}
+
+// What stands between the items of a non-empty list at a level: "[" and the line break before
+// the first, "," and the line break before each other, the line break and "]" after the last.
+struct ListMarks {
+  std::string open;
+  std::string next;
+  std::string close;
+};
+
+const ListMarks& list_marks(std::size_t level) {
+  static const std::array<ListMarks, kDaysLevel + 1> kMarks = [] {
+    std::array<ListMarks, kDaysLevel + 1> marks;
+    for (std::size_t at = 0; at < marks.size(); ++at) {
+      const std::string item_break = "\n" + std::string(2 * (at + 1), ' ');
+      marks[at] = {"[" + item_break, "," + item_break, "\n" + std::string(2 * at, ' ') + "]"};
+    }
+    return marks;
+  }();
+  return kMarks.at(level);
 }
 
 void append_indent(std::string& out, std::size_t level) {
@@ -96,9 +125,34 @@ void append_list(std::string& out, const Items& items, std::size_t level, Append
 
 std::uint64_t history_size(const HistoryParts& history) {
   std::uint64_t days = 0;
-  for (const PartText& day : history.days) days += day->size();
+  for (const PartText& day : history.days) days += day->text.size();
   return history.around->before.size() + history.around->after.size() +
          list_size(history.days.size(), days, kDaysLevel);
+}
+
+std::uint64_t history_compact_size(const HistoryParts& history) {
+  std::uint64_t days = 0;
+  for (const PartText& day : history.days) days += day->compact_size;
+  return history.around->compact_size + compact_list_size(history.days.size(), days);
+}
+
+// Appends the pieces of a list at `level`, each item's by `add_item`.
+template <class Items, class AddItem>
+void add_list(std::vector<std::string_view>& pieces, const Items& items, std::size_t level,
+              AddItem&& add_item) {
+  static constexpr std::string_view kEmpty = "[]";
+  if (items.empty()) {
+    pieces.push_back(kEmpty);
+    return;
+  }
+  const ListMarks& marks = list_marks(level);
+  bool first = true;
+  for (const auto& item : items) {
+    pieces.push_back(first ? marks.open : marks.next);
+    first = false;
+    add_item(item);
+  }
+  pieces.push_back(marks.close);
 }
 
 std::string bad_changes(std::string_view why) {
@@ -206,7 +260,7 @@ class ChangeReader {
       }
       // References cost a few bytes each but may stand for a large day: the file they would
       // make is measured as it grows, before it is ever put together.
-      size_ += history.days.back()->size();
+      size_ += history.days.back()->text.size();
       if (size_ > bounds_.file_bytes) return too_large();
     }
     size_ += history.around->before.size() + history.around->after.size();
@@ -255,11 +309,32 @@ std::string workspace_parts_text(const WorkspaceParts& parts) {
   out += parts.around->before;
   append_list(out, parts.histories, kHistoriesLevel, [&out](const HistoryParts& history) {
     out += history.around->before;
-    append_list(out, history.days, kDaysLevel, [&out](const PartText& day) { out += *day; });
+    append_list(out, history.days, kDaysLevel, [&out](const PartText& day) { out += day->text; });
     out += history.around->after;
   });
   out += parts.around->after;
   return out;
+}
+
+WorkspaceFileText workspace_parts_file(const WorkspaceParts& parts) {
+  WorkspaceFileText file;
+  std::size_t days = 0;
+  for (const HistoryParts& history : parts.histories) days += history.days.size();
+  file.pieces.reserve(2 * days + 6 * parts.histories.size() + 4);
+  std::uint64_t compact_histories = 0;
+  file.pieces.push_back(parts.around->before);
+  add_list(file.pieces, parts.histories, kHistoriesLevel, [&](const HistoryParts& history) {
+    file.pieces.push_back(history.around->before);
+    add_list(file.pieces, history.days, kDaysLevel,
+             [&](const PartText& day) { file.pieces.push_back(day->text); });
+    file.pieces.push_back(history.around->after);
+    compact_histories += history_compact_size(history);
+  });
+  file.pieces.push_back(parts.around->after);
+  file.size = workspace_parts_size(parts);
+  file.compact_size =
+      parts.around->compact_size + compact_list_size(parts.histories.size(), compact_histories);
+  return file;
 }
 
 std::expected<WorkspaceParts, std::string> apply_workspace_changes(const WorkspaceParts& base,
@@ -280,7 +355,7 @@ std::expected<void, std::string> SavedWorkspace::save_whole(const std::filesyste
     return saved;
   }
   WorkspaceParts parts = workspace_parts(workspace);
-  if (auto saved = save_workspace_text(data_dir, workspace_parts_text(parts), bounds); !saved) {
+  if (auto saved = save_workspace_pieces(data_dir, workspace_parts_file(parts), bounds); !saved) {
     return saved;
   }
   label_ = label;
@@ -299,7 +374,7 @@ std::expected<bool, std::string> SavedWorkspace::save_changes(const std::filesys
   build_loaded();
   auto parts = apply_workspace_changes(parts_, changes, bounds);
   if (!parts) return std::unexpected(std::move(parts.error()));
-  if (auto saved = save_workspace_text(data_dir, workspace_parts_text(*parts), bounds); !saved) {
+  if (auto saved = save_workspace_pieces(data_dir, workspace_parts_file(*parts), bounds); !saved) {
     return std::unexpected(std::move(saved.error()));
   }
   // Only a written file moves the state on: after a failure the next save builds on the same

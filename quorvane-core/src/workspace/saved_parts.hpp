@@ -23,14 +23,22 @@
 
 namespace quorvane::workspace {
 
-// A record's file text cut where the value of one of its lists stands.
+// A part's file text and the bytes it takes as compact JSON (compact_json_size of the text),
+// measured once when the part is made: a save measures the whole file by adding them up.
+struct SavedText {
+  std::string text;
+  std::uint64_t compact_size = 0;
+};
+
+// A record's file text cut where the value of one of its lists stands; compact_size counts both.
 struct TextAround {
   std::string before;
   std::string after;
+  std::uint64_t compact_size = 0;
 };
 
 // Parts are shared between the states that hold them: a save that keeps a part copies no text.
-using PartText = std::shared_ptr<const std::string>;
+using PartText = std::shared_ptr<const SavedText>;
 using PartAround = std::shared_ptr<const TextAround>;
 
 struct HistoryParts {
@@ -51,6 +59,10 @@ std::uint64_t workspace_parts_size(const WorkspaceParts& parts);
 
 // The file text the parts make up: workspace_to_pretty_json of the workspace they came from.
 std::string workspace_parts_text(const WorkspaceParts& parts);
+
+// The same text as pieces that point into the parts (which must outlive them), with its size
+// and the size of its compact JSON.
+WorkspaceFileText workspace_parts_file(const WorkspaceParts& parts);
 
 // The parts of the changes read against `base`. The changes are
 //   {"top": TOP, "histories": [HISTORY, ...]}

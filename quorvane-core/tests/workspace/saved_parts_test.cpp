@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -151,8 +155,16 @@ TEST_F(SavedParts, PartsMakeUpTheWholeFile) {
   for (const Edit& edit : kEdits) {
     Workspace next = base_;
     edit.apply(next);
-    EXPECT_EQ(workspace_parts_text(workspace_parts(next)), workspace_to_pretty_json(next))
-        << edit.name;
+    const std::string whole = workspace_to_pretty_json(next);
+    const WorkspaceParts parts = workspace_parts(next);
+    EXPECT_EQ(workspace_parts_text(parts), whole) << edit.name;
+    // The file is written from the pieces and measured against the bounds by the sizes alone.
+    const WorkspaceFileText file = workspace_parts_file(parts);
+    std::string joined;
+    for (std::string_view piece : file.pieces) joined += piece;
+    EXPECT_EQ(joined, whole) << edit.name;
+    EXPECT_EQ(file.size, whole.size()) << edit.name;
+    EXPECT_EQ(file.compact_size, compact_json_size(whole)) << edit.name;
   }
   EXPECT_EQ(workspace_parts_text(workspace_parts(Workspace{})),
             workspace_to_pretty_json(Workspace{}));
@@ -239,6 +251,13 @@ TEST_F(SavedParts, RefusalsLeaveFileAndStateAlone) {
   for (int i = 0; i < 2000; ++i) huge["histories"][0]["days"].push_back(0);
   const std::string refused = saved.save_changes(data_, "a", "b", huge, {100000, 100000}).error();
   EXPECT_NE(refused.find("the workspace is too large to save"), std::string::npos) << refused;
+  // The compact JSON is measured from the parts' own sizes, to the byte.
+  const std::uint64_t compact = compact_json_size(workspace_to_pretty_json(next));
+  const std::string beyond_json =
+      saved.save_changes(data_, "a", "b", changes, {std::uint64_t{1} << 30, compact - 1}).error();
+  EXPECT_NE(beyond_json.find(fmt::format("it would take {} bytes as JSON", compact)),
+            std::string::npos)
+      << beyond_json;
 
   // A write that fails (the file replaced by a FIFO) keeps the state: the next save on the same
   // base writes everything since.
@@ -260,6 +279,54 @@ TEST_F(SavedParts, RefusalsLeaveFileAndStateAlone) {
 
 // The host commands: a whole save with a label keeps the parts, changes build on it, and a reset
 // or a whole save without a label leaves nothing to build on.
+// A write that the system cuts short and then refuses (here the file size limit, which first
+// writes what fits and then fails) is reported with the system's reason, leaves the old file and
+// no temporary one, and the next save writes every change since. Run in a child process, whose
+// limit goes with it.
+TEST_F(SavedParts, AWriteCutShortLeavesTheOldFile) {
+  SavedWorkspace saved;
+  ASSERT_TRUE(saved.save_whole(data_, base_, "a").has_value());
+  const std::string before = read(file_);
+  Workspace next = base_;
+  for (int i = 0; i < 40; ++i) next.histories.at(0).days.push_back(next.histories[0].days.at(0));
+  const std::string expected = workspace_to_pretty_json(next);
+  ASSERT_GT(expected.size(), 2 * before.size());
+
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    std::string out;
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    rlimit low = limit;
+    low.rlim_cur = before.size() + 1001;
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    auto cut = saved.save_changes(data_, "a", "b", changes_between(base_, next));
+    out += cut ? std::string("saved\n") : cut.error() + "\n";
+    out += read(file_) == before ? "old file\n" : "file changed\n";
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(data_)) files += entry.exists() ? 1 : 0;
+    out += fmt::format("{} files\n", files);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto again = saved.save_changes(data_, "a", "c", changes_between(base_, next));
+    out += again && *again && read(file_) == expected ? "written\n" : "not written\n";
+    (void)!::write(report[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string out;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(out, "File too large\nold file\n1 files\nwritten\n");
+}
+
 TEST_F(SavedParts, HostCommandsSpeakTheProtocol) {
   api::WorkspaceSaves saves;
   const fs::path output = folder_.path() / "out";
@@ -374,9 +441,9 @@ TEST_F(SavedParts, LoadedLabelAndStaleOnes) {
 
   const std::string too_long(129, 'x');
   EXPECT_EQ(load({{"label", too_long}}).error(), "argument \"label\" is longer than 128 bytes");
-  EXPECT_EQ(api::call_host_command(data_, output, saves, "loadWorkspace", {{"label", too_long}})
-                .error(),
-            "argument \"label\" is longer than 128 bytes");
+  EXPECT_EQ(
+      api::call_host_command(data_, output, saves, "loadWorkspace", {{"label", too_long}}).error(),
+      "argument \"label\" is longer than 128 bytes");
   ASSERT_TRUE(load({{"label", "L"}}).has_value());
   EXPECT_EQ(on("a", "b"), Json(false));
   EXPECT_EQ(read(file_), before);
