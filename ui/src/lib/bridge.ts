@@ -36,8 +36,15 @@ const NO_SHELL = 'Quorvane must run inside its desktop application: the shell is
 function nativeTransport(handler: NativeHandler): Transport {
   const post = handler.postMessage.bind(handler);
   return async (command, payload) => {
-    const parts = Object.entries(payload).map(([key, text]) => `${JSON.stringify(key)}:${text}`);
-    const request = `{"command":${JSON.stringify(command)},"payload":{${parts.join(',')}}}`;
+    // Put together by concatenation, which copies no argument: a text of megabytes is copied
+    // once, as the message is sent.
+    let request = `{"command":${JSON.stringify(command)},"payload":{`;
+    let first = true;
+    for (const [key, text] of Object.entries(payload)) {
+      request += `${first ? '' : ','}${JSON.stringify(key)}:` + text;
+      first = false;
+    }
+    request += '}}';
     const answer = await post(request);
     if (typeof answer === 'string') return answer;
     // A large answer is handed to the web process apart and kept there under a number, which is

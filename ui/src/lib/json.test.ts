@@ -38,6 +38,9 @@ describe('lossless JSON', () => {
   it('writes raw JSON text in place and keeps indentation', () => {
     expect(stringifyJson({ w: new RawJson('{"x":[1,2]}') })).toBe('{"w":{"x":[1,2]}}');
     expect(stringifyJson({ a: 1n, b: [2] }, 2)).toBe('{\n  "a": 1,\n  "b": [\n    2\n  ]\n}');
+    // Raw texts and big integers at either end and side by side.
+    expect(stringifyJson(new RawJson('[1]'))).toBe('[1]');
+    expect(stringifyJson([1n, new RawJson('"x"'), 'y', new RawJson('{}'), 2n])).toBe('[1,"x","y",{},2]');
   });
 
   it('does not mistake a string for a marker', () => {

@@ -103,9 +103,17 @@ export function stringifyJson(value: unknown, indent?: number): string {
     indent,
   );
   if (raw.length === 0) return text;
-  // The marker appears in the text as the escaped string "\u0000<nonce>:<n>".
+  // The marker appears in the text as the escaped string "\u0000<nonce>:<n>". The result is put
+  // together by concatenation, not by a replace: a raw text of megabytes (a pasted text, say) is
+  // then copied once, when the whole is sent, instead of once more here.
   const pattern = new RegExp(`"\\\\u0000${nonce}:(\\d+)"`, 'g');
-  return text.replace(pattern, (_all, index: string) => raw[Number(index)]);
+  let result = '';
+  let last = 0;
+  for (const found of text.matchAll(pattern)) {
+    result += text.slice(last, found.index) + raw[Number(found[1])];
+    last = found.index + found[0].length;
+  }
+  return result + text.slice(last);
 }
 
 /** Character codes of JSON's structure, for scanners of JSON text. */
