@@ -22,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string read(const fs::path& path) { return test_support::read_bytes(path); }
 
 // Text of `size` bytes that differs from place to place, so a piece written twice, left out or
 // put in the wrong place shows.
