@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "child_report.hpp"
 #include "temp_folder.hpp"
 
 namespace quorvane::support {
@@ -93,31 +94,14 @@ TEST(FileIo, UniqueFileCutShortFails) {
     const std::vector<std::string_view> views(pieces->begin(), pieces->end());
     std::size_t size = 0;
     for (std::string_view piece : views) size += piece.size();
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(report[0]);
-      ::signal(SIGXFSZ, SIG_IGN);
+    const std::string out = test_support::child_report([&] {
       rlimit limit{};
       ::getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = size / 2 + 4097;
       ::setrlimit(RLIMIT_FSIZE, &limit);
       auto written = write_unique_file(folder.path(), "file.tmp", views);
-      const std::string out = written ? "written" : written.error();
-      (void)!::write(report[1], out.data(), out.size());
-      ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string out;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-      out.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+      return written ? std::string("written") : written.error();
+    });
     EXPECT_EQ(out, "File too large");
     EXPECT_TRUE(fs::is_empty(folder.path()));
   }

@@ -15,6 +15,7 @@
 
 #include "api/host_commands.hpp"
 #include "fifo_guard.hpp"
+#include "child_report.hpp"
 #include "temp_folder.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_file.hpp"
@@ -287,14 +288,8 @@ TEST_F(SavedParts, AWriteCutShortLeavesTheOldFile) {
   const std::string expected = workspace_to_pretty_json(next);
   ASSERT_GT(expected.size(), 2 * before.size());
 
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
+  const std::string out = test_support::child_report([&] {
     std::string out;
-    ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     rlimit low = limit;
@@ -309,16 +304,8 @@ TEST_F(SavedParts, AWriteCutShortLeavesTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto again = saved.save_changes(data_, "a", "c", changes_between(base_, next));
     out += again && *again && read(file_) == expected ? "written\n" : "not written\n";
-    (void)!::write(report[1], out.data(), out.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string out;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) out.append(buffer, got);
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+    return out;
+  });
   EXPECT_EQ(out, "File too large\nold file\n1 files\nwritten\n");
 }
 
