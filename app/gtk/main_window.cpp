@@ -33,6 +33,22 @@ std::string web_extension_folder() {
   return result;
 }
 
+// Boxes that scroll inside the page (its long tables among them) scroll with the page's
+// own painting instead of as layers of their own. The tables draw only the rows in view and fill
+// them in as they scroll, so a separate layer gains nothing, and each such layer costs a backing
+// store of its own, with its rounded clip, the first time it paints: a quarter to half a second
+// for a page with a table when the display draws in software. Unknown to a WebKit without it.
+void scroll_boxes_in_page(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "AsyncOverflowScrolling") == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool) {
@@ -96,6 +112,7 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  scroll_boxes_in_page(settings);
 
   connect_page_policy(view_);
   connect_script_dialogs(view_);

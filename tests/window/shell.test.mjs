@@ -3,15 +3,17 @@
 // Folder", the channel's sender rule (no frame inside the page can reach the shell), and a
 // workspace of megabytes, whose answer reaches the page apart from the script values.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, it } from 'node:test';
+import { promisify } from 'node:util';
 import { Keys, build, descendantsOf, until, useWindow } from './window.mjs';
 import { LARGE_WORKSPACE_TYPES, largeWorkspace } from '../e2e/large-workspace.mjs';
 
 const harness = useWindow();
+const run = promisify(execFile);
 
 const REFUSED = 'commands are accepted only from the embedded interface';
 
@@ -119,7 +121,7 @@ describe('the real window', () => {
     }
   });
 
-  it('hands the page a workspace of megabytes whole, and its later loads too', async () => {
+  it('hands the page a workspace of megabytes whole, and its later loads too; its long table scrolls under the wheel', async () => {
     const dataDir = mkdtempSync(join(harness.scratch, 'data-'));
     const [loaded, ...defaults] = driver(dataDir, [
       { host: 'loadWorkspace', args: null },
@@ -150,6 +152,20 @@ describe('the real window', () => {
         return { kind: typeof reply, text: typeof reply === 'number' ? window.__quorvaneAnswers.take(reply) : reply };`);
       assert.equal(later.kind, 'number');
       assert.ok(later.text === expected, `the page's text differs from the host's: ${later.text.slice(0, 200)}`);
+
+      // Its long table scrolls under the mouse wheel, as the page's own painting, and draws the
+      // rows that come into view.
+      await app.showPage('Transaction Generator');
+      const table = `document.querySelector('table[aria-label="Entries"]')`;
+      const firstRow = `return ${table}?.querySelector('tbody tr:not(.spacer-row)')?.textContent ?? null`;
+      const top = await until(() => app.exec(firstRow), 'the entries drawn');
+      const box = await app.exec(`const r = ${table}.parentElement.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+      const [id] = await until(() => app.xWindows('Quorvane'), 'the window');
+      await run('xdotool', ['mousemove', '--window', id, String(box[0]), String(box[1]), 'click', '--repeat', '12', '5']);
+      await until(async () => (await app.exec(`return ${table}.parentElement.scrollTop`)) > 200 && (await app.exec(firstRow)) !== top, 'the table to scroll to rows further down');
+      const drawn = await app.exec(`const wrap = ${table}.parentElement.getBoundingClientRect();
+        return [...${table}.querySelectorAll('tbody tr:not(.spacer-row)')].some((row) => { const r = row.getBoundingClientRect(); return r.top >= wrap.top && r.bottom <= wrap.bottom && row.textContent.trim() !== ''; });`);
+      assert.ok(drawn, 'no drawn row is in view after scrolling');
     } finally {
       await harness.close(app);
     }
