@@ -108,6 +108,36 @@ describe('Message Editor', () => {
     }
   });
 
+  it('draws a long list of findings as it is scrolled to', async () => {
+    const session = await openEditor();
+    const { page } = session;
+    try {
+      await newFromTemplate(page);
+      await finWhen(page, (text) => text.includes(':20:'));
+      // Every line takes the first line's type: each of the 120 lines brings the same finding.
+      await page.evaluate(() => (window.__quorvaneTest.store.editor.draft.lines = 120));
+      await panel(page, '61: Statement Line').getByRole('textbox', { name: 'Type' }).first().fill('F205');
+      await finWhen(page, (text) => text.split(':61:').length === 121 && text.includes('F205'));
+      const checks = page.getByRole('region', { name: 'Checks' });
+      const findings = checks.getByRole('listitem').filter({ hasText: 'F205' });
+      await findings.first().waitFor();
+      assert.ok((await findings.count()) < 120, 'findings out of view wait until the list scrolls to them');
+
+      await findings.first().hover();
+      await eventually(
+        async () => {
+          await page.mouse.wheel(0, 3000);
+          return findings.count();
+        },
+        (count) => count === 120,
+        'every finding to be drawn',
+      );
+      assert.deepEqual(session.problems, []);
+    } finally {
+      await harness.close(session);
+    }
+  });
+
   it('follows the remove rule and brings a removed statement line back with one line', async () => {
     const session = await openEditor();
     const { page } = session;

@@ -4,6 +4,13 @@ import type { Issue } from '../lib/types';
 export const NO_ISSUES_TEXT = 'No issues: the message follows the SR 2025 format, structure and network rules.';
 export const CODE_TIP = 'Network validation error code / rule';
 
+/**
+ * The lines of a long issue list drawn at a time (lib/draw-ahead): a few views' height of them.
+ * A statement of hundreds of lines can have a finding on each, and each render of it updates
+ * every line drawn.
+ */
+export const ISSUES_STEP = 40;
+
 export function severityWord(issue: Pick<Issue, 'severity'>): string {
   return issue.severity === 'error' ? 'Error' : 'Warning';
 }

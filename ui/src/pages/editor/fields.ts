@@ -143,13 +143,12 @@ export function fewerLines(rows: number): number {
 }
 
 /**
- * Occurrences are drawn in steps as the form scrolls to them, so long statements show at once:
- * a statement line with its narrative is a dozen inputs, and the form shows two or three of them
- * below the other fields. Each step is about a view's height of them, drawn before it is reached
- * (DRAW_AHEAD_PX); every input drawn costs the page's first show, in the real window above all.
+ * Occurrences are drawn in steps as the form scrolls to them (lib/draw-ahead), so long
+ * statements show at once: a statement line with its narrative is a dozen inputs, and the form
+ * shows two or three of them below the other fields. Each step is about a view's height of them;
+ * every input drawn costs the page's first show, in the real window above all.
  */
 export const DRAW_STEP = 4;
-export const DRAW_AHEAD_PX = 400;
 
 /** The occurrences to draw of a panel: at least one block, at most the drawn count. */
 export function drawnBlocks(rows: number, drawn: number): number {
