@@ -486,6 +486,8 @@ constexpr CommandSpec<DraftArgs, drafting::RenderedMessage> kRenderDraft{
     .name = "renderDraft",
     .read = read_arguments<DraftArgs, kRenderDraftArgs>,
     .write = rendered_result,
+    .read_text = read_arguments_text<DraftArgs, kRenderDraftArgs>,
+    .write_text = text_of<drafting::RenderedMessage, write_rendered_message>,
     .bounded_body = render_draft};
 constexpr CommandSpec<DraftArgs, drafting::BatchResult> kBatchDraft{
     .name = "batchDraft",

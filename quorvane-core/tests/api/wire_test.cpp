@@ -527,6 +527,55 @@ TEST(TextPath, DraftAndContextReadAsTheValuePath) {
   });
 }
 
+// renderDraft reads the records batchDraft reads, with a row of its own: its messages, their
+// findings and its refusals come out as the value path's.
+TEST(TextPath, RenderDraftAnswersAsTheValuePath) {
+  const json draft =
+      call_command("newDraft",
+                   {{"mt", "MT940"}, {"tags", {"20", "25", "28C", "60F", "61", "61+86", "62F"}}})
+          .value();
+  const json context = {{"date", "2012-01-09"},
+                        {"accountNumber", "11060212010010"},
+                        {"bic", "EKSBGB2M"},
+                        {"receiverBic", ""},
+                        {"currency", "USD"}};
+  auto render = [&](const json& d, json args = json::object()) {
+    args["draft"] = d;
+    if (!args.contains("context")) args["context"] = context;
+    return args.dump();
+  };
+  // Every line takes the first line's type, which is no identification code: a finding each.
+  json statement = draft;
+  statement["lines"] = 300;
+  json too_long = draft;
+  too_long["lines"] = 10001;
+  statement["fields"]["61_TransactionType"] = {{"text", "F205"}};
+  json linked = draft;
+  linked["fields"]["20_Component1"] = {{"expr", "REF<!Param:Reference>"}};
+  const json parameters = json::array(
+      {{{"increment", 1}, {"name", "Reference"}, {"pad", 6}, {"start", 1001}, {"type", "number"}}});
+  const json draft_array = json::array({draft["mt"], draft["tags"], 2, draft["fields"], "T", true});
+  expect_same_answers({
+      {"object forms", "renderDraft", render(draft), true},
+      {"array forms", "renderDraft",
+       render(draft_array, {{"context", json::array({"2012-01-09", "1", "EKSBGB2M", "", "EUR"})}}),
+       true},
+      {"options", "renderDraft", render(draft, {{"seed", 7}, {"row", 2}, {"trailer", true}}), true},
+      {"options null", "renderDraft",
+       render(draft,
+              {{"seed", nullptr}, {"row", nullptr}, {"trailer", nullptr}, {"parameters", nullptr}}),
+       true},
+      {"parameters", "renderDraft", render(linked, {{"parameters", parameters}, {"row", 3}}), true},
+      {"a finding on every line", "renderDraft", render(statement), true},
+      {"row negative", "renderDraft", render(draft, {{"row", -1}}), false},
+      {"seed negative", "renderDraft", render(draft, {{"seed", -1}}), false},
+      {"trailer a text", "renderDraft", render(draft, {{"trailer", "yes"}}), false},
+      {"lines beyond the limit", "renderDraft", render(too_long), false},
+      {"context missing", "renderDraft", json{{"draft", draft}}.dump(), false},
+      {"draft missing", "renderDraft", json{{"context", context}}.dump(), false},
+  });
+}
+
 TEST(JsonWriter, WritesAsTheValueFormDumps) {
   const std::string texts[] = {"", "plain", "\"\\/\b\f\n\r\t", std::string("\0\x01\x1f\x7f", 4),
                                "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"};
