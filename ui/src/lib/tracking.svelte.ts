@@ -83,11 +83,11 @@ interface Piece {
 }
 
 /**
- * The environments are kept down to each user's list of accounts, which is serialised whole: a
- * keystroke in an environment or a user re-serialises that record alone. Cutting further, to
- * each account, costs more in effects than it saves when a thousand accounts change at once.
+ * The environments are kept down to each account, and its generated ids apart from its other
+ * members: a keystroke in an environment re-serialises that record alone, and a thousand accounts
+ * given another history re-serialise their own few members, not the ids they were generated with.
  */
-const ENVIRONMENT_PATH = ['users', 'accounts'] as const;
+const ENVIRONMENT_PATH = ['users', 'accounts', 'used'] as const;
 
 /**
  * Keeps the JSON text of the list `read` answers one piece per element, each cut again along
@@ -273,8 +273,8 @@ export class WorkspaceTracker {
             const pieces = listPiece(() => members[key], ENVIRONMENT_PATH, () => {
               stale = true;
               this.whole = undefined;
-              // An edit across many users changes many pieces in one go: one notice for all of
-              // them, and a notice again for any change after the text has been read.
+              // A batch edit changes a thousand pieces in one go: one notice for all of them,
+              // and a notice again for any change after the text has been read.
               if (told) return;
               told = true;
               queueMicrotask(() => (told = false));
