@@ -141,8 +141,10 @@ function itemPiece(item: unknown, path: readonly string[], heard: () => void): P
   };
   // The element of a list never changes its prototype: a list put in its place is another element.
   const plain = item !== null && typeof item === 'object' && Object.getPrototypeOf(item) === Object.prototype;
+  // Whether the list is there, apart: a list put in place of another leaves the text around it be.
+  const cuttable = $derived(plain && !('toJSON' in (item as object)) && hasList(item as object, key));
   $effect.pre(() => {
-    if (plain && !('toJSON' in (item as object)) && hasList(item, key)) {
+    if (cuttable) {
       cut = aroundEach(item as Record<string, unknown>, key);
       whole = undefined;
     } else {
