@@ -146,6 +146,12 @@ describe('WorkspaceTracker', () => {
       },
       () => env.users[0].accounts[0].used!.splice(0, 1),
       () => {
+        (env.users[0].accounts[0] as unknown as Record<string, unknown>).note = 'a member of its own';
+      },
+      () => {
+        delete (env.users[0].accounts[0] as unknown as Record<string, unknown>).note;
+      },
+      () => {
         env.users[0].name = 'renamed';
       },
       () => env.users[0].accounts.push({ bic: 'D', number: '4', currency: 'GBP', history: 'H' }),

@@ -54,7 +54,9 @@ function valueText(value: unknown): string | undefined {
  * each on its own costs less than a serialisation that has to find its slot again.
  */
 function aroundEach(value: Record<string, unknown>, key: string): [string, string] {
-  const keys = Object.keys(value);
+  // Not Object.keys: on reactive state it reads every member's value, the list's too, which would
+  // make the text around the list follow the list.
+  const keys = Reflect.ownKeys(value).filter((name): name is string => typeof name === 'string');
   const members = keys.map((name) => {
     if (name === key) return '';
     const text = valueText(value[name]);
