@@ -7,7 +7,7 @@
 // usage: node bench/ui-profile.mjs SCENARIO [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end
 //        tests; for readable names build the interface unminified into that folder's app/ui-dist:
 //        QUORVANE_UI_OUT=<folder>/app/ui-dist npx vite build --minify false, in ui/)
-//   scenarios: marks, generator, editor, editorShow, move
+//   scenarios: marks, generator, editor, editorShow, move, dataShow, dataSelect, dataBatch
 //   QUORVANE_PROFILE_REQUESTS=<folder> also writes each engine request of the run there as a
 //   line the engine driver reads, to time the engine alone on it (quorvane-engine < file).
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -25,21 +25,54 @@ const ENTRIES = 10_000;
 const sidebar = (label) => `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
 const entryRows = `[...document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)')]`;
 
-/** Each scenario: `setup` once (in the page), then `act` and `done` per run (bodies run in the page, `i` the run). */
-const SCENARIOS = {
-  marks: {
-    setup: `
+const accountRows = `[...document.querySelectorAll('table[aria-label="Accounts"] tbody tr:not(.spacer-row)')]`;
+const benchUser = `
       const used = Array.from({ length: 100 }, (_, i) => i);
       const accounts = Array.from({ length: 1_000 }, (_, i) => ({ bic: 'KAVRGB20XXX', number: String(20_000_000 + i), currency: i % 2 ? 'EUR' : 'GBP', history: 'Large', used: [...used] }));
       store.ws.environments[0].users.push({ name: 'bench 1000', accounts });
       store.env = store.ws.environments[0].name;
       store.user = 'bench 1000';
-      ${sidebar('Data Designer')}`,
+      ${sidebar('Data Designer')}`;
+
+/** Each scenario: `setup` once (in the page), then `act` and `done` per run (bodies run in the page, `i` the run). */
+const SCENARIOS = {
+  marks: {
+    setup: benchUser,
     act: (i) =>
       i % 2 === 0
         ? `for (const a of store.findUser(store.env, 'bench 1000').accounts) a.used = [];`
         : `store.markUsed(store.findUser(store.env, 'bench 1000').accounts.flatMap((a) => Array.from({ length: 10 }, (_, id) => ({ environment: store.env, user: 'bench 1000', account: a.bic + '/' + a.number, id }))));`,
     done: (i) => `return document.querySelectorAll('table[aria-label="Accounts"] tbody tr:not(.spacer-row)')[0]?.cells[4].textContent === ${JSON.stringify(i % 2 === 0 ? '0 / 10000' : '10 / 10000')}`,
+  },
+  // The Data Designer on a user of 1,000 accounts: showing the page, selecting a row, and
+  // "Update" of all 1,000 in batch mode to another history each time.
+  dataShow: {
+    setup: benchUser,
+    before: `store.view = 'bench-elsewhere';`,
+    act: () => sidebar('Data Designer'),
+    done: () => `return ${accountRows}.length > 10 && ${accountRows}[0].cells.length === 5`,
+  },
+  dataSelect: {
+    setup: benchUser,
+    act: (i) => `${accountRows}[${i % 10}].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 }));`,
+    done: (i) => `return ${accountRows}[${i % 10}].classList.contains('sel')`,
+  },
+  dataBatch: {
+    setup: `${benchUser}
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      while (${accountRows}.length < 10) await frame();
+      ${accountRows}[0].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 }));
+      const wrap = document.querySelector('table[aria-label="Accounts"]').parentElement;
+      wrap.scrollTop = wrap.scrollHeight;
+      await frame(); await frame();
+      const drawn = ${accountRows};
+      drawn[drawn.length - 1].dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0, shiftKey: true }));
+      await frame();`,
+    act: (i) => `const history = store.ws.histories[1 + (${i % 2})].name;
+      const choice = [...document.querySelectorAll('select')].find((s) => [...s.options].some((o) => o.value === history));
+      choice.value = history; choice.dispatchEvent(new Event('change', { bubbles: true }));
+      [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Update').click();`,
+    done: (i) => `return ${accountRows}[0].cells[3].textContent.startsWith(store.ws.histories[1 + (${i % 2})].name)`,
   },
   generator: {
     setup: ``,

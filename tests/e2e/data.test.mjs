@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { answerDialogs, filesBelow, until, useInterface } from './harness.mjs';
+import { answerDialogs, filesBelow, savedWhen, until, useInterface } from './harness.mjs';
 
 const harness = useInterface();
 
@@ -136,6 +136,15 @@ describe('Data Designer', () => {
       for (const file of files) assert.match(readFileSync(file, 'utf8'), /\{2:[IO]940/, file);
       await report.getByRole('button', { name: 'Done' }).click();
       assert.deepEqual((await accountRows(page).locator('td:last-child').allTextContents()).map((t) => t.trim()), ['2 / 7', '2 / 7']);
+
+      // What lands on disk: the batch edit and the marks, then a receiving gateway typed in the
+      // environment, with nothing else of the environment written again differently.
+      const qaEnv = (ws) => ws.environments.find((env) => env.name === 'QA-Env');
+      const onDisk = await savedWhen(session.folder, (ws) => qaEnv(ws)?.users[0]?.accounts.every((a) => a.history === '0001_BasicDay' && a.used?.length === 2));
+      await treeItem(page, 'QA-Env').getByText('QA-Env').click();
+      await page.getByRole('textbox', { name: 'Receiving gateway BIC:' }).pressSequentially('crptgb20');
+      const typed = await savedWhen(session.folder, (ws) => qaEnv(ws)?.receiverBic === 'crptgb20');
+      assert.deepEqual(qaEnv(typed), { ...qaEnv(onDisk), receiverBic: 'crptgb20' });
 
       // Removing the environment asks with its counts; No keeps it, Yes removes it.
       await treeItem(page, 'QA-Env').getByText('QA-Env').click();

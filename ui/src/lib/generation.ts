@@ -74,37 +74,44 @@ export function markUsed(ws: Workspace, messages: readonly Pick<Generated, 'envi
     ids.push(message.id);
   }
   for (const [account, ids] of marked) {
-    const had = account.used ?? [];
+    // One pass through the reactive list: the rest works on a plain copy of its ids.
+    const had = [...(account.used ?? [])];
     const seen = new Set(had.map(String));
-    const added: Integer[] = [];
+    const before = had.length;
     for (const id of ids) {
-      if (seen.has(String(id))) continue;
-      seen.add(String(id));
-      added.push(id);
+      const text = String(id);
+      if (seen.has(text)) continue;
+      seen.add(text);
+      had.push(id);
     }
-    if (added.length > 0 || account.used === undefined) account.used = [...had, ...added];
+    if (had.length > before || account.used === undefined) account.used = had;
   }
 }
 
 /** Finds accounts as `findAccount` does, reading each user's accounts once. */
 class AccountIndex {
-  private readonly users = new Map<string, Map<string, Account> | undefined>();
+  /** Environment name, then user name, then account key; none where the user is not there. */
+  private readonly environments = new Map<string, Map<string, Map<string, Account> | undefined>>();
 
   constructor(private readonly ws: Workspace) {}
 
   find(environment: string, user: string, key: string): Account | undefined {
-    const at = JSON.stringify([environment, user]);
-    let accounts = this.users.get(at);
-    if (!this.users.has(at)) {
-      const found = this.ws.environments.find((env) => env.name === environment)?.users.find((u) => u.name === user);
-      if (found) {
-        accounts = new Map();
-        // The first account of a key is the one found, as `findAccount` finds it.
-        for (const account of found.accounts) if (!accounts.has(accountKey(account))) accounts.set(accountKey(account), account);
-      }
-      this.users.set(at, accounts);
+    let users = this.environments.get(environment);
+    if (!users) this.environments.set(environment, (users = new Map()));
+    if (!users.has(user)) users.set(user, this.read(environment, user));
+    return users.get(user)?.get(key);
+  }
+
+  private read(environment: string, user: string): Map<string, Account> | undefined {
+    const found = this.ws.environments.find((env) => env.name === environment)?.users.find((u) => u.name === user);
+    if (!found) return undefined;
+    const accounts = new Map<string, Account>();
+    // The first account of a key is the one found, as `findAccount` finds it.
+    for (const account of found.accounts) {
+      const key = accountKey(account);
+      if (!accounts.has(key)) accounts.set(key, account);
     }
-    return accounts?.get(key);
+    return accounts;
   }
 }
 

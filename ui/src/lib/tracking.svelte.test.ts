@@ -67,6 +67,28 @@ const edits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
   ['a history added with plain days', (ws) => ws.histories.push({ name: 'New', days: [{ date: '2024-02-01', transactions: [] }] })],
   ['every history removed', (ws) => { ws.histories.length = 0; }],
   ['an account marked used', (ws) => { ws.environments[0].users[0].accounts[0].used = [1]; }],
+  ['an account given another history', (ws) => { ws.environments[0].users[0].accounts[0].history = 'Empty'; }],
+  ['an account added and one of its ids ticked in place', (ws) => {
+    const accounts = ws.environments[0].users[0].accounts;
+    accounts.push({ bic: 'C', number: '2', currency: 'EUR', history: 'H', used: [3n] });
+    accounts[1].used!.push(4);
+  }],
+  ['an account removed', (ws) => { ws.environments[0].users[0].accounts.splice(0, 1); }],
+  ['a user renamed and a user added', (ws) => {
+    ws.environments[0].users[0].name = 'v';
+    ws.environments[0].users.push({ name: 'w', accounts: [] });
+  }],
+  ['a receiving gateway typed', (ws) => { ws.environments[0].receiverBic = 'CRPTGB20'; }],
+  ['environments replaced whole', (ws) => { ws.environments = [{ name: 'F', receiverBic: '', users: [] }]; }],
+  ['lists that are not lists, and elements that are not objects', (ws) => {
+    const env = ws.environments[0] as unknown as Record<string, unknown>;
+    const user = ws.environments[0].users[0] as unknown as Record<string, unknown>;
+    (user.accounts as unknown[]).push(null, 7, undefined);
+    (user.accounts as Record<string, unknown>[])[0].used = 'none';
+    ws.environments.push(undefined as never);
+    env.users = [...(env.users as unknown[]), { name: 'x', accounts: {} }];
+  }],
+  ['the environments left out', (ws) => { (ws as unknown as Record<string, unknown>).environments = undefined; }],
   ['a setting', (ws) => { ws.settings.seed = 5; }],
   ['a template added', (ws) => { ws.templates.push({ name: 'T "1"', mt: 'MT900', fields: {} } as never); }],
   ['a member added before and after the histories', (ws) => {
@@ -106,6 +128,52 @@ describe('WorkspaceTracker', () => {
     holder.ws.settings.trailer = true;
     flushSync();
     expect(tracker.text()).toBe(stringifyJson(holder.ws));
+  });
+
+  it('keeps the text of the accounts current through edits at every level, one after another', () => {
+    const { holder, tracker, changes } = watched();
+    const env = holder.ws.environments[0];
+    const steps: Array<() => void> = [
+      () => {
+        env.users[0].accounts[0].history = 'Empty';
+      },
+      () => {
+        env.users[0].accounts[0].used = [1, 2];
+      },
+      () => env.users[0].accounts[0].used!.push(9),
+      () => {
+        env.users[0].accounts[0].currency = 'EUR';
+      },
+      () => env.users[0].accounts[0].used!.splice(0, 1),
+      () => {
+        (env.users[0].accounts[0] as unknown as Record<string, unknown>).note = 'a member of its own';
+      },
+      () => {
+        delete (env.users[0].accounts[0] as unknown as Record<string, unknown>).note;
+      },
+      () => {
+        env.users[0].name = 'renamed';
+      },
+      () => env.users[0].accounts.push({ bic: 'D', number: '4', currency: 'GBP', history: 'H' }),
+      () => {
+        env.users[0].accounts[1].used = [];
+      },
+      () => {
+        env.name = 'F';
+      },
+      () => holder.ws.environments.push({ name: 'G', receiverBic: '', users: [{ name: 'z', accounts: [] }] }),
+      () => {
+        holder.ws.environments[1].users[0].accounts = [{ bic: 'E', number: '5', currency: 'GBP', history: 'H', used: [7] }];
+      },
+    ];
+    for (const step of steps) {
+      const heard = changes();
+      step();
+      flushSync();
+      expect(changes()).toBeGreaterThan(heard);
+      expect(tracker.text()).toBe(stringifyJson(holder.ws));
+    }
+    expect(wholeText(tracker.parts()!)).toBe(tracker.text());
   });
 
   it('answers one history with its days, as whole serialisations would', () => {

@@ -42,6 +42,29 @@ function aroundMembers(members: readonly string[], at: number, key: string): [st
   return [`${before}${JSON.stringify(key)}:`, `${after}}`];
 }
 
+/** A value's JSON text; texts, numbers and truth values straight away, without a replacer to run. */
+function valueText(value: unknown): string | undefined {
+  const type = typeof value;
+  if (type === 'string' || type === 'number' || type === 'boolean' || value === null) return JSON.stringify(value);
+  return stringifyJson(value);
+}
+
+/**
+ * `around` put together member by member: a record's members are mostly short texts, and writing
+ * each on its own costs less than a serialisation that has to find its slot again.
+ */
+function aroundEach(value: Record<string, unknown>, key: string): [string, string] {
+  // Not Object.keys: on reactive state it reads every member's value, the list's too, which would
+  // make the text around the list follow the list.
+  const keys = Reflect.ownKeys(value).filter((name): name is string => typeof name === 'string');
+  const members = keys.map((name) => {
+    if (name === key) return '';
+    const text = valueText(value[name]);
+    return text === undefined ? '' : `${JSON.stringify(name)}:${text}`;
+  });
+  return aroundMembers(members, keys.indexOf(key), key);
+}
+
 function hasList(value: object, key: string): boolean {
   return Array.isArray((value as Record<string, unknown>)[key]);
 }
@@ -54,6 +77,92 @@ function tracked(body: () => void, changed: () => void): void {
     if (first) first = false;
     else untrack(changed);
   });
+}
+
+/** A text kept in pieces, put together when read; none where JSON leaves the value out. */
+interface Piece {
+  text(): string | undefined;
+}
+
+/**
+ * The environments are kept down to each account, and its generated ids apart from its other
+ * members: a keystroke in an environment re-serialises that record alone, and a thousand accounts
+ * given another history re-serialise their own few members, not the ids they were generated with.
+ */
+const ENVIRONMENT_PATH = ['users', 'accounts', 'used'] as const;
+
+/**
+ * Keeps the JSON text of the list `read` answers one piece per element, each cut again along
+ * `path` (see `itemPiece`), so a change re-serialises the piece that holds it and the rest keeps
+ * its text. Runs its effects at once, so its text is there when it returns; `heard` hears of
+ * every change after that.
+ */
+function listPiece(read: () => unknown, path: readonly string[], heard: () => void): Piece {
+  let whole: string | undefined;
+  let items: Piece[] | undefined;
+  let first = true;
+  $effect.pre(() => {
+    const value = read();
+    if (path.length > 0 && Array.isArray(value)) {
+      whole = undefined;
+      const changed = () => {
+        whole = undefined;
+        heard();
+      };
+      items = value.map((item) => itemPiece(item, path, changed));
+    } else {
+      items = undefined;
+      whole = stringifyJson(value);
+    }
+    if (first) first = false;
+    else untrack(heard);
+  });
+  return {
+    text() {
+      // In a list, JSON writes what it leaves out of an object as null.
+      if (items !== undefined && whole === undefined) whole = `[${items.map((item) => item.text() ?? 'null').join(',')}]`;
+      return whole;
+    },
+  };
+}
+
+/**
+ * One element of a list kept by `listPiece`. A plain object that holds a list under `path[0]`
+ * keeps the text around that list and the list itself (as `listPiece`, one step down the path)
+ * in two effects side by side: a change of its other members leaves the list's text as it is,
+ * and a list put in its place is read alone. Anything else is serialised whole.
+ */
+function itemPiece(item: unknown, path: readonly string[], heard: () => void): Piece {
+  const key = path[0];
+  let whole: string | undefined;
+  let cut: [string, string] | undefined;
+  let first = true;
+  const changed = () => {
+    whole = undefined;
+    heard();
+  };
+  // The element of a list never changes its prototype: a list put in its place is another element.
+  const plain = item !== null && typeof item === 'object' && Object.getPrototypeOf(item) === Object.prototype;
+  // Whether the list is there, apart: a list put in place of another leaves the text around it be.
+  const cuttable = $derived(plain && !('toJSON' in (item as object)) && hasList(item as object, key));
+  $effect.pre(() => {
+    if (cuttable) {
+      cut = aroundEach(item as Record<string, unknown>, key);
+      whole = undefined;
+    } else {
+      cut = undefined;
+      whole = stringifyJson(item);
+    }
+    if (first) first = false;
+    else untrack(heard);
+  });
+  const list = plain ? listPiece(() => (item as Record<string, unknown>)[key], path.slice(1), changed) : undefined;
+  return {
+    text() {
+      if (cut !== undefined && whole === undefined) whole = `${cut[0]}${list!.text()}${cut[1]}`;
+      return whole;
+    },
+  };
 }
 
 /**
@@ -101,6 +210,8 @@ interface HistoryText {
 
 export class WorkspaceTracker {
   private top: [string, string] | string = '';
+  /** Brings `top` up to date with the environments' pieces (see `start`). */
+  private refreshTop: (() => void) | undefined;
   private histories: Array<HistoryText | string> = [];
   private whole: string | undefined;
   private stop: (() => void) | undefined;
@@ -143,6 +254,7 @@ export class WorkspaceTracker {
       // setting re-serialises the settings, not every environment, template and parameter too.
       tracked(() => {
         const ws = this.read();
+        this.refreshTop = undefined;
         if (!hasList(ws, 'histories')) {
           this.top = stringifyJson(ws);
           this.whole = undefined;
@@ -152,11 +264,36 @@ export class WorkspaceTracker {
         const keys = Object.keys(members);
         const at = keys.indexOf('histories');
         // Current at once; each member's own effect then follows it (its first run comes later).
-        const texts = untrack(() => keys.map((key, i) => (i === at ? '' : member(key, members[key]))));
+        // The environments' text comes from their pieces, put together when first read.
+        const texts = untrack(() => keys.map((key, i) => (i === at || key === 'environments' ? '' : member(key, members[key]))));
         this.top = aroundMembers(texts, at, 'histories');
         this.whole = undefined;
         keys.forEach((key, i) => {
           if (i === at) return;
+          if (key === 'environments') {
+            // Kept in pieces down to each account: read back when the text is asked for.
+            let stale = true;
+            let told = false;
+            const pieces = listPiece(() => members[key], ENVIRONMENT_PATH, () => {
+              stale = true;
+              this.whole = undefined;
+              // A batch edit changes a thousand pieces in one go: one notice for all of them,
+              // and a notice again for any change after the text has been read.
+              if (told) return;
+              told = true;
+              queueMicrotask(() => (told = false));
+              changed();
+            });
+            this.refreshTop = () => {
+              told = false;
+              if (!stale) return;
+              stale = false;
+              const text = pieces.text();
+              texts[i] = text === undefined ? '' : `${JSON.stringify(key)}:${text}`;
+              this.top = aroundMembers(texts, at, 'histories');
+            };
+            return;
+          }
           tracked(
             () => {
               texts[i] = member(key, members[key]);
@@ -320,6 +457,7 @@ export class WorkspaceTracker {
    * (a history without a list of days, a day that is a number), which is then saved whole.
    */
   parts(): WorkspaceParts | undefined {
+    this.refreshTop?.();
     if (typeof this.top === 'string') return undefined;
     const histories: HistoryParts[] = [];
     for (const slot of this.histories) {
@@ -334,6 +472,7 @@ export class WorkspaceTracker {
 
   /** The workspace's compact JSON text as of the last change heard. */
   text(): string {
+    this.refreshTop?.();
     if (this.whole !== undefined) return this.whole;
     if (typeof this.top === 'string') return (this.whole = this.top);
     const histories = this.histories.map((_slot, i) => this.history(i)?.text).join(',');

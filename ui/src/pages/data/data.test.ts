@@ -12,6 +12,8 @@ import {
   expandOnSelect,
   formForSelection,
   formProblem,
+  indexAccounts,
+  longestTexts,
   generateMenu,
   generatedText,
   entryCounts,
@@ -138,11 +140,11 @@ describe('account form', () => {
     ['the one account being edited', form('KAVRGB20XXX', '2'), 'KAVRGB20XXX/2', undefined],
     ['editing one account onto the key of another', form('KAVRGB20XXX', '2'), 'KAVRGB20XXX/1', 'This account already exists for the user'],
   ])('%s', (_name, values, editing, want) => {
-    expect(formProblem(values, ann(workspace()), false, editing)).toBe(want);
+    expect(formProblem(values, indexAccounts(ann(workspace()).accounts), false, editing)).toBe(want);
   });
 
   it('has no problem in batch mode and shows one only while BIC or number holds text', () => {
-    expect(formProblem(form(BATCH_EDIT, BATCH_EDIT, ''), ann(workspace()), true, undefined)).toBeUndefined();
+    expect(formProblem(form(BATCH_EDIT, BATCH_EDIT, ''), indexAccounts(ann(workspace()).accounts), true, undefined)).toBeUndefined();
     expect(showProblem(emptyForm(), 'BIC: 8 or 11 characters (4!a2!a2!c[3!c])')).toBe(false);
     expect(showProblem(form('', '1'), 'BIC: 8 or 11 characters (4!a2!a2!c[3!c])')).toBe(true);
   });
@@ -359,7 +361,7 @@ describe('the account table columns', () => {
     [470, [account('KAVRGB20', 'DE89700500000000004403')], ['max(103px, calc(8ch + 18px))', 'max(141px, calc(22ch + 18px))', 'max(56px, calc(10ch + 18px))', 'auto', '110px']],
     [0, [], ['max(0px, calc(4ch + 18px))', 'max(0px, calc(9ch + 18px))', 'max(0px, calc(10ch + 18px))', 'auto', '110px']],
   ])('in a pane %i px wide', (width, accounts, columns) => {
-    const layout = accountLayout(width, accounts);
+    const layout = accountLayout(width, longestTexts(accounts));
     expect(layout.columns).toEqual(columns);
     expect(layout.minWidth).toBe(`calc(${columns[0]} + ${columns[1]} + ${columns[2]} + 110px + calc(9ch + 18px))`);
   });

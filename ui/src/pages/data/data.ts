@@ -127,13 +127,32 @@ export function emptyForm(): AccountForm {
   return { bic: '', number: '', currency: 'GBP', history: '' };
 }
 
+/**
+ * A user's accounts by key: the keys in table order, and the account each key names (the last
+ * of a key, should two share one). A user may have a thousand accounts: a click looks them up
+ * here instead of reading every account again.
+ */
+export interface AccountIndex {
+  keys: string[];
+  byKey: Map<string, Account>;
+}
+
+export function indexAccounts(accounts: readonly Account[] = []): AccountIndex {
+  const keys: string[] = [];
+  const byKey = new Map<string, Account>();
+  for (const account of accounts) {
+    const key = accountKey(account);
+    keys.push(key);
+    byKey.set(key, account);
+  }
+  return { keys, byKey };
+}
+
 /** The selected accounts that still exist, in selection order. */
-export function selectedAccounts(user: User | undefined, keys: readonly string[]): Account[] {
-  if (!user) return [];
-  const byKey = new Map(user.accounts.map((account) => [accountKey(account), account]));
+export function selectedAccounts(index: AccountIndex, keys: readonly string[]): Account[] {
   const found: Account[] = [];
   for (const key of keys) {
-    const account = byKey.get(key);
+    const account = index.byKey.get(key);
     if (account) found.push(account);
   }
   return found;
@@ -179,16 +198,14 @@ export function formKey(form: AccountForm): string {
  * The form's current problem, or nothing. Batch mode has none. `editing` is the key of the one
  * account being edited, which does not count as a duplicate of itself.
  */
-export function formProblem(form: AccountForm, user: User | undefined, batch: boolean, editing: string | undefined): string | undefined {
+export function formProblem(form: AccountForm, accounts: AccountIndex, batch: boolean, editing: string | undefined): string | undefined {
   if (batch) return undefined;
   if (!BIC_PATTERN.test(form.bic.trim().toUpperCase())) return 'BIC: 8 or 11 characters (4!a2!a2!c[3!c])';
   const number = form.number.trim();
   if (number.length === 0 || [...number].length > 35) return 'Account number: 1 to 35 characters';
   if (form.history === '') return 'Choose an account history';
   const key = formKey(form);
-  if (user?.accounts.some((account) => accountKey(account) !== editing && accountKey(account) === key)) {
-    return 'This account already exists for the user';
-  }
+  if (key !== editing && accounts.byKey.has(key)) return 'This account already exists for the user';
   return undefined;
 }
 
@@ -208,8 +225,8 @@ export type ApplyOutcome =
  * generated marks stay) or make a new account. Nothing happens, and nothing is answered, when
  * the form has a problem.
  */
-export function applyForm(user: User, form: AccountForm, selectedKeys: readonly string[]): ApplyOutcome | undefined {
-  const selected = selectedAccounts(user, selectedKeys);
+export function applyForm(user: User, form: AccountForm, selectedKeys: readonly string[], index = indexAccounts(user.accounts)): ApplyOutcome | undefined {
+  const selected = selectedAccounts(index, selectedKeys);
   if (selected.length > 1) {
     for (const account of selected) {
       if (form.currency !== '') account.currency = form.currency;
@@ -218,7 +235,7 @@ export function applyForm(user: User, form: AccountForm, selectedKeys: readonly 
     return { kind: 'batch', count: selected.length };
   }
   const editing = selected[0];
-  if (formProblem(form, user, false, editing ? accountKey(editing) : undefined) !== undefined) return undefined;
+  if (formProblem(form, index, false, editing ? accountKey(editing) : undefined) !== undefined) return undefined;
   const values = { bic: form.bic.trim().toUpperCase(), number: form.number.trim(), currency: form.currency, history: form.history };
   if (editing) {
     Object.assign(editing, values);
@@ -463,6 +480,24 @@ export interface AccountLayout {
   minWidth: string;
 }
 
+/** The longest BIC, account number and currency of the accounts, in characters. */
+export interface LongestTexts {
+  bic: number;
+  number: number;
+  currency: number;
+}
+
+/** Read once per change of the accounts: a resize of the pane then reads no account. */
+export function longestTexts(accounts: readonly Account[]): LongestTexts {
+  const longest = { bic: 0, number: 0, currency: 0 };
+  for (const account of accounts) {
+    longest.bic = Math.max(longest.bic, [...String(account.bic)].length);
+    longest.number = Math.max(longest.number, [...String(account.number)].length);
+    longest.currency = Math.max(longest.currency, [...String(account.currency)].length);
+  }
+  return longest;
+}
+
 /**
  * The account table's columns for a pane `paneWidth` pixels wide. BIC, account number and
  * currency take their shares (22 %, 30 %, 12 %), or what their longest text and the longest word
@@ -470,18 +505,12 @@ export interface AccountLayout {
  * name may shorten there, whole on hover); the table keeps room for its heading and scrolls
  * sideways below that.
  */
-export function accountLayout(paneWidth: number, accounts: readonly Account[]): AccountLayout {
-  const column = (share: number, heading: string, texts: string[]) => {
+export function accountLayout(paneWidth: number, longest: LongestTexts): AccountLayout {
+  const column = (share: number, heading: string, text: number) => {
     const word = Math.max(...heading.split(' ').map((part) => Math.ceil(part.length * HEADING_CH)));
-    return columnWidth(Math.floor(share * paneWidth), Math.max(word, ...texts.map((text) => [...text].length)));
+    return columnWidth(Math.floor(share * paneWidth), Math.max(word, text));
   };
-  const columns = [
-    column(0.22, 'BIC', accounts.map((account) => String(account.bic))),
-    column(0.3, 'Account number', accounts.map((account) => String(account.number))),
-    column(0.12, 'Currency', accounts.map((account) => String(account.currency))),
-    'auto',
-    `${GENERATED_WIDTH}px`,
-  ];
+  const columns = [column(0.22, 'BIC', longest.bic), column(0.3, 'Account number', longest.number), column(0.12, 'Currency', longest.currency), 'auto', `${GENERATED_WIDTH}px`];
   const fixed = columns.filter((width) => width !== 'auto');
   return { columns, minWidth: `calc(${[...fixed, HISTORY_MIN].join(' + ')})` };
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { UiStore } from '../../lib/store.svelte';
 import type { Account } from '../../lib/types';
+import { formProblem } from './data';
 import { DataDesigner, type CsvCalls } from './designer.svelte';
 
 const account = (number: string): Account => ({ bic: 'KAVRGB20', number, currency: 'GBP', history: 'H' });
@@ -41,6 +42,25 @@ describe('the Data Designer’s page state', () => {
     expect(designer.selection.keys).toEqual([]);
     designer.setTree({ env: 'UAT', user: 'ann' });
     expect(designer.selection.keys).toEqual([]);
+  });
+
+  it('looks accounts up by their keys as they are now: after an edit, an addition and a removal', () => {
+    const { store, designer } = fixture();
+    const accounts = store.ws.environments[0].users[0].accounts;
+    designer.press(1, none);
+    // Updated in place, as the form's Update does: the row keeps its place under its new key.
+    Object.assign(accounts[1], { number: '5' });
+    expect(designer.selected).toEqual([]);
+    designer.press(1, none);
+    expect([designer.selection.keys, designer.form.number]).toEqual([['KAVRGB20/5'], '5']);
+    expect(formProblem({ ...designer.form, number: '1' }, designer.accounts, false, 'KAVRGB20/5')).toBe('This account already exists for the user');
+    expect(formProblem({ ...designer.form, number: '2' }, designer.accounts, false, 'KAVRGB20/5')).toBeUndefined();
+    accounts.push(account('7'));
+    designer.press(0, none);
+    designer.press(2, { shift: true, toggle: false });
+    expect(designer.selected.map((a) => a.number)).toEqual(['1', '5', '7']);
+    store.ws.environments[0].users[0].accounts = accounts.filter((a) => a.number !== '5');
+    expect(designer.selected.map((a) => a.number)).toEqual(['1', '7']);
   });
 
   it.each([

@@ -14,6 +14,7 @@ import {
   expandOnSelect,
   formForSelection,
   generateMenu,
+  indexAccounts,
   newEnvironmentName,
   newUserName,
   removeFromTree,
@@ -53,7 +54,9 @@ export class DataDesigner {
   readonly user = $derived.by(() => (this.env ? this.env.users.find((u) => u.name === this.store.user) : undefined));
   private readonly owner = $derived.by(() => (this.env && this.user ? `${this.env.name}\u0000${this.user.name}` : ''));
   readonly selection = $derived.by(() => (this.picked.owner === this.owner ? this.picked.selection : emptySelection<string>()));
-  readonly selected = $derived.by(() => selectedAccounts(this.user, this.selection.keys));
+  /** The user's accounts by key, worked out again only when an account's key changes or one comes or goes. */
+  readonly accounts = $derived.by(() => indexAccounts(this.user?.accounts));
+  readonly selected = $derived.by(() => selectedAccounts(this.accounts, this.selection.keys));
 
   constructor(
     private readonly store: UiStore,
@@ -155,12 +158,12 @@ export class DataDesigner {
 
   setSelection(next: RowSelection<string>): void {
     this.picked = { owner: this.owner, selection: next };
-    this.form = formForSelection(selectedAccounts(this.user, next.keys), this.form);
+    this.form = formForSelection(selectedAccounts(this.accounts, next.keys), this.form);
   }
 
   press(index: number, keys: { shift: boolean; toggle: boolean }): void {
     if (!this.user) return;
-    this.setSelection(pressRow(this.selection, this.user.accounts.map(accountKey), index, keys));
+    this.setSelection(pressRow(this.selection, this.accounts.keys, index, keys));
   }
 
   openInGenerator(key: string): void {
