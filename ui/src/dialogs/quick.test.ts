@@ -10,6 +10,7 @@ import {
   canSaveStatement,
   canSaveTransaction,
   confirmationsOf,
+  listConfirmations,
   netOf,
   newEntry,
   randomAmount,
@@ -198,6 +199,25 @@ describe('quick statement', () => {
     [['0', '9'], '-100.10'],
   ])('nets %j to %s exactly', (ticked, want) => {
     expect(netOf(rows, new Set(ticked))).toBe(want);
+  });
+
+  it('lists again only when the days changed since the last listing', () => {
+    const history = statementHistory();
+    const first = listConfirmations(history, 4);
+    expect([first.rows.map((r) => r.id), first.widest]).toEqual([[0, 1, 3], 7]); // "-100.10"
+    expect(listConfirmations(history, 4)).toBe(first);
+    history.days[1].transactions.push({ id: 4, mt: 'MT900', template: 'd1', amount: '-12345.5' });
+    const changed = listConfirmations(history, 5);
+    expect([changed.rows.map((r) => r.id), changed.widest]).toEqual([[0, 1, 3, 4], 10]); // "-12,345.50"
+    // Days put in place of the old ones are listed afresh, whatever their version.
+    history.days = [{ date: DAY, transactions: [{ id: 7, mt: 'MT910', template: 'c1', amount: '1' }] }];
+    expect(listConfirmations(history, 5).rows.map((r) => r.id)).toEqual([7]);
+    // Days whose changes nobody follows are listed every time.
+    const loose = listConfirmations(history, -1);
+    history.days[0].transactions.push({ id: 8, mt: 'MT900', template: 'd1', amount: '2' });
+    expect(listConfirmations(history, -1).rows.map((r) => r.id)).toEqual([7, 8]);
+    expect(loose.rows.map((r) => r.id)).toEqual([7]);
+    expect(listConfirmations(undefined, 0)).toEqual({ rows: [], widest: 0 });
   });
 
   it('counts a debit stored with a sign as a debit all the same', () => {

@@ -7,6 +7,7 @@ import { plainCopy } from '../lib/drafts';
 import { normaliseAmountInput, parseInputDate, toInputDate } from '../lib/format';
 import { booksBalances, componentKey, maxOccurrences, typeSpec, type TypeTable } from '../lib/standard';
 import type { AccountHistory, Integer, MessageTemplate, StructureEntry, TagSpec, Transaction } from '../lib/types';
+import { widestFigure } from '../widgets/figures';
 
 export type FieldMap = Record<string, { text?: string; expr?: string }>;
 
@@ -181,6 +182,37 @@ export function confirmationsOf(history: AccountHistory | undefined): Confirmati
     }
   }
   return rows;
+}
+
+/** An amount as the list of confirmations shows it: a debit with its minus sign, whatever the stored sign. */
+export function listedAmount(row: Pick<ConfirmationRow, 'mt' | 'amount'>): string {
+  return (row.mt === 'MT900' ? '-' : '') + row.amount.replace(/^-/, '');
+}
+
+/** A history's confirmations and the widest of their amounts as listed, in characters. */
+export interface Confirmations {
+  rows: readonly ConfirmationRow[];
+  widest: number;
+}
+
+// Listing the confirmations of a history of ten thousand entries, and measuring every amount,
+// takes a good part of a frame in the real window; a dialog opened again on days that have not
+// changed since reuses that work. Each list is kept against the days it was made from.
+const listed = new WeakMap<object, { version: number; confirmations: Confirmations }>();
+
+/**
+ * The history's confirmations (as `confirmationsOf`) with their widest listed amount, made once
+ * per `version` of its days: the number that moves on with every change of them (below zero
+ * where nothing follows their changes, and then made every time).
+ */
+export function listConfirmations(history: AccountHistory | undefined, version: number): Confirmations {
+  const days = history?.days;
+  const known = days && version >= 0 ? listed.get(days) : undefined;
+  if (known && known.version === version) return known.confirmations;
+  const rows = confirmationsOf(history);
+  const confirmations = { rows, widest: widestFigure(rows.map(listedAmount)) };
+  if (days && version >= 0) listed.set(days, { version, confirmations });
+  return confirmations;
 }
 
 /** Exact sum of decimal texts (texts that are no number count as nothing). */
