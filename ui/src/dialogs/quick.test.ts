@@ -5,6 +5,7 @@ import { normaliseAmountInput } from '../lib/format';
 import { TEST_SPEC, TEST_TAGS } from '../lib/spec.testkit';
 import { booksBalances } from '../lib/standard';
 import type { AccountHistory, Transaction } from '../lib/types';
+import { widestFigure } from '../widgets/figures';
 import {
   applyEdit,
   canSaveStatement,
@@ -218,6 +219,23 @@ describe('quick statement', () => {
     expect(listConfirmations(history, -1).rows.map((r) => r.id)).toEqual([7, 8]);
     expect(loose.rows.map((r) => r.id)).toEqual([7]);
     expect(listConfirmations(undefined, 0)).toEqual({ rows: [], widest: 0 });
+  });
+
+  it('finds the widest listed amount as every amount measured would', () => {
+    const amounts = ['', '-', '+', '.5', '-0', '0.004', '5', '99.994', '99.995', ' 9.995', '009.995', '+999.995', '  -99.999 ', 'abc', '1e5', '999.99', '123.45', '12345678.5', '-999999.995', '1.2.3'];
+    const history = (mt: string, list: string[]): AccountHistory => ({
+      name: 'W',
+      days: [{ date: DAY, transactions: list.map((amount, id) => ({ id, mt, template: 'd1', amount })) }],
+    });
+    for (const mt of ['MT900', 'MT910']) {
+      // Every amount alone, and orders that put wider ones after narrower ones.
+      // A text as long as a rounded amount comes before the amount whose rounding carries a digit.
+      const lists = [...amounts.map((a) => [a]), amounts, [...amounts].reverse(), [...amounts].sort(), [...amounts].sort().reverse(), ['abcdefg', '999.995']];
+      for (const list of lists) {
+        const shown = list.map((amount) => (mt === 'MT900' ? '-' : '') + amount.replace(/^-/, ''));
+        expect([mt, list, listConfirmations(history(mt, list), -1).widest]).toEqual([mt, list, widestFigure(shown)]);
+      }
+    }
   });
 
   it('counts a debit stored with a sign as a debit all the same', () => {

@@ -7,7 +7,7 @@ import { plainCopy } from '../lib/drafts';
 import { normaliseAmountInput, parseInputDate, toInputDate } from '../lib/format';
 import { booksBalances, componentKey, maxOccurrences, typeSpec, type TypeTable } from '../lib/standard';
 import type { AccountHistory, Integer, MessageTemplate, StructureEntry, TagSpec, Transaction } from '../lib/types';
-import { widestFigure } from '../widgets/figures';
+import { figureLength } from '../widgets/figures';
 
 export type FieldMap = Record<string, { text?: string; expr?: string }>;
 
@@ -210,9 +210,35 @@ export function listConfirmations(history: AccountHistory | undefined, version: 
   const known = days && version >= 0 ? listed.get(days) : undefined;
   if (known && known.version === version) return known.confirmations;
   const rows = confirmationsOf(history);
-  const confirmations = { rows, widest: widestFigure(rows.map(listedAmount)) };
+  const confirmations = { rows, widest: widestListed(rows) };
   if (days && version >= 0) listed.set(days, { version, confirmations });
   return confirmations;
+}
+
+/**
+ * At least as many characters as `figureLength(text)`, and as many for an amount written plainly
+ * (a sign, whole digits without leading zeros, a point and decimals): from the characters before
+ * the point, a carried digit only where the first of them is a nine.
+ */
+function widthBound(text: string): number {
+  const point = text.indexOf('.');
+  const sign = text.charCodeAt(0) === 45 ? 1 : 0; // '-'
+  const carry = text.charCodeAt(sign) === 57 ? 1 : 0; // '9'
+  const digits = Math.max(1, (point < 0 ? text.length : point) - sign) + carry;
+  return Math.max(text.length, sign + digits + Math.floor((digits - 1) / 3) + 3);
+}
+
+/**
+ * The widest listed amount, as `widestFigure` finds it, measuring only the amounts that could be
+ * wider than the widest so far: most of a long history's amounts are told apart by their length.
+ */
+function widestListed(rows: readonly ConfirmationRow[]): number {
+  let widest = 0;
+  for (const row of rows) {
+    const text = listedAmount(row);
+    if (widthBound(text) > widest) widest = Math.max(widest, figureLength(text));
+  }
+  return widest;
 }
 
 /** Exact sum of decimal texts (texts that are no number count as nothing). */
