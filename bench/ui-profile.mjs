@@ -7,7 +7,8 @@
 // usage: node bench/ui-profile.mjs SCENARIO [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end
 //        tests; for readable names build the interface unminified into that folder's app/ui-dist:
 //        QUORVANE_UI_OUT=<folder>/app/ui-dist npx vite build --minify false, in ui/)
-//   scenarios: marks, generator, editor, editorShow, move, dataShow, dataSelect, dataBatch
+//   scenarios: marks, generator, editor, editorShow, move, dataShow, dataSelect, dataBatch,
+//   statement, amount
 //   QUORVANE_PROFILE_REQUESTS=<folder> also writes each engine request of the run there as a
 //   line the engine driver reads, to time the engine alone on it (quorvane-engine < file).
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -111,6 +112,33 @@ const SCENARIOS = {
       await frame(); await frame();`,
     act: () => `document.querySelector('button[aria-label="Move down"]').click();`,
     done: () => `return ${entryRows}[0].children[6].textContent !== window.__before`,
+  },
+  // Opening the quick statement dialog from the New message menu, until its first rows are drawn.
+  statement: {
+    setup: `
+      ${sidebar('Account Histories')}
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      while (!(${entryRows}[0]?.children[4].textContent.trim())) await frame();`,
+    before: `const frame = () => new Promise((r) => requestAnimationFrame(r));
+      document.querySelector('[role="dialog"] footer button')?.click();
+      await frame();
+      [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'New message').click();
+      while (!document.querySelector('[role="menuitem"]')) await frame();`,
+    act: () => `[...document.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent.trim() === 'Add customer statement (MT940)').click();`,
+    done: () => `return document.querySelector('table[aria-label="Reported entries"] tbody tr:not(.spacer-row)') !== null`,
+  },
+  // A keystroke in the quick transaction dialog's amount, until Add is enabled again.
+  amount: {
+    setup: `
+      ${sidebar('Account Histories')}
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      while (!(${entryRows}[0]?.children[4].textContent.trim())) await frame();
+      [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'New message').click();
+      while (!document.querySelector('[role="menuitem"]')) await frame();
+      [...document.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent.trim() === 'Debit (MT900)').click();
+      while (!document.querySelector('[role="dialog"] input.mono')) await frame();`,
+    act: (i) => `const field = document.querySelector('[role="dialog"] input.mono'); field.value = String(${i + 1}); field.dispatchEvent(new Event('input', { bubbles: true }));`,
+    done: () => `return !document.querySelector('[role="dialog"] button[type="submit"]').disabled`,
   },
 };
 

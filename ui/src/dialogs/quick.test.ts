@@ -5,11 +5,13 @@ import { normaliseAmountInput } from '../lib/format';
 import { TEST_SPEC, TEST_TAGS } from '../lib/spec.testkit';
 import { booksBalances } from '../lib/standard';
 import type { AccountHistory, Transaction } from '../lib/types';
+import { widestFigure } from '../widgets/figures';
 import {
   applyEdit,
   canSaveStatement,
   canSaveTransaction,
   confirmationsOf,
+  listConfirmations,
   netOf,
   newEntry,
   randomAmount,
@@ -198,6 +200,42 @@ describe('quick statement', () => {
     [['0', '9'], '-100.10'],
   ])('nets %j to %s exactly', (ticked, want) => {
     expect(netOf(rows, new Set(ticked))).toBe(want);
+  });
+
+  it('lists again only when the days changed since the last listing', () => {
+    const history = statementHistory();
+    const first = listConfirmations(history, 4);
+    expect([first.rows.map((r) => r.id), first.widest]).toEqual([[0, 1, 3], 7]); // "-100.10"
+    expect(listConfirmations(history, 4)).toBe(first);
+    history.days[1].transactions.push({ id: 4, mt: 'MT900', template: 'd1', amount: '-12345.5' });
+    const changed = listConfirmations(history, 5);
+    expect([changed.rows.map((r) => r.id), changed.widest]).toEqual([[0, 1, 3, 4], 10]); // "-12,345.50"
+    // Days put in place of the old ones are listed afresh, whatever their version.
+    history.days = [{ date: DAY, transactions: [{ id: 7, mt: 'MT910', template: 'c1', amount: '1' }] }];
+    expect(listConfirmations(history, 5).rows.map((r) => r.id)).toEqual([7]);
+    // Days whose changes nobody follows are listed every time.
+    const loose = listConfirmations(history, -1);
+    history.days[0].transactions.push({ id: 8, mt: 'MT900', template: 'd1', amount: '2' });
+    expect(listConfirmations(history, -1).rows.map((r) => r.id)).toEqual([7, 8]);
+    expect(loose.rows.map((r) => r.id)).toEqual([7]);
+    expect(listConfirmations(undefined, 0)).toEqual({ rows: [], widest: 0 });
+  });
+
+  it('finds the widest listed amount as every amount measured would', () => {
+    const amounts = ['', '-', '+', '.5', '-0', '0.004', '5', '99.994', '99.995', ' 9.995', '009.995', '+999.995', '  -99.999 ', 'abc', '1e5', '999.99', '123.45', '12345678.5', '-999999.995', '1.2.3'];
+    const history = (mt: string, list: string[]): AccountHistory => ({
+      name: 'W',
+      days: [{ date: DAY, transactions: list.map((amount, id) => ({ id, mt, template: 'd1', amount })) }],
+    });
+    for (const mt of ['MT900', 'MT910']) {
+      // Every amount alone, and orders that put wider ones after narrower ones.
+      // A text as long as a rounded amount comes before the amount whose rounding carries a digit.
+      const lists = [...amounts.map((a) => [a]), amounts, [...amounts].reverse(), [...amounts].sort(), [...amounts].sort().reverse(), ['abcdefg', '999.995']];
+      for (const list of lists) {
+        const shown = list.map((amount) => (mt === 'MT900' ? '-' : '') + amount.replace(/^-/, ''));
+        expect([mt, list, listConfirmations(history(mt, list), -1).widest]).toEqual([mt, list, widestFigure(shown)]);
+      }
+    }
   });
 
   it('counts a debit stored with a sign as a debit all the same', () => {

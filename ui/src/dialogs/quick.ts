@@ -7,6 +7,7 @@ import { plainCopy } from '../lib/drafts';
 import { normaliseAmountInput, parseInputDate, toInputDate } from '../lib/format';
 import { booksBalances, componentKey, maxOccurrences, typeSpec, type TypeTable } from '../lib/standard';
 import type { AccountHistory, Integer, MessageTemplate, StructureEntry, TagSpec, Transaction } from '../lib/types';
+import { figureLength } from '../widgets/figures';
 
 export type FieldMap = Record<string, { text?: string; expr?: string }>;
 
@@ -181,6 +182,63 @@ export function confirmationsOf(history: AccountHistory | undefined): Confirmati
     }
   }
   return rows;
+}
+
+/** An amount as the list of confirmations shows it: a debit with its minus sign, whatever the stored sign. */
+export function listedAmount(row: Pick<ConfirmationRow, 'mt' | 'amount'>): string {
+  return (row.mt === 'MT900' ? '-' : '') + row.amount.replace(/^-/, '');
+}
+
+/** A history's confirmations and the widest of their amounts as listed, in characters. */
+export interface Confirmations {
+  rows: readonly ConfirmationRow[];
+  widest: number;
+}
+
+// Listing the confirmations of a history of ten thousand entries, and measuring every amount,
+// takes a good part of a frame in the real window; a dialog opened again on days that have not
+// changed since reuses that work. Each list is kept against the days it was made from.
+const listed = new WeakMap<object, { version: number; confirmations: Confirmations }>();
+
+/**
+ * The history's confirmations (as `confirmationsOf`) with their widest listed amount, made once
+ * per `version` of its days: the number that moves on with every change of them (below zero
+ * where nothing follows their changes, and then made every time).
+ */
+export function listConfirmations(history: AccountHistory | undefined, version: number): Confirmations {
+  const days = history?.days;
+  const known = days && version >= 0 ? listed.get(days) : undefined;
+  if (known && known.version === version) return known.confirmations;
+  const rows = confirmationsOf(history);
+  const confirmations = { rows, widest: widestListed(rows) };
+  if (days && version >= 0) listed.set(days, { version, confirmations });
+  return confirmations;
+}
+
+/**
+ * At least as many characters as `figureLength(text)`, and as many for an amount written plainly
+ * (a sign, whole digits without leading zeros, a point and decimals): from the characters before
+ * the point, a carried digit only where the first of them is a nine.
+ */
+function widthBound(text: string): number {
+  const point = text.indexOf('.');
+  const sign = text.charCodeAt(0) === 45 ? 1 : 0; // '-'
+  const carry = text.charCodeAt(sign) === 57 ? 1 : 0; // '9'
+  const digits = Math.max(1, (point < 0 ? text.length : point) - sign) + carry;
+  return Math.max(text.length, sign + digits + Math.floor((digits - 1) / 3) + 3);
+}
+
+/**
+ * The widest listed amount, as `widestFigure` finds it, measuring only the amounts that could be
+ * wider than the widest so far: most of a long history's amounts are told apart by their length.
+ */
+function widestListed(rows: readonly ConfirmationRow[]): number {
+  let widest = 0;
+  for (const row of rows) {
+    const text = listedAmount(row);
+    if (widthBound(text) > widest) widest = Math.max(widest, figureLength(text));
+  }
+  return widest;
 }
 
 /** Exact sum of decimal texts (texts that are no number count as nothing). */
