@@ -401,6 +401,15 @@ TEST(TextPath, RenderEntryDeclinesWhatTheValueParserReadsOtherwise) {
   expect_same_answers(cases);
 }
 
+// The context of the statements the draft tests batch and render.
+json statement_context() {
+  return {{"date", "2012-01-09"},
+          {"accountNumber", "11060212010010"},
+          {"bic", "EKSBGB2M"},
+          {"receiverBic", ""},
+          {"currency", "USD"}};
+}
+
 TEST(TextPath, LargeAnswersAnswerAsTheValuePath) {
   const json ws = sample_workspace_json();
   const json history = workspace::history_to_value(workspace::sample_histories().front());
@@ -409,11 +418,7 @@ TEST(TextPath, LargeAnswersAnswerAsTheValuePath) {
     templates.push_back(workspace::to_value(t));
   const json draft =
       call_command("newDraft", {{"mt", "MT900"}, {"tags", {"20", "21", "25", "32A"}}}).value();
-  const json context = {{"date", "2012-01-09"},
-                        {"accountNumber", "11060212010010"},
-                        {"bic", "EKSBGB2M"},
-                        {"receiverBic", ""},
-                        {"currency", "USD"}};
+  const json context = statement_context();
   json many_lines =
       call_command("newDraft", {{"mt", "MT940"}, {"tags", {"20", "25", "28C", "60F", "61", "62F"}}})
           .value();
@@ -478,11 +483,7 @@ TEST(TextPath, DraftAndContextReadAsTheValuePath) {
   const json draft =
       call_command("newDraft", {{"mt", "MT940"}, {"tags", {"20", "25", "28C", "60F", "61", "62F"}}})
           .value();
-  const json context = {{"date", "2012-01-09"},
-                        {"accountNumber", "11060212010010"},
-                        {"bic", "EKSBGB2M"},
-                        {"receiverBic", ""},
-                        {"currency", "USD"}};
+  const json context = statement_context();
   auto batch = [](const json& d, const json& c) {
     return json{{"draft", d}, {"context", c}, {"count", 2}}.dump();
   };
@@ -534,11 +535,7 @@ TEST(TextPath, RenderDraftAnswersAsTheValuePath) {
       call_command("newDraft",
                    {{"mt", "MT940"}, {"tags", {"20", "25", "28C", "60F", "61", "61+86", "62F"}}})
           .value();
-  const json context = {{"date", "2012-01-09"},
-                        {"accountNumber", "11060212010010"},
-                        {"bic", "EKSBGB2M"},
-                        {"receiverBic", ""},
-                        {"currency", "USD"}};
+  const json context = statement_context();
   auto render = [&](const json& d, json args = json::object()) {
     args["draft"] = d;
     if (!args.contains("context")) args["context"] = context;
