@@ -26,7 +26,7 @@ function around(value: object, key: string): [string, string] {
 
 /** One member of an object as its JSON text writes it, `"key":value`; '' where JSON leaves it out. */
 function member(key: string, value: unknown): string {
-  const text = stringifyJson(value) as string | undefined;
+  const text = valueText(value);
   return text === undefined ? '' : `${JSON.stringify(key)}:${text}`;
 }
 
@@ -57,11 +57,7 @@ function aroundEach(value: Record<string, unknown>, key: string): [string, strin
   // Not Object.keys: on reactive state it reads every member's value, the list's too, which would
   // make the text around the list follow the list.
   const keys = Reflect.ownKeys(value).filter((name): name is string => typeof name === 'string');
-  const members = keys.map((name) => {
-    if (name === key) return '';
-    const text = valueText(value[name]);
-    return text === undefined ? '' : `${JSON.stringify(name)}:${text}`;
-  });
+  const members = keys.map((name) => (name === key ? '' : member(name, value[name])));
   return aroundMembers(members, keys.indexOf(key), key);
 }
 
@@ -69,14 +65,19 @@ function hasList(value: object, key: string): boolean {
   return Array.isArray((value as Record<string, unknown>)[key]);
 }
 
-/** Runs `body` in an effect and calls `changed` on every run but the first. */
-function tracked(body: () => void, changed: () => void): void {
+/**
+ * Runs `body` in an effect (with `pre`, one that runs at once when made inside another, before
+ * the page is updated) and calls `changed` on every run but the first.
+ */
+function tracked(body: () => void, changed: () => void, pre = false): void {
   let first = true;
-  $effect(() => {
+  const run = () => {
     body();
     if (first) first = false;
     else untrack(changed);
-  });
+  };
+  if (pre) $effect.pre(run);
+  else $effect(run);
 }
 
 /** A text kept in pieces, put together when read; none where JSON leaves the value out. */
@@ -100,8 +101,7 @@ const ENVIRONMENT_PATH = ['users', 'accounts', 'used'] as const;
 function listPiece(read: () => unknown, path: readonly string[], heard: () => void): Piece {
   let whole: string | undefined;
   let items: Piece[] | undefined;
-  let first = true;
-  $effect.pre(() => {
+  tracked(() => {
     const value = read();
     if (path.length > 0 && Array.isArray(value)) {
       whole = undefined;
@@ -114,9 +114,7 @@ function listPiece(read: () => unknown, path: readonly string[], heard: () => vo
       items = undefined;
       whole = stringifyJson(value);
     }
-    if (first) first = false;
-    else untrack(heard);
-  });
+  }, heard, true);
   return {
     text() {
       // In a list, JSON writes what it leaves out of an object as null.
@@ -136,7 +134,6 @@ function itemPiece(item: unknown, path: readonly string[], heard: () => void): P
   const key = path[0];
   let whole: string | undefined;
   let cut: [string, string] | undefined;
-  let first = true;
   const changed = () => {
     whole = undefined;
     heard();
@@ -145,7 +142,7 @@ function itemPiece(item: unknown, path: readonly string[], heard: () => void): P
   const plain = item !== null && typeof item === 'object' && Object.getPrototypeOf(item) === Object.prototype;
   // Whether the list is there, apart: a list put in place of another leaves the text around it be.
   const cuttable = $derived(plain && !('toJSON' in (item as object)) && hasList(item as object, key));
-  $effect.pre(() => {
+  tracked(() => {
     if (cuttable) {
       cut = aroundEach(item as Record<string, unknown>, key);
       whole = undefined;
@@ -153,9 +150,7 @@ function itemPiece(item: unknown, path: readonly string[], heard: () => void): P
       cut = undefined;
       whole = stringifyJson(item);
     }
-    if (first) first = false;
-    else untrack(heard);
-  });
+  }, heard, true);
   const list = plain ? listPiece(() => (item as Record<string, unknown>)[key], path.slice(1), changed) : undefined;
   return {
     text() {

@@ -132,12 +132,12 @@ export function emptyForm(): AccountForm {
  * of a key, should two share one). A user may have a thousand accounts: a click looks them up
  * here instead of reading every account again.
  */
-export interface AccountIndex {
+export interface AccountsByKey {
   keys: string[];
   byKey: Map<string, Account>;
 }
 
-export function indexAccounts(accounts: readonly Account[] = []): AccountIndex {
+export function indexAccounts(accounts: readonly Account[] = []): AccountsByKey {
   const keys: string[] = [];
   const byKey = new Map<string, Account>();
   for (const account of accounts) {
@@ -149,7 +149,7 @@ export function indexAccounts(accounts: readonly Account[] = []): AccountIndex {
 }
 
 /** The selected accounts that still exist, in selection order. */
-export function selectedAccounts(index: AccountIndex, keys: readonly string[]): Account[] {
+export function selectedAccounts(index: AccountsByKey, keys: readonly string[]): Account[] {
   const found: Account[] = [];
   for (const key of keys) {
     const account = index.byKey.get(key);
@@ -198,7 +198,7 @@ export function formKey(form: AccountForm): string {
  * The form's current problem, or nothing. Batch mode has none. `editing` is the key of the one
  * account being edited, which does not count as a duplicate of itself.
  */
-export function formProblem(form: AccountForm, accounts: AccountIndex, batch: boolean, editing: string | undefined): string | undefined {
+export function formProblem(form: AccountForm, accounts: AccountsByKey, batch: boolean, editing: string | undefined): string | undefined {
   if (batch) return undefined;
   if (!BIC_PATTERN.test(form.bic.trim().toUpperCase())) return 'BIC: 8 or 11 characters (4!a2!a2!c[3!c])';
   const number = form.number.trim();
