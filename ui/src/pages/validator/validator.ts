@@ -72,7 +72,7 @@ export class ValidatedText {
 export const ANSWER_SLICE_MS = 8;
 
 /** Lets the page take keys and draw before the next slice of work. */
-export const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
 
 const COMMA = 44;
 
