@@ -8,7 +8,7 @@
 //        tests; for readable names build the interface unminified into that folder's app/ui-dist:
 //        QUORVANE_UI_OUT=<folder>/app/ui-dist npx vite build --minify false, in ui/)
 //   scenarios: marks, generator, editor, editorShow, move, dataShow, dataSelect, dataBatch,
-//   statement, amount
+//   statement, amount, recheck
 //   QUORVANE_PROFILE_REQUESTS=<folder> also writes each engine request of the run there as a
 //   line the engine driver reads, to time the engine alone on it (quorvane-engine < file).
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -26,6 +26,7 @@ const ENTRIES = 10_000;
 const sidebar = (label) => `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
 const entryRows = `[...document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)')]`;
 
+const validatorArea = `document.querySelector('[role="textbox"][aria-label="Messages"]')`;
 const accountRows = `[...document.querySelectorAll('table[aria-label="Accounts"] tbody tr:not(.spacer-row)')]`;
 const benchUser = `
       const used = Array.from({ length: 100 }, (_, i) => i);
@@ -140,6 +141,47 @@ const SCENARIOS = {
     act: (i) => `const field = document.querySelector('[role="dialog"] input.mono'); field.value = String(${i + 1}); field.dispatchEvent(new Event('input', { bubbles: true }));`,
     done: () => `return !document.querySelector('[role="dialog"] button[type="submit"]').disabled`,
   },
+  // The Validator holding 2,000 pasted messages (as tests/e2e/bench.mjs pastes them): a key typed at
+  // the end of the text, until the re-check that follows its pause has been answered and painted.
+  // `report` prints the longest time between two frames in that span: the page's longest block.
+  recheck: {
+    setup: `
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const shell = (command, payload) =>
+        window.__quorvaneShell(command, Object.fromEntries(Object.entries(payload).map(([key, value]) => [key, JSON.stringify(value)])));
+      const library = JSON.parse(await shell('engine', { cmd: 'library', args: null })).ok;
+      const lines = library.find((entry) => entry.name.startsWith('0060_')).text.split('\\r\\n');
+      const first61 = lines.findIndex((line) => line.startsWith(':61:'));
+      const last86 = lines.findLastIndex((line) => line.startsWith(':86:'));
+      const statement = lines.slice(first61, last86 + 1);
+      const longer = [...lines.slice(0, last86 + 1), ...statement, ...statement, ...lines.slice(last86 + 1)].join('\\r\\n');
+      const text = Array.from({ length: 2000 }, (_, i) => longer.replace(':20:STM1201180060', ':20:STM' + String(i).padStart(10, '0'))).join('\\r\\n');
+      ${sidebar('Validator')}
+      while (!${validatorArea}) await frame();
+      const area = ${validatorArea};
+      area.focus();
+      const data = new DataTransfer(); data.setData('text/plain', text);
+      area.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      while (document.querySelector('table[aria-label="Messages found"]')?.getAttribute('aria-rowcount') !== '2001') await frame();
+      area.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', code: 'End', ctrlKey: true, bubbles: true, cancelable: true }));
+      await frame();`,
+    act: (i) => `
+      window.__gap = 0;
+      window.__sent = window.__quorvaneTest.sent.length;
+      let last = performance.now();
+      const watch = (now) => {
+        window.__gap = Math.max(window.__gap, now - last);
+        last = now;
+        if (!window.__gapDone) requestAnimationFrame(watch);
+      };
+      window.__gapDone = false;
+      requestAnimationFrame(watch);
+      document.execCommand('insertText', false, '${'xy'[i % 2]}');`,
+    done: () => `const done = window.__quorvaneTest.sent.length > window.__sent && window.__quorvaneTest.pending === 0;
+      if (done) window.__gapDone = true;
+      return done`,
+    report: `return 'longest frame gap ' + window.__gap.toFixed(1) + ' ms'`,
+  },
 };
 
 /** The benchmark's large workspace (tests/e2e/large-workspace.mjs) as text, from the page's sample. */
@@ -231,7 +273,7 @@ async function main() {
         return performance.now() - t0;`);
       const { profile } = await cdp.send('Profiler.stop');
       times.push(ms);
-      console.log(`run ${i}: ${ms.toFixed(1)} ms`);
+      console.log(`run ${i}: ${ms.toFixed(1)} ms${scenario.report ? `, ${await inPage(scenario.report)}` : ''}`);
       if (process.env.PROFILE_ALL || i === RUNS - 1 || ms > 2 * Math.min(...times)) console.log(summarise(profile));
       await ready();
     }

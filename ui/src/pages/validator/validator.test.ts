@@ -15,6 +15,7 @@ import {
   typeLabel,
   validateArgs,
   validatedTexts,
+  type ValidatedText,
 } from './validator';
 import { stringifyJson } from '../../lib/json';
 
@@ -256,27 +257,94 @@ describe('the answer read message by message', () => {
     issues,
   });
 
-  it('reads each message as the whole answer reads it, with its row', () => {
+  it('reads each message as the whole answer reads it, with its row', async () => {
     const answer = [
       message('940', 'STM1', [issue('error', 2), issue('warning')], 1),
       message('900', null, [], 2),
       message('910', 'C]1"x', [issue('warning'), issue('warning')], 3),
     ];
-    const texts = validatedTexts(stringifyJson(answer));
+    const texts = await validatedTexts(stringifyJson(answer));
     expect(texts.map((text) => text.read)).toEqual(answer);
     expect(texts.map((text) => text.row)).toEqual([
       { type: 'MT940', reference: 'STM1', badges: [{ kind: 'err', text: '1 error' }, { kind: 'warn', text: '1' }] },
       { type: 'MT900', reference: '', badges: [{ kind: 'ok', text: 'valid' }] },
       { type: 'MT910', reference: 'C]1"x', badges: [{ kind: 'ok', text: 'valid' }, { kind: 'warn', text: '2' }] },
     ]);
-    expect(validatedTexts('[]')).toEqual([]);
+    expect(await validatedTexts('[]')).toEqual([]);
   });
 
-  it('reads only the messages something shows', () => {
+  it('reads only the messages something shows', async () => {
     // Any message left unread could be anything: only the shown ones must be read.
-    const texts = validatedTexts(`[${stringifyJson(message('940', 'A', []))},{"message":,"broken":[1]}]`);
+    const texts = await validatedTexts(`[${stringifyJson(message('940', 'A', []))},{"message":,"broken":[1]}]`);
     expect(texts).toHaveLength(2);
     expect(texts[0].row.reference).toBe('A');
     expect(() => texts[1].read).toThrow();
+  });
+
+  // A clock that moves on 3 ms each time it is read: a slice of 8 ms then holds about two messages.
+  const ticking = () => {
+    let now = 0;
+    return () => (now += 3);
+  };
+
+  it.each([
+    ['no message', ' [ ] '],
+    ['one message', `[${stringifyJson(message('940', 'A', []))}]`],
+    [
+      'messages whose texts hold brackets, braces, quotes and escapes',
+      ` [${[message('940', 'x]}"', [issue('error', 0)], 1), message('900', '\\"[{', [], 2), message('910', 'ok', [], 3)].map((m) => stringifyJson(m)).join(' ,\n')}]\r\n`,
+    ],
+  ])('cut apart in slices, %s reads as the whole answer', async (_, answer) => {
+    const texts = await validatedTexts(answer, () => Promise.resolve(), ticking());
+    expect(texts.map((text) => text.read)).toEqual(JSON.parse(answer));
+  });
+
+  it('lets the page go on between slices of a long answer, not between messages', async () => {
+    const answer = stringifyJson(Array.from({ length: 12 }, (_, i) => message('940', `R${i}`, [], i)));
+    let pauses = 0;
+    const texts = await validatedTexts(answer, async () => void pauses++, ticking());
+    expect(texts.map((text) => text.row.reference)).toEqual(Array.from({ length: 12 }, (_, i) => `R${i}`));
+    expect(pauses).toBeGreaterThan(1);
+    expect(pauses).toBeLessThan(12);
+  });
+
+  it.each([
+    ['an object', '{"message":1}'],
+    ['a list that breaks off', `[${stringifyJson(message('940', 'A', []))} x]`],
+  ])('refuses %s', async (_, answer) => {
+    await expect(validatedTexts(answer, () => Promise.resolve(), ticking())).rejects.toThrow(SyntaxError);
+  });
+
+  it('shows the newer text’s answer when a key is typed while an answer is being read', async () => {
+    vi.useFakeTimers();
+    try {
+      const requests: string[] = [];
+      const shown: string[][] = [];
+      const failures: string[] = [];
+      // The first answer's reading stops after its first slice until the test lets it go on.
+      let goOn: () => void = () => undefined;
+      const held = new Promise<void>((resolve) => (goOn = resolve));
+      const recheck = new Recheck<ValidatedText>(
+        (source) => {
+          const text = source.read();
+          requests.push(text);
+          const answer = stringifyJson(Array.from({ length: 6 }, (_, i) => message('940', `${text}${i}`, [], i)));
+          return validatedTexts(answer, () => (text === 'old' ? held : Promise.resolve()), ticking());
+        },
+        (answer) => shown.push(answer.map((text) => text.row.reference)),
+        (error) => failures.push(error),
+      );
+      recheck.changed('old');
+      await vi.advanceTimersByTimeAsync(150);
+      recheck.changed('new');
+      await vi.advanceTimersByTimeAsync(150);
+      goOn();
+      await vi.runAllTimersAsync();
+      expect(requests).toEqual(['old', 'new']);
+      expect(shown).toEqual([['new0', 'new1', 'new2', 'new3', 'new4', 'new5']]);
+      expect(failures).toEqual([]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

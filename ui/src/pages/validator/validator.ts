@@ -2,7 +2,7 @@
 // shows, which message stays selected, and how each message reads in the table and under
 // "Checks". The page only wires these to the text area and the engine.
 import { errorText } from '../../lib/bridge';
-import { jsonArrayItems, parseJson, RawJson } from '../../lib/json';
+import { CLOSE_ARRAY, jsonValueEnd, OPEN_ARRAY, parseJson, RawJson } from '../../lib/json';
 import { LiveRequest } from '../../lib/live';
 import type { FinMessage, Issue, Validated } from '../../lib/types';
 import { counted } from '../../widgets/issues';
@@ -68,9 +68,55 @@ export class ValidatedText {
   }
 }
 
-/** The messages of a `validate` answer's JSON text, each read only when it is shown. */
-export function validatedTexts(answer: string): ValidatedText[] {
-  return jsonArrayItems(answer).map((text) => new ValidatedText(text));
+/** How long one slice of cutting an answer apart may hold the page: well inside a frame. */
+export const ANSWER_SLICE_MS = 8;
+
+/** Lets the page take keys and draw before the next slice of work. */
+const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+
+const COMMA = 44;
+
+/** The texts of a JSON array's elements, unread, in order; a text that is no array throws. */
+function* arrayItems(text: string): Generator<string> {
+  const skipSpace = (from: number) => {
+    let i = from;
+    while (i < text.length && ' \t\r\n'.includes(text[i])) i++;
+    return i;
+  };
+  let at = skipSpace(0);
+  if (text.charCodeAt(at) !== OPEN_ARRAY) throw new SyntaxError('the JSON text is not an array');
+  at = skipSpace(at + 1);
+  if (text.charCodeAt(at) === CLOSE_ARRAY) return;
+  for (;;) {
+    const end = jsonValueEnd(text, at);
+    yield text.slice(at, end);
+    at = skipSpace(end);
+    const c = text.charCodeAt(at);
+    if (c === CLOSE_ARRAY) return;
+    if (c !== COMMA) throw new SyntaxError(`the JSON array's text breaks off at ${at}`);
+    at = skipSpace(at + 1);
+  }
+}
+
+/**
+ * The messages of a `validate` answer's JSON text, each read only when it is shown. Cut apart a
+ * slice at a time, `pause` awaited between slices: the answer for thousands of messages is tens
+ * of megabytes, and cutting it apart at once would hold a key typed meanwhile for several frames.
+ */
+export async function validatedTexts(
+  answer: string,
+  pause: () => Promise<void> = nextTask,
+  clock: () => number = () => performance.now(),
+): Promise<ValidatedText[]> {
+  const texts: ValidatedText[] = [];
+  let sliceEnd = clock() + ANSWER_SLICE_MS;
+  for (const text of arrayItems(answer)) {
+    texts.push(new ValidatedText(text));
+    if (clock() < sliceEnd) continue;
+    await pause();
+    sliceEnd = clock() + ANSWER_SLICE_MS;
+  }
+  return texts;
 }
 
 /** A text as the editor holds it: whether it is blank, known at once; its characters, read on demand. */
