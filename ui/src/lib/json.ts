@@ -162,7 +162,11 @@ export function jsonValueEnd(text: string, at: number): number {
  * it is read.
  */
 export function jsonArrayItems(text: string): string[] {
-  const items: string[] = [];
+  return [...jsonArrayItemTexts(text)];
+}
+
+/** As `jsonArrayItems`, one element at a time, so that a long array can be cut apart in slices. */
+export function* jsonArrayItemTexts(text: string): Generator<string> {
   const skipSpace = (from: number) => {
     let i = from;
     while (i < text.length && ' \t\r\n'.includes(text[i])) i++;
@@ -171,13 +175,13 @@ export function jsonArrayItems(text: string): string[] {
   let at = skipSpace(0);
   if (text.charCodeAt(at) !== OPEN_ARRAY) throw new SyntaxError('the JSON text is not an array');
   at = skipSpace(at + 1);
-  if (text.charCodeAt(at) === CLOSE_ARRAY) return items;
+  if (text.charCodeAt(at) === CLOSE_ARRAY) return;
   for (;;) {
     const end = jsonValueEnd(text, at);
-    items.push(text.slice(at, end));
+    yield text.slice(at, end);
     at = skipSpace(end);
     const c = text.charCodeAt(at);
-    if (c === CLOSE_ARRAY) return items;
+    if (c === CLOSE_ARRAY) return;
     if (c !== 44) throw new SyntaxError(`the JSON array's text breaks off at ${at}`);
     at = skipSpace(at + 1);
   }

@@ -2,7 +2,7 @@
 // shows, which message stays selected, and how each message reads in the table and under
 // "Checks". The page only wires these to the text area and the engine.
 import { errorText } from '../../lib/bridge';
-import { CLOSE_ARRAY, jsonValueEnd, OPEN_ARRAY, parseJson, RawJson } from '../../lib/json';
+import { jsonArrayItemTexts, parseJson, RawJson } from '../../lib/json';
 import { LiveRequest } from '../../lib/live';
 import type { FinMessage, Issue, Validated } from '../../lib/types';
 import { counted } from '../../widgets/issues';
@@ -74,30 +74,6 @@ export const ANSWER_SLICE_MS = 8;
 /** Lets the page take keys and draw before the next slice of work. */
 const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
 
-const COMMA = 44;
-
-/** The texts of a JSON array's elements, unread, in order; a text that is no array throws. */
-function* arrayItems(text: string): Generator<string> {
-  const skipSpace = (from: number) => {
-    let i = from;
-    while (i < text.length && ' \t\r\n'.includes(text[i])) i++;
-    return i;
-  };
-  let at = skipSpace(0);
-  if (text.charCodeAt(at) !== OPEN_ARRAY) throw new SyntaxError('the JSON text is not an array');
-  at = skipSpace(at + 1);
-  if (text.charCodeAt(at) === CLOSE_ARRAY) return;
-  for (;;) {
-    const end = jsonValueEnd(text, at);
-    yield text.slice(at, end);
-    at = skipSpace(end);
-    const c = text.charCodeAt(at);
-    if (c === CLOSE_ARRAY) return;
-    if (c !== COMMA) throw new SyntaxError(`the JSON array's text breaks off at ${at}`);
-    at = skipSpace(at + 1);
-  }
-}
-
 /**
  * The messages of a `validate` answer's JSON text, each read only when it is shown. Cut apart a
  * slice at a time, `pause` awaited between slices: the answer for thousands of messages is tens
@@ -110,7 +86,7 @@ export async function validatedTexts(
 ): Promise<ValidatedText[]> {
   const texts: ValidatedText[] = [];
   let sliceEnd = clock() + ANSWER_SLICE_MS;
-  for (const text of arrayItems(answer)) {
+  for (const text of jsonArrayItemTexts(answer)) {
     texts.push(new ValidatedText(text));
     if (clock() < sliceEnd) continue;
     await pause();
