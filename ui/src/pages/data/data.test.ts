@@ -352,12 +352,12 @@ describe('the account table columns', () => {
 
   it.each([
     // Every column at least as wide as the longest word of its heading: four, nine and ten characters.
-    ['no accounts', [], ['max(22cqw, calc(4ch + 18px))', 'max(30cqw, calc(9ch + 18px))', 'max(12cqw, calc(10ch + 18px))', 'auto', '110px']],
+    ['no accounts', [], ['max(round(down, 22cqw, 1px), calc(4ch + 18px))', 'max(round(down, 30cqw, 1px), calc(9ch + 18px))', 'max(round(down, 12cqw, 1px), calc(10ch + 18px))', 'auto', '110px']],
     // A longer text than its heading sets the least width: an 11-character BIC, a 36-character IBAN.
     [
       'an 11-character BIC and an IBAN',
       [account('KAVRGB20XXX', '10020031'), account('ALPNCHZ0XXX', 'CH9300762011623852957000000000000000', 'CHF')],
-      ['max(22cqw, calc(11ch + 18px))', 'max(30cqw, calc(36ch + 18px))', 'max(12cqw, calc(10ch + 18px))', 'auto', '110px'],
+      ['max(round(down, 22cqw, 1px), calc(11ch + 18px))', 'max(round(down, 30cqw, 1px), calc(36ch + 18px))', 'max(round(down, 12cqw, 1px), calc(10ch + 18px))', 'auto', '110px'],
     ],
   ])('%s', (_name, accounts, columns) => {
     const layout = accountLayout(longestTexts(accounts));

@@ -510,7 +510,7 @@ export function longestTexts(accounts: readonly Account[]): LongestTexts {
 export function accountLayout(longest: LongestTexts): AccountLayout {
   const column = (share: number, heading: string, text: number) => {
     const word = Math.max(...heading.split(' ').map((part) => Math.ceil(part.length * HEADING_CH)));
-    return `max(${share}cqw, calc(${Math.max(word, text)}ch + ${CELL_EXTRA_PX}px))`;
+    return `max(round(down, ${share}cqw, 1px), calc(${Math.max(word, text)}ch + ${CELL_EXTRA_PX}px))`;
   };
   const columns = [column(22, 'BIC', longest.bic), column(30, 'Account number', longest.number), column(12, 'Currency', longest.currency), 'auto', `${GENERATED_WIDTH}px`];
   const fixed = columns.filter((width) => width !== 'auto');
