@@ -1,5 +1,8 @@
+import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
-import { markUsed, toggleUsed } from './generation';
+import { markUsed, resetUsed, toggleUsed } from './generation';
+import { stringifyJson } from './json';
+import { WorkspaceTracker } from './tracking.svelte';
 import type { Account, Integer, Workspace } from './types';
 
 // The marks live in the store's reactive workspace: what matters is what the state holds after
@@ -68,5 +71,37 @@ describe('generated marks on reactive accounts', () => {
     const ws = workspace();
     markUsed(ws, messages);
     expect(marks(ws)).toEqual(expected);
+  });
+
+  it('every change of the marks reaches what shows them and the text that is saved', () => {
+    const holder = $state({ ws: workspace() });
+    const tracker = new WorkspaceTracker(() => holder.ws, () => {});
+    tracker.start();
+    const [first, , other] = holder.ws.environments[0].users[0].accounts;
+    const shown: string[] = [];
+    const stop = $effect.root(() => {
+      $effect(() => {
+        shown.push(`${first.used?.map(String).join(',')} | ${other.used?.map(String).join(',')}`);
+      });
+    });
+    flushSync();
+    const steps: Array<[() => void, string]> = [
+      [() => markUsed(holder.ws, [to('E', 'u', '1', 3), to('E', 'u', '1', 1)]), '1,9007199254740993,3 | 5'],
+      [() => toggleUsed(first, 9007199254740993n), '1,3 | 5'],
+      [() => toggleUsed(first, 8), '1,3,8 | 5'],
+      [() => markUsed(holder.ws, [to('E', 'u', '1', 8), to('E', 'u', '1', 12345678901234567890n)]), '1,3,8,12345678901234567890 | 5'],
+      [() => toggleUsed(first, 1), '3,8,12345678901234567890 | 5'],
+      [() => resetUsed([first]), ' | 5'],
+      [() => toggleUsed(first, 4), '4 | 5'],
+    ];
+    for (const [step, marks] of steps) {
+      step();
+      flushSync();
+      expect(shown.at(-1)).toBe(marks);
+      expect(tracker.text()).toBe(stringifyJson($state.snapshot(holder.ws)));
+    }
+    expect(tracker.text()).toContain('"used":[4]');
+    stop();
+    tracker.stopTracking();
   });
 });

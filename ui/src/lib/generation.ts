@@ -57,10 +57,29 @@ export function* historyIds(history: { days: readonly { transactions: readonly {
 }
 
 /**
+ * A list of generated ids kept outside deep reactive state. Svelte proxies only plain arrays, so
+ * such a list, its length and its ids read at the cost of plain data: marking a thousand accounts
+ * does not make and follow a reactive value per id. It is never changed in place: every change of
+ * the marks puts a new list in the account's `used`, which is what readers and the change
+ * tracking follow.
+ */
+class MarkedIds extends Array<Integer> {
+  // What map, filter or slice make of it is an ordinary array again.
+  static get [Symbol.species]() {
+    return Array;
+  }
+}
+
+/** `ids`, a plain array that is nobody else's, made a list of marks to put in an account's `used`. */
+function markedIds(ids: Integer[]): Integer[] {
+  return Object.setPrototypeOf(ids, MarkedIds.prototype) as Integer[];
+}
+
+/**
  * Records each message's entry id in its account's `used` list, once. A message whose account
  * is no longer in the workspace (renamed or removed during the run) is skipped. A run may mark
  * thousands of entries across a thousand accounts in the reactive workspace: each account is
- * looked up once and its list is read once and written once, so the cost follows the messages,
+ * looked up once and its list is read once and replaced once, so the cost follows the messages,
  * not messages times accounts.
  */
 export function markUsed(ws: Workspace, messages: readonly Pick<Generated, 'environment' | 'user' | 'account' | 'id'>[]): void {
@@ -74,7 +93,6 @@ export function markUsed(ws: Workspace, messages: readonly Pick<Generated, 'envi
     ids.push(message.id);
   }
   for (const [account, ids] of marked) {
-    // One pass through the reactive list: the rest works on a plain copy of its ids.
     const had = [...(account.used ?? [])];
     const seen = new Set(had.map(String));
     const before = had.length;
@@ -84,7 +102,7 @@ export function markUsed(ws: Workspace, messages: readonly Pick<Generated, 'envi
       seen.add(text);
       had.push(id);
     }
-    if (had.length > before || account.used === undefined) account.used = had;
+    if (had.length > before || account.used === undefined) account.used = markedIds(had);
   }
 }
 
@@ -116,18 +134,16 @@ class AccountIndex {
 }
 
 export function resetUsed(accounts: readonly Account[]): void {
-  for (const account of accounts) account.used = [];
+  for (const account of accounts) account.used = markedIds([]);
 }
 
-/** Toggles one id in the account's `used` list (appended when absent). */
+/** Toggles one id in the account's `used` list (appended when absent), in a new list. */
 export function toggleUsed(account: Account, id: Integer): void {
-  // The list is read back after creating it: in the store's reactive workspace the stored list
-  // is a proxy of the one assigned, and a push onto the assigned one would be lost.
-  account.used ??= [];
-  const used = account.used;
+  const used = [...(account.used ?? [])];
   const at = used.findIndex((entry) => sameId(entry, id));
   if (at >= 0) used.splice(at, 1);
   else used.push(id);
+  account.used = markedIds(used);
 }
 
 export function errorCount(issues: readonly Issue[]): number {

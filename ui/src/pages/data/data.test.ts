@@ -351,17 +351,16 @@ describe('the account table columns', () => {
   const account = (bic: string, number: string, currency = 'GBP'): Account => ({ bic, number, currency, history: 'H' });
 
   it.each([
-    // 1000 px: every share is more than its texts need but for the 34-character IBAN.
+    // Every column at least as wide as the longest word of its heading: four, nine and ten characters.
+    ['no accounts', [], ['max(round(down, 22cqw, 1px), calc(4ch + 18px))', 'max(round(down, 30cqw, 1px), calc(9ch + 18px))', 'max(round(down, 12cqw, 1px), calc(10ch + 18px))', 'auto', '110px']],
+    // A longer text than its heading sets the least width: an 11-character BIC, a 36-character IBAN.
     [
-      1000,
+      'an 11-character BIC and an IBAN',
       [account('KAVRGB20XXX', '10020031'), account('ALPNCHZ0XXX', 'CH9300762011623852957000000000000000', 'CHF')],
-      ['max(220px, calc(11ch + 18px))', 'max(300px, calc(36ch + 18px))', 'max(120px, calc(10ch + 18px))', 'auto', '110px'],
+      ['max(round(down, 22cqw, 1px), calc(11ch + 18px))', 'max(round(down, 30cqw, 1px), calc(36ch + 18px))', 'max(round(down, 12cqw, 1px), calc(10ch + 18px))', 'auto', '110px'],
     ],
-    // The smallest window: the headings' longest words and the account number set the widths.
-    [470, [account('KAVRGB20', 'DE89700500000000004403')], ['max(103px, calc(8ch + 18px))', 'max(141px, calc(22ch + 18px))', 'max(56px, calc(10ch + 18px))', 'auto', '110px']],
-    [0, [], ['max(0px, calc(4ch + 18px))', 'max(0px, calc(9ch + 18px))', 'max(0px, calc(10ch + 18px))', 'auto', '110px']],
-  ])('in a pane %i px wide', (width, accounts, columns) => {
-    const layout = accountLayout(width, longestTexts(accounts));
+  ])('%s', (_name, accounts, columns) => {
+    const layout = accountLayout(longestTexts(accounts));
     expect(layout.columns).toEqual(columns);
     expect(layout.minWidth).toBe(`calc(${columns[0]} + ${columns[1]} + ${columns[2]} + 110px + calc(9ch + 18px))`);
   });

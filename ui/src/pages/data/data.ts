@@ -5,7 +5,7 @@
 import { uniqueName } from '../../lib/format';
 import { accountKey } from '../../lib/accounts';
 import type { Account, AccountHistory, Environment, Selection, User, Workspace } from '../../lib/types';
-import { CELL_EXTRA_PX, columnWidth } from '../../widgets/figures';
+import { CELL_EXTRA_PX } from '../../widgets/figures';
 import { underButton, type MenuPlace } from '../../widgets/menu';
 import { errorText } from '../../lib/bridge';
 
@@ -499,18 +499,20 @@ export function longestTexts(accounts: readonly Account[]): LongestTexts {
 }
 
 /**
- * The account table's columns for a pane `paneWidth` pixels wide. BIC, account number and
- * currency take their shares (22 %, 30 %, 12 %), or what their longest text and the longest word
- * of their heading need when that is more: neither is ever cut. The history takes what is left (a
- * name may shorten there, whole on hover); the table keeps room for its heading and scrolls
- * sideways below that.
+ * The account table's columns. BIC, account number and currency take their shares of the pane
+ * (22 %, 30 %, 12 %), or what their longest text and the longest word of their heading need when
+ * that is more: neither is ever cut. The pane is the table's size container, so the shares follow
+ * its width as it is laid out and nobody measures it (a measurement as the page is put together
+ * would lay it out twice before its first paint). The history takes what is left (a name may
+ * shorten there, whole on hover); the table keeps room for its heading and scrolls sideways below
+ * that.
  */
-export function accountLayout(paneWidth: number, longest: LongestTexts): AccountLayout {
+export function accountLayout(longest: LongestTexts): AccountLayout {
   const column = (share: number, heading: string, text: number) => {
     const word = Math.max(...heading.split(' ').map((part) => Math.ceil(part.length * HEADING_CH)));
-    return columnWidth(Math.floor(share * paneWidth), Math.max(word, text));
+    return `max(round(down, ${share}cqw, 1px), calc(${Math.max(word, text)}ch + ${CELL_EXTRA_PX}px))`;
   };
-  const columns = [column(0.22, 'BIC', longest.bic), column(0.3, 'Account number', longest.number), column(0.12, 'Currency', longest.currency), 'auto', `${GENERATED_WIDTH}px`];
+  const columns = [column(22, 'BIC', longest.bic), column(30, 'Account number', longest.number), column(12, 'Currency', longest.currency), 'auto', `${GENERATED_WIDTH}px`];
   const fixed = columns.filter((width) => width !== 'auto');
   return { columns, minWidth: `calc(${[...fixed, HISTORY_MIN].join(' + ')})` };
 }
