@@ -1,7 +1,8 @@
 // What the shipped window shows is never cut, at its default size and at its smallest: the page
 // itself never gets smaller than 1060 × 620 however small the window is asked to be, the figures
 // of Account Histories (the sample history of large amounts) and of the quick statement's list
-// show whole, and the history page's head stays one line at the default size.
+// show whole, a dialog dims the whole window, and the history page's head stays one line at the
+// default size.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { until, useWindow } from './window.mjs';
@@ -55,6 +56,10 @@ async function cutFigures(app) {
   await app.click('button', 'New message');
   await app.click('menuitem', 'Add customer statement (MT940)');
   await app.find('dialog', 'Quick statement');
+  // The dialog's dimming layer covers the whole window, at whatever size.
+  const dimmed = await app.exec(`const box = document.querySelector('[role="dialog"]').parentElement.getBoundingClientRect();
+    return [box.left, box.top, box.width, box.height];`);
+  assert.deepEqual(dimmed, [0, 0, ...(await viewport(app))]);
   const listed = await figures(app, 'Reported entries');
   assert.ok(listed.some((cell) => cell.text === '999,999,999.99'), JSON.stringify(listed));
   cut.push(...cutOnes(listed));
