@@ -1,7 +1,7 @@
 // What the shipped window shows is never cut, at its default size and at its smallest: the page
 // itself never gets smaller than 1060 × 620 however small the window is asked to be, the figures
 // of Account Histories (the sample history of large amounts) and of the quick statement's list
-// show whole, a dialog dims the whole window, and the history page's head stays one line at the
+// show whole, a menu opens under its button, a dialog dims the whole window, and the history page's head stays one line at the
 // default size.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
@@ -54,6 +54,19 @@ async function cutFigures(app) {
   assert.ok(entries.some((cell) => cell.text === '999,999,999.99'), JSON.stringify(entries));
   const cut = cutOnes(entries);
   await app.click('button', 'New message');
+  // The menu opens just under its button, whatever the window's size, and its veil covers the window.
+  const [button, menu, veil] = await until(
+    () =>
+      app.exec(`const menu = document.querySelector('[role="menu"][aria-label="New message"]');
+        const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'New message');
+        const box = (element) => { const r = element.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+        return menu ? [box(button), box(menu), box(menu.previousElementSibling)] : null;`),
+    'the New message menu',
+  );
+  assert.ok(menu.top >= button.bottom && menu.top <= button.bottom + 8, JSON.stringify({ button, menu }));
+  assert.ok(menu.left < button.right && menu.right > button.left, JSON.stringify({ button, menu }));
+  const [width, height] = await viewport(app);
+  assert.deepEqual([veil.left, veil.top, veil.right, veil.bottom], [0, 0, width, height]);
   await app.click('menuitem', 'Add customer statement (MT940)');
   await app.find('dialog', 'Quick statement');
   // The dialog's dimming layer covers the whole window, at whatever size.
