@@ -73,6 +73,20 @@ async function cutFigures(app) {
   const dimmed = await app.exec(`const box = document.querySelector('[role="dialog"]').parentElement.getBoundingClientRect();
     return [box.left, box.top, box.width, box.height];`);
   assert.deepEqual(dimmed, [0, 0, ...(await viewport(app))]);
+  // A box placed on the window as menus and dialogs are, even one reaching past its edges with
+  // something focused out there, moves nothing: the page itself never scrolls.
+  const scrolled = await app.exec(`const probe = document.createElement('div');
+    probe.style.cssText = 'position: absolute; left: 0; top: 0; width: ' + 2 * innerWidth + 'px; height: ' + 2 * innerHeight + 'px';
+    const far = document.createElement('button');
+    far.style.cssText = 'position: absolute; right: 0; bottom: 0';
+    probe.append(far);
+    document.getElementById('app').append(probe);
+    far.focus();
+    far.scrollIntoView();
+    const offsets = [document.documentElement, document.body, document.getElementById('app')].flatMap((box) => [box.scrollLeft, box.scrollTop]);
+    probe.remove();
+    return offsets;`);
+  assert.deepEqual(scrolled, [0, 0, 0, 0, 0, 0]);
   const listed = await figures(app, 'Reported entries');
   assert.ok(listed.some((cell) => cell.text === '999,999,999.99'), JSON.stringify(listed));
   cut.push(...cutOnes(listed));
