@@ -537,7 +537,14 @@ export class AppWindow {
     // again while the dialog stays open (and keeps the focus); a dialog that took the first one
     // checks the path only once all the same.
     for (let press = 1; ; press += 1) {
-      await this.pressIn(id, 'Return');
+      try {
+        await this.pressIn(id, 'Return');
+      } catch (error) {
+        // Closed while the next Enter was on its way (the earlier one was taken, only slowly):
+        // only the focus is still to give back.
+        if (press > 1 && !(await this.xWindows(title)).includes(id)) return this.closed(id, title);
+        throw error;
+      }
       try {
         await this.closed(id, title, press < 3 ? 3_000 : 20_000);
         return;
