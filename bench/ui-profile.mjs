@@ -26,6 +26,9 @@ const ENTRIES = 10_000;
 const sidebar = (label) => `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
 const entryRows = `[...document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)')]`;
 
+/** A call of the page's shell transport with JSON values, as text of the page's script. */
+const SHELL_CALL = `(command, payload) =>
+  window.__quorvaneShell(command, Object.fromEntries(Object.entries(payload).map(([key, value]) => [key, JSON.stringify(value)])))`;
 const validatorArea = `document.querySelector('[role="textbox"][aria-label="Messages"]')`;
 const accountRows = `[...document.querySelectorAll('table[aria-label="Accounts"] tbody tr:not(.spacer-row)')]`;
 const benchUser = `
@@ -147,8 +150,7 @@ const SCENARIOS = {
   recheck: {
     setup: `
       const frame = () => new Promise((r) => requestAnimationFrame(r));
-      const shell = (command, payload) =>
-        window.__quorvaneShell(command, Object.fromEntries(Object.entries(payload).map(([key, value]) => [key, JSON.stringify(value)])));
+      const shell = ${SHELL_CALL};
       const library = JSON.parse(await shell('engine', { cmd: 'library', args: null })).ok;
       const lines = library.find((entry) => entry.name.startsWith('0060_')).text.split('\\r\\n');
       const first61 = lines.findIndex((line) => line.startsWith(':61:'));
@@ -186,13 +188,12 @@ const SCENARIOS = {
 
 /** The benchmark's large workspace (tests/e2e/large-workspace.mjs) as text, from the page's sample. */
 async function largeWorkspaceText(page) {
-  const { sample, defaults } = await page.evaluate(async (types) => {
-    const shell = (command, payload) =>
-      window.__quorvaneShell(command, Object.fromEntries(Object.entries(payload).map(([key, value]) => [key, JSON.stringify(value)])));
+  const { sample, defaults } = await page.evaluate(`(async (types) => {
+    const shell = ${SHELL_CALL};
     const defaults = {};
     for (const mt of types) defaults[mt] = JSON.parse(await shell('engine', { cmd: 'defaultFields', args: { mt } })).ok;
     return { sample: window.__quorvaneTest.store.snapshot(), defaults };
-  }, LARGE_WORKSPACE_TYPES);
+  })(${JSON.stringify(LARGE_WORKSPACE_TYPES)})`);
   return JSON.stringify(largeWorkspace(sample, defaults, ENTRIES));
 }
 
