@@ -1,6 +1,7 @@
 // The page's command channel. The page posts each request as JSON text, {"command": NAME,
 // "payload": {...}}, to the message handler "quorvane" and receives {"ok": VALUE} or
-// {"error": TEXT} as text, which the page reads without losing large integers. Requests arrive
+// {"error": TEXT} as text, which the page reads without losing large integers. A request of
+// megabytes comes in pieces (pieces.hpp), its last piece answered with the request's answer. Requests arrive
 // on the main thread; engine and host work goes to the worker pool, and answers return to the
 // page on the main thread.
 #include "channel.hpp"
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "bounded_json.hpp"
+#include "pieces.hpp"
 #include "navigation.hpp"
 #include "services.hpp"
 
@@ -162,20 +164,64 @@ Respond respond_to(MainWindow& window, WebKitScriptMessageReply* reply, JSCConte
   };
 }
 
+// The text of a script string, converted once.
+std::string string_of(JSCValue* value) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data == nullptr ? "" : data, size);
+  g_bytes_unref(bytes);
+  return text;
+}
+
+// A piece of a large request, [number, index, text, last] (see pieces.hpp): added to the
+// request it belongs to. Answers the whole request once its last piece has come, nothing while
+// more are to come (that piece is answered at once with null), and the reason it cannot be put
+// together.
+std::expected<std::optional<std::string>, std::string> request_piece(MainWindow& window,
+                                                                    JSCValue* value) {
+  JSCValue* parts[4] = {};
+  for (guint i = 0; i < 4; ++i) parts[i] = jsc_value_object_get_property_at_index(value, i);
+  std::expected<std::optional<std::string>, std::string> answer =
+      std::unexpected("a piece of a request is not numbered");
+  if (jsc_value_is_number(parts[0]) && jsc_value_is_number(parts[1]) &&
+      jsc_value_is_string(parts[2]) && jsc_value_is_boolean(parts[3])) {
+    answer = window.request_pieces().add(jsc_value_to_double(parts[0]),
+                                         jsc_value_to_double(parts[1]), string_of(parts[2]),
+                                         jsc_value_to_boolean(parts[3]));
+  }
+  for (JSCValue* part : parts) g_object_unref(part);
+  return answer;
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
-  Respond respond = respond_to(*window, reply, jsc_value_get_context(value));
   constexpr const char* kForeign = "commands are accepted only from the embedded interface";
   const char* uri = webkit_web_view_get_uri(window->view());
-  if (uri == nullptr || !is_embedded_url(uri) || !jsc_value_is_string(value)) {
-    respond({false, kForeign});
+  const bool embedded = uri != nullptr && is_embedded_url(uri);
+  // No other frame holds a document (see allows_document), so the message is the interface's.
+  std::string message;
+  if (embedded && jsc_value_is_array(value)) {
+    auto whole = request_piece(*window, value);
+    if (whole && !*whole) {
+      JSCValue* nothing = jsc_value_new_null(jsc_value_get_context(value));
+      webkit_script_message_reply_return_value(reply, nothing);
+      g_object_unref(nothing);
+      return TRUE;
+    }
+    if (!whole) {
+      respond_to(*window, reply, jsc_value_get_context(value))({false, std::move(whole.error())});
+      return TRUE;
+    }
+    message = std::move(**whole);
+  } else if (embedded && jsc_value_is_string(value)) {
+    message = string_of(value);
+  } else {
+    respond_to(*window, reply, jsc_value_get_context(value))({false, kForeign});
     return TRUE;
   }
-  // No other frame holds a document (see allows_document), so the message is the interface's.
-  char* raw = jsc_value_to_string(value);
-  std::string message(raw);
-  g_free(raw);
+  Respond respond = respond_to(*window, reply, jsc_value_get_context(value));
   // An engine request goes to a worker unparsed: the page's live previews carry the whole
   // workspace, and parsing it here would hold up the window.
   if (window->dispatch_engine_text(message, respond)) return TRUE;

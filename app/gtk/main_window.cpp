@@ -117,6 +117,14 @@ MainWindow::MainWindow(const AppContext& context, WorkerPool& pool) : pool_(pool
   connect_page_policy(view_);
   connect_script_dialogs(view_);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  // What a replaced document was still sending in pieces never ends: it is dropped.
+  g_signal_connect(view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_COMMITTED) {
+                       static_cast<MainWindow*>(self)->request_pieces().clear();
+                     }
+                   }),
+                   this);
 
   overlay_ = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));

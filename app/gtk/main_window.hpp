@@ -16,6 +16,7 @@
 
 #include "app_state.hpp"
 #include "appearance.hpp"
+#include "pieces.hpp"
 #include "desktop_theme.hpp"
 #include "shell_commands.hpp"
 #include "web_process.hpp"
@@ -52,6 +53,9 @@ class MainWindow {
 
   // A new number for a large answer handed to the web process (channel.cpp); main thread only.
   double next_answer_number() { return ++answers_handed_; }
+  // The page's large requests under way in pieces (channel.cpp); main thread only. A new
+  // document drops them.
+  RequestPieces& request_pieces() { return request_pieces_; }
 
   // The page's theme choice ("light" or "dark"); none follows the desktop's preference.
   void set_theme(std::optional<std::string> theme);
@@ -93,6 +97,7 @@ class MainWindow {
   std::unique_ptr<DesktopTheme> desktop_theme_;
   WebProcessRestarts restarts_;
   double answers_handed_ = 0;
+  RequestPieces request_pieces_;
 };
 
 }  // namespace quorvane::app

@@ -2,8 +2,9 @@
 // script value: made into a string in the window's process, copied over, and made into a string
 // again here, which for a large workspace costs more than reading it from disk. The window
 // instead hands such an answer over as a sealed memory file; this module makes the page's string
-// straight from it and keeps it under the request's number until the page takes it, then says
-// so, and only then does the window answer the page's request with that number.
+// straight from it, a piece per turn of the loop so that the page stays answerable, and keeps it
+// under the request's number until the page takes it, then says so, and only then does the
+// window answer the page's request with that number.
 //
 // The page reaches the answers through `__quorvaneAnswers.take(number)`, defined on first use as
 // a fixed property of the interface's own window; nothing is kept for any other document.
@@ -15,19 +16,23 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "pieces.hpp"
 
 namespace {
 
 constexpr const char* kAnswerMessage = "quorvane.answer";
 
 // Defines the holder once per document and answers it. Its map is reachable only through `put`
-// and `take`, and the property can be neither replaced nor removed.
+// (which adds a piece to what is kept under a number) and `take`, and the property can be
+// neither replaced nor removed.
 constexpr const char* kHolderScript = R"((() => {
   if (!Object.prototype.hasOwnProperty.call(globalThis, '__quorvaneAnswers')) {
     const held = new Map();
     Object.defineProperty(globalThis, '__quorvaneAnswers', {
       value: Object.freeze({
-        put(number, text) { held.set(number, text); },
+        put(number, text) { const was = held.get(number); held.set(number, was === undefined ? text : was + text); },
         take(number) { const text = held.get(number); held.delete(number); return text; },
       }),
     });
@@ -51,32 +56,86 @@ void reply(WebKitUserMessage* message, const char* failure) {
   webkit_user_message_send_reply(message, webkit_user_message_new(kAnswerMessage, answer));
 }
 
-// The answer's text, made into the page's string from the memory file; null with the reason.
-JSCValue* answer_text(JSCContext* context, int descriptor, const char** failure) {
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
-    *failure = "the answer's memory file is unreadable";
-    return nullptr;
+// The page's string is made a piece at a time, each piece in a turn of the loop of its own, so
+// that keys typed meanwhile, and the page's frames, wait for one piece at most.
+constexpr std::size_t kAnswerPiece = std::size_t{1} << 19;
+// Below the loop's input and above its idle work: the same rank as the page's own timers.
+constexpr int kPiecePriority = G_PRIORITY_HIGH_IDLE + 10;
+
+// One answer being made into the page's string: its memory file mapped, how far it has come.
+struct Handing {
+  WebKitWebPage* page;          // owned
+  WebKitUserMessage* message;   // owned; answered once the whole text is kept, or not
+  JSCContext* context;          // owned: the document the answer is for
+  JSCValue* holder;             // owned
+  double number;
+  const char* mapped;
+  std::size_t size;
+  std::size_t at = 0;
+};
+
+void finish(Handing* handing, const char* failure) {
+  if (failure != nullptr) {
+    // What was kept of the answer is let go; the window sends the text another way.
+    JSCValue* dropped =
+        jsc_value_object_invoke_method(handing->holder, "take", G_TYPE_DOUBLE, handing->number,
+                                       G_TYPE_NONE);
+    if (dropped != nullptr) g_object_unref(dropped);
+    jsc_context_clear_exception(handing->context);
   }
-  const auto size = static_cast<std::size_t>(status.st_size);
-  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-  if (mapped == MAP_FAILED) {
-    *failure = "the answer's memory file could not be mapped";
-    return nullptr;
-  }
-  GBytes* bytes = g_bytes_new_static(mapped, size);
-  JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
-  g_bytes_unref(bytes);
-  munmap(mapped, size);
-  if (text == nullptr || !jsc_value_is_string(text)) {
-    if (text != nullptr) g_object_unref(text);
-    *failure = "the answer's text could not be made into a string";
-    return nullptr;
-  }
-  return text;
+  reply(handing->message, failure);
+  munmap(const_cast<char*>(handing->mapped), handing->size);
+  g_object_unref(handing->holder);
+  g_object_unref(handing->context);
+  g_object_unref(handing->message);
+  g_object_unref(handing->page);
+  delete handing;
 }
 
-// Keeps the answer for the page; the reason when it could not.
+// Whether the page still shows the document the answer is for.
+bool same_document(const Handing& handing) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame* frame = webkit_web_page_get_main_frame(handing.page);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (frame == nullptr) return false;
+  JSCContext* now = webkit_frame_get_js_context(frame);
+  const bool same = now == handing.context;
+  g_object_unref(now);
+  return same;
+}
+
+// Makes the next piece of the answer into a string and adds it to what the page keeps under the
+// answer's number; at the end, says the answer is kept.
+gboolean make_piece(gpointer data) {
+  auto* handing = static_cast<Handing*>(data);
+  if (!same_document(*handing)) {
+    finish(handing, "the page was replaced while its answer was made");
+    return G_SOURCE_REMOVE;
+  }
+  const std::string_view text(handing->mapped, handing->size);
+  const std::size_t end = quorvane::app::utf8_piece_end(text, handing->at, kAnswerPiece);
+  GBytes* bytes = g_bytes_new_static(handing->mapped + handing->at, end - handing->at);
+  JSCValue* piece = jsc_value_new_string_from_bytes(handing->context, bytes);
+  g_bytes_unref(bytes);
+  JSCValue* put = piece == nullptr || !jsc_value_is_string(piece)
+                      ? nullptr
+                      : jsc_value_object_invoke_method(handing->holder, "put", G_TYPE_DOUBLE,
+                                                       handing->number, JSC_TYPE_VALUE, piece,
+                                                       G_TYPE_NONE);
+  const bool kept = put != nullptr && jsc_context_get_exception(handing->context) == nullptr;
+  if (put != nullptr) g_object_unref(put);
+  if (piece != nullptr) g_object_unref(piece);
+  if (!kept) {
+    finish(handing, "the page could not keep the answer");
+    return G_SOURCE_REMOVE;
+  }
+  handing->at = end;
+  if (handing->at < handing->size) return G_SOURCE_CONTINUE;
+  finish(handing, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+// Starts keeping the answer for the page; the reason when it cannot.
 const char* hold_answer(const Extension& extension, WebKitWebPage* page,
                         WebKitUserMessage* message) {
   GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -97,31 +156,43 @@ const char* hold_answer(const Extension& extension, WebKitWebPage* page,
   g_variant_get(parameters, "(d)", &number);
   const int descriptor = g_unix_fd_list_get(descriptors, 0, nullptr);
   if (descriptor < 0) return "the answer's memory file did not arrive";
-  JSCContext* context = webkit_frame_get_js_context(frame);
-  const char* failure = nullptr;
-  JSCValue* text = answer_text(context, descriptor, &failure);
-  close(descriptor);
-  if (text != nullptr) {
-    JSCValue* holder = jsc_context_evaluate(context, kHolderScript, -1);
-    JSCValue* put = holder == nullptr ? nullptr
-                                      : jsc_value_object_invoke_method(holder, "put", G_TYPE_DOUBLE,
-                                                                       number, JSC_TYPE_VALUE, text,
-                                                                       G_TYPE_NONE);
-    if (put == nullptr || jsc_context_get_exception(context) != nullptr) {
-      jsc_context_clear_exception(context);
-      failure = "the page could not keep the answer";
-    }
-    if (put != nullptr) g_object_unref(put);
-    if (holder != nullptr) g_object_unref(holder);
-    g_object_unref(text);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+    close(descriptor);
+    return "the answer's memory file is unreadable";
   }
-  g_object_unref(context);
-  return failure;
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+  close(descriptor);
+  if (mapped == MAP_FAILED) return "the answer's memory file could not be mapped";
+  JSCContext* context = webkit_frame_get_js_context(frame);
+  JSCValue* holder = jsc_context_evaluate(context, kHolderScript, -1);
+  if (holder == nullptr || jsc_context_get_exception(context) != nullptr) {
+    jsc_context_clear_exception(context);
+    if (holder != nullptr) g_object_unref(holder);
+    g_object_unref(context);
+    munmap(mapped, size);
+    return "the page could not keep the answer";
+  }
+  auto* handing = new Handing{static_cast<WebKitWebPage*>(g_object_ref(page)),
+                              static_cast<WebKitUserMessage*>(g_object_ref(message)),
+                              context,
+                              holder,
+                              number,
+                              static_cast<const char*>(mapped),
+                              size};
+  // The first piece at once; the rest in later turns.
+  if (make_piece(handing) == G_SOURCE_CONTINUE) {
+    g_idle_add_full(kPiecePriority, make_piece, handing, nullptr);
+  }
+  return nullptr;
 }
 
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer data) {
   if (g_strcmp0(webkit_user_message_get_name(message), kAnswerMessage) != 0) return FALSE;
-  reply(message, hold_answer(*static_cast<const Extension*>(data), page, message));
+  const char* failure = hold_answer(*static_cast<const Extension*>(data), page, message);
+  // Once started, the answer's making replies itself.
+  if (failure != nullptr) reply(message, failure);
   return TRUE;
 }
 

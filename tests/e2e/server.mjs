@@ -180,19 +180,56 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
  */
 export const shellTransportScript = `
   window.__quorvaneTest = { sent: [], pending: 0 };
-  window.__quorvaneShell = async (command, payload) => {
-    const test = window.__quorvaneTest;
-    test.sent.push({ command, cmd: payload.cmd === undefined ? undefined : JSON.parse(payload.cmd) });
-    test.pending += 1;
-    try {
-      // Each argument's name and JSON text framed by its length, as the server reads them.
-      const body = Object.entries(payload).map(([key, text]) => key.length + ':' + key + text.length + ':' + text);
-      // As blobs both ways: Chromium carries a string body or reads a text answer of megabytes
-      // several times slower than the same bytes as a blob.
-      const response = await fetch('/__shell/' + encodeURIComponent(command), { method: 'POST', body: new Blob(body) });
-      return await (await response.blob()).text();
-    } finally {
-      test.pending -= 1;
-    }
-  };
+  {
+    // A text of megabytes is encoded and decoded in pieces, each in a task of its own, as the
+    // desktop shell's channel carries it, so that keys typed meanwhile wait for one piece at most.
+    const PIECE = 1 << 19;
+    const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+    // Adds the text to the body as blobs of at most a piece, never cut between the two halves of
+    // a character.
+    const addText = async (body, text) => {
+      for (let at = 0; at < text.length; ) {
+        let end = Math.min(at + PIECE, text.length);
+        const last = text.charCodeAt(end - 1);
+        if (end < text.length && end - at > 1 && last >= 0xd800 && last <= 0xdbff) end--;
+        body.push(new Blob([text.slice(at, end)]));
+        at = end;
+        if (at < text.length) await nextTask();
+      }
+    };
+    const readText = async (response) => {
+      const reader = response.body.getReader();
+      const decoder = new TextDecoder();
+      let text = '';
+      let since = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        text += decoder.decode(value, { stream: true });
+        since += value.byteLength;
+        if (since >= PIECE) {
+          since = 0;
+          await nextTask();
+        }
+      }
+      return text + decoder.decode();
+    };
+    window.__quorvaneShell = async (command, payload) => {
+      const test = window.__quorvaneTest;
+      test.sent.push({ command, cmd: payload.cmd === undefined ? undefined : JSON.parse(payload.cmd) });
+      test.pending += 1;
+      try {
+        // Each argument's name and JSON text framed by its length, as the server reads them.
+        const body = [];
+        for (const [key, text] of Object.entries(payload)) {
+          body.push(key.length + ':' + key + text.length + ':');
+          await addText(body, text);
+        }
+        const response = await fetch('/__shell/' + encodeURIComponent(command), { method: 'POST', body: new Blob(body) });
+        return await readText(response);
+      } finally {
+        test.pending -= 1;
+      }
+    };
+  }
 `;

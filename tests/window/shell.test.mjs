@@ -11,6 +11,7 @@ import { describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import { Keys, build, descendantsOf, until, useWindow } from './window.mjs';
 import { LARGE_WORKSPACE_TYPES, largeWorkspace } from '../e2e/large-workspace.mjs';
+import { DEBIT } from '../e2e/messages.mjs';
 
 const harness = useWindow();
 const run = promisify(execFile);
@@ -166,6 +167,53 @@ describe('the real window', () => {
       const drawn = await app.exec(`const wrap = ${table}.parentElement.getBoundingClientRect();
         return [...${table}.querySelectorAll('tbody tr:not(.spacer-row)')].some((row) => { const r = row.getBoundingClientRect(); return r.top >= wrap.top && r.bottom <= wrap.bottom && row.textContent.trim() !== ''; });`);
       assert.ok(drawn, 'no drawn row is in view after scrolling');
+    } finally {
+      await harness.close(app);
+    }
+  });
+
+  it('carries a request of megabytes to the shell in pieces and its answer back a piece at a time, every character intact', async () => {
+    const dataDir = mkdtempSync(join(harness.scratch, 'data-'));
+    // Narratives dense with characters of two, three and four bytes (one of them two halves in
+    // the page's string), so that the cuts both ways fall beside and between them.
+    const wide = 'Größe € 𝄞 Ω ';
+    const text = Array.from({ length: 6000 }, (_, i) =>
+      DEBIT.replace('VIWP108341201880', `REF${i}`).replace('-}', `:86:${wide.repeat(1 + (i % 7))}\r\n${'𝄞'.repeat(i % 5)}-}`),
+    ).join('\r\n');
+    const [expected] = driver(dataDir, [{ engine: 'validate', args: { text } }]);
+    assert.ok(expected.startsWith('{"ok":') && Buffer.byteLength(expected) > 2 << 20, `the answer is ${expected.length} characters`);
+    const app = await harness.open({ dataDir });
+    try {
+      assert.equal(app.screen, 'app', app.log.join(''));
+      const answer = await app.execAsync(`
+        const post = (message) => window.webkit.messageHandlers.quorvane.postMessage(message);
+        const request = JSON.stringify({ command: 'engine', payload: { cmd: 'validate', args: { text: ${JSON.stringify(text)} } } });
+        // Pieces as the page cuts them: never between the two halves of a character.
+        const pieces = [];
+        for (let at = 0; at < request.length; ) {
+          let end = Math.min(at + 300007, request.length);
+          if (end < request.length && /[\\ud800-\\udbff]/.test(request[end - 1])) end--;
+          pieces.push(request.slice(at, end));
+          at = end;
+        }
+        // One piece out of order refuses its request, with the reason.
+        const refused = await Promise.all([post([41, 0, 'a', false]), post([41, 2, 'b', true]).catch((error) => String(error))]);
+        const replies = pieces.map((piece, i) => post([42, i, piece, i === pieces.length - 1]));
+        const reply = await replies.at(-1);
+        return {
+          pieces: pieces.length,
+          refused: refused[1],
+          kind: typeof reply,
+          text: typeof reply === 'number' ? window.__quorvaneAnswers.take(reply) : reply,
+        };`);
+      assert.ok(answer.pieces > 4, `${answer.pieces} pieces`);
+      assert.match(answer.refused, /a piece of the request is missing/);
+      assert.equal(answer.kind, 'number');
+      if (answer.text !== expected) {
+        let at = 0;
+        while (answer.text[at] === expected[at]) at++;
+        assert.fail(`the page's text differs from the engine's at ${at}: ${JSON.stringify(answer.text.slice(at - 20, at + 20))}`);
+      }
     } finally {
       await harness.close(app);
     }

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import framed from '../../../app/tests/fixtures/page_engine_request.json?raw';
-import { callEngine, callEngineText, callHost, engineIdle, invoke, RawJson, setTransport } from './bridge';
+import { callEngine, callEngineText, callHost, engineIdle, invoke, postInPieces, RawJson, REQUEST_PIECE, type RequestPiece, setTransport } from './bridge';
 
 describe('Bridge', () => {
   afterEach(() => setTransport(undefined));
@@ -101,6 +101,76 @@ describe('Bridge', () => {
       const bridge = await import('./bridge');
       await bridge.callEngine('regexSamples', { pattern: 'Q[0-9]{3}', count: 2 });
       expect(posted).toEqual([framed]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it('sends a long request in pieces, one task each, that join to the request and never split a character', async () => {
+    const astral = '\u{1D11E}';
+    const texts = ['', 'a', 'abcdefghij', astral.repeat(9), `a${astral}bc${astral}${astral}d${astral}`, 'Größe € Ω '.repeat(4), `${astral}\ud800`];
+    for (const text of texts) {
+      for (const size of [2, 3, 4, 7]) {
+        const posted: RequestPiece[] = [];
+        let pauses = 0;
+        const answer = await postInPieces(
+          async (piece) => {
+            posted.push(piece);
+            // The shell answers a piece before the last with nothing, or refuses it (then the
+            // last says why); neither escapes.
+            if (!piece[3]) throw new Error('not the answer');
+            return 'answer';
+          },
+          5,
+          text,
+          size,
+          async () => {
+            pauses++;
+          },
+        );
+        const label = `${JSON.stringify(text)} in ${size}`;
+        expect(answer, label).toBe('answer');
+        expect(posted.map(([number]) => number), label).toEqual(posted.map(() => 5));
+        expect(posted.map(([, index]) => index), label).toEqual(posted.map((_, i) => i));
+        expect(posted.map(([, , , last]) => last), label).toEqual(posted.map((_, i) => i === posted.length - 1));
+        expect(posted.map(([, , piece]) => piece).join(''), label).toBe(text);
+        expect(pauses, label).toBe(posted.length - 1);
+        for (const [, , piece] of posted) {
+          expect(piece.length, label).toBeLessThanOrEqual(size);
+          // No piece ends in the first half of a pair and none starts with the second.
+          expect(/[\ud800-\udbff]$/.test(piece) && piece !== posted.at(-1)?.[2], label).toBe(false);
+          expect(/^[\udc00-\udfff]/.test(piece), label).toBe(false);
+        }
+      }
+    }
+  });
+
+  it('in the desktop shell, sends a request longer than a piece in numbered pieces and reads the last one\'s answer', async () => {
+    vi.resetModules();
+    const posted: Array<string | RequestPiece> = [];
+    const handler = {
+      postMessage: async (message: string | RequestPiece) => {
+        posted.push(message);
+        return typeof message === 'string' || message[3] ? '{"ok":{"n":18446744073709551615}}' : null;
+      },
+    };
+    vi.stubGlobal('window', { webkit: { messageHandlers: { quorvane: handler } } });
+    try {
+      const bridge = await import('./bridge');
+      const text = `${'x'.repeat(REQUEST_PIECE - 13)}\u{1D11E}${'y'.repeat(REQUEST_PIECE)}`;
+      for (const round of [1, 2]) {
+        posted.length = 0;
+        const answer = await bridge.callEngine<{ n: bigint }>('validate', { text });
+        expect(answer.n).toBe(18446744073709551615n);
+        expect(posted.length).toBeGreaterThan(2);
+        expect(posted.every((piece) => Array.isArray(piece) && piece[0] === round)).toBe(true);
+        const request = posted.map((piece) => (piece as RequestPiece)[2]).join('');
+        expect(request).toBe(`{"command":"engine","payload":{"cmd":"validate","args":${JSON.stringify({ text })}}}`);
+      }
+      // A short request still goes whole, as text.
+      posted.length = 0;
+      await bridge.callEngine('spec');
+      expect(posted).toEqual(['{"command":"engine","payload":{"cmd":"spec","args":null}}']);
     } finally {
       vi.unstubAllGlobals();
     }

@@ -13,7 +13,48 @@ import { parseJson, RawJson, stringifyJson } from './json';
 export type Transport = (command: string, payload: Record<string, string>) => Promise<string>;
 
 interface NativeHandler {
-  postMessage(message: string): Promise<unknown>;
+  postMessage(message: string | RequestPiece): Promise<unknown>;
+}
+
+/** A piece of a large request: the request's number, the piece's place, its text, whether it is the last. */
+export type RequestPiece = [number: number, index: number, text: string, last: boolean];
+
+/**
+ * The most characters of a request sent to the shell in one message. Sending a message copies
+ * and converts its text in one stretch of the page's thread, so a request of megabytes goes in
+ * pieces of this size, one task each, and keys typed meanwhile are answered between them.
+ */
+export const REQUEST_PIECE = 1 << 19;
+
+/** Where the piece of `text` from `from` ends: at most `size` characters on, never inside a surrogate pair. */
+export function pieceEnd(text: string, from: number, size: number): number {
+  const end = Math.min(from + size, text.length);
+  if (end === text.length || end - from < 2) return end;
+  const last = text.charCodeAt(end - 1);
+  return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
+}
+
+const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Sends a request in pieces (see `REQUEST_PIECE`); resolves with the answer to its last piece,
+ * which is the request's. The shell answers the pieces before it with nothing, or refuses the
+ * whole request at its last piece.
+ */
+export async function postInPieces(
+  post: (message: RequestPiece) => Promise<unknown>,
+  number: number,
+  request: string,
+  size = REQUEST_PIECE,
+  pause: () => Promise<void> = nextTask,
+): Promise<unknown> {
+  for (let at = 0, index = 0; ; index++) {
+    const end = pieceEnd(request, at, size);
+    if (end === request.length) return post([number, index, request.slice(at), true]);
+    post([number, index, request.slice(at, end), false]).catch(() => undefined);
+    at = end;
+    await pause();
+  }
 }
 
 declare global {
@@ -35,6 +76,7 @@ const NO_SHELL = 'Quorvane must run inside its desktop application: the shell is
  */
 function nativeTransport(handler: NativeHandler): Transport {
   const post = handler.postMessage.bind(handler);
+  let sentInPieces = 0;
   return async (command, payload) => {
     // Put together by concatenation, which copies no argument: a text of megabytes is copied
     // once, as the message is sent.
@@ -45,7 +87,7 @@ function nativeTransport(handler: NativeHandler): Transport {
       first = false;
     }
     request += '}}';
-    const answer = await post(request);
+    const answer = request.length > REQUEST_PIECE ? await postInPieces(post, ++sentInPieces, request) : await post(request);
     if (typeof answer === 'string') return answer;
     // A large answer is handed to the web process apart and kept there under a number, which is
     // what the shell answers with; its text is taken once, here.
