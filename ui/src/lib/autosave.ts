@@ -368,10 +368,7 @@ export class AutoSaver<T = string> {
  * large history before its first save.
  */
 export interface KeptDay {
-  /**
-   * Its text as it was kept: none once the day has changed without that text having been
-   * worked out before (such a day then compares unlike any text).
-   */
+  /** Its text as it was kept: none once the day has changed (it then compares unlike any text). */
   keptText(): string | undefined;
   /** The kept text where it is worked out already, without working it out. */
   knownText(): string | undefined;

@@ -208,27 +208,38 @@ describe('UiStore automatic saving', () => {
     store.dispose();
   });
 
-  it('a change reverted before its save saves nothing, the loaded text being the one on disk', async () => {
+  it('a change reverted before its save saves nothing; a loaded day changed back goes once, as loaded', async () => {
     const saves: string[] = [];
     standardShell({}, saves);
     const store = new UiStore();
     await store.init();
     flushSync();
-    // The texts of the loaded days are worked out (in the background, at once at this size): a
-    // day changed before they are is saved once with its text, even if the change is reverted.
-    await vi.advanceTimersByTimeAsync(0);
     const history = store.findHistory('H2')!;
-    history.days[0].transactions[0].id = 70;
-    store.daysChanged(history, history.days[0]);
-    store.ws.settings.seed = 1;
-    flushSync();
-    await vi.advanceTimersByTimeAsync(200);
-    history.days[0].transactions[0].id = 7;
-    store.daysChanged(history, history.days[0]);
-    store.ws.settings.seed = 2012;
-    flushSync();
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(saves).toEqual([]);
+    const changeAndRevert = async () => {
+      history.days[0].transactions[0].id = 70;
+      store.daysChanged(history, history.days[0]);
+      store.ws.settings.seed = 1;
+      flushSync();
+      await vi.advanceTimersByTimeAsync(200);
+      history.days[0].transactions[0].id = 7;
+      store.daysChanged(history, history.days[0]);
+      store.ws.settings.seed = 2012;
+      flushSync();
+      await vi.advanceTimersByTimeAsync(1000);
+    };
+    // A loaded day gives up its kept text with its first change: it is sent once with its text,
+    // which is the loaded one, and nothing else is.
+    await changeAndRevert();
+    expect(saves.map((args) => JSON.parse(args))).toEqual([
+      {
+        base: expect.any(String),
+        label: expect.any(String),
+        top: 0,
+        histories: [0, { history: 1, days: [{ date: '2024-01-02', transactions: [{ id: 7 }, { id: 3 }] }, 1] }],
+      },
+    ]);
+    await changeAndRevert();
+    expect(saves).toHaveLength(1);
     store.dispose();
   });
 

@@ -1,6 +1,6 @@
 import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
-import { changesOf, wholeText, type KeptDay, type WorkspaceParts } from './autosave';
+import { changesOf, sameSaved, wholeText, type KeptDay, type WorkspaceParts } from './autosave';
 import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
 import { RawJson, stringifyJson } from './json';
 import { holdWorkspaceDays, isHeld, WorkspaceTracker } from './tracking.svelte';
@@ -351,6 +351,20 @@ describe('Saving what changed', () => {
     const untouched = next.histories.flatMap((history) => history.days).filter((day) => typeof day !== 'string');
     expect(untouched.map((day) => (day as KeptDay).knownText())).toEqual([undefined, undefined, undefined]);
     expect(wholeText(next)).toBe(stringifyJson(holder.ws));
+  });
+
+  it('never passes a changed day off as the loaded one, even when its text was read before the notice', () => {
+    const { holder, tracker } = watched(savable());
+    const base = tracker.parts()!;
+    const day = holder.ws.histories[0].days[1];
+    (day.transactions[0] as unknown as Entry).fields['20'].text = 'CHANGED';
+    // A request carrying the workspace, between the change and its notice.
+    expect(tracker.text()).toContain('CHANGED');
+    tracker.daysChanged(holder.ws.histories[0], [day]);
+    flushSync();
+    const next = tracker.parts()!;
+    expect(sameSaved(base, next)).toBe(false);
+    expect(changesOf(base, next).histories[0]).toEqual({ history: 0, days: [0, new RawJson(stringifyJson(day)), 2] });
   });
 
   it('names a kept part by its place and sends the changed ones', () => {

@@ -200,8 +200,10 @@ interface DaysBook {
 
 /**
  * A day as the tracking found it when it started, and unchanged since: the parts name it without
- * its text (see `KeptDay`). Its text is worked out when first asked for; once a change of the day
- * is announced (`leave`), the text from before it is known only if it was worked out by then.
+ * its text (see `KeptDay`). Its text is worked out when first asked for. Once a change of the day
+ * is announced (`leave`) its kept text is given up, even where it was worked out: a text worked
+ * out between the change and its notice would be the changed day's, and would pass the change
+ * off as the kept day.
  */
 class Kept implements KeptDay {
   private kept: string | undefined;
@@ -227,9 +229,9 @@ class Kept implements KeptDay {
     if (!this.left) this.kept ??= text;
   }
 
-  /** The day changed; `before` is its text from before, where that was worked out. */
-  leave(before: string | undefined): void {
-    this.kept ??= before;
+  /** The day changed. */
+  leave(): void {
+    this.kept = undefined;
     this.left = true;
   }
 }
@@ -431,11 +433,9 @@ export class WorkspaceTracker {
     const days = untrack(() => history.days);
     if (!Array.isArray(days) || !isHeld(days)) return;
     const book = this.book(days);
-    // Before their texts go: a kept day keeps the text it had, where that was worked out.
     for (const day of changed ?? days) {
-      const kept = day !== null && typeof day === 'object' ? this.kept.get(day) : undefined;
-      if (kept === undefined) continue;
-      kept.leave(book.texts.get(day));
+      if (day === null || typeof day !== 'object') continue;
+      this.kept.get(day)?.leave();
       this.kept.delete(day);
     }
     if (changed === undefined) book.texts = new WeakMap();
