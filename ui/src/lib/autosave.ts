@@ -489,7 +489,7 @@ function places(base: WorkspaceParts): PartPlaces {
       if (!found.arounds.has(key)) found.arounds.set(key, i);
       for (const day of history.days) {
         if (!found.days.has(day)) found.days.set(day, at);
-        // A kept day is found by its text too where that is known (a copy of it, a day reverted).
+        // A kept day is found by its text too where that is known already (a copy of it).
         const text = typeof day === 'string' ? undefined : day.knownText();
         if (text !== undefined && !found.days.has(text)) found.days.set(text, at);
         at++;
