@@ -426,7 +426,8 @@ function sameDay(a: DayPart, b: DayPart): boolean {
 
 /** Whether a form has a kept day whose kept text is lost: its whole text is then not what it stood for. */
 function losesKeptText(form: SavedForm): boolean {
-  return typeof form !== 'string' && form.histories.some((history) => history.days.some((day) => typeof day !== 'string' && day.keptText() === undefined));
+  if (typeof form === 'string') return false;
+  return form.histories.some((history) => history.days.some((day) => typeof day !== 'string' && day.keptText() === undefined));
 }
 
 function sameAround(a: readonly [string, string], b: readonly [string, string]): boolean {

@@ -411,7 +411,10 @@ describe('Saving what changed', () => {
         mode === bases[0]
           ? `{"host":"saveWorkspace","args":{"workspace":${wholeText(base)},"label":"a${i}"}}\n{"host":"loadWorkspace","args":null}`
           : `{"host":"saveWorkspace","args":{"workspace":${wholeText(base)}}}\n{"host":"loadWorkspace","args":{"label":"a${i}"}}`;
-      const failing = `{"host":"saveWorkspaceChanges","args":{"base":"a${i}","label":"c${i}","top":0,"histories":[{"history":0,"days":[{"date":5}]}]}}`;
+      const failing = stringifyJson({
+        host: 'saveWorkspaceChanges',
+        args: { base: `a${i}`, label: `c${i}`, top: 0, histories: [{ history: 0, days: [{ date: 5 }] }] },
+      });
       return [
         ...held.split('\n'),
         ...(mode === bases[2] ? [failing] : []),

@@ -525,7 +525,9 @@ export class WorkspaceTracker {
       // A number in place of a day would read as the place of a day in the last save.
       if (slot.days.some((day) => typeof day === 'number' || typeof day === 'bigint')) return undefined;
       const texts = this.book(slot.days).texts;
-      const days = slot.days.map((day): DayPart => (day !== null && typeof day === 'object' && this.kept.get(day)) || this.dayText(texts, day));
+      const days = slot.days.map(
+        (day): DayPart => (day !== null && typeof day === 'object' && this.kept.get(day)) || this.dayText(texts, day),
+      );
       histories.push({ around: slot.around, days });
     }
     return { around: this.top, histories };
