@@ -748,48 +748,58 @@ async function windowColumn(scratch) {
 
 const COLUMNS = { chromium: chromiumColumn, window: windowColumn };
 
+// In the page: the characters sent over the transport for the save commands so far.
+const SAVES_SENT = `const sent = window.__quorvaneTest?.sentChars ?? {};
+  return Object.entries(sent).filter(([name]) => name.startsWith('host:save')).reduce((sum, [, count]) => sum + count, 0);`;
+
 /**
- * One save: a one-field change (an entry's amount, in the middle of the large history) until
+ * One one-field change (an entry's amount, in the middle of the large history) until
  * workspace.json on disk holds it, less the automatic save's pause, waiting on the file itself;
  * and the characters the page sent over its transport for the save commands meanwhile.
  */
-async function measureSave(page) {
+async function saveOnce(page, i) {
   const file = join(page.dataDir, 'workspace.json');
+  const before = statSync(file, { bigint: true });
+  const amount = `${1_000 + i}.${String(Date.now() % 100).padStart(2, '0')}`;
+  const sentBefore = await page.run(SAVES_SENT);
+  const changedAt = await page.run(
+    `const history = store.findHistory(store.ws.histories[0].name);
+     const day = history.days[Math.floor(history.days.length / 2)];
+     day.transactions[0].amount = arg;
+     store.daysChanged(history, day);
+     return Date.now();`,
+    amount,
+  );
+  // A save replaces the file (a new inode); the first one that holds the amount ends the wait.
+  const started = Date.now();
+  let seen = before;
+  let time;
+  for (;;) {
+    if (Date.now() - started > 300_000) throw new Error('the change did not reach workspace.json');
+    const now = statSync(file, { bigint: true, throwIfNoEntry: false });
+    if (now && (now.ino !== seen.ino || now.mtimeNs !== seen.mtimeNs || now.size !== seen.size)) {
+      seen = now;
+      const arrivedAt = Date.now();
+      if (readFileSync(file, 'utf8').includes(`"${amount}"`)) {
+        time = arrivedAt - changedAt - SAVE_DELAY_MS;
+        break;
+      }
+    }
+    await new Promise((resolve) => setTimeout(resolve, 2));
+  }
+  await settle(page);
+  return { time, sent: (await page.run(SAVES_SENT)) - sentBefore };
+}
+
+/** Saves of one-field changes, each after the one before it has settled (see saveOnce). */
+async function measureSave(page) {
   const times = [];
   const sent = [];
-  const savesSent = `const sent = window.__quorvaneTest?.sentChars ?? {};
-    return Object.entries(sent).filter(([name]) => name.startsWith('host:save')).reduce((sum, [, count]) => sum + count, 0);`;
   for (let i = 0; i < Math.min(RUNS, 5); i++) {
     await settle(page);
-    const before = statSync(file, { bigint: true });
-    const amount = `${1_000 + i}.${String(Date.now() % 100).padStart(2, '0')}`;
-    const sentBefore = await page.run(savesSent);
-    const changedAt = await page.run(
-      `const history = store.findHistory(store.ws.histories[0].name);
-       const day = history.days[Math.floor(history.days.length / 2)];
-       day.transactions[0].amount = arg;
-       store.daysChanged(history, day);
-       return Date.now();`,
-      amount,
-    );
-    // A save replaces the file (a new inode); the first one that holds the amount ends the wait.
-    const started = Date.now();
-    let seen = before;
-    for (;;) {
-      if (Date.now() - started > 300_000) throw new Error('the change did not reach workspace.json');
-      const now = statSync(file, { bigint: true, throwIfNoEntry: false });
-      if (now && (now.ino !== seen.ino || now.mtimeNs !== seen.mtimeNs || now.size !== seen.size)) {
-        seen = now;
-        const arrivedAt = Date.now();
-        if (readFileSync(file, 'utf8').includes(`"${amount}"`)) {
-          times.push(arrivedAt - changedAt - SAVE_DELAY_MS);
-          break;
-        }
-      }
-      await new Promise((resolve) => setTimeout(resolve, 2));
-    }
-    await settle(page);
-    sent.push((await page.run(savesSent)) - sentBefore);
+    const save = await saveOnce(page, i);
+    times.push(save.time);
+    sent.push(save.sent);
   }
   report('save: a one-field change reaches workspace.json (less the save pause)', times, '300 ms at 10,000, 1 s at 100,000');
   report('save: characters sent over the channel for it (count, not ms)', sent, '1% of the workspace', 'chars');
@@ -805,7 +815,25 @@ async function measureSave(page) {
      return history.days[Math.floor(history.days.length / 2)].transactions[0].amount;`,
   );
   if (loaded !== saved) throw new Error(`the saved workspace loaded with ${loaded} where ${saved} was saved`);
-  console.log(`[${column}] the saved workspace (${(statSync(file).size / 1e6).toFixed(1)} MB on disk) loaded again, ready after ${started.ready.toFixed(0)} ms`);
+  console.log(`[${column}] the saved workspace (${(statSync(join(page.dataDir, 'workspace.json')).size / 1e6).toFixed(1)} MB on disk) loaded again, ready after ${started.ready.toFixed(0)} ms`);
+}
+
+/**
+ * The first save after start-up: the same change made as soon as the store is ready, while the
+ * page is still working out the loaded workspace's texts in the background.
+ */
+async function measureFirstSave(page) {
+  const times = [];
+  const sent = [];
+  for (let i = 0; i < Math.min(RUNS, 5); i++) {
+    await page.restart();
+    await awaitReady(page);
+    const save = await saveOnce(page, 100 + i);
+    times.push(save.time);
+    sent.push(save.sent);
+  }
+  report('save: the first change after start-up reaches workspace.json (less the save pause)', times, '300 ms at 10,000, 1 s at 100,000');
+  report('save: characters sent over the channel for that first change (count, not ms)', sent, '1% of the workspace', 'chars');
 }
 
 /** The parts of a load's time (see measure). */
@@ -873,6 +901,7 @@ async function measure(page, entries) {
   // of the answer's text.
   await loadParts(page);
   await measureSave(page);
+  await measureFirstSave(page);
   await settle(page);
 
   // Change tracking of the automatic save: one small change until its work is done.

@@ -362,14 +362,33 @@ export class AutoSaver<T = string> {
 }
 
 /**
+ * A day that the change tracking has kept as it was when the tracking started (the workspace
+ * just loaded), named without its text: the shell keeps the text of each day it loaded, so a
+ * save names such a day by its place and nobody has to serialise the ten thousand entries of a
+ * large history before its first save.
+ */
+export interface KeptDay {
+  /** Its text as it was kept: none once the day has changed (it then compares unlike any text). */
+  keptText(): string | undefined;
+  /** The kept text where it is worked out already, without working it out. */
+  knownText(): string | undefined;
+  /** The text that a save that has to send it writes: as kept where known, else as it is now. */
+  text(): string;
+}
+
+/** A day's part: its text, or a day named as kept. */
+export type DayPart = string | KeptDay;
+
+/**
  * The workspace's compact JSON text in the parts the change tracking keeps: the text around its
- * list of histories, each history's text around its list of days, and each day's text. The shell
- * keeps the last saved workspace in the same parts, so a save sends only the parts that changed
- * and names every other by its place in the last save.
+ * list of histories, each history's text around its list of days, and each day's text (or the
+ * day itself where it is kept as loaded). The shell keeps the last saved workspace in the same
+ * parts, so a save sends only the parts that changed and names every other by its place in the
+ * last save.
  */
 export interface HistoryParts {
   readonly around: readonly [string, string];
-  readonly days: readonly string[];
+  readonly days: readonly DayPart[];
 }
 
 export interface WorkspaceParts {
@@ -387,11 +406,28 @@ export function wholeText(form: SavedForm): string {
   if (typeof form === 'string') return form;
   let text = wholeTexts.get(form);
   if (text === undefined) {
-    const histories = form.histories.map((history) => `${history.around[0]}[${history.days.join(',')}]${history.around[1]}`);
+    const histories = form.histories.map((history) => `${history.around[0]}[${history.days.map(dayText).join(',')}]${history.around[1]}`);
     text = `${form.around[0]}[${histories.join(',')}]${form.around[1]}`;
     wholeTexts.set(form, text);
   }
   return text;
+}
+
+function dayText(day: DayPart): string {
+  return typeof day === 'string' ? day : day.text();
+}
+
+/** Whether two day parts are one day: a kept day is its kept text, or unlike any other day. */
+function sameDay(a: DayPart, b: DayPart): boolean {
+  if (a === b) return true;
+  if (typeof a === 'string') return typeof b !== 'string' && b.keptText() === a;
+  return typeof b === 'string' && a.keptText() === b;
+}
+
+/** Whether a form has a kept day whose kept text is lost: its whole text is then not what it stood for. */
+function losesKeptText(form: SavedForm): boolean {
+  if (typeof form === 'string') return false;
+  return form.histories.some((history) => history.days.some((day) => typeof day !== 'string' && day.keptText() === undefined));
 }
 
 function sameAround(a: readonly [string, string], b: readonly [string, string]): boolean {
@@ -399,7 +435,7 @@ function sameAround(a: readonly [string, string], b: readonly [string, string]):
 }
 
 function sameHistory(a: HistoryParts, b: HistoryParts): boolean {
-  return sameAround(a.around, b.around) && a.days.length === b.days.length && a.days.every((day, i) => day === b.days[i]);
+  return sameAround(a.around, b.around) && a.days.length === b.days.length && a.days.every((day, i) => sameDay(day, b.days[i]));
 }
 
 /**
@@ -409,7 +445,7 @@ function sameHistory(a: HistoryParts, b: HistoryParts): boolean {
  */
 export function sameSaved(a: SavedForm, b: SavedForm): boolean {
   if (a === b) return true;
-  if (typeof a === 'string' || typeof b === 'string') return wholeText(a) === wholeText(b);
+  if (typeof a === 'string' || typeof b === 'string') return !losesKeptText(a) && !losesKeptText(b) && wholeText(a) === wholeText(b);
   return (
     sameAround(a.around, b.around) &&
     a.histories.length === b.histories.length &&
@@ -423,8 +459,8 @@ type Part = number | RawJson;
 /**
  * What a save sends: the workspace's own part (0 for the last save's), and for each history the
  * place of the same history in the last save, or its own part and the part of each day. A day is
- * found by its text wherever it stood in the last save (counted across all histories in order),
- * so a day moved, a history renamed or reordered costs a number each.
+ * found by its text (a kept day by itself) wherever it stood in the last save (counted across all
+ * histories in order), so a day moved, a history renamed or reordered costs a number each.
  */
 export interface Changes {
   top: Part;
@@ -432,7 +468,8 @@ export interface Changes {
 }
 
 interface PartPlaces {
-  days: Map<string, number>;
+  /** A day by its text, or a kept day by itself. */
+  days: Map<DayPart, number>;
   arounds: Map<string, number>;
 }
 
@@ -453,6 +490,9 @@ function places(base: WorkspaceParts): PartPlaces {
       if (!found.arounds.has(key)) found.arounds.set(key, i);
       for (const day of history.days) {
         if (!found.days.has(day)) found.days.set(day, at);
+        // A kept day is found by its text too where that is known already (a copy of it).
+        const text = typeof day === 'string' ? undefined : day.knownText();
+        if (text !== undefined && !found.days.has(text)) found.days.set(text, at);
         at++;
       }
     }
@@ -473,7 +513,7 @@ export function changesOf(base: WorkspaceParts, next: WorkspaceParts): Changes {
     if (own !== undefined && sameHistory(history, base.histories[own])) return own;
     return {
       history: own ?? withEmptyList(history.around),
-      days: history.days.map((day) => known.days.get(day) ?? new RawJson(day)),
+      days: history.days.map((day) => known.days.get(day) ?? new RawJson(dayText(day))),
     };
   });
   return { top: sameAround(base.around, next.around) ? 0 : withEmptyList(next.around), histories };

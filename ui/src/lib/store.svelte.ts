@@ -222,19 +222,16 @@ export class UiStore {
   }
 
   /**
-   * Starts the change tracking. Its parts of the loaded workspace are the saved form the shell
-   * keeps, but making them serialises every day: that is left to the tracking's warming in the
-   * background, and the parts become the saved form once it is done, if nothing changed before.
-   * A change made sooner is compared with the loaded text and saved whole.
+   * Starts the change tracking. Its parts of the loaded workspace, taken at once, are the saved
+   * form the shell keeps: they name the loaded days without their texts, so the first change is
+   * saved as a change however large the workspace. The tracking works out the days' texts in the
+   * background, for the requests that carry the workspace.
    */
   private watchWorkspace(): void {
     this.tracker.start();
-    const revision = this.revision;
-    void this.tracker.warm().then((warmed) => {
-      if (!warmed || this.revision !== revision || this.saver.pending) return;
-      const parts = this.tracker.parts();
-      if (parts !== undefined) this.saver.reset(parts);
-    });
+    const parts = this.tracker.parts();
+    if (parts !== undefined) this.saver.reset(parts);
+    void this.tracker.warm();
   }
 
   /** Stops the automatic save (tests, and a page being torn down). */

@@ -194,7 +194,8 @@ describe('UiStore automatic saving', () => {
 
   it.each(dayChanges)('%s is saved, the days held as plain data', async (_name, change, read, expected) => {
     const saves: string[] = [];
-    standardShell({}, saves);
+    // A shell that keeps another state: every save is whole, kept days written with their texts.
+    standardShell({ saveWorkspaceChanges: () => false }, saves);
     const store = new UiStore();
     await store.init();
     flushSync();
@@ -207,24 +208,38 @@ describe('UiStore automatic saving', () => {
     store.dispose();
   });
 
-  it('a change reverted before its save saves nothing, the loaded text being the one on disk', async () => {
+  it('a change reverted before its save saves nothing; a loaded day changed back goes once, as loaded', async () => {
     const saves: string[] = [];
     standardShell({}, saves);
     const store = new UiStore();
     await store.init();
     flushSync();
     const history = store.findHistory('H2')!;
-    history.days[0].transactions[0].id = 70;
-    store.daysChanged(history, history.days[0]);
-    store.ws.settings.seed = 1;
-    flushSync();
-    await vi.advanceTimersByTimeAsync(200);
-    history.days[0].transactions[0].id = 7;
-    store.daysChanged(history, history.days[0]);
-    store.ws.settings.seed = 2012;
-    flushSync();
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(saves).toEqual([]);
+    const changeAndRevert = async () => {
+      history.days[0].transactions[0].id = 70;
+      store.daysChanged(history, history.days[0]);
+      store.ws.settings.seed = 1;
+      flushSync();
+      await vi.advanceTimersByTimeAsync(200);
+      history.days[0].transactions[0].id = 7;
+      store.daysChanged(history, history.days[0]);
+      store.ws.settings.seed = 2012;
+      flushSync();
+      await vi.advanceTimersByTimeAsync(1000);
+    };
+    // A loaded day gives up its kept text with its first change: it is sent once with its text,
+    // which is the loaded one, and nothing else is.
+    await changeAndRevert();
+    expect(saves.map((args) => JSON.parse(args))).toEqual([
+      {
+        base: expect.any(String),
+        label: expect.any(String),
+        top: 0,
+        histories: [0, { history: 1, days: [{ date: '2024-01-02', transactions: [{ id: 7 }, { id: 3 }] }, 1] }],
+      },
+    ]);
+    await changeAndRevert();
+    expect(saves).toHaveLength(1);
     store.dispose();
   });
 
@@ -237,7 +252,7 @@ describe('UiStore automatic saving', () => {
   });
 
   it('a failed save puts its text on the status line', async () => {
-    standardShell({ saveWorkspace: () => Promise.reject('Permission denied') });
+    standardShell({ saveWorkspaceChanges: () => false, saveWorkspace: () => Promise.reject('Permission denied') });
     const store = new UiStore();
     await store.init();
     store.ws.templates.pop();
@@ -258,6 +273,7 @@ describe('UiStore automatic saving', () => {
     const saves: string[] = [];
     const questions: string[] = [];
     standardShell({
+      saveWorkspaceChanges: () => false,
       saveWorkspace: () => {
         saves.push('save');
         return answers.shift() === 'ok' ? null : Promise.reject('Read-only file system');
@@ -356,41 +372,38 @@ describe('UiStore saves what changed', () => {
     flushSync();
   }
 
-  it('sends the whole workspace on a change made before the loaded parts are known, then only the changed day', async () => {
+  it('sends only what changed from the first change after start-up on, before the loaded days are worked out', async () => {
     const { store, sent } = await started();
-    store.ws.settings.seed = 99;
-    flushSync();
-    await vi.advanceTimersByTimeAsync(400);
-    expect(sent.map((s) => s.cmd)).toEqual(['saveWorkspace']);
-    const first = sent[0].args.label!;
-    expect(first).toMatch(/^[0-9a-f]{32}$/);
-
     await addEntry(store, 8);
     await vi.advanceTimersByTimeAsync(400);
-    expect(sent[1]).toEqual({
-      cmd: 'saveWorkspaceChanges',
-      args: {
-        base: first,
-        label: expect.not.stringMatching(first),
-        top: 0,
-        histories: [0, { history: 1, days: [0, { date: '2024-01-03', transactions: [{ id: 5 }, { id: 8 }] }] }],
-      },
+    expect(sent.map((s) => s.cmd)).toEqual(['saveWorkspaceChanges']);
+    const first = sent[0].args.label!;
+    expect(first).toMatch(/^[0-9a-f]{32}$/);
+    expect(sent[0].args).toEqual({
+      base: expect.stringMatching(/^[0-9a-f]{32}$/),
+      label: first,
+      top: 0,
+      histories: [0, { history: 1, days: [0, { date: '2024-01-03', transactions: [{ id: 5 }, { id: 8 }] }] }],
     });
 
     // A change reverted before its save sends nothing; the next one builds on the last save.
     store.ws.settings.seed = 5;
     flushSync();
     await vi.advanceTimersByTimeAsync(200);
-    store.ws.settings.seed = 99;
+    store.ws.settings.seed = 2012;
     flushSync();
     await vi.advanceTimersByTimeAsync(1000);
-    expect(sent).toHaveLength(2);
+    expect(sent).toHaveLength(1);
+    // A loaded day removed, as the page removes it, and a history renamed: numbers alone.
+    const history = store.findHistory('H2')!;
+    const [gone] = history.days.splice(0, 1);
+    store.daysChanged(history, gone);
     store.ws.histories[0].name = 'H0';
     flushSync();
     await vi.advanceTimersByTimeAsync(400);
-    expect(sent[2].args.base).toBe(sent[1].args.label);
-    expect(sent[2].args.top).toBe(0);
-    expect(sent[2].args.histories).toEqual([{ history: { days: [], name: 'H0' }, days: [] }, 1]);
+    expect(sent[1].args.base).toBe(first);
+    expect(sent[1].args.top).toBe(0);
+    expect(sent[1].args.histories).toEqual([{ history: { days: [], name: 'H0' }, days: [] }, { history: 1, days: [1] }]);
     store.dispose();
   });
 
@@ -402,13 +415,13 @@ describe('UiStore saves what changed', () => {
     await vi.advanceTimersByTimeAsync(400);
     await addEntry(store, 8);
     await vi.advanceTimersByTimeAsync(400);
-    expect(sent.map((s) => s.cmd)).toEqual(['saveWorkspace', 'saveWorkspaceChanges', 'saveWorkspace']);
-    expect(sent[2].args.label).toBe(sent[1].args.label);
-    expect(sent[2].args.workspace?.histories[1].days[1].transactions).toEqual([{ id: 5 }, { id: 8 }]);
+    expect(sent.map((s) => s.cmd)).toEqual(['saveWorkspaceChanges', 'saveWorkspace', 'saveWorkspaceChanges', 'saveWorkspace']);
+    expect(sent[3].args.label).toBe(sent[2].args.label);
+    expect(sent[3].args.workspace?.histories[1].days[1].transactions).toEqual([{ id: 5 }, { id: 8 }]);
     keeps = true;
     await addEntry(store, 9);
     await vi.advanceTimersByTimeAsync(400);
-    expect(sent[3]).toMatchObject({ cmd: 'saveWorkspaceChanges', args: { base: sent[2].args.label } });
+    expect(sent[4]).toMatchObject({ cmd: 'saveWorkspaceChanges', args: { base: sent[3].args.label } });
     store.dispose();
   });
 
@@ -447,7 +460,12 @@ describe.skipIf(engineDriverPath() === undefined)('UiStore first save after star
     setTransport(undefined);
   });
 
-  it('sends the changes on the loaded state, and the engine writes what a whole save writes', async () => {
+  // [case, whether the loaded days' texts are worked out before the change, whether the first save fails]
+  it.each([
+    ['a change made at once', false, false],
+    ['a change made once the loaded days are worked out', true, false],
+    ['a change made at once whose first save fails', false, true],
+  ] as const)('%s: sends the changes on the loaded state, and the engine writes what a whole save writes', async (_name, warmed, fails) => {
     // The engine's sample, its output folder (which follows the data folder of each run) fixed.
     const [sample] = runEngineLines(['{"host":"loadWorkspace","args":null}']);
     const fixed = JSON.parse(workspaceTextOf(sample)!) as Workspace;
@@ -455,33 +473,47 @@ describe.skipIf(engineDriverPath() === undefined)('UiStore first save after star
     const saved = `{"host":"saveWorkspace","args":{"workspace":${stringifyJson(fixed)}}}`;
     const [, loadAnswer] = runEngineLines([saved, '{"host":"loadWorkspace","args":null}']);
     const sent: Array<{ cmd: string; args: string }> = [];
+    let failing = fails;
     setTransport(async (command, payload) => {
       const cmd = payload.cmd ? JSON.parse(payload.cmd) : command;
       if (cmd !== 'spec' && cmd !== 'app_info') sent.push({ cmd, args: payload.args });
       if (cmd === 'loadWorkspace') return loadAnswer;
-      if (cmd === 'saveWorkspaceChanges') return '{"ok":true}';
+      if (cmd === 'saveWorkspaceChanges') {
+        const answer = failing ? '{"error":"No space left on device"}' : '{"ok":true}';
+        failing = false;
+        return answer;
+      }
       return stringifyJson({ ok: cmd === 'app_info' ? { dataDir: '/d', outputDir: '/o', version: '0.1.0' } : { tags: [], messageTypes: [] } });
     });
     const store = new UiStore();
     await store.init();
     flushSync();
-    // The tracking works out the loaded parts in the background, in timer slices.
-    await vi.advanceTimersByTimeAsync(0);
+    // The tracking works out the loaded days' texts in the background, in timer slices.
+    if (warmed) await vi.advanceTimersByTimeAsync(0);
     const history = store.ws.histories[0];
     const day = history.days[1];
     (day.transactions[0].fields as Record<string, unknown>)['20_Component1'] = { text: 'CHANGED' };
     store.daysChanged(history, day);
+    // The first loaded day removed too, as the page removes a day.
+    const [gone] = history.days.splice(0, 1);
+    store.daysChanged(history, gone);
     flushSync();
     await vi.advanceTimersByTimeAsync(400);
-    expect(sent.map((s) => s.cmd)).toEqual(['loadWorkspace', 'saveWorkspaceChanges']);
-    const [load, changes] = sent.map((s) => JSON.parse(s.args));
+    if (fails) {
+      expect(store.status).toBe('Could not save the workspace: No space left on device');
+      // Tried again after a pause, on the same loaded state.
+      await vi.advanceTimersByTimeAsync(2000);
+    }
+    expect(sent.map((s) => s.cmd)).toEqual(['loadWorkspace', 'saveWorkspaceChanges', ...(fails ? ['saveWorkspaceChanges'] : [])]);
+    const [load, changes] = [sent[0], sent.at(-1)!].map((s) => JSON.parse(s.args));
     const others = store.ws.histories.slice(1).map((_, i) => i + 1);
-    expect(changes).toMatchObject({ base: load.label, top: 0, histories: [{ history: 0, days: [0, { date: day.date }] }, ...others] });
+    expect(changes).toMatchObject({ base: load.label, top: 0, histories: [{ history: 0, days: [{ date: day.date }] }, ...others] });
+    expect(JSON.parse(sent.at(-1)!.args).histories[0].days.slice(1)).toEqual(history.days.slice(1).map((_, i) => i + 2));
 
     const answers = runEngineLines([
       saved,
       `{"host":"loadWorkspace","args":${sent[0].args}}`,
-      `{"host":"saveWorkspaceChanges","args":${sent[1].args}}`,
+      `{"host":"saveWorkspaceChanges","args":${sent.at(-1)!.args}}`,
       '{"host":"loadWorkspace","args":null}',
       `{"host":"saveWorkspace","args":{"workspace":${store.workspaceArg().text}}}`,
       '{"host":"loadWorkspace","args":null}',
@@ -490,6 +522,8 @@ describe.skipIf(engineDriverPath() === undefined)('UiStore first save after star
     expect(answers[2]).toBe('{"ok":true}');
     expect(answers[3]).toContain('{"text":"CHANGED"}');
     expect(answers[3]).toBe(answers[5]);
+    // What crosses the channel is the changed day, not the workspace.
+    expect(sent.at(-1)!.args.length).toBeLessThan(workspaceTextOf(loadAnswer)!.length / 4);
     store.dispose();
   }, 60_000);
 });

@@ -1,6 +1,6 @@
 import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
-import { changesOf, wholeText, type WorkspaceParts } from './autosave';
+import { changesOf, sameSaved, wholeText, type KeptDay, type WorkspaceParts } from './autosave';
 import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
 import { RawJson, stringifyJson } from './json';
 import { holdWorkspaceDays, isHeld, WorkspaceTracker } from './tracking.svelte';
@@ -338,8 +338,39 @@ const savedEdits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
 ];
 
 describe('Saving what changed', () => {
+  it('names the loaded days by their places without working out their texts, and sends the changed ones', () => {
+    const { holder, tracker } = watched(savable());
+    const base = tracker.parts()!;
+    savedEdits[0][1](holder.ws, tracker);
+    flushSync();
+    const next = tracker.parts()!;
+    const changes = changesOf(base, next);
+    expect(changes.top).toBe(0);
+    expect(changes.histories).toEqual([{ history: 0, days: [0, expect.any(RawJson), 2] }, 1, 2]);
+    // No day was serialised to get there: each is named by itself, not by its text.
+    const untouched = next.histories.flatMap((history) => history.days).filter((day) => typeof day !== 'string');
+    expect(untouched.map((day) => (day as KeptDay).knownText())).toEqual([undefined, undefined, undefined]);
+    expect(wholeText(next)).toBe(stringifyJson(holder.ws));
+  });
+
+  it('never passes a changed day off as the loaded one, even when its text was read before the notice', () => {
+    const { holder, tracker } = watched(savable());
+    const base = tracker.parts()!;
+    const day = holder.ws.histories[0].days[1];
+    (day.transactions[0] as unknown as Entry).fields['20'].text = 'CHANGED';
+    // A request carrying the workspace, between the change and its notice.
+    expect(tracker.text()).toContain('CHANGED');
+    tracker.daysChanged(holder.ws.histories[0], [day]);
+    flushSync();
+    const next = tracker.parts()!;
+    expect(sameSaved(base, next)).toBe(false);
+    expect(changesOf(base, next).histories[0]).toEqual({ history: 0, days: [0, new RawJson(stringifyJson(day)), 2] });
+  });
+
   it('names a kept part by its place and sends the changed ones', () => {
     const { holder, tracker } = watched(savable());
+    // The texts of the days worked out, as the warm-up after loading works them out.
+    tracker.text();
     const base = tracker.parts()!;
     savedEdits[0][1](holder.ws, tracker);
     flushSync();
@@ -358,30 +389,50 @@ describe('Saving what changed', () => {
     expect(next.histories[1]).toEqual({ history: 1, days: [3, 2] });
   });
 
-  // Changes read by the engine against the state saved before give the workspace a whole save
-  // gives; one driver session for all edits, each on labels of its own.
+  // Changes read by the engine against the state it holds give the workspace a whole save gives:
+  // a state saved whole with the days' texts worked out, the file just loaded with none of them
+  // worked out yet (a change before the warm-up ends), and that file after a save that failed.
+  // One driver session for all edits, each on labels of its own.
+  const bases = ['saved whole, the days worked out', 'loaded, before the warm-up ends', 'loaded, after a failed save'] as const;
   it.skipIf(engineDriverPath() === undefined)('the engine saves from the changes what a whole save saves', () => {
-    const lines = savedEdits.flatMap(([, edit], i) => {
+    const cases = bases.flatMap((mode) => savedEdits.map(([name, edit]) => ({ name: `${name}, ${mode}`, mode, edit })));
+    const lines = cases.flatMap(({ mode, edit }, i) => {
       const { holder, tracker } = watched(savable());
+      if (mode === bases[0]) tracker.text();
       const base: WorkspaceParts = tracker.parts()!;
       edit(holder.ws, tracker);
       flushSync();
       const next = tracker.parts()!;
       expect(wholeText(next)).toBe(stringifyJson(holder.ws));
       tracker.stopTracking();
+      const changes = stringifyJson({ host: 'saveWorkspaceChanges', args: { base: `a${i}`, label: `b${i}`, ...changesOf(base, next) } });
+      // The state the changes build on, held by the engine under `a${i}`.
+      const held =
+        mode === bases[0]
+          ? `{"host":"saveWorkspace","args":{"workspace":${wholeText(base)},"label":"a${i}"}}\n{"host":"loadWorkspace","args":null}`
+          : `{"host":"saveWorkspace","args":{"workspace":${wholeText(base)}}}\n{"host":"loadWorkspace","args":{"label":"a${i}"}}`;
+      const failing = stringifyJson({
+        host: 'saveWorkspaceChanges',
+        args: { base: `a${i}`, label: `c${i}`, top: 0, histories: [{ history: 0, days: [{ date: 5 }] }] },
+      });
       return [
-        `{"host":"saveWorkspace","args":{"workspace":${wholeText(base)},"label":"a${i}"}}`,
-        stringifyJson({ host: 'saveWorkspaceChanges', args: { base: `a${i}`, label: `b${i}`, ...changesOf(base, next) } }),
+        ...held.split('\n'),
+        ...(mode === bases[2] ? [failing] : []),
+        changes,
         '{"host":"loadWorkspace","args":null}',
         `{"host":"saveWorkspace","args":{"workspace":${wholeText(next)}}}`,
         '{"host":"loadWorkspace","args":null}',
       ];
     });
     const answers = runEngineLines(lines);
-    savedEdits.forEach(([name], i) => {
-      const [whole, changes, loaded, , expected] = answers.slice(5 * i, 5 * i + 5);
+    let at = 0;
+    for (const { name, mode } of cases) {
+      const failed = mode === bases[2];
+      const [whole, , ...rest] = answers.slice(at, (at += failed ? 7 : 6));
+      const [failure, changes, loaded, , expected] = failed ? rest : [undefined, ...rest];
       expect([name, whole, changes]).toEqual([name, '{"ok":null}', '{"ok":true}']);
+      if (failed) expect(failure, name).toMatch(/^\{"error":/);
       expect(loaded, name).toBe(expected);
-    });
+    }
   }, 60_000);
 });

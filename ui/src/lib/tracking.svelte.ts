@@ -10,7 +10,7 @@
 // them says so through `daysChanged`, which moves the history's counter that readers follow
 // (`daysVersion`) and drops the texts of the days it names.
 import { untrack } from 'svelte';
-import type { HistoryParts, WorkspaceParts } from './autosave';
+import type { DayPart, HistoryParts, KeptDay, WorkspaceParts } from './autosave';
 import { RawJson, stringifyJson } from './json';
 import type { AccountHistory, HistoryDay, Workspace } from './types';
 
@@ -198,6 +198,44 @@ interface DaysBook {
   texts: WeakMap<HistoryDay, string>;
 }
 
+/**
+ * A day as the tracking found it when it started, and unchanged since: the parts name it without
+ * its text (see `KeptDay`). Its text is worked out when first asked for. Once a change of the day
+ * is announced (`leave`) its kept text is given up, even where it was worked out: a text worked
+ * out between the change and its notice would be the changed day's, and would pass the change
+ * off as the kept day.
+ */
+class Kept implements KeptDay {
+  private kept: string | undefined;
+  private left = false;
+
+  constructor(private readonly day: HistoryDay) {}
+
+  keptText(): string | undefined {
+    if (this.kept === undefined && !this.left) this.kept = stringifyJson(this.day);
+    return this.kept;
+  }
+
+  knownText(): string | undefined {
+    return this.kept;
+  }
+
+  text(): string {
+    return this.keptText() ?? stringifyJson(this.day);
+  }
+
+  /** Its text as worked out by the tracking while it was unchanged. */
+  learn(text: string): void {
+    if (!this.left) this.kept ??= text;
+  }
+
+  /** The day changed. */
+  leave(): void {
+    this.kept = undefined;
+    this.left = true;
+  }
+}
+
 interface HistoryText {
   around: [string, string];
   days: HistoryDay[];
@@ -220,6 +258,8 @@ export class WorkspaceTracker {
    * read after it: state made while a reader runs would not tell that reader of its changes.
    */
   private daysTick = $state(0);
+  /** The days unchanged since the tracking started (see `Kept`). */
+  private kept = new WeakMap<HistoryDay, Kept>();
 
   /** `read` answers the live workspace; `changed` hears of every change once it is seen. */
   constructor(
@@ -241,8 +281,13 @@ export class WorkspaceTracker {
     this.changed();
   }
 
+  /**
+   * Starts following the workspace. Its effects run at once, so that `parts` answers the
+   * workspace as it starts (the file just loaded, which the shell keeps) as soon as this returns.
+   */
   start(): void {
     this.stop?.();
+    this.keepDays();
     const changed = () => this.heard();
     this.stop = $effect.root(() => {
       // The text around the histories, one member of the workspace at a time: a keystroke in a
@@ -299,7 +344,7 @@ export class WorkspaceTracker {
             },
           );
         });
-      }, changed);
+      }, changed, true);
       tracked(() => {
         const ws = this.read();
         const histories = hasList(ws, 'histories') ? ws.histories : [];
@@ -331,10 +376,23 @@ export class WorkspaceTracker {
             }
             slots[i] = { around: around(history, 'days'), days };
             this.whole = undefined;
-          }, historyChanged);
+          }, historyChanged, true);
         });
-      }, changed);
+      }, changed, true);
     });
+  }
+
+  /** Keeps every held day of the workspace as it stands (see `Kept`). */
+  private keepDays(): void {
+    const ws = untrack(() => this.read());
+    if (!hasList(ws, 'histories')) return;
+    for (const history of untrack(() => ws.histories) as unknown[]) {
+      const days = history !== null && typeof history === 'object' ? untrack(() => (history as { days?: unknown }).days) : undefined;
+      if (!isHeld(days)) continue;
+      for (const day of days as HistoryDay[]) {
+        if (day !== null && typeof day === 'object' && !this.kept.has(day)) this.kept.set(day, new Kept(day));
+      }
+    }
   }
 
   stopTracking(): void {
@@ -375,6 +433,11 @@ export class WorkspaceTracker {
     const days = untrack(() => history.days);
     if (!Array.isArray(days) || !isHeld(days)) return;
     const book = this.book(days);
+    for (const day of changed ?? days) {
+      if (day === null || typeof day !== 'object') continue;
+      this.kept.get(day)?.leave();
+      this.kept.delete(day);
+    }
     if (changed === undefined) book.texts = new WeakMap();
     else for (const day of changed) book.texts.delete(day);
     book.version++;
@@ -392,6 +455,7 @@ export class WorkspaceTracker {
     if (text === undefined) {
       text = stringifyJson(day);
       texts.set(day, text);
+      this.kept.get(day)?.learn(text);
     }
     return text;
   }
@@ -448,8 +512,9 @@ export class WorkspaceTracker {
 
   /**
    * The workspace's text in its parts as of the last change heard (see `WorkspaceParts`), with
-   * no whole text put together; none where the workspace is not laid out in histories and days
-   * (a history without a list of days, a day that is a number), which is then saved whole.
+   * no whole text put together and a day unchanged since the tracking started named without its
+   * text; none where the workspace is not laid out in histories and days (a history without a
+   * list of days, a day that is a number), which is then saved whole.
    */
   parts(): WorkspaceParts | undefined {
     this.refreshTop?.();
@@ -460,7 +525,10 @@ export class WorkspaceTracker {
       // A number in place of a day would read as the place of a day in the last save.
       if (slot.days.some((day) => typeof day === 'number' || typeof day === 'bigint')) return undefined;
       const texts = this.book(slot.days).texts;
-      histories.push({ around: slot.around, days: slot.days.map((day) => this.dayText(texts, day)) });
+      const days = slot.days.map(
+        (day): DayPart => (day !== null && typeof day === 'object' && this.kept.get(day)) || this.dayText(texts, day),
+      );
+      histories.push({ around: slot.around, days });
     }
     return { around: this.top, histories };
   }
