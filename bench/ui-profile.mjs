@@ -79,8 +79,11 @@ const SCENARIOS = {
       [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Update').click();`,
     done: (i) => `return ${accountRows}[0].cells[3].textContent.startsWith(store.ws.histories[1 + (${i % 2})].name)`,
   },
+  // Showing the Transaction Generator as the benchmark does, after a change has been saved, so
+  // that the change tracking holds the text of every day: the first run is the first show.
   generator: {
-    setup: ``,
+    setup: `store.ws.settings.padSequence = !store.ws.settings.padSequence;
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
     before: `store.view = 'bench-elsewhere';`,
     act: () => sidebar('Transaction Generator'),
     done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,

@@ -75,14 +75,44 @@ export function cutDay(day: string): CutDay {
  * from, so that a change cuts again only the days it touched.
  */
 export class HistoryCuts {
-  private sources: readonly string[] = [];
+  // Each cut beside the text it came from, at the day's place; `ahead` fills them in place.
+  private sources: Array<string | undefined> = [];
   private cuts: CutDay[] = [];
 
   private cut(days: readonly string[]): CutDay[] {
     const cuts = days.map((text, i) => (this.sources[i] === text ? this.cuts[i] : cutDay(text)));
-    this.sources = days;
+    this.sources = [...days];
     this.cuts = cuts;
     return cuts;
+  }
+
+  /**
+   * Cuts the days that have no cut yet, a slice of `sliceMs` at a time between the calls of
+   * `schedule`, so that the first request about a large history finds them cut. Resolves
+   * false, leaving the rest, as soon as `stale()` says the days are no longer current: the
+   * cuts made meanwhile are kept against their texts, so nothing made is ever read for
+   * another text.
+   */
+  ahead(days: readonly string[], stale: () => boolean, schedule: (next: () => void) => void, sliceMs = 6): Promise<boolean> {
+    return new Promise((resolve) => {
+      let at = 0;
+      const step = () => {
+        if (stale()) return resolve(false);
+        const until = performance.now() + sliceMs;
+        for (; at < days.length; at++) {
+          if (this.sources[at] === days[at]) continue;
+          this.cuts[at] = cutDay(days[at]);
+          this.sources[at] = days[at];
+          if (performance.now() > until) {
+            at++;
+            schedule(step);
+            return;
+          }
+        }
+        resolve(true);
+      };
+      schedule(step);
+    });
   }
 
   /** The history as the argument of `balances`, from its name and the texts of its days. */
