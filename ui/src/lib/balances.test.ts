@@ -78,7 +78,8 @@ describe('days cut ahead', () => {
   it('cut a slice at a time give the request a cold cut gives, and follow a day changed meanwhile', async () => {
     const cuts = new HistoryCuts();
     const { queue, schedule, run } = stepwise();
-    const done = cuts.ahead(days, () => false, schedule, -1);
+    // Texts of the same days written again, as cutting ahead writes them for itself.
+    const done = cuts.ahead(days.length, (i) => stringifyJson(parseJson(days[i])), () => false, schedule, -1);
     run();
     expect(queue).toHaveLength(1);
     while (queue.length > 0) run();
@@ -92,7 +93,7 @@ describe('days cut ahead', () => {
     const cuts = new HistoryCuts();
     const { schedule, run } = stepwise();
     let stale = false;
-    const done = cuts.ahead(days, () => stale, schedule, -1);
+    const done = cuts.ahead(days.length, (i) => days[i], () => stale, schedule, -1);
     run();
     // The page asks meanwhile with other days; then cutting ahead is told to stop.
     const current = [day('7.00'), days[1], day('8.00')];

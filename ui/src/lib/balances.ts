@@ -87,22 +87,30 @@ export class HistoryCuts {
   }
 
   /**
-   * Cuts the days that have no cut yet, a slice of `sliceMs` at a time between the calls of
-   * `schedule`, so that the first request about a large history finds them cut. Resolves
-   * false, leaving the rest, as soon as `stale()` says the days are no longer current: the
-   * cuts made meanwhile are kept against their texts, so nothing made is ever read for
-   * another text.
+   * Cuts `count` days ahead, a slice of `sliceMs` at a time between the calls of `schedule`,
+   * so that the first request about a large history finds them cut: `textOf(i)` answers the
+   * text of day `i`, and a day whose text already has its cut is skipped. Resolves false,
+   * leaving the rest, as soon as `stale()` says the days are no longer current. Each cut is
+   * kept beside its text, and a request uses it only for an equal text, so a cut made of days
+   * that changed meanwhile is never read for them.
    */
-  ahead(days: readonly string[], stale: () => boolean, schedule: (next: () => void) => void, sliceMs = 6): Promise<boolean> {
+  ahead(
+    count: number,
+    textOf: (index: number) => string,
+    stale: () => boolean,
+    schedule: (next: () => void) => void,
+    sliceMs = 6,
+  ): Promise<boolean> {
     return new Promise((resolve) => {
       let at = 0;
       const step = () => {
         if (stale()) return resolve(false);
         const until = performance.now() + sliceMs;
-        for (; at < days.length; at++) {
-          if (this.sources[at] === days[at]) continue;
-          this.cuts[at] = cutDay(days[at]);
-          this.sources[at] = days[at];
+        for (; at < count; at++) {
+          const text = textOf(at);
+          if (this.sources[at] === text) continue;
+          this.cuts[at] = cutDay(text);
+          this.sources[at] = text;
           if (performance.now() > until) {
             at++;
             schedule(step);

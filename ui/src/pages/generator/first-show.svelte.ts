@@ -7,23 +7,16 @@
 // and a stale answer is never shown.
 import { balancesAnswers, historyCuts, type BalancesRest } from '../../lib/balances';
 import { callEngineText } from '../../lib/bridge';
-import { parseJson, type RawJson } from '../../lib/json';
+import { idleMoment, whenIdle, type Idle } from '../../lib/idle';
+import { parseJson, stringifyJson, type RawJson } from '../../lib/json';
 import type { UiStore } from '../../lib/store.svelte';
 import type { Account, StatementRow } from '../../lib/types';
 import { currencyOf, repairTarget, targetAccount } from './generator';
 
-/** Runs `next` at the page's next idle moment. */
-export type Idle = (next: () => void) => void;
-
-/** How long an idle moment is waited for before the work runs anyway. */
-const IDLE_WAIT_MS = 2000;
-
-// Web views without idle callbacks (WebKitGTK) run each slice as a task of its own, as the change
-// tracking warms its texts: whatever the user does waits at most for one slice.
-const whenIdle: Idle = (next) => {
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(() => next(), { timeout: IDLE_WAIT_MS });
-  else setTimeout(next, 0);
-};
+/** What a `balances` request carries besides the history, as the page sends it for `account`. */
+function restOf(store: UiStore, account: Account): BalancesRest {
+  return { templates: $state.snapshot(store.ws.templates), statementStart: store.ws.settings.statementStart, currency: currencyOf(account) };
+}
 
 /**
  * The `balances` request for `account`'s history as the page sends it; none without a history.
@@ -33,11 +26,8 @@ const whenIdle: Idle = (next) => {
 export function balancesRequest(store: UiStore, account: Account | undefined): { history: RawJson; rest: BalancesRest } | undefined {
   const name = account?.history;
   const piece = account && name !== undefined ? store.historyArg(name) : undefined;
-  if (!piece || name === undefined) return undefined;
-  return {
-    history: historyCuts(store, name).balances(name, piece.days),
-    rest: { templates: $state.snapshot(store.ws.templates), statementStart: store.ws.settings.statementStart, currency: currencyOf(account) },
-  };
+  if (!account || !piece || name === undefined) return undefined;
+  return { history: historyCuts(store, name).balances(name, piece.days), rest: restOf(store, account) };
 }
 
 /** Asks `balances` for `request`, or answers the kept answer to the same request. */
@@ -51,23 +41,33 @@ export function askBalances(
 }
 
 /**
- * The figures of the account the page would show first, asked in idle moments: the history's
- * days are cut a slice at a time, then the request is sent. Nobody waits for this answer, so it
- * does not hold back the automatic save as the page's own requests do. Stops as soon as the page
- * is shown (it then asks for itself); a failure is left to the page's own request to report.
+ * The figures of the account the page would show first, asked in idle moments. The days are
+ * written and cut a slice at a time, from the days themselves: the change tracking may not have
+ * written its texts of them yet, and asking it for them would write them all at once. A cut is
+ * kept against its text and serves the page for an equal text, so the page's first request
+ * finds every day cut and the very same request answered. Nobody waits for this answer, so it
+ * does not hold back the automatic save as the page's own requests do. Stops when the days
+ * change or the page is shown (it then asks for itself); a failure is left to the page's own
+ * request to report.
  */
 export async function prepareFirstShow(store: UiStore, idle: Idle = whenIdle): Promise<void> {
-  const account = () => targetAccount(store.ws, repairTarget(store.ws, store.target));
-  const shown = () => store.view === 'generator';
-  await new Promise<void>((resolve) => idle(resolve));
-  const name = account()?.history;
-  const piece = name === undefined ? undefined : store.historyArg(name);
-  if (!store.ready || shown() || name === undefined || !piece) return;
-  if (!(await historyCuts(store, name).ahead(piece.days, shown, idle))) return;
-  await new Promise<void>((resolve) => idle(resolve));
-  // The target or the days may have changed meanwhile: the request is made of what is current.
-  const request = shown() ? undefined : balancesRequest(store, account());
-  if (!request) return;
+  const account = targetAccount(store.ws, repairTarget(store.ws, store.target));
+  const name = account?.history;
+  const history = store.findHistory(name);
+  if (!store.ready || !account || name === undefined || !history) return;
+  const days = store.days(history);
+  const version = store.daysVersion(history);
+  const texts: string[] = [];
+  const stale = () =>
+    store.view === 'generator' || store.findHistory(name) !== history || store.daysVersion(history) !== version || history.days !== days;
+  const cuts = historyCuts(store, name);
+  if (!(await cuts.ahead(days.length, (i) => (texts[i] = stringifyJson(days[i])), stale, idle))) return;
+  await idleMoment(idle);
+  // The target, the templates or the currency may have changed meanwhile: what goes besides
+  // the history is read now.
+  const now = targetAccount(store.ws, repairTarget(store.ws, store.target));
+  if (stale() || !now || now.history !== name) return;
+  const request = { history: cuts.balances(name, texts), rest: restOf(store, now) };
   await askBalances(store, request, (args) => callEngineText('balances', args).then((text) => parseJson(text) as StatementRow[])).catch(
     () => undefined,
   );
