@@ -7,7 +7,7 @@
 // usage: node bench/ui-profile.mjs SCENARIO [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end
 //        tests; for readable names build the interface unminified into that folder's app/ui-dist:
 //        QUORVANE_UI_OUT=<folder>/app/ui-dist npx vite build --minify false, in ui/)
-//   scenarios: marks, generator, editor, editorShow, move, dataShow, dataSelect, dataBatch,
+//   scenarios: marks, generator, library, editor, editorShow, move, dataShow, dataSelect, dataBatch,
 //   statement, amount, recheck
 //   QUORVANE_PROFILE_REQUESTS=<folder> also writes each engine request of the run there as a
 //   line the engine driver reads, to time the engine alone on it (quorvane-engine < file).
@@ -79,11 +79,22 @@ const SCENARIOS = {
       [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Update').click();`,
     done: (i) => `return ${accountRows}[0].cells[3].textContent.startsWith(store.ws.histories[1 + (${i % 2})].name)`,
   },
+  // Showing the Transaction Generator as the benchmark does, after a change has been saved, so
+  // that the change tracking holds the text of every day: the first run is the first show.
   generator: {
-    setup: ``,
+    setup: `store.ws.settings.padSequence = !store.ws.settings.padSequence;
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
     before: `store.view = 'bench-elsewhere';`,
     act: () => sidebar('Transaction Generator'),
     done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,
+  },
+  // Showing the Message Library: its samples, the first one's text and findings.
+  library: {
+    setup: ``,
+    before: `store.view = 'bench-elsewhere';`,
+    act: () => sidebar('Message Library'),
+    done: () => `return document.querySelectorAll('table[aria-label="Sample messages"] tbody tr').length > 1 &&
+      document.querySelector('section[aria-label="Checks"] [aria-label="Issues"], section[aria-label="Checks"] svg') !== null`,
   },
   editor: {
     setup: `await store.editor.newDraft('MT940', store.template('940_full+61+61_86+64+65+86')); store.editor.draft.lines = 500;`,

@@ -66,6 +66,46 @@ describe('the history of a balances request', () => {
   });
 });
 
+describe('days cut ahead', () => {
+  const day = (amount: string) => stringifyJson({ date: '2025-01-01', transactions: [{ id: 1, mt: 'MT900', amount, fields: tricky }] });
+  const days = ['1.00', '2.00', '3.00', '4.00'].map(day);
+  // One day per slice: each call of `schedule` waits in `queue` until the test runs it.
+  const stepwise = () => {
+    const queue: Array<() => void> = [];
+    return { queue, schedule: (next: () => void) => void queue.push(next), run: () => queue.shift()?.() };
+  };
+
+  it('cut a slice at a time give the request a cold cut gives, and follow a day changed meanwhile', async () => {
+    const cuts = new HistoryCuts();
+    const { queue, schedule, run } = stepwise();
+    // Texts of the same days written again, as cutting ahead writes them for itself.
+    const done = cuts.ahead(days.length, (i) => stringifyJson(parseJson(days[i])), () => false, schedule, -1);
+    run();
+    expect(queue).toHaveLength(1);
+    while (queue.length > 0) run();
+    expect(await done).toBe(true);
+    expect(cuts.balances('H', days).text).toBe(new HistoryCuts().balances('H', days).text);
+    const changed = [days[0], day('9.00'), days[2], days[3]];
+    expect(cuts.balances('H', changed).text).toBe(new HistoryCuts().balances('H', changed).text);
+  });
+
+  it('stop when the days are no longer current, and what the page cut meanwhile stands', async () => {
+    const cuts = new HistoryCuts();
+    const { schedule, run } = stepwise();
+    let stale = false;
+    const done = cuts.ahead(days.length, (i) => days[i], () => stale, schedule, -1);
+    run();
+    // The page asks meanwhile with other days; then cutting ahead is told to stop.
+    const current = [day('7.00'), days[1], day('8.00')];
+    const asked = cuts.balances('H', current).text;
+    stale = true;
+    run();
+    expect(await done).toBe(false);
+    expect(asked).toBe(new HistoryCuts().balances('H', current).text);
+    expect(cuts.balances('H', days).text).toBe(new HistoryCuts().balances('H', days).text);
+  });
+});
+
 describe('the history of a render of one entry', () => {
   const entry = (id: Integer, mt: string, extra: Partial<Transaction> = {}): Transaction => ({ id, mt, template: 'T', fields: { '20': { text: `REF${id}` } }, ...extra });
   const days = [

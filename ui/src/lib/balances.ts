@@ -75,14 +75,52 @@ export function cutDay(day: string): CutDay {
  * from, so that a change cuts again only the days it touched.
  */
 export class HistoryCuts {
-  private sources: readonly string[] = [];
+  // Each cut beside the text it came from, at the day's place; `ahead` fills them in place.
+  private sources: Array<string | undefined> = [];
   private cuts: CutDay[] = [];
 
   private cut(days: readonly string[]): CutDay[] {
     const cuts = days.map((text, i) => (this.sources[i] === text ? this.cuts[i] : cutDay(text)));
-    this.sources = days;
+    this.sources = [...days];
     this.cuts = cuts;
     return cuts;
+  }
+
+  /**
+   * Cuts `count` days ahead, a slice of `sliceMs` at a time between the calls of `schedule`,
+   * so that the first request about a large history finds them cut: `textOf(i)` answers the
+   * text of day `i`, and a day whose text already has its cut is skipped. Resolves false,
+   * leaving the rest, as soon as `stale()` says the days are no longer current. Each cut is
+   * kept beside its text, and a request uses it only for an equal text, so a cut made of days
+   * that changed meanwhile is never read for them.
+   */
+  ahead(
+    count: number,
+    textOf: (index: number) => string,
+    stale: () => boolean,
+    schedule: (next: () => void) => void,
+    sliceMs = 6,
+  ): Promise<boolean> {
+    return new Promise((resolve) => {
+      let at = 0;
+      const step = () => {
+        if (stale()) return resolve(false);
+        const until = performance.now() + sliceMs;
+        for (; at < count; at++) {
+          const text = textOf(at);
+          if (this.sources[at] === text) continue;
+          this.cuts[at] = cutDay(text);
+          this.sources[at] = text;
+          if (performance.now() > until) {
+            at++;
+            schedule(step);
+            return;
+          }
+        }
+        resolve(true);
+      };
+      schedule(step);
+    });
   }
 
   /** The history as the argument of `balances`, from its name and the texts of its days. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { entryNumber, initialName, typeChoices, visibleEntries } from './library';
+import { entryNumber, initialName, LibraryAnswers, libraryAnswers, typeChoices, visibleEntries, type Checked } from './library';
 
 const entries = [
   { name: '0002_940_basic_initial', mt: 'MT940' },
@@ -53,5 +53,39 @@ describe('selection and labels', () => {
     ['ab', 'ab'],
   ])('# of %s is %s', (name, want) => {
     expect(entryNumber({ name })).toBe(want);
+  });
+});
+
+describe('answers kept for the page', () => {
+  const checked = (text: string): Checked => ({ text, issues: [] });
+
+  it('asks for the samples once, shares a request on its way and keeps no failure', async () => {
+    const answers = new LibraryAnswers();
+    let asked = 0;
+    const fails = () => (asked++, Promise.reject('no engine'));
+    await expect(answers.list(fails)).rejects.toBe('no engine');
+    const send = () => (asked++, Promise.resolve([{ name: 'a', mt: null, title: '', text: 'A' }]));
+    const first = answers.list(send);
+    expect(answers.list(send)).toBe(first);
+    await first;
+    expect(answers.list(send)).toBe(first);
+    expect(asked).toBe(2);
+    expect(libraryAnswers({})).not.toBe(libraryAnswers({}));
+  });
+
+  it('keeps the findings of the eight texts checked last, and no failure', async () => {
+    const answers = new LibraryAnswers();
+    const asked: string[] = [];
+    const check = (text: string) => answers.findings(text, () => (asked.push(text), Promise.resolve(checked(text))));
+    for (const text of ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h']) await check(text);
+    await check('a'); // asked last now, so b goes first
+    await check('i');
+    await check('a');
+    await check('b');
+    expect(asked).toEqual(['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'b']);
+    expect(await check('a')).toEqual(checked('a'));
+
+    await expect(answers.findings('x', () => Promise.reject('stopped'))).rejects.toBe('stopped');
+    expect(await answers.findings('x', () => Promise.resolve(checked('x')))).toEqual(checked('x'));
   });
 });

@@ -1,6 +1,7 @@
 // The Message Library's rules: the type choice with its counts, which entries the table shows,
-// which entry is selected, and how an entry reads in the table.
+// which entry is selected, how an entry reads in the table, and the answers kept for the page.
 import { messageTypeLabels } from '../../lib/format';
+import type { Issue } from '../../lib/types';
 
 /** One sample message as the engine answers it. */
 export interface LibraryEntry {
@@ -58,4 +59,64 @@ export function initialName(entries: readonly Pick<LibraryEntry, 'name'>[], curr
 /** The "#" column: the first four characters of the name. */
 export function entryNumber(entry: Pick<LibraryEntry, 'name'>): string {
   return [...entry.name].slice(0, 4).join('');
+}
+
+/** The findings of one text, as the page shows them beside it. */
+export interface Checked {
+  text: string;
+  issues: Issue[] | undefined;
+}
+
+// The findings of the texts checked last, kept for a page shown again on one of them.
+const KEPT_CHECKS = 8;
+
+/**
+ * The engine's answers for the page, kept for as long as the application runs: its samples are
+ * built into it and never change, and the findings of a text follow from the text alone. So a
+ * page shown again, or shown after they were asked ahead, paints at once. A request on its way
+ * is shared, and one that fails is not kept.
+ */
+export class LibraryAnswers {
+  private entries: Promise<LibraryEntry[]> | undefined;
+  private checks = new Map<string, Promise<Checked>>();
+
+  /** The samples: the kept answer, else what `send` answers. */
+  list(send: () => Promise<LibraryEntry[]>): Promise<LibraryEntry[]> {
+    if (this.entries) return this.entries;
+    const asked = send();
+    this.entries = asked;
+    asked.catch(() => {
+      if (this.entries === asked) this.entries = undefined;
+    });
+    return asked;
+  }
+
+  /** The findings of `text`: the kept answer, else what `send` answers. */
+  findings(text: string, send: () => Promise<Checked>): Promise<Checked> {
+    const found = this.checks.get(text);
+    if (found) {
+      this.checks.delete(text);
+      this.checks.set(text, found);
+      return found;
+    }
+    const asked = send();
+    this.checks.set(text, asked);
+    for (const oldest of this.checks.keys()) {
+      if (this.checks.size <= KEPT_CHECKS) break;
+      this.checks.delete(oldest);
+    }
+    asked.catch(() => {
+      if (this.checks.get(text) === asked) this.checks.delete(text);
+    });
+    return asked;
+  }
+}
+
+const answersOf = new WeakMap<object, LibraryAnswers>();
+
+/** The kept answers for as long as `owner` (the interface's store) lives. */
+export function libraryAnswers(owner: object): LibraryAnswers {
+  let found = answersOf.get(owner);
+  if (!found) answersOf.set(owner, (found = new LibraryAnswers()));
+  return found;
 }

@@ -1,0 +1,74 @@
+// The Transaction Generator's figures asked ahead. Its first show asks for the balances of its
+// account's whole history: at 10,000 entries that means cutting 18 MB of day texts, sending the
+// request and reading a 3 MB answer, several times what a later show costs, which finds the answer
+// kept (lib/balances.ts). So once the application has started, and only in its idle moments, the
+// page's first request is made ahead in the very form the page makes it. The page finds that
+// answer only when its own request is the same text: a change made meanwhile is asked afresh,
+// and a stale answer is never shown.
+import { balancesAnswers, historyCuts, type BalancesRest } from '../../lib/balances';
+import { callEngineText } from '../../lib/bridge';
+import { idleMoment, whenIdle, type Idle } from '../../lib/idle';
+import { parseJson, stringifyJson, type RawJson } from '../../lib/json';
+import type { UiStore } from '../../lib/store.svelte';
+import type { Account, StatementRow } from '../../lib/types';
+import { currencyOf, repairTarget, targetAccount } from './generator';
+
+/** What a `balances` request carries besides the history, as the page sends it for `account`. */
+function restOf(store: UiStore, account: Account): BalancesRest {
+  return { templates: $state.snapshot(store.ws.templates), statementStart: store.ws.settings.statementStart, currency: currencyOf(account) };
+}
+
+/**
+ * The `balances` request for `account`'s history as the page sends it; none without a history.
+ * Read in an effect, it follows what the figures follow: the history, the templates, the first
+ * statement number and the account's currency.
+ */
+export function balancesRequest(store: UiStore, account: Account | undefined): { history: RawJson; rest: BalancesRest } | undefined {
+  const name = account?.history;
+  const piece = account && name !== undefined ? store.historyArg(name) : undefined;
+  if (!account || !piece || name === undefined) return undefined;
+  return { history: historyCuts(store, name).balances(name, piece.days), rest: restOf(store, account) };
+}
+
+/** Asks `balances` for `request`, or answers the kept answer to the same request. */
+export function askBalances(
+  store: UiStore,
+  request: { history: RawJson; rest: BalancesRest },
+  send: (args: Record<string, unknown>) => Promise<StatementRow[]>,
+): Promise<StatementRow[]> {
+  const { history, rest } = request;
+  return balancesAnswers(store).ask(history, rest, () => send({ history, ...rest }));
+}
+
+/**
+ * The figures of the account the page would show first, asked in idle moments. The days are
+ * written and cut a slice at a time, from the days themselves: the change tracking may not have
+ * written its texts of them yet, and asking it for them would write them all at once. A cut is
+ * kept against its text and serves the page for an equal text, so the page's first request
+ * finds every day cut and the very same request answered. Nobody waits for this answer, so it
+ * does not hold back the automatic save as the page's own requests do. Stops when the days
+ * change or the page is shown (it then asks for itself); a failure is left to the page's own
+ * request to report.
+ */
+export async function prepareFirstShow(store: UiStore, idle: Idle = whenIdle): Promise<void> {
+  const account = targetAccount(store.ws, repairTarget(store.ws, store.target));
+  const name = account?.history;
+  const history = store.findHistory(name);
+  if (!store.ready || !account || name === undefined || !history) return;
+  const days = store.days(history);
+  const version = store.daysVersion(history);
+  const texts: string[] = [];
+  const stale = () =>
+    store.view === 'generator' || store.findHistory(name) !== history || store.daysVersion(history) !== version || history.days !== days;
+  const cuts = historyCuts(store, name);
+  if (!(await cuts.ahead(days.length, (i) => (texts[i] = stringifyJson(days[i])), stale, idle))) return;
+  await idleMoment(idle);
+  // The target, the templates or the currency may have changed meanwhile: what goes besides
+  // the history is read now.
+  const now = targetAccount(store.ws, repairTarget(store.ws, store.target));
+  if (stale() || !now || now.history !== name) return;
+  const request = { history: cuts.balances(name, texts), rest: restOf(store, now) };
+  await askBalances(store, request, (args) => callEngineText('balances', args).then((text) => parseJson(text) as StatementRow[])).catch(
+    () => undefined,
+  );
+}
