@@ -184,7 +184,16 @@ export const shellTransportScript = `
     // A text of megabytes is encoded and decoded in pieces, each in a task of its own, as the
     // desktop shell's channel carries it, so that keys typed meanwhile wait for one piece at most.
     const PIECE = 1 << 19;
-    const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+    // A message to itself, not a timer: a chain of zero timers is held back 4 ms a link.
+    const nextTask = () =>
+      new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          channel.port1.close();
+          resolve();
+        };
+        channel.port2.postMessage(null);
+      });
     // Adds the text to the body as blobs of at most a piece, never cut between the two halves of
     // a character.
     const addText = async (body, text) => {

@@ -34,7 +34,24 @@ export function pieceEnd(text: string, from: number, size: number): number {
   return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
 }
 
-const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+/**
+ * Resolves in a task of its own. A message to itself, not a timer: a chain of zero timers is
+ * held back four milliseconds a link after the first few.
+ */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof MessageChannel !== 'function') {
+      setTimeout(resolve, 0);
+      return;
+    }
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
 
 /**
  * Sends a request in pieces (see `REQUEST_PIECE`); resolves with the answer to its last piece,
