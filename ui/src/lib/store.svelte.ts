@@ -234,8 +234,12 @@ export class UiStore {
     void this.tracker.warm();
   }
 
+  /** Set once the store is disposed: work it started in the background stops. */
+  disposed = false;
+
   /** Stops the automatic save (tests, and a page being torn down). */
   dispose(): void {
+    this.disposed = true;
     this.tracker.stopTracking();
   }
 

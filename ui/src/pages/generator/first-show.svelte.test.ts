@@ -3,7 +3,7 @@ import { callEngine, setTransport } from '../../lib/bridge';
 import { parseJson, stringifyJson } from '../../lib/json';
 import { UiStore } from '../../lib/store.svelte';
 import type { StatementRow, Workspace } from '../../lib/types';
-import { askBalances, balancesRequest, prepareFirstShow } from './first-show.svelte';
+import { askBalances, balancesRequest, keepFirstShowPrepared, prepareFirstShow } from './first-show.svelte';
 import { targetAccount } from './generator';
 
 function workspace(): Workspace {
@@ -155,6 +155,45 @@ describe('the figures of the first show, asked ahead', () => {
     const rows = await pageShows(store, release);
     expect(asked).toHaveLength(1);
     expect(rows.map((row) => row.amount)).toEqual(['1.00', '2.00', '3.00']);
+  });
+
+  it('asks again once a change has made the figures stale and the workspace has stayed still, until the page is shown', async () => {
+    const { store, asked, release } = await started();
+    const { idle, next } = idleMoments();
+    const waits: Array<() => void> = [];
+    const tick = async () => {
+      while (await next());
+      waits.shift()?.();
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+      while (await next());
+    };
+    let ended = false;
+    const kept = keepFirstShowPrepared(store, idle, () => new Promise((resolve) => waits.push(resolve))).then(() => (ended = true));
+    await tick();
+    release();
+    expect(asked).toHaveLength(1);
+    // Nothing changed: nothing is asked, however long.
+    for (let i = 0; i < 3; i++) await tick();
+    expect(asked).toHaveLength(1);
+    // A change, and another while the first is still fresh: asked again once, after a still moment.
+    changes[0][1](store);
+    await tick();
+    changes[1][1](store);
+    await tick();
+    expect(asked).toHaveLength(1);
+    await tick();
+    await tick();
+    release();
+    expect(asked).toHaveLength(2);
+    expect(await pageShows(store, release)).toEqual(rowsOf(['1.00', '9.00', '3.00'], 'GBP E'));
+    expect(asked).toHaveLength(2);
+    // Once the page is shown, it asks for itself.
+    store.view = 'generator';
+    changes[2][1](store);
+    await tick();
+    await kept;
+    expect(ended).toBe(true);
+    expect(asked).toHaveLength(2);
   });
 
   it('asks nothing once the page is shown, nor before the workspace is loaded', async () => {

@@ -72,3 +72,51 @@ export async function prepareFirstShow(store: UiStore, idle: Idle = whenIdle): P
     () => undefined,
   );
 }
+
+/** How long what the figures follow must stay unchanged before they are asked ahead again. */
+export const STILL_MS = 1000;
+
+/** What the first show's figures follow, compared by identity and value. */
+function followed(store: UiStore): unknown[] {
+  const account = targetAccount(store.ws, repairTarget(store.ws, store.target));
+  const history = store.findHistory(account?.history);
+  return [
+    account?.history,
+    history,
+    history?.days,
+    store.daysVersion(history),
+    account && currencyOf(account),
+    stringifyJson($state.snapshot(store.ws.templates)),
+    store.ws.settings.statementStart,
+  ];
+}
+
+const sameFollowed = (a: unknown[], b: unknown[]) => a.length === b.length && a.every((value, i) => Object.is(value, b[i]));
+
+/**
+ * Keeps the first show's figures asked ahead until the page is first shown: once after
+ * start-up, and again whenever a change made them stale and everything they follow has then
+ * stayed unchanged for `STILL_MS` (a change in the middle of the user's work costs nothing until
+ * the user pauses). Ends when the page is shown, which then asks for itself, or the store is
+ * disposed.
+ */
+export async function keepFirstShowPrepared(
+  store: UiStore,
+  idle: Idle = whenIdle,
+  wait: (ms: number) => Promise<void> = (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+): Promise<void> {
+  const over = () => store.disposed || store.view === 'generator';
+  while (!over()) {
+    const prepared = followed(store);
+    await prepareFirstShow(store, idle);
+    let seen = prepared;
+    for (;;) {
+      await wait(STILL_MS);
+      if (over()) return;
+      const now = followed(store);
+      const still = sameFollowed(now, seen);
+      seen = now;
+      if (still && !sameFollowed(now, prepared)) break;
+    }
+  }
+}
