@@ -7,7 +7,7 @@
 // usage: node bench/ui-profile.mjs SCENARIO [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end
 //        tests; for readable names build the interface unminified into that folder's app/ui-dist:
 //        QUORVANE_UI_OUT=<folder>/app/ui-dist npx vite build --minify false, in ui/)
-//   scenarios: marks, generator, library, editor, editorShow, move, dataShow, dataSelect, dataBatch,
+//   scenarios: marks, generator, generatorAfterChange, library, editor, editorShow, move, dataShow, dataSelect, dataBatch,
 //   statement, amount, recheck
 //   QUORVANE_PROFILE_REQUESTS=<folder> also writes each engine request of the run there as a
 //   line the engine driver reads, to time the engine alone on it (quorvane-engine < file).
@@ -84,6 +84,17 @@ const SCENARIOS = {
   generator: {
     setup: `store.ws.settings.padSequence = !store.ws.settings.padSequence;
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));`,
+    before: `store.view = 'bench-elsewhere';`,
+    act: () => sidebar('Transaction Generator'),
+    done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,
+  },
+  // The Transaction Generator's first show after a change of its history's entries, made while
+  // another page was shown and followed by a user's pause of a few seconds.
+  generatorAfterChange: {
+    setup: `const history = store.findHistory(store.ws.histories[0].name);
+      history.days[5].transactions[0].amount = '7.77';
+      store.daysChanged(history, history.days[5]);
+      await new Promise((r) => setTimeout(r, 4000));`,
     before: `store.view = 'bench-elsewhere';`,
     act: () => sidebar('Transaction Generator'),
     done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,

@@ -58,7 +58,7 @@ void reply(WebKitUserMessage* message, const char* failure) {
 
 // The page's string is made a piece at a time, each piece in a turn of the loop of its own, so
 // that keys typed meanwhile, and the page's frames, wait for one piece at most.
-constexpr std::size_t kAnswerPiece = std::size_t{1} << 19;
+constexpr std::size_t kAnswerPiece = std::size_t{1} << 18;
 // Below the loop's input and above its idle work: the same rank as the page's own timers.
 constexpr int kPiecePriority = G_PRIORITY_HIGH_IDLE + 10;
 

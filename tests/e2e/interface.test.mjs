@@ -20,9 +20,13 @@ describe('start-up', () => {
       assert.equal(session.response.headers()['content-security-policy'], server.policy);
       assert.equal(await startedScreen(page), 'app');
       assert.equal(await page.getByTestId('counts').textContent(), '5 environments · 8 histories · 32 templates');
+      // Besides start-up's own calls, only what the first shows of the Transaction Generator and
+      // the Message Library ask is asked ahead (reads of the engine, never a write).
+      const ahead = new Set(['engine:balances', 'engine:library', 'engine:validate']);
       const commands = server.log
         .filter((entry) => ['engine', 'host', 'app_info'].includes(entry.command))
         .map((entry) => `${entry.command}:${entry.cmd ?? ''}`)
+        .filter((command) => !ahead.has(command))
         .sort();
       assert.deepEqual(commands, ['app_info:', 'engine:spec', 'host:loadWorkspace']);
       // Well past the saving pause, no save has been sent.

@@ -183,7 +183,7 @@ export const shellTransportScript = `
   {
     // A text of megabytes is encoded and decoded in pieces, each in a task of its own, as the
     // desktop shell's channel carries it, so that keys typed meanwhile wait for one piece at most.
-    const PIECE = 1 << 19;
+    const PIECE = 1 << 18;
     // A message to itself, not a timer: a chain of zero timers is held back 4 ms a link.
     const nextTask = () =>
       new Promise((resolve) => {

@@ -2,10 +2,12 @@
 // their findings, opening files, dropping files and text, and handing a message to the editor.
 // The 150 ms re-check runs on Playwright's clock.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { eventually, useInterface } from './harness.mjs';
+import { artefacts, eventually, useInterface } from './harness.mjs';
 import { DEBIT } from './messages.mjs';
 
 const harness = useInterface();
@@ -25,7 +27,20 @@ async function openValidator(options = {}) {
 const area = (page) => page.getByRole('textbox', { name: 'Messages' });
 const found = (page) => page.getByRole('table', { name: 'Messages found' });
 const checks = (page) => page.getByRole('region', { name: 'Checks' });
-const validateRequests = (server) => server.log.filter((entry) => entry.command === 'engine' && entry.cmd === 'validate');
+// The Message Library's sample texts: the interface asks the findings of one of them ahead, in
+// idle moments, for that page's first show. Those checks are not the Validator's.
+const sampleTexts = (() => {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvane-samples-'));
+  const answer = execFileSync(artefacts.engine, [], {
+    input: '{"engine":"library","args":null}\n',
+    env: { ...process.env, QUORVANE_DATA_DIR: folder, HOME: folder },
+    encoding: 'utf8',
+    maxBuffer: 64 << 20,
+  });
+  return new Set(JSON.parse(answer).ok.map((entry) => entry.text));
+})();
+const validateRequests = (server) =>
+  server.log.filter((entry) => entry.command === 'engine' && entry.cmd === 'validate' && !sampleTexts.has(JSON.parse(entry.args).text));
 const validations = (server) => validateRequests(server).length;
 /** The text of the newest validation request: exactly what the page sent. */
 const validated = (server) => JSON.parse(validateRequests(server).at(-1).args).text;

@@ -529,7 +529,24 @@ export class AppWindow {
    * into the location (Ctrl+L), then Enter.
    */
   async answerFileDialog(title, path) {
-    const id = await this.newXWindow(title);
+    let id = await this.newXWindow(title);
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        return await this.answerFileDialogIn(id, title, path);
+      } catch (error) {
+        // The window it was answering is gone. Another of that title is the dialog itself shown
+        // anew (answered again, once); none means it closed, and what the caller checks next
+        // says whether it took the path.
+        const shown = await this.xWindows(title);
+        if (shown.includes(id) || attempt === 2) throw error;
+        if (shown.length === 0) return this.closed(id, title);
+        id = shown[0];
+      }
+    }
+  }
+
+  /** Answers the native file dialog `id` with a path (see answerFileDialog). */
+  async answerFileDialogIn(id, title, path) {
     await this.pressIn(id, 'ctrl+l', 'ctrl+a');
     await this.typeIn(id, path);
     // GTK's open dialog takes a typed location in on a short timer of its own, and lets an Enter

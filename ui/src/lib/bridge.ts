@@ -24,7 +24,7 @@ export type RequestPiece = [number: number, index: number, text: string, last: b
  * and converts its text in one stretch of the page's thread, so a request of megabytes goes in
  * pieces of this size, one task each, and keys typed meanwhile are answered between them.
  */
-export const REQUEST_PIECE = 1 << 19;
+export const REQUEST_PIECE = 1 << 18;
 
 /** Where the piece of `text` from `from` ends: at most `size` characters on, never inside a surrogate pair. */
 export function pieceEnd(text: string, from: number, size: number): number {
