@@ -3,6 +3,7 @@
 // transport that tests can replace. A request is sent as JSON text and its answer read back
 // without losing large integers; a failed call rejects with the shell's error text itself, a
 // plain string.
+import { nextTask } from './idle';
 import { parseJson, RawJson, stringifyJson } from './json';
 
 /**
@@ -32,25 +33,6 @@ export function pieceEnd(text: string, from: number, size: number): number {
   if (end === text.length || end - from < 2) return end;
   const last = text.charCodeAt(end - 1);
   return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
-}
-
-/**
- * Resolves in a task of its own. A message to itself, not a timer: a chain of zero timers is
- * held back four milliseconds a link after the first few.
- */
-function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    if (typeof MessageChannel !== 'function') {
-      setTimeout(resolve, 0);
-      return;
-    }
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
 }
 
 /**

@@ -8,6 +8,7 @@ import { accountsUsing } from './accounts';
 import { AutoSaver, changesOf, closeQuestion, sameSaved, wholeText, type FlushOutcome, type SavedForm } from './autosave';
 import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
 import { askYesNo } from './dialogs';
+import { afterPaint } from './idle';
 import { EditorSession } from '../pages/editor/session.svelte';
 import * as generation from './generation';
 import { RawJson, stringifyJson } from './json';
@@ -33,12 +34,6 @@ import {
   type User,
   type Workspace,
 } from './types';
-
-/** Resolves once the frame after the current one has been painted (at once where nothing paints). */
-function afterPaint(): Promise<void> {
-  if (typeof requestAnimationFrame !== 'function') return Promise.resolve();
-  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-}
 
 /**
  * The workspace's text within the host's answer, `{"ok":{"path":…,"warning":…,"workspace":{…}}}`:

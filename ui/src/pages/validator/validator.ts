@@ -2,6 +2,7 @@
 // shows, which message stays selected, and how each message reads in the table and under
 // "Checks". The page only wires these to the text area and the engine.
 import { errorText } from '../../lib/bridge';
+import { nextTask } from '../../lib/idle';
 import { jsonArrayItemTexts, parseJson, RawJson } from '../../lib/json';
 import { LiveRequest } from '../../lib/live';
 import type { FinMessage, Issue, Validated } from '../../lib/types';
@@ -70,9 +71,6 @@ export class ValidatedText {
 
 /** How long one slice of cutting an answer apart may hold the page: well inside a frame. */
 export const ANSWER_SLICE_MS = 8;
-
-/** Lets the page take keys and draw before the next slice of work. */
-const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
 
 /**
  * The messages of a `validate` answer's JSON text, each read only when it is shown. Cut apart a
