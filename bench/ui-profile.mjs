@@ -22,6 +22,8 @@ import { shellTransportScript, startServer } from '../tests/e2e/server.mjs';
 const SCENARIO = process.argv[2] ?? 'marks';
 const RUNS = Number(process.argv[3] ?? 6);
 const ENTRIES = 10_000;
+/** The user's pause after the change in generatorAfterChange (QUORVANE_PROFILE_PAUSE_MS, 4 s unless set). */
+const PAUSE_MS = Number(process.env.QUORVANE_PROFILE_PAUSE_MS ?? 4000);
 
 const sidebar = (label) => `[...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)}).click();`;
 const entryRows = `[...document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row)')]`;
@@ -89,12 +91,12 @@ const SCENARIOS = {
     done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,
   },
   // The Transaction Generator's first show after a change of its history's entries, made while
-  // another page was shown and followed by a user's pause of a few seconds.
+  // another page was shown and followed by a user's pause (PAUSE_MS).
   generatorAfterChange: {
     setup: `const history = store.findHistory(store.ws.histories[0].name);
       history.days[5].transactions[0].amount = '7.77';
       store.daysChanged(history, history.days[5]);
-      await new Promise((r) => setTimeout(r, 4000));`,
+      await new Promise((r) => setTimeout(r, ${PAUSE_MS}));`,
     before: `store.view = 'bench-elsewhere';`,
     act: () => sidebar('Transaction Generator'),
     done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,

@@ -96,7 +96,7 @@ function report(measured, samples, target, unit = 'ms') {
   }
   results.get(name).columns[column] = { median, p95, runs };
   previous = name;
-  console.log(`[${column}] ${name.padEnd(58)} median ${median.toFixed(1).padStart(7)} ${unit}   p95 ${p95.toFixed(1).padStart(7)} ${unit}   (${runs} runs; target ${target})`);
+  console.log(`[${column}] ${name.padEnd(58)} median ${median.toFixed(1).padStart(7)} ${unit}   p95 ${p95.toFixed(1).padStart(7)} ${unit}   (${runs} runs; target ${target}; runs ${samples.map((x) => Math.round(x)).join(' ')})`);
 }
 
 /**

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { BalancesAnswers, HistoryCuts, balancesAnswers, cutDay, historyCuts } from './balances';
 import { parseJson, RawJson, stringifyJson } from './json';
 import type { HistoryDay, Integer, StatementRow, Transaction } from './types';
@@ -190,6 +190,31 @@ describe('balances answers kept against their requests', () => {
     await answers.ask(history(), rest, send);
     await answers.ask(history(), { ...rest, currency: 'EUR' }, send);
     expect(sends).toBe(5);
+  });
+
+  it('asks ahead of its reader: the text is read once, when first asked for, and a failure is not kept', async () => {
+    const answers = new BalancesAnswers();
+    let sends = 0;
+    const text = (answer: string) => () => (sends++, Promise.resolve(answer));
+    const parse = vi.spyOn(JSON, 'parse');
+    const asked = parse.mock.calls.length;
+    await answers.ahead(history(), rest, text(JSON.stringify(rows('ahead'))));
+    expect(parse.mock.calls.length).toBe(asked);
+    // Kept: asked ahead again, or asked by a page, the engine is not asked again.
+    await answers.ahead(history(), rest, text('[]'));
+    expect(await answers.ask(history(), rest, () => Promise.reject('not asked'))).toEqual(rows('ahead'));
+    expect(await answers.ask(history(), rest, () => Promise.reject('not asked'))).toEqual(rows('ahead'));
+    expect(sends).toBe(1);
+    parse.mockRestore();
+
+    // A request that failed is asked anew; an answer that cannot be read fails its reader once.
+    const other = { ...rest, currency: 'EUR' };
+    await answers.ahead(history(), other, () => Promise.reject('the engine failed'));
+    expect(await answers.ask(history(), other, () => Promise.resolve(rows('anew')))).toEqual(rows('anew'));
+    const third = { ...rest, currency: 'USD' };
+    await answers.ahead(history(), third, () => Promise.resolve('not JSON'));
+    await expect(answers.ask(history(), third, () => Promise.reject('not asked'))).rejects.toBeInstanceOf(SyntaxError);
+    expect(await answers.ask(history(), third, () => Promise.resolve(rows('anew')))).toEqual(rows('anew'));
   });
 
   it('keeps one set per store', () => {

@@ -185,25 +185,64 @@ export interface BalancesRest {
  * other page of the same history, with nothing changed meanwhile, shows its figures without
  * asking. A request already on its way is shared, and one that fails is not kept.
  */
+interface KeptAnswer {
+  history: string;
+  rest: string;
+  answer: () => Promise<StatementRow[]>;
+}
+
 export class BalancesAnswers {
-  private kept: Array<{ history: string; rest: string; answer: Promise<StatementRow[]> }> = [];
+  private kept: KeptAnswer[] = [];
 
   constructor(private readonly limit = 2) {}
 
   /** The answer to `balances` of `history` and `rest`: the kept one, else what `send` answers. */
   ask(history: RawJson, rest: BalancesRest, send: () => Promise<StatementRow[]>): Promise<StatementRow[]> {
+    const found = this.find(history, rest);
+    if (found) return found();
+    const answer = send();
+    this.keep(history, rest, answer, () => answer);
+    return answer;
+  }
+
+  /**
+   * Asks `balances` of `history` and `rest` ahead of whoever will read it, unless its answer is
+   * kept: `send` answers the answer's text, which is read only when first asked for (a 3 MB
+   * answer takes tens of milliseconds to read, better spent when the figures are wanted than in
+   * the middle of the user's typing). Resolves once the text is there, or the request failed.
+   */
+  async ahead(history: RawJson, rest: BalancesRest, send: () => Promise<string>): Promise<void> {
+    if (this.find(history, rest)) return;
+    const text = send();
+    let read: Promise<StatementRow[]> | undefined;
+    const entry = this.keep(history, rest, text, () => {
+      if (read) return read;
+      read = text.then((answer) => parseJson(answer) as StatementRow[]);
+      read.catch(() => this.drop(entry));
+      return read;
+    });
+    await text.catch(() => undefined);
+  }
+
+  private find(history: RawJson, rest: BalancesRest): (() => Promise<StatementRow[]>) | undefined {
     const restText = stringifyJson(rest);
     const at = this.kept.findIndex((entry) => entry.rest === restText && entry.history === history.text);
-    if (at >= 0) {
-      const [found] = this.kept.splice(at, 1);
-      this.kept.push(found);
-      return found.answer;
-    }
-    const entry = { history: history.text, rest: restText, answer: send() };
+    if (at < 0) return undefined;
+    const [found] = this.kept.splice(at, 1);
+    this.kept.push(found);
+    return found.answer;
+  }
+
+  private keep(history: RawJson, rest: BalancesRest, sent: Promise<unknown>, answer: () => Promise<StatementRow[]>): KeptAnswer {
+    const entry = { history: history.text, rest: stringifyJson(rest), answer };
     this.kept.push(entry);
     if (this.kept.length > this.limit) this.kept.shift();
-    entry.answer.catch(() => (this.kept = this.kept.filter((other) => other !== entry)));
-    return entry.answer;
+    sent.catch(() => this.drop(entry));
+    return entry;
+  }
+
+  private drop(entry: KeptAnswer): void {
+    this.kept = this.kept.filter((other) => other !== entry);
   }
 }
 

@@ -302,6 +302,14 @@ export class UiStore {
     return history?.days ?? [];
   }
 
+  /**
+   * The text of one of a history's days, the very one `historyArg` answers for it while the day
+   * is unchanged; written now (and kept) where the change tracking has not written it yet.
+   */
+  dayText(history: AccountHistory, day: HistoryDay): string {
+    return this.tracker.dayTextOf(history.days, day);
+  }
+
   /** A number that moves on with every change of the history's days (see `days`). */
   daysVersion(history: AccountHistory | undefined): number {
     return this.tracker.daysVersion(history);

@@ -448,6 +448,17 @@ export class WorkspaceTracker {
     this.heard();
   }
 
+  /**
+   * The text of `day`, one of the list `days` of a history, as `history` answers it: the very
+   * text kept for it, else written now and kept, as the warm-up writes it. Reading the days one
+   * at a time this way spreads their writing over several turns, where `history` writes every
+   * missing one at once.
+   */
+  dayTextOf(days: HistoryDay[], day: HistoryDay): string {
+    if (!isHeld(days)) return stringifyJson(day);
+    return this.dayText(this.book(days).texts, day);
+  }
+
   /** The text of one day, from the book while it is there. */
   private dayText(texts: WeakMap<HistoryDay, string>, day: HistoryDay): string {
     if (day === null || typeof day !== 'object') return stringifyJson(day);

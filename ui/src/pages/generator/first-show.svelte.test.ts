@@ -3,7 +3,7 @@ import { callEngine, setTransport } from '../../lib/bridge';
 import { parseJson, stringifyJson } from '../../lib/json';
 import { UiStore } from '../../lib/store.svelte';
 import type { StatementRow, Workspace } from '../../lib/types';
-import { askBalances, balancesRequest, keepFirstShowPrepared, prepareFirstShow } from './first-show.svelte';
+import { askBalances, balancesRequest, keepFirstShowPrepared, LOOK_MS, prepareFirstShow, STILL_MS } from './first-show.svelte';
 import { targetAccount } from './generator';
 
 function workspace(): Workspace {
@@ -167,19 +167,25 @@ describe('the figures of the first show, asked ahead', () => {
       for (let i = 0; i < 5; i++) await Promise.resolve();
       while (await next());
     };
+    // One look at what the figures follow; a still moment is STILL_MS of them.
+    const looks = STILL_MS / LOOK_MS;
+    const stillMoment = async () => {
+      for (let i = 0; i < looks; i++) await tick();
+    };
     let ended = false;
     const kept = keepFirstShowPrepared(store, idle, () => new Promise((resolve) => waits.push(resolve))).then(() => (ended = true));
     await tick();
     release();
     expect(asked).toHaveLength(1);
     // Nothing changed: nothing is asked, however long.
-    for (let i = 0; i < 3; i++) await tick();
+    for (let i = 0; i < 3; i++) await stillMoment();
     expect(asked).toHaveLength(1);
-    // A change, and another while the first is still fresh: asked again once, after a still moment.
+    // A change, and another one look before the workspace had been still long enough: asked
+    // again once, a still moment after the second.
     changes[0][1](store);
-    await tick();
+    for (let i = 0; i < looks; i++) await tick();
     changes[1][1](store);
-    await tick();
+    for (let i = 0; i < looks; i++) await tick();
     expect(asked).toHaveLength(1);
     await tick();
     await tick();

@@ -41,14 +41,15 @@ export function askBalances(
 }
 
 /**
- * The figures of the account the page would show first, asked in idle moments. The days are
- * written and cut a slice at a time, from the days themselves: the change tracking may not have
- * written its texts of them yet, and asking it for them would write them all at once. A cut is
- * kept against its text and serves the page for an equal text, so the page's first request
- * finds every day cut and the very same request answered. Nobody waits for this answer, so it
- * does not hold back the automatic save as the page's own requests do. Stops when the days
- * change or the page is shown (it then asks for itself); a failure is left to the page's own
- * request to report.
+ * The figures of the account the page would show first, asked in idle moments. The days' texts
+ * are the change tracking's own, the very ones the page's request is made of, each written now
+ * where the tracking has not written it yet; they are cut a slice at a time. A cut is kept
+ * against its text and serves the page for an equal text, so the page's first request finds
+ * every day cut and the very same request answered; asked again after a change, only the days
+ * it touched are written and cut anew. Nobody waits for this answer, so it does not hold back
+ * the automatic save as the page's own requests do, and it is read only once the page wants it.
+ * Stops when the days change or the page is shown (it then asks for itself); a failure is left
+ * to the page's own request to report.
  */
 export async function prepareFirstShow(store: UiStore, idle: Idle = whenIdle): Promise<void> {
   const account = targetAccount(store.ws, repairTarget(store.ws, store.target));
@@ -61,20 +62,23 @@ export async function prepareFirstShow(store: UiStore, idle: Idle = whenIdle): P
   const stale = () =>
     store.view === 'generator' || store.findHistory(name) !== history || store.daysVersion(history) !== version || history.days !== days;
   const cuts = historyCuts(store, name);
-  if (!(await cuts.ahead(days.length, (i) => (texts[i] = stringifyJson(days[i])), stale, idle))) return;
+  if (!(await cuts.ahead(days.length, (i) => (texts[i] = store.dayText(history, days[i])), stale, idle))) return;
   await idleMoment(idle);
   // The target, the templates or the currency may have changed meanwhile: what goes besides
   // the history is read now.
   const now = targetAccount(store.ws, repairTarget(store.ws, store.target));
   if (stale() || !now || now.history !== name) return;
   const request = { history: cuts.balances(name, texts), rest: restOf(store, now) };
-  await askBalances(store, request, (args) => callEngineText('balances', args).then((text) => parseJson(text) as StatementRow[])).catch(
-    () => undefined,
-  );
+  await balancesAnswers(store).ahead(request.history, request.rest, () => callEngineText('balances', { history: request.history, ...request.rest }));
 }
 
-/** How long what the figures follow must stay unchanged before they are asked ahead again. */
-export const STILL_MS = 1000;
+/**
+ * How long what the figures follow must stay unchanged before they are asked ahead again: a
+ * pause in the user's work, as long as the one that starts an automatic save.
+ */
+export const STILL_MS = 400;
+/** How often it is looked at meanwhile. */
+export const LOOK_MS = 100;
 
 /** What the first show's figures follow, compared by identity and value. */
 function followed(store: UiStore): unknown[] {
@@ -97,8 +101,8 @@ const sameFollowed = (a: unknown[], b: unknown[]) => a.length === b.length && a.
  * Keeps the first show's figures asked ahead until the page is first shown: once after
  * start-up, and again whenever a change made them stale and everything they follow has then
  * stayed unchanged for `STILL_MS` (a change in the middle of the user's work costs nothing until
- * the user pauses). Ends when the page is shown, which then asks for itself, or the store is
- * disposed.
+ * the user pauses, and then only the days it touched are written and cut again). Ends when the
+ * page is shown, which then asks for itself, or the store is disposed.
  */
 export async function keepFirstShowPrepared(
   store: UiStore,
@@ -110,13 +114,15 @@ export async function keepFirstShowPrepared(
     const prepared = followed(store);
     await prepareFirstShow(store, idle);
     let seen = prepared;
+    let still = 0;
     for (;;) {
-      await wait(STILL_MS);
+      await wait(LOOK_MS);
       if (over()) return;
       const now = followed(store);
-      const still = sameFollowed(now, seen);
+      if (sameFollowed(now, seen)) still += LOOK_MS;
+      else still = 0;
       seen = now;
-      if (still && !sameFollowed(now, prepared)) break;
+      if (still >= STILL_MS && !sameFollowed(now, prepared)) break;
     }
   }
 }
