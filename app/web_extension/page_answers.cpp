@@ -25,15 +25,18 @@ namespace {
 constexpr const char* kAnswerMessage = "quorvane.answer";
 
 // Defines the holder once per document and answers it. Its map is reachable only through `put`
-// (which adds a piece to what is kept under a number) and `take`, and the property can be
-// neither replaced nor removed.
+// (which adds a piece to what is kept under a number), `take` (the whole text) and `takePieces`
+// (the pieces as they were made: a reader that goes through them one by one never lays out tens
+// of megabytes in one run of memory at once), and the property can be neither replaced nor
+// removed.
 constexpr const char* kHolderScript = R"((() => {
   if (!Object.prototype.hasOwnProperty.call(globalThis, '__quorvaneAnswers')) {
     const held = new Map();
     Object.defineProperty(globalThis, '__quorvaneAnswers', {
       value: Object.freeze({
-        put(number, text) { const was = held.get(number); held.set(number, was === undefined ? text : was + text); },
-        take(number) { const text = held.get(number); held.delete(number); return text; },
+        put(number, text) { const was = held.get(number); if (was === undefined) held.set(number, [text]); else was.push(text); },
+        take(number) { const pieces = held.get(number); held.delete(number); return pieces === undefined ? undefined : pieces.join(''); },
+        takePieces(number) { const pieces = held.get(number); held.delete(number); return pieces; },
       }),
     });
   }

@@ -206,9 +206,11 @@ export const shellTransportScript = `
         if (at < text.length) await nextTask();
       }
     };
-    const readText = async (response) => {
+    // The answer's text in pieces of about PIECE bytes, as the desktop shell hands a large one over.
+    const readPieces = async (response) => {
       const reader = response.body.getReader();
       const decoder = new TextDecoder();
+      const pieces = [];
       let text = '';
       let since = 0;
       for (;;) {
@@ -217,13 +219,17 @@ export const shellTransportScript = `
         text += decoder.decode(value, { stream: true });
         since += value.byteLength;
         if (since >= PIECE) {
+          pieces.push(text);
+          text = '';
           since = 0;
           await nextTask();
         }
       }
-      return text + decoder.decode();
+      text += decoder.decode();
+      if (text !== '' || pieces.length === 0) pieces.push(text);
+      return pieces;
     };
-    window.__quorvaneShell = async (command, payload) => {
+    window.__quorvaneShellPieces = async (command, payload) => {
       const test = window.__quorvaneTest;
       test.sent.push({ command, cmd: payload.cmd === undefined ? undefined : JSON.parse(payload.cmd) });
       test.pending += 1;
@@ -235,10 +241,12 @@ export const shellTransportScript = `
           await addText(body, text);
         }
         const response = await fetch('/__shell/' + encodeURIComponent(command), { method: 'POST', body: new Blob(body) });
-        return await readText(response);
+        return await readPieces(response);
       } finally {
         test.pending -= 1;
       }
     };
+    // The same, the answer's text whole, for callers that read it at once.
+    window.__quorvaneShell = async (command, payload) => (await window.__quorvaneShellPieces(command, payload)).join('');
   }
 `;

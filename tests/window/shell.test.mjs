@@ -200,15 +200,22 @@ describe('the real window', () => {
         const refused = await Promise.all([post([41, 0, 'a', false]), post([41, 2, 'b', true]).catch((error) => String(error))]);
         const replies = pieces.map((piece, i) => post([42, i, piece, i === pieces.length - 1]));
         const reply = await replies.at(-1);
+        // Asked again, the answer taken in the pieces it was made in, as the Validator takes it.
+        const again = await pieces.map((piece, i) => post([43, i, piece, i === pieces.length - 1])).at(-1);
+        const made = typeof again === 'number' ? window.__quorvaneAnswers.takePieces(again) : undefined;
+        const text = typeof reply === 'number' ? window.__quorvaneAnswers.take(reply) : reply;
         return {
           pieces: pieces.length,
           refused: refused[1],
           kind: typeof reply,
-          text: typeof reply === 'number' ? window.__quorvaneAnswers.take(reply) : reply,
+          text,
+          made: made && { count: made.length, longest: Math.max(...made.map((piece) => piece.length)), same: made.join('') === text },
         };`);
       assert.ok(answer.pieces > 4, `${answer.pieces} pieces`);
       assert.match(answer.refused, /a piece of the request is missing/);
       assert.equal(answer.kind, 'number');
+      // In pieces of at most 256 KiB, which join to the very same text.
+      assert.ok(answer.made && answer.made.count > 4 && answer.made.longest <= 1 << 18 && answer.made.same, JSON.stringify(answer.made));
       if (answer.text !== expected) {
         let at = 0;
         while (answer.text[at] === expected[at]) at++;

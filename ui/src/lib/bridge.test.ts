@@ -202,6 +202,37 @@ describe('Bridge', () => {
     }
   });
 
+  it('hands a large answer on in the pieces it was kept in, its envelope cut off, to a reader that takes pieces', async () => {
+    vi.resetModules();
+    const held = new Map<number, string[]>([
+      [1, ['{"ok":[{"a"', ':1},', '"x"]}']],
+      [2, ['{"error":"the te', 'xt is too long"}']],
+      [3, ['{"ok":', '[1]}']],
+      [4, ['{"ok":[12345678901234567890]}']],
+      [5, ['{"ok":[1', ']}']],
+    ]);
+    const takePieces = (number: number) => {
+      const pieces = held.get(number);
+      held.delete(number);
+      return pieces;
+    };
+    const take = (number: number) => takePieces(number)?.join('');
+    const answers = [1, 2, 3, 4, 5];
+    const handler = { postMessage: async () => answers.shift() };
+    vi.stubGlobal('window', { webkit: { messageHandlers: { quorvane: handler } }, __quorvaneAnswers: { take, takePieces } });
+    try {
+      const bridge = await import('./bridge');
+      expect(await bridge.callEngineTexts('validate')).toEqual(['[{"a"', ':1},', '"x"]']);
+      await expect(bridge.callEngineTexts('validate')).rejects.toBe('the text is too long');
+      expect((await bridge.callEngineTexts('validate')).join('')).toBe('[1]');
+      expect(await bridge.callEngineTexts('validate')).toEqual(['[12345678901234567890]']);
+      // A reader of the whole text gets it joined.
+      expect(await bridge.callEngineText('validate')).toBe('[1]');
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('keeps the native handler it found first, whatever later happens to window.webkit', async () => {
     vi.resetModules();
     const posted: string[] = [];

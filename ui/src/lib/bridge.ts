@@ -9,9 +9,14 @@ import { parseJson, RawJson, stringifyJson } from './json';
 /**
  * Carries one request to the shell: the command name and its named arguments, each already
  * written as JSON text. Resolves with the answer envelope as text: {"ok": VALUE} or
- * {"error": "TEXT"}.
+ * {"error": "TEXT"}; a large answer may come as the pieces of that text, in order.
  */
-export type Transport = (command: string, payload: Record<string, string>) => Promise<string>;
+export type Transport = (command: string, payload: Record<string, string>) => Promise<string | readonly string[]>;
+
+/** An answer's text, its pieces joined. */
+function whole(answer: string | readonly string[]): string {
+  return typeof answer === 'string' ? answer : answer.join('');
+}
 
 interface NativeHandler {
   postMessage(message: string | RequestPiece): Promise<unknown>;
@@ -59,10 +64,11 @@ export async function postInPieces(
 declare global {
   interface Window {
     webkit?: { messageHandlers?: Record<string, NativeHandler | undefined> };
-    /** The large answers the shell handed to the web process, each taken once by its number. */
-    __quorvaneAnswers?: { take(number: number): string | undefined };
-    /** A transport installed before the page starts (the end-to-end tests' shell). */
+    /** The large answers the shell handed to the web process, each taken once by its number, whole or in its pieces. */
+    __quorvaneAnswers?: { take(number: number): string | undefined; takePieces?(number: number): string[] | undefined };
+    /** A transport installed before the page starts (the end-to-end tests' shell), and its form that answers in pieces. */
     __quorvaneShell?: Transport;
+    __quorvaneShellPieces?: Transport;
   }
 }
 
@@ -89,10 +95,11 @@ function nativeTransport(handler: NativeHandler): Transport {
     const answer = request.length > REQUEST_PIECE ? await postInPieces(post, ++sentInPieces, request) : await post(request);
     if (typeof answer === 'string') return answer;
     // A large answer is handed to the web process apart and kept there under a number, which is
-    // what the shell answers with; its text is taken once, here.
+    // what the shell answers with; its text is taken once, here, in the pieces it was made in.
     if (typeof answer === 'number') {
-      const text = window.__quorvaneAnswers?.take(answer);
-      if (typeof text === 'string') return text;
+      const held = window.__quorvaneAnswers;
+      const pieces = held?.takePieces ? held.takePieces(answer) : held?.take(answer);
+      if (typeof pieces === 'string' || (Array.isArray(pieces) && pieces.every((piece) => typeof piece === 'string'))) return pieces;
     }
     throw new Error('the shell answered without text');
   };
@@ -101,9 +108,8 @@ function nativeTransport(handler: NativeHandler): Transport {
 function defaultTransport(): Transport {
   const handler = typeof window === 'undefined' ? undefined : window.webkit?.messageHandlers?.quorvane;
   if (handler) return nativeTransport(handler);
-  if (typeof window !== 'undefined' && typeof window.__quorvaneShell === 'function') {
-    return window.__quorvaneShell;
-  }
+  if (typeof window !== 'undefined' && typeof window.__quorvaneShellPieces === 'function') return window.__quorvaneShellPieces;
+  if (typeof window !== 'undefined' && typeof window.__quorvaneShell === 'function') return window.__quorvaneShell;
   return () => Promise.reject(NO_SHELL);
 }
 
@@ -150,7 +156,7 @@ function countSent(command: string, args: Record<string, unknown>, payload: Reco
 }
 
 /** Sends one shell command with named arguments; resolves with the answer's envelope text. */
-async function send(command: string, args: Record<string, unknown>): Promise<string> {
+async function send(command: string, args: Record<string, unknown>): Promise<string | readonly string[]> {
   const payload: Record<string, string> = {};
   for (const [key, value] of Object.entries(args)) {
     payload[key] = stringifyJson(value === undefined ? null : value);
@@ -180,7 +186,7 @@ function envelopeValue<T>(text: string): T {
 
 /** As `invoke`, with the answer's envelope text beside its value. */
 async function invokeWithText<T>(command: string, args: Record<string, unknown>): Promise<{ value: T; text: string }> {
-  const text = await send(command, args);
+  const text = whole(await send(command, args));
   return { value: envelopeValue<T>(text), text };
 }
 
@@ -191,7 +197,26 @@ const OK_OPEN = '{"ok":';
  * reads piece by piece is not built whole first. A failure rejects as `callEngine` does.
  */
 export async function callEngineText(cmd: string, args?: unknown): Promise<string> {
-  const text = await send('engine', { cmd, args: args ?? null });
+  return valueText(whole(await send('engine', { cmd, args: args ?? null })));
+}
+
+/**
+ * As `callEngineText`, the value's text in the pieces the answer came in (one piece where it
+ * came whole): a reader that goes through an answer of megabytes a piece at a time never has
+ * the web engine lay all of it out in one run of memory, one long stretch of the page's thread.
+ */
+export async function callEngineTexts(cmd: string, args?: unknown): Promise<readonly string[]> {
+  const answer = await send('engine', { cmd, args: args ?? null });
+  if (typeof answer !== 'string' && answer.length > 1) {
+    const first = answer[0];
+    const last = answer[answer.length - 1];
+    if (first.startsWith(OK_OPEN) && last.endsWith('}')) return [first.slice(OK_OPEN.length), ...answer.slice(1, -1), last.slice(0, -1)];
+  }
+  return [valueText(whole(answer))];
+}
+
+/** The value's text of an answer's envelope text; an error envelope throws its text. */
+function valueText(text: string): string {
   // The shell writes the envelope around the value's text as it stands; any other form is read.
   if (text.startsWith(OK_OPEN) && text.endsWith('}')) return text.slice(OK_OPEN.length, -1);
   return stringifyJson(envelopeValue(text));

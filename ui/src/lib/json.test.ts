@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { jsonArrayItems, parseJson, RawJson, stringifyJson } from './json';
+import { jsonArrayItems, jsonArrayPieceItems, parseJson, RawJson, stringifyJson } from './json';
 
 describe('lossless JSON', () => {
   it('reads integers beyond 2^53 - 1 exactly and writes them back unchanged', () => {
@@ -65,5 +65,34 @@ describe('array items', () => {
 
   it.each(['{"a":[1]}', '', '[1 2]', '[1,'])('refuses %j, which is no array', (text) => {
     expect(() => jsonArrayItems(text)).toThrow(SyntaxError);
+  });
+});
+
+describe('array items of a text in pieces', () => {
+  /** Every way of cutting `text` in two and in three (the cuts `step` apart, plus every single place). */
+  function cuts(text: string, step = 1): string[][] {
+    const ways: string[][] = [[text]];
+    for (let a = 1; a < text.length; a++) {
+      ways.push([text.slice(0, a), text.slice(a)]);
+      for (let b = a + 1; b < text.length; b += step) ways.push([text.slice(0, a), text.slice(a, b), text.slice(b)]);
+    }
+    return ways;
+  }
+  // Escapes, quotes and brackets inside strings, runs of backslashes, nesting, spaces around
+  // elements and astral characters: each cut may fall anywhere in them.
+  it.each([
+    '[]',
+    ' [ 1 , "a" ] ',
+    '[ {"a":"],[{"}, [1,[2]] , "x\\"]\\\\" ]',
+    '[{"text":"{1:F01}\\r\\n","issues":[{"field":3}]},{"n":{}}]',
+    '["\\\\","\\"",  "\\\\\\"" ,"😀é",18446744073709551615]',
+  ])('cuts %s into the elements the whole text has, wherever it is cut', (text) => {
+    const whole = jsonArrayItems(text);
+    expect(whole.map((item) => parseJson(item))).toEqual(parseJson(text));
+    for (const pieces of cuts(text)) expect([...jsonArrayPieceItems(pieces)]).toEqual(whole);
+  });
+
+  it.each(['{"a":[1]}', '', '[1 2', '[1,', '[1,]', '[,1]', '[1] 2', '["a'])('refuses %j, wherever it is cut', (text) => {
+    for (const pieces of cuts(text)) expect(() => [...jsonArrayPieceItems(pieces)]).toThrow(SyntaxError);
   });
 });

@@ -165,6 +165,109 @@ export function jsonArrayItems(text: string): string[] {
   return [...jsonArrayItemTexts(text)];
 }
 
+/** Where the string whose text goes on at `from` (no escape pending there) ends in `piece`: its closing quote, or -1. */
+function closingQuote(piece: string, from: number): number {
+  for (let quote = piece.indexOf('"', from); quote >= 0; quote = piece.indexOf('"', quote + 1)) {
+    let slashes = 0;
+    while (quote - 1 - slashes >= from && piece.charCodeAt(quote - 1 - slashes) === BACKSLASH) slashes++;
+    if (slashes % 2 === 0) return quote;
+  }
+  return -1;
+}
+
+/** Whether `piece` ends in an escape that the next piece's first character completes (counted from `from`, no escape pending there). */
+function endsInEscape(piece: string, from: number): boolean {
+  let slashes = 0;
+  while (piece.length - 1 - slashes >= from && piece.charCodeAt(piece.length - 1 - slashes) === BACKSLASH) slashes++;
+  return slashes % 2 === 1;
+}
+
+const isJsonSpace = (c: number) => c === 32 || c === 10 || c === 13 || c === 9;
+
+/**
+ * As `jsonArrayItemTexts`, for a JSON array's text that comes in pieces, in order (a large answer
+ * as the shell hands it over): each element's text is cut out of the piece that holds it, or put
+ * together from the few pieces it spans, and the whole text is never joined, which for tens of
+ * megabytes would hold the page's thread in one stretch. The same elements, the same errors.
+ */
+export function* jsonArrayPieceItems(pieces: readonly string[]): Generator<string> {
+  let started = false; // the array's "[" is behind
+  let ended = false; // and its "]"
+  let wanted = false; // a "," is behind: an element must follow
+  let depth = 0; // nesting within the element
+  let inString = false;
+  let escaped = false; // within a string, the piece before ended in an escape
+  let inItem = false;
+  let parts: string[] = []; // the element's text in the pieces before
+  let at = 0; // where this piece starts in the whole text
+  let start = 0; // where the element starts in the whole text
+  let end = 0; // just after its last character so far (spaces may follow it)
+  const element = (piece: string, from: number) => {
+    const text = parts.length === 0 ? piece.slice(from, end - at) : [...parts, piece.slice(from, Math.max(from, end - at))].join('').slice(0, end - start);
+    parts = [];
+    inItem = false;
+    return text;
+  };
+  for (let index = 0; index < pieces.length; index++) {
+    const piece = pieces[index];
+    let from = 0; // where the element's text starts in this piece
+    let i = 0;
+    if (inString) {
+      if (escaped) i = 1;
+      escaped = false;
+      const quote = closingQuote(piece, i);
+      if (quote < 0) {
+        escaped = endsInEscape(piece, i);
+        i = piece.length;
+      } else {
+        inString = false;
+        i = quote + 1;
+        end = at + i;
+      }
+    }
+    for (; i < piece.length; i++) {
+      const c = piece.charCodeAt(i);
+      if (isJsonSpace(c)) continue;
+      if (ended) throw new SyntaxError(`text follows the JSON array's end at ${at + i}`);
+      if (!started) {
+        if (c !== OPEN_ARRAY) throw new SyntaxError('the JSON text is not an array');
+        started = true;
+        continue;
+      }
+      if (!inItem) {
+        if (c === CLOSE_ARRAY && !wanted) {
+          ended = true;
+          continue;
+        }
+        if (c === CLOSE_ARRAY || c === 44) throw new SyntaxError(`the JSON array's text breaks off at ${at + i}`);
+        inItem = true;
+        wanted = false;
+        from = i;
+        start = at + i;
+      } else if (depth === 0 && (c === 44 || c === CLOSE_ARRAY)) {
+        yield element(piece, from);
+        if (c === CLOSE_ARRAY) ended = true;
+        else wanted = true;
+        continue;
+      }
+      if (c === QUOTE) {
+        const quote = closingQuote(piece, i + 1);
+        if (quote < 0) {
+          inString = true;
+          escaped = endsInEscape(piece, i + 1);
+          break;
+        }
+        i = quote;
+      } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) depth++;
+      else if (c === CLOSE_OBJECT || c === CLOSE_ARRAY) depth--;
+      end = at + i + 1;
+    }
+    if (inItem) parts.push(piece.slice(from));
+    at += piece.length;
+  }
+  if (!ended) throw new SyntaxError(`the JSON array's text breaks off at ${at}`);
+}
+
 /** As `jsonArrayItems`, one element at a time, so that a long array can be cut apart in slices. */
 export function* jsonArrayItemTexts(text: string): Generator<string> {
   const skipSpace = (from: number) => {

@@ -8,7 +8,7 @@
 import { balancesAnswers, historyCuts, type BalancesRest } from '../../lib/balances';
 import { callEngineText } from '../../lib/bridge';
 import { idleMoment, whenIdle, type Idle } from '../../lib/idle';
-import { parseJson, stringifyJson, type RawJson } from '../../lib/json';
+import { stringifyJson, type RawJson } from '../../lib/json';
 import type { UiStore } from '../../lib/store.svelte';
 import type { Account, StatementRow } from '../../lib/types';
 import { currencyOf, repairTarget, targetAccount } from './generator';
@@ -80,8 +80,13 @@ export const STILL_MS = 400;
 /** How often it is looked at meanwhile. */
 export const LOOK_MS = 100;
 
-/** What the first show's figures follow, compared by identity and value. */
-function followed(store: UiStore): unknown[] {
+/**
+ * What the first show's figures follow, compared by identity and value. The templates are
+ * compared by their text, written again only once the workspace has changed since (`templates`
+ * keeps it for the revision it was written at): looked at ten times a second, a copy of them
+ * each time would cost more than everything else here.
+ */
+function followed(store: UiStore, templates: (store: UiStore) => string): unknown[] {
   const account = targetAccount(store.ws, repairTarget(store.ws, store.target));
   const history = store.findHistory(account?.history);
   return [
@@ -90,9 +95,22 @@ function followed(store: UiStore): unknown[] {
     history?.days,
     store.daysVersion(history),
     account && currencyOf(account),
-    stringifyJson($state.snapshot(store.ws.templates)),
+    templates(store),
     store.ws.settings.statementStart,
   ];
+}
+
+/** The templates' text, written again only when the workspace's revision has moved on. */
+function templatesText(): (store: UiStore) => string {
+  let revision = -1;
+  let text = '';
+  return (store) => {
+    if (store.revision !== revision) {
+      revision = store.revision;
+      text = stringifyJson($state.snapshot(store.ws.templates));
+    }
+    return text;
+  };
 }
 
 const sameFollowed = (a: unknown[], b: unknown[]) => a.length === b.length && a.every((value, i) => Object.is(value, b[i]));
@@ -110,15 +128,16 @@ export async function keepFirstShowPrepared(
   wait: (ms: number) => Promise<void> = (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
 ): Promise<void> {
   const over = () => store.disposed || store.view === 'generator';
+  const templates = templatesText();
   while (!over()) {
-    const prepared = followed(store);
+    const prepared = followed(store, templates);
     await prepareFirstShow(store, idle);
     let seen = prepared;
     let still = 0;
     for (;;) {
       await wait(LOOK_MS);
       if (over()) return;
-      const now = followed(store);
+      const now = followed(store, templates);
       if (sameFollowed(now, seen)) still += LOOK_MS;
       else still = 0;
       seen = now;

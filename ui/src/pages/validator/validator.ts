@@ -3,7 +3,7 @@
 // "Checks". The page only wires these to the text area and the engine.
 import { errorText } from '../../lib/bridge';
 import { nextTask } from '../../lib/idle';
-import { jsonArrayItemTexts, parseJson, RawJson } from '../../lib/json';
+import { jsonArrayItemTexts, jsonArrayPieceItems, parseJson, RawJson } from '../../lib/json';
 import { LiveRequest } from '../../lib/live';
 import type { FinMessage, Issue, Validated } from '../../lib/types';
 import { counted } from '../../widgets/issues';
@@ -73,18 +73,19 @@ export class ValidatedText {
 export const ANSWER_SLICE_MS = 8;
 
 /**
- * The messages of a `validate` answer's JSON text, each read only when it is shown. Cut apart a
- * slice at a time, `pause` awaited between slices: the answer for thousands of messages is tens
- * of megabytes, and cutting it apart at once would hold a key typed meanwhile for several frames.
+ * The messages of a `validate` answer's JSON text, whole or in the pieces it came in, each read
+ * only when it is shown. Cut apart a slice at a time, `pause` awaited between slices: the answer
+ * for thousands of messages is tens of megabytes, and cutting it apart at once would hold a key
+ * typed meanwhile for several frames.
  */
 export async function validatedTexts(
-  answer: string,
+  answer: string | readonly string[],
   pause: () => Promise<void> = nextTask,
   clock: () => number = () => performance.now(),
 ): Promise<ValidatedText[]> {
   const texts: ValidatedText[] = [];
   let sliceEnd = clock() + ANSWER_SLICE_MS;
-  for (const text of jsonArrayItemTexts(answer)) {
+  for (const text of typeof answer === 'string' ? jsonArrayItemTexts(answer) : jsonArrayPieceItems(answer)) {
     texts.push(new ValidatedText(text));
     if (clock() < sliceEnd) continue;
     await pause();
