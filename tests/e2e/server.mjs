@@ -206,6 +206,24 @@ export const shellTransportScript = `
         if (at < text.length) await nextTask();
       }
     };
+    // A text given in parts (as the page gives a large one) is gathered into pieces from them, so
+    // that it is never laid out whole at once; a piece never ends in a character's first half.
+    const addParts = async (body, parts) => {
+      let piece = '';
+      const send = async (text) => {
+        const last = text.charCodeAt(text.length - 1);
+        const carried = text.length > 1 && last >= 0xd800 && last <= 0xdbff;
+        await addText(body, carried ? text.slice(0, -1) : text);
+        await nextTask();
+        return carried ? text.slice(-1) : '';
+      };
+      for (const part of parts) {
+        if (piece.length + part.length <= PIECE) piece += part;
+        else if (part.length <= PIECE) piece = (await send(piece)) + part;
+        else piece = await send(piece + part);
+      }
+      await addText(body, piece);
+    };
     // The answer's text in pieces of about PIECE bytes, as the desktop shell hands a large one over.
     const readPieces = async (response) => {
       const reader = response.body.getReader();
@@ -229,7 +247,7 @@ export const shellTransportScript = `
       if (text !== '' || pieces.length === 0) pieces.push(text);
       return pieces;
     };
-    window.__quorvaneShellPieces = async (command, payload) => {
+    window.__quorvaneShellPieces = async (command, payload, parts) => {
       const test = window.__quorvaneTest;
       test.sent.push({ command, cmd: payload.cmd === undefined ? undefined : JSON.parse(payload.cmd) });
       test.pending += 1;
@@ -238,7 +256,8 @@ export const shellTransportScript = `
         const body = [];
         for (const [key, text] of Object.entries(payload)) {
           body.push(key.length + ':' + key + text.length + ':');
-          await addText(body, text);
+          if (parts?.[key]) await addParts(body, parts[key]);
+          else await addText(body, text);
         }
         const response = await fetch('/__shell/' + encodeURIComponent(command), { method: 'POST', body: new Blob(body) });
         return await readPieces(response);

@@ -302,6 +302,38 @@ describe('every page in the real window', () => {
     });
   });
 
+  it('Validator: checks a paste of megabytes, sent and answered in pieces, and finds every message', async () => {
+    await onPage('Validator', 'Validator', async (app) => {
+      // 6,000 messages: the request is sent in pieces cut from the editor's own parts, and the
+      // answer of megabytes comes back in the pieces the web process made it in.
+      const count = 6000;
+      const messages = Array.from({ length: count - 1 }, (_, i) => DEBIT.replace('VIWP108341201880', `REF${i + 1}`));
+      messages.push(DEBIT.replace('120109USD', '121399USD').replace('VIWP108341201880', 'LAST'));
+      const text = messages.join('\r\n');
+      assert.ok(text.length > 3 << 18, `${text.length} characters`);
+      await app.read(
+        'textbox',
+        'Messages',
+        null,
+        `el.focus();
+         el.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', ctrlKey: true, bubbles: true, cancelable: true }));
+         const data = new DataTransfer();
+         data.setData('text/plain', ${JSON.stringify(text)});
+         el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));`,
+      );
+      await app.readUntil('table', 'Messages found', null, "return el.getAttribute('aria-rowcount');", (rows) => rows === String(count + 1));
+      const first = await app.rowsOf('Messages found', null, (shown) => shown.length > 1);
+      assert.deepEqual(first.slice(0, 2), [
+        ['1', 'MT900', 'REF1', 'valid'],
+        ['2', 'MT900', 'REF2', 'valid'],
+      ]);
+      // The last message, scrolled to, with its own verdict.
+      await app.read('table', 'Messages found', null, 'for (let box = el.parentElement; box; box = box.parentElement) box.scrollTop = box.scrollHeight; return true;');
+      const last = await app.rowsOf('Messages found', null, (shown) => shown.some((row) => row[2] === 'LAST'));
+      assert.deepEqual(last.at(-1), [String(count), 'MT900', 'LAST', '1 error']);
+    });
+  });
+
   it('MT ↔ XML: converts a message to XML and back to the same text', async () => {
     await onPage('MT ↔ XML', 'MT ↔ XML', async (app) => {
       // Both sides are text editors: keys and clipboard events as the keyboard sends them.

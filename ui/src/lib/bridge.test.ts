@@ -106,11 +106,13 @@ describe('Bridge', () => {
     }
   });
 
-  it('sends a long request in pieces, one task each, that join to the request and never split a character', async () => {
+  it('sends a long request in pieces, one task each, that join to the request and never split a character, whether it comes whole or in parts', async () => {
     const astral = '\u{1D11E}';
     const texts = ['', 'a', 'abcdefghij', astral.repeat(9), `a${astral}bc${astral}${astral}d${astral}`, 'Größe € Ω '.repeat(4), `${astral}\ud800`];
+    // The text whole, and in parts of 1, 2 and 5 characters (some ending between a pair's halves).
+    const forms = (text: string) => [text, ...[1, 2, 5].map((k) => Array.from({ length: Math.ceil(text.length / k) }, (_, i) => text.slice(i * k, i * k + k)))];
     for (const text of texts) {
-      for (const size of [2, 3, 4, 7]) {
+      for (const [size, request] of [2, 3, 4, 7].flatMap((size) => forms(text).map((form) => [size, form] as const))) {
         const posted: RequestPiece[] = [];
         let pauses = 0;
         const answer = await postInPieces(
@@ -122,13 +124,13 @@ describe('Bridge', () => {
             return 'answer';
           },
           5,
-          text,
+          request,
           size,
           async () => {
             pauses++;
           },
         );
-        const label = `${JSON.stringify(text)} in ${size}`;
+        const label = `${JSON.stringify(request)} in ${size}`;
         expect(answer, label).toBe('answer');
         expect(posted.map(([number]) => number), label).toEqual(posted.map(() => 5));
         expect(posted.map(([, index]) => index), label).toEqual(posted.map((_, i) => i));
@@ -167,6 +169,12 @@ describe('Bridge', () => {
         const request = posted.map((piece) => (piece as RequestPiece)[2]).join('');
         expect(request).toBe(`{"command":"engine","payload":{"cmd":"validate","args":${JSON.stringify({ text })}}}`);
       }
+      // A text given in its parts is sent in pieces gathered from them: the same request.
+      posted.length = 0;
+      const parts = Array.from({ length: 3000 }, (_, i) => `${i % 7 === 0 ? '\u{1D11E}' : 'z'}${'p'.repeat(i % 400)}`);
+      await bridge.callEngine('validate', { text: bridge.RawJson.ofParts(['"', ...parts, '"']) });
+      expect(posted.length).toBeGreaterThan(2);
+      expect(posted.map((piece) => (piece as RequestPiece)[2]).join('')).toBe(`{"command":"engine","payload":{"cmd":"validate","args":{"text":"${parts.join('')}"}}}`);
       // A short request still goes whole, as text.
       posted.length = 0;
       await bridge.callEngine('spec');

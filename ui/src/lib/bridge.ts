@@ -4,14 +4,20 @@
 // without losing large integers; a failed call rejects with the shell's error text itself, a
 // plain string.
 import { nextTask } from './idle';
-import { parseJson, RawJson, stringifyJson } from './json';
+import { joinParts, parseJson, RawJson, stringifyJson, stringifyJsonParts } from './json';
 
 /**
  * Carries one request to the shell: the command name and its named arguments, each already
- * written as JSON text. Resolves with the answer envelope as text: {"ok": VALUE} or
- * {"error": "TEXT"}; a large answer may come as the pieces of that text, in order.
+ * written as JSON text, and (`parts`) for some of them the parts that text is joined from, which
+ * a large request is better cut from than the text itself. Resolves with the answer envelope as
+ * text: {"ok": VALUE} or {"error": "TEXT"}; a large answer may come as the pieces of that text,
+ * in order.
  */
-export type Transport = (command: string, payload: Record<string, string>) => Promise<string | readonly string[]>;
+export type Transport = (
+  command: string,
+  payload: Record<string, string>,
+  parts?: Readonly<Record<string, readonly string[]>>,
+) => Promise<string | readonly string[]>;
 
 /** An answer's text, its pieces joined. */
 function whole(answer: string | readonly string[]): string {
@@ -40,23 +46,62 @@ export function pieceEnd(text: string, from: number, size: number): number {
   return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
 }
 
+const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
+
 /**
- * Sends a request in pieces (see `REQUEST_PIECE`); resolves with the answer to its last piece,
- * which is the request's. The shell answers the pieces before it with nothing, or refuses the
- * whole request at its last piece.
+ * The pieces of the text that `parts` join to, at most `size` characters each and never ending
+ * between the two halves of a character. Parts are gathered into a piece as they come and only a
+ * part longer than a piece's room is cut, so a text given in parts (see `RawJson`) is never laid
+ * out whole: each piece is the only text copied, when it is sent.
+ */
+export function* requestPieces(parts: readonly string[], size = REQUEST_PIECE): Generator<string> {
+  let piece = '';
+  for (const part of parts) {
+    for (let at = 0; at < part.length; ) {
+      const rest = part.length - at;
+      const room = size - piece.length;
+      if (rest <= room) {
+        piece += at === 0 ? part : part.slice(at);
+        break;
+      }
+      // A piece that ends in a character's first half (a part may end so) leaves that half to
+      // the next piece.
+      const carried = piece.length > 0 && isHighSurrogate(piece.charCodeAt(piece.length - 1));
+      if (piece.length > 0 && (rest <= size || room < 2) && !(carried && piece.length === 1)) {
+        // The part fits a piece of its own, or this piece is full: the piece goes as it is.
+        yield carried ? piece.slice(0, -1) : piece;
+        piece = carried ? piece.slice(-1) : '';
+        continue;
+      }
+      // The piece is filled from the part, which is cut only between characters.
+      const end = pieceEnd(part, at, room);
+      yield piece + part.slice(at, end);
+      piece = '';
+      at = end;
+    }
+  }
+  yield piece;
+}
+
+/**
+ * Sends a request in pieces (see `REQUEST_PIECE`, `requestPieces`); resolves with the answer to
+ * its last piece, which is the request's. The shell answers the pieces before it with nothing,
+ * or refuses the whole request at its last piece.
  */
 export async function postInPieces(
   post: (message: RequestPiece) => Promise<unknown>,
   number: number,
-  request: string,
+  request: string | readonly string[],
   size = REQUEST_PIECE,
   pause: () => Promise<void> = nextTask,
 ): Promise<unknown> {
-  for (let at = 0, index = 0; ; index++) {
-    const end = pieceEnd(request, at, size);
-    if (end === request.length) return post([number, index, request.slice(at), true]);
-    post([number, index, request.slice(at, end), false]).catch(() => undefined);
-    at = end;
+  const pieces = requestPieces(typeof request === 'string' ? [request] : request, size);
+  let next = pieces.next();
+  for (let index = 0; ; index++) {
+    const piece = next.value as string;
+    next = pieces.next();
+    if (next.done) return post([number, index, piece, true]);
+    post([number, index, piece, false]).catch(() => undefined);
     await pause();
   }
 }
@@ -82,17 +127,21 @@ const NO_SHELL = 'Quorvane must run inside its desktop application: the shell is
 function nativeTransport(handler: NativeHandler): Transport {
   const post = handler.postMessage.bind(handler);
   let sentInPieces = 0;
-  return async (command, payload) => {
+  return async (command, payload, parts) => {
     // Put together by concatenation, which copies no argument: a text of megabytes is copied
-    // once, as the message is sent.
-    let request = `{"command":${JSON.stringify(command)},"payload":{`;
+    // once, as the message is sent; a request longer than a piece is sent in pieces cut from the
+    // parts of its arguments where it has them.
+    const request: string[] = [`{"command":${JSON.stringify(command)},"payload":{`];
+    let length = request[0].length;
     let first = true;
     for (const [key, text] of Object.entries(payload)) {
-      request += `${first ? '' : ','}${JSON.stringify(key)}:` + text;
+      request.push(`${first ? '' : ','}${JSON.stringify(key)}:`);
+      for (const part of parts?.[key] ?? [text]) request.push(part);
+      length += key.length + 4 + text.length;
       first = false;
     }
-    request += '}}';
-    const answer = request.length > REQUEST_PIECE ? await postInPieces(post, ++sentInPieces, request) : await post(request);
+    request.push('}}');
+    const answer = length > REQUEST_PIECE ? await postInPieces(post, ++sentInPieces, request) : await post(joinParts(request));
     if (typeof answer === 'string') return answer;
     // A large answer is handed to the web process apart and kept there under a number, which is
     // what the shell answers with; its text is taken once, here, in the pieces it was made in.
@@ -158,12 +207,15 @@ function countSent(command: string, args: Record<string, unknown>, payload: Reco
 /** Sends one shell command with named arguments; resolves with the answer's envelope text. */
 async function send(command: string, args: Record<string, unknown>): Promise<string | readonly string[]> {
   const payload: Record<string, string> = {};
+  const parts: Record<string, readonly string[]> = {};
   for (const [key, value] of Object.entries(args)) {
-    payload[key] = stringifyJson(value === undefined ? null : value);
+    const written = stringifyJsonParts(value === undefined ? null : value);
+    payload[key] = written.length === 1 ? written[0] : joinParts(written);
+    if (written.length > 1) parts[key] = written;
   }
   countSent(command, args, payload);
   try {
-    return await (transport ?? pageTransport())(command, payload);
+    return await (transport ?? pageTransport())(command, payload, parts);
   } catch (error) {
     throw errorText(error);
   }

@@ -3,9 +3,32 @@
 // read with JSON.parse would silently change and then be saved changed. Here such integers are
 // read as BigInt and written back digit for digit; every other value reads as JSON.parse reads it.
 
-/** A piece of JSON text that is written out exactly as it stands. */
+/**
+ * A piece of JSON text that is written out exactly as it stands. A text of megabytes may be
+ * given with the parts it was joined from (`parts`, in order): whoever sends it can then cut it
+ * into pieces from its parts, where cutting the joined text would first have the web engine lay
+ * all of it out in one run of memory.
+ */
 export class RawJson {
-  constructor(readonly text: string) {}
+  constructor(
+    readonly text: string,
+    readonly parts?: readonly string[],
+  ) {}
+
+  /** The text of `parts`, joined without copying any of them, and kept with them. */
+  static ofParts(parts: readonly string[]): RawJson {
+    return new RawJson(joinParts(parts), parts);
+  }
+}
+
+/**
+ * Joins texts by concatenation, as a balanced tree: the web engine keeps the result as a rope
+ * and copies nothing until it is read, however many parts there are.
+ */
+export function joinParts(parts: readonly string[], from = 0, to = parts.length): string {
+  if (to - from <= 1) return to > from ? parts[from] : '';
+  const middle = (from + to) >> 1;
+  return joinParts(parts, from, middle) + joinParts(parts, middle, to);
 }
 
 const MAX_DEPTH = 1000;
@@ -84,7 +107,19 @@ export function parseJson(text: string): unknown {
  * with BigInt written as its digits and RawJson as its text.
  */
 export function stringifyJson(value: unknown, indent?: number): string {
-  const raw: string[] = [];
+  const parts = stringifyJsonParts(value, indent);
+  // Put together by concatenation, not by a replace: a raw text of megabytes (a pasted text, say)
+  // is then copied once, when the whole is sent, instead of once more here.
+  return parts.length === 1 ? parts[0] : joinParts(parts);
+}
+
+/**
+ * As `stringifyJson`, the text in the parts it is made of: the text around each raw value and
+ * BigInt, and each raw value's own parts where it has them (see `RawJson`). Joined, they are
+ * `stringifyJson`'s text.
+ */
+export function stringifyJsonParts(value: unknown, indent?: number): string[] {
+  const raw: Array<string | RawJson> = [];
   const nonce = Math.random().toString(36).slice(2);
   const marker = `\u0000${nonce}:`;
   const text = JSON.stringify(
@@ -95,25 +130,28 @@ export function stringifyJson(value: unknown, indent?: number): string {
         return marker + (raw.length - 1);
       }
       if (item instanceof RawJson) {
-        raw.push(item.text);
+        raw.push(item);
         return marker + (raw.length - 1);
       }
       return item;
     },
     indent,
   );
-  if (raw.length === 0) return text;
-  // The marker appears in the text as the escaped string "\u0000<nonce>:<n>". The result is put
-  // together by concatenation, not by a replace: a raw text of megabytes (a pasted text, say) is
-  // then copied once, when the whole is sent, instead of once more here.
+  if (raw.length === 0) return [text];
+  // The marker appears in the text as the escaped string "\u0000<nonce>:<n>".
   const pattern = new RegExp(`"\\\\u0000${nonce}:(\\d+)"`, 'g');
-  let result = '';
+  const parts: string[] = [];
   let last = 0;
   for (const found of text.matchAll(pattern)) {
-    result += text.slice(last, found.index) + raw[Number(found[1])];
+    parts.push(text.slice(last, found.index));
+    const item = raw[Number(found[1])];
+    if (typeof item === 'string') parts.push(item);
+    else if (item.parts) for (const part of item.parts) parts.push(part);
+    else parts.push(item.text);
     last = found.index + found[0].length;
   }
-  return result + text.slice(last);
+  parts.push(text.slice(last));
+  return parts;
 }
 
 /** Character codes of JSON's structure, for scanners of JSON text. */

@@ -4,6 +4,7 @@
 // user moves and edits, so typing at a line's end never lands between them and deleting one
 // deletes both. The view only hides those CRs.
 import { ChangeSet, EditorSelection, EditorState, Text, Transaction, type ChangeSpec, type Extension, type TransactionSpec } from '@codemirror/state';
+import { joinParts } from '../lib/json';
 
 /** True when `pos` lies between the CR and the LF of a CR LF. */
 export function insideBreak(doc: Text, pos: number): boolean {
@@ -110,7 +111,16 @@ const leafJson = new WeakMap<Text, string>();
 
 /** The text as a JSON string: the very characters JSON.stringify(doc.toString()) gives. */
 export function textJson(doc: Text): string {
-  const pieces: string[] = [];
+  return joinParts(textJsonParts(doc));
+}
+
+/**
+ * The parts `textJson` joins: the opening quote, each leaf's JSON text with a line break (as
+ * JSON writes it) between each two, the closing quote. Leaves meet at a line break, so no
+ * surrogate pair is ever split between two parts.
+ */
+export function textJsonParts(doc: Text): string[] {
+  const parts: string[] = ['"'];
   const collect = (piece: Text) => {
     if (piece.children) {
       for (const child of piece.children) collect(child);
@@ -121,20 +131,10 @@ export function textJson(doc: Text): string {
       json = JSON.stringify(piece.sliceString(0)).slice(1, -1);
       leafJson.set(piece, json);
     }
-    pieces.push(json);
+    if (parts.length > 1) parts.push('\\n');
+    parts.push(json);
   };
   collect(doc);
-  return `"${joined(pieces, 0, pieces.length)}"`;
-}
-
-/**
- * The pieces from `from` to `to` with a line break (as JSON writes it) between each two. Leaves
- * meet at a line break, so no surrogate pair is ever split between two of them. Joined as a
- * balanced tree of concatenations, which the web engine keeps as a rope: the text is copied once,
- * when it is sent, not once more here.
- */
-function joined(pieces: readonly string[], from: number, to: number): string {
-  if (to - from <= 1) return to > from ? pieces[from] : '';
-  const middle = (from + to) >> 1;
-  return `${joined(pieces, from, middle)}\\n${joined(pieces, middle, to)}`;
+  parts.push('"');
+  return parts;
 }

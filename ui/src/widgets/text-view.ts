@@ -4,7 +4,7 @@
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { EditorSelection, EditorState, RangeSetBuilder, type Text } from '@codemirror/state';
 import { Decoration, EditorView, keymap, placeholder, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
-import { blankText, exactLineBreaks, lineBreakAt, textJson } from './text-editor';
+import { blankText, exactLineBreaks, lineBreakAt, textJson, textJsonParts } from './text-editor';
 
 export interface TextViewOptions {
   parent: HTMLElement;
@@ -21,11 +21,13 @@ export interface ChangedText {
   read(): string;
   /** The text written as a JSON string, without reading it out first. */
   json(): string;
+  /** The parts that string is joined from (see `textJsonParts`). */
+  jsonParts(): readonly string[];
 }
 
 /** A text after a change; reading a text of megabytes out of the editor is left to whoever needs it. */
 function changedText(doc: Text): ChangedText {
-  return { blank: () => blankText(doc), read: () => doc.toString(), json: () => textJson(doc) };
+  return { blank: () => blankText(doc), read: () => doc.toString(), json: () => textJson(doc), jsonParts: () => textJsonParts(doc) };
 }
 
 const hiddenBreak = Decoration.replace({});

@@ -32,6 +32,7 @@ export function isBlank(text: string): boolean {
  */
 export function validateArgs(text: string | TextSource): { text: RawJson } {
   if (typeof text === 'string') return { text: new RawJson(JSON.stringify(text)) };
+  if (text.jsonParts) return { text: RawJson.ofParts(text.jsonParts()) };
   return { text: new RawJson(text.json?.() ?? JSON.stringify(text.read())) };
 }
 
@@ -100,6 +101,8 @@ export interface TextSource {
   read(): string;
   /** Its characters written as a JSON string, where the holder can give them cheaper than `read`. */
   json?(): string;
+  /** That string in the parts it is joined from, which a request of megabytes is sent in. */
+  jsonParts?(): readonly string[];
 }
 
 /**
