@@ -389,11 +389,17 @@ const pages = [
         if (i % 2 === 0) {
           await page.run(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Generate').click();`);
           await page.waitFor('menuitem', 'Reset generated marks');
+        } else {
+          // The messages a generation run answers, 10 for each account: made beforehand, as the
+          // engine makes them, so that the figure is the marking and its paint alone.
+          await page.run(
+            `window.__benchMarks = store.findUser(store.env, 'bench 1000').accounts.flatMap((a) => Array.from({ length: 10 }, (_, id) => ({ environment: store.env, user: 'bench 1000', account: a.bic + '/' + a.number, id })));`,
+          );
         }
         return [
           i % 2 === 0
             ? `[...document.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent.trim() === 'Reset generated marks').click();`
-            : `store.markUsed(store.findUser(store.env, 'bench 1000').accounts.flatMap((a) => Array.from({ length: 10 }, (_, id) => ({ environment: store.env, user: 'bench 1000', account: a.bic + '/' + a.number, id }))));`,
+            : `store.markUsed(window.__benchMarks);`,
           `return ${rows}[0].cells[4].textContent === ${JSON.stringify(want)}`,
         ];
       });

@@ -101,8 +101,11 @@ const ENVIRONMENT_PATH = ['users', 'accounts', 'used'] as const;
 function listPiece(read: () => unknown, path: readonly string[], heard: () => void): Piece {
   let whole: string | undefined;
   let items: Piece[] | undefined;
+  // A value that is not reactive inside, written when its text is first asked for.
+  let later: { value: object } | undefined;
   tracked(() => {
     const value = read();
+    later = undefined;
     if (path.length > 0 && Array.isArray(value)) {
       whole = undefined;
       const changed = () => {
@@ -110,6 +113,13 @@ function listPiece(read: () => unknown, path: readonly string[], heard: () => vo
         heard();
       };
       items = value.map((item) => itemPiece(item, path, changed));
+    } else if (opaque(value)) {
+      // Replaced whole when it changes (an account's generated ids): nothing inside it need be
+      // followed, so its text waits for the save. A run that marks a thousand accounts then
+      // writes none of their lists at once.
+      items = undefined;
+      whole = undefined;
+      later = { value };
     } else {
       items = undefined;
       whole = stringifyJson(value);
@@ -117,11 +127,22 @@ function listPiece(read: () => unknown, path: readonly string[], heard: () => vo
   }, heard, true);
   return {
     text() {
+      if (later !== undefined && whole === undefined) whole = stringifyJson(later.value);
       // In a list, JSON writes what it leaves out of an object as null.
       if (items !== undefined && whole === undefined) whole = `[${items.map((item) => item.text() ?? 'null').join(',')}]`;
       return whole;
     },
   };
+}
+
+/**
+ * An object the workspace's reactivity does not look into: neither a plain object nor a plain
+ * array (a list of generated ids, say), so a change of it is always a new one put in its place.
+ */
+function opaque(value: unknown): value is object {
+  if (value === null || typeof value !== 'object') return false;
+  const prototype = Object.getPrototypeOf(value);
+  return prototype !== Object.prototype && prototype !== Array.prototype && prototype !== null;
 }
 
 /**
