@@ -2,6 +2,7 @@ import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
 import { changesOf, sameSaved, wholeText, type KeptDay, type WorkspaceParts } from './autosave';
 import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
+import { markUsed, resetUsed, toggleUsed } from './generation';
 import { RawJson, stringifyJson } from './json';
 import { holdWorkspaceDays, isHeld, WorkspaceTracker } from './tracking.svelte';
 import type { Workspace } from './types';
@@ -67,6 +68,13 @@ const edits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
   ['a history added with plain days', (ws) => ws.histories.push({ name: 'New', days: [{ date: '2024-02-01', transactions: [] }] })],
   ['every history removed', (ws) => { ws.histories.length = 0; }],
   ['an account marked used', (ws) => { ws.environments[0].users[0].accounts[0].used = [1]; }],
+  ['accounts marked, ticked and reset as generation does it (lists replaced whole)', (ws) => {
+    const accounts = ws.environments[0].users[0].accounts;
+    accounts.push({ bic: 'C', number: '2', currency: 'EUR', history: 'H', used: [5] });
+    markUsed(ws, [0, 1, 18446744073709551615n].map((id) => ({ environment: 'E', user: 'u', account: 'B/1', id })));
+    toggleUsed(accounts[0], 1);
+    resetUsed([accounts[1]]);
+  }],
   ['an account given another history', (ws) => { ws.environments[0].users[0].accounts[0].history = 'Empty'; }],
   ['an account added and one of its ids ticked in place', (ws) => {
     const accounts = ws.environments[0].users[0].accounts;
