@@ -7,7 +7,7 @@
 // usage: node bench/ui-profile.mjs SCENARIO [RUNS]   (QUORVANE_BUILD_DIR as for the end-to-end
 //        tests; for readable names build the interface unminified into that folder's app/ui-dist:
 //        QUORVANE_UI_OUT=<folder>/app/ui-dist npx vite build --minify false, in ui/)
-//   scenarios: marks, generator, generatorAfterChange, library, editor, editorShow, move, dataShow, dataSelect, dataBatch,
+//   scenarios: marks, generator, generatorAfterChange, trackingAfterChange, library, editor, editorShow, move, dataShow, dataSelect, dataBatch,
 //   statement, amount, recheck
 //   QUORVANE_PROFILE_REQUESTS=<folder> also writes each engine request of the run there as a
 //   line the engine driver reads, to time the engine alone on it (quorvane-engine < file).
@@ -100,6 +100,16 @@ const SCENARIOS = {
     before: `store.view = 'bench-elsewhere';`,
     act: () => sidebar('Transaction Generator'),
     done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,
+  },
+  // A small change (a setting) while the figures asked ahead after a change of the history are
+  // on their way: the change, PAUSE_MS after the history's.
+  trackingAfterChange: {
+    setup: `const history = store.findHistory(store.ws.histories[0].name);
+      history.days[5].transactions[0].amount = '7.77';
+      store.daysChanged(history, history.days[5]);
+      await new Promise((r) => setTimeout(r, ${PAUSE_MS}));`,
+    act: () => `store.ws.settings.padSequence = !store.ws.settings.padSequence;`,
+    done: () => `return true`,
   },
   // Showing the Message Library: its samples, the first one's text and findings.
   library: {

@@ -234,13 +234,17 @@ export const shellTransportScript = `
       for (;;) {
         const { done, value } = await reader.read();
         if (done) break;
-        text += decoder.decode(value, { stream: true });
-        since += value.byteLength;
-        if (since >= PIECE) {
-          pieces.push(text);
-          text = '';
-          since = 0;
-          await nextTask();
+        // The body may come in chunks of megabytes: each is decoded a piece at a time too.
+        for (let at = 0; at < value.byteLength; at += PIECE) {
+          const chunk = value.subarray(at, at + PIECE);
+          text += decoder.decode(chunk, { stream: true });
+          since += chunk.byteLength;
+          if (since >= PIECE) {
+            pieces.push(text);
+            text = '';
+            since = 0;
+            await nextTask();
+          }
         }
       }
       text += decoder.decode();
