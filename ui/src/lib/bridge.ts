@@ -21,7 +21,7 @@ export type Transport = (
 
 /** An answer's text, its pieces joined. */
 function whole(answer: string | readonly string[]): string {
-  return typeof answer === 'string' ? answer : answer.join('');
+  return typeof answer === 'string' ? answer : joinParts(answer);
 }
 
 interface NativeHandler {
