@@ -41,6 +41,12 @@ const benchUser = `
       store.user = 'bench 1000';
       ${sidebar('Data Designer')}`;
 
+/** A change of an entry of the first history, then the user's pause (PAUSE_MS), as text of the page's script. */
+const CHANGE_THEN_PAUSE = `const history = store.findHistory(store.ws.histories[0].name);
+      history.days[5].transactions[0].amount = '7.77';
+      store.daysChanged(history, history.days[5]);
+      await new Promise((r) => setTimeout(r, ${PAUSE_MS}));`;
+
 /** Each scenario: `setup` once (in the page), then `act` and `done` per run (bodies run in the page, `i` the run). */
 const SCENARIOS = {
   marks: {
@@ -93,10 +99,7 @@ const SCENARIOS = {
   // The Transaction Generator's first show after a change of its history's entries, made while
   // another page was shown and followed by a user's pause (PAUSE_MS).
   generatorAfterChange: {
-    setup: `const history = store.findHistory(store.ws.histories[0].name);
-      history.days[5].transactions[0].amount = '7.77';
-      store.daysChanged(history, history.days[5]);
-      await new Promise((r) => setTimeout(r, ${PAUSE_MS}));`,
+    setup: CHANGE_THEN_PAUSE,
     before: `store.view = 'bench-elsewhere';`,
     act: () => sidebar('Transaction Generator'),
     done: () => `return document.querySelectorAll('table[aria-label="Entries"] tbody tr:not(.spacer-row) td').length > 1`,
@@ -104,10 +107,7 @@ const SCENARIOS = {
   // A small change (a setting) while the figures asked ahead after a change of the history are
   // on their way: the change, PAUSE_MS after the history's.
   trackingAfterChange: {
-    setup: `const history = store.findHistory(store.ws.histories[0].name);
-      history.days[5].transactions[0].amount = '7.77';
-      store.daysChanged(history, history.days[5]);
-      await new Promise((r) => setTimeout(r, ${PAUSE_MS}));`,
+    setup: CHANGE_THEN_PAUSE,
     act: () => `store.ws.settings.padSequence = !store.ws.settings.padSequence;`,
     done: () => `return true`,
   },

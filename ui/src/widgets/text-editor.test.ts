@@ -1,6 +1,9 @@
 import { EditorSelection, EditorState, Text } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
-import { blankText, exactLineBreaks, lineBreakAt, textJson } from './text-editor';
+import { joinParts } from '../lib/json';
+import { blankText, exactLineBreaks, lineBreakAt, textJsonParts } from './text-editor';
+
+const textJson = (doc: Text) => joinParts(textJsonParts(doc));
 
 const state = (doc: string, anchor = 0, head = anchor) => EditorState.create({ doc, selection: { anchor, head }, extensions: exactLineBreaks });
 

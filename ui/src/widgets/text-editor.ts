@@ -4,7 +4,6 @@
 // user moves and edits, so typing at a line's end never lands between them and deleting one
 // deletes both. The view only hides those CRs.
 import { ChangeSet, EditorSelection, EditorState, Text, Transaction, type ChangeSpec, type Extension, type TransactionSpec } from '@codemirror/state';
-import { joinParts } from '../lib/json';
 
 /** True when `pos` lies between the CR and the LF of a CR LF. */
 export function insideBreak(doc: Text, pos: number): boolean {
@@ -109,14 +108,10 @@ export function blankText(doc: Text): boolean {
 // string as JSON costs the web engine more than writing the text itself.
 const leafJson = new WeakMap<Text, string>();
 
-/** The text as a JSON string: the very characters JSON.stringify(doc.toString()) gives. */
-export function textJson(doc: Text): string {
-  return joinParts(textJsonParts(doc));
-}
-
 /**
- * The parts `textJson` joins: the opening quote, each leaf's JSON text with a line break (as
- * JSON writes it) between each two, the closing quote. Leaves meet at a line break, so no
+ * The text as a JSON string (the very characters JSON.stringify(doc.toString()) gives) in the
+ * parts it is joined from: the opening quote, each leaf's JSON text with a line break (as JSON
+ * writes it) between each two, the closing quote. Leaves meet at a line break, so no
  * surrogate pair is ever split between two parts.
  */
 export function textJsonParts(doc: Text): string[] {

@@ -4,7 +4,7 @@
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { EditorSelection, EditorState, RangeSetBuilder, type Text } from '@codemirror/state';
 import { Decoration, EditorView, keymap, placeholder, ViewPlugin, type DecorationSet, type ViewUpdate } from '@codemirror/view';
-import { blankText, exactLineBreaks, lineBreakAt, textJson, textJsonParts } from './text-editor';
+import { blankText, exactLineBreaks, lineBreakAt, textJsonParts } from './text-editor';
 
 export interface TextViewOptions {
   parent: HTMLElement;
@@ -19,15 +19,13 @@ export interface TextViewOptions {
 export interface ChangedText {
   blank(): boolean;
   read(): string;
-  /** The text written as a JSON string, without reading it out first. */
-  json(): string;
-  /** The parts that string is joined from (see `textJsonParts`). */
+  /** The text written as a JSON string, without reading it out first, in the parts it is joined from (see `textJsonParts`). */
   jsonParts(): readonly string[];
 }
 
 /** A text after a change; reading a text of megabytes out of the editor is left to whoever needs it. */
 function changedText(doc: Text): ChangedText {
-  return { blank: () => blankText(doc), read: () => doc.toString(), json: () => textJson(doc), jsonParts: () => textJsonParts(doc) };
+  return { blank: () => blankText(doc), read: () => doc.toString(), jsonParts: () => textJsonParts(doc) };
 }
 
 const hiddenBreak = Decoration.replace({});

@@ -32,8 +32,7 @@ export function isBlank(text: string): boolean {
  */
 export function validateArgs(text: string | TextSource): { text: RawJson } {
   if (typeof text === 'string') return { text: new RawJson(JSON.stringify(text)) };
-  if (text.jsonParts) return { text: RawJson.ofParts(text.jsonParts()) };
-  return { text: new RawJson(text.json?.() ?? JSON.stringify(text.read())) };
+  return { text: text.jsonParts ? RawJson.ofParts(text.jsonParts()) : new RawJson(JSON.stringify(text.read())) };
 }
 
 /** What a message's row in the table shows. */
@@ -99,9 +98,10 @@ export async function validatedTexts(
 export interface TextSource {
   blank(): boolean;
   read(): string;
-  /** Its characters written as a JSON string, where the holder can give them cheaper than `read`. */
-  json?(): string;
-  /** That string in the parts it is joined from, which a request of megabytes is sent in. */
+  /**
+   * Its characters written as a JSON string, in the parts it is joined from, where the holder can
+   * give them cheaper than `read`; a request of megabytes is sent in pieces cut from them.
+   */
   jsonParts?(): readonly string[];
 }
 
