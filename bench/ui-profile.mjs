@@ -132,6 +132,8 @@ const SCENARIOS = {
     done: () => `const fin = document.querySelector('[data-testid="editor-fin"]');
             return !!fin && fin.textContent.split(':61:').length === 501 && document.querySelectorAll('input[aria-label="Type"]').length > 0`,
   },
+  // Moving an entry down, the first and the second row in turn, so that each move makes an
+  // order of the day's first three entries not met before and its figures come from the engine.
   move: {
     setup: `
       ${sidebar('Account Histories')}
@@ -141,15 +143,16 @@ const SCENARIOS = {
       const day = history.days.find((d) => d.date === store.day);
       day.transactions[0].amount = '100';
       day.transactions[1].amount = '250';
+      day.transactions[2].amount = '40';
       store.daysChanged(history, day);
       while (${entryRows}[0].children[6].textContent.trim() !== '-100.00') await frame();`,
-    before: `const frame = () => new Promise((r) => requestAnimationFrame(r));
-      while (${entryRows}[1].children[6].textContent.trim() === '') await frame();
-      ${entryRows}[0].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
-      window.__before = ${entryRows}[1].children[6].textContent;
+    before: (i) => `const frame = () => new Promise((r) => requestAnimationFrame(r));
+      while (${entryRows}[2].children[6].textContent.trim() === '') await frame();
+      ${entryRows}[${i % 2}].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+      window.__before = ${entryRows}[${(i % 2) + 1}].children[6].textContent;
       await frame(); await frame();`,
     act: () => `document.querySelector('button[aria-label="Move down"]').click();`,
-    done: () => `return ${entryRows}[0].children[6].textContent !== window.__before`,
+    done: (i) => `return ${entryRows}[${i % 2}].children[6].textContent !== window.__before`,
   },
   // Opening the quick statement dialog from the New message menu, until its first rows are drawn.
   statement: {
@@ -292,7 +295,7 @@ async function main() {
     await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
     const times = [];
     for (let i = 0; i < RUNS; i++) {
-      if (scenario.before) await inPage(scenario.before);
+      if (scenario.before) await inPage(typeof scenario.before === 'function' ? scenario.before(i) : scenario.before);
       await inPage('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
       await cdp.send('Profiler.start');
       const ms = await inPage(`

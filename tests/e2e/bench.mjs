@@ -23,7 +23,7 @@ import { launchChromium, root } from '../common.mjs';
 import { artefacts } from './harness.mjs';
 import { LARGE_WORKSPACE_TYPES, largeWorkspace as buildLargeWorkspace } from './large-workspace.mjs';
 import { shellTransportScript, startServer } from './server.mjs';
-import { launchApp, stopApp } from '../window/window.mjs';
+import { launchApp, processStartedAt, stopApp } from '../window/window.mjs';
 
 const RUNS = Number(process.argv[2] ?? 15);
 // The history sizes measured, each a workspace of its own: QUORVANE_BENCH_SIZES=10000 skips the
@@ -587,31 +587,36 @@ const pages = [
       ]);
       report('histories: select a row (press to paint)', select, '16 ms median, 50 ms p95');
 
-      // Moving the selected entry down, and the balances that follow it. The large history's
-      // entries carry no amounts: give the day's first two some, so the figures move.
+      // Moving an entry down, and the balances that follow it. The large history's entries carry
+      // no amounts: give the day's first three some, so the figures move. The moves take the
+      // first and the second row in turn, so each one makes an order of the three not seen
+      // before: the figures come from the engine each time, never from an answer kept for an
+      // order met just before (moving one entry down and back would find both kept).
       await page.run(`
         const history = store.findHistory(store.history);
         const day = history.days.find((d) => d.date === store.day);
         day.transactions[0].amount = '100';
         day.transactions[1].amount = '250';
+        day.transactions[2].amount = '40';
         store.daysChanged?.(history, day);`);
       await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent.trim() === '-100.00'`, 300_000);
       const move = [];
       const refresh = [];
       for (let i = 0; i < RUNS; i++) {
-        await timeInPage(page, '', `return ${rowsOf}[1].children[6].textContent.trim() !== ''`, 300_000);
-        await page.run(`${rowsOf}[0].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }))`);
-        await page.run(`window.__benchBefore = ${rowsOf}[1].children[6].textContent`);
+        const at = i % 2;
+        await timeInPage(page, '', `return ${rowsOf}[2].children[6].textContent.trim() !== ''`, 300_000);
+        await page.run(`${rowsOf}[${at}].dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }))`);
+        await page.run(`window.__benchBefore = ${rowsOf}[${at + 1}].children[6].textContent`);
         const started = await page.run('return performance.now()');
         move.push(
           await timeInPage(
             page,
             `document.querySelector('button[aria-label="Move down"]').click();`,
-            `return ${rowsOf}[1].getAttribute('aria-selected') === 'true'`,
+            `return ${rowsOf}[${at + 1}].getAttribute('aria-selected') === 'true'`,
           ),
         );
         // The row that moved up shows its new latest ledger once the engine has answered.
-        await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent !== window.__benchBefore`, 300_000);
+        await timeInPage(page, '', `return ${rowsOf}[${at}].children[6].textContent !== window.__benchBefore`, 300_000);
         refresh.push((await page.run('return performance.now()')) - started);
       }
       report('histories: move an entry down (click to paint)', move, '16 ms median, 50 ms p95');
@@ -731,6 +736,8 @@ async function windowColumn(scratch) {
     const launched = Date.now();
     app = await launchApp({ dataDir, home });
     app.launched = launched;
+    // The application's own start, without the WebDriver server's start before it.
+    app.started = app.pid ? processStartedAt(app.pid) : undefined;
     // The longest measurements wait minutes in the page.
     await app.command('POST', '/timeouts', { script: 900_000 });
     await app.command('POST', '/window/rect', { width: 1360, height: 860 });
@@ -748,6 +755,7 @@ async function windowColumn(scratch) {
       await launch();
     },
     launchedAt: () => app.launched,
+    processStartedAt: () => app.started,
     close: () => stopApp(app),
   };
 }
@@ -889,9 +897,11 @@ async function measure(page, entries) {
   console.log(`[${column}] workspace: ${ACCOUNTS} accounts, one history of ${entries} entries, ${(text.length / 1e6).toFixed(1)} MB of JSON`);
 
   // Start-up with it: from the page's navigation to the frame after the store is ready and, in
-  // the real window, from launching the application.
+  // the real window, from launching the application (the WebDriver server's start included, a
+  // user's start has none) and from the application's own process start.
   const starts = [];
   const launches = [];
+  const processStarts = [];
   let exact = true;
   for (let i = 0; i < STARTS; i++) {
     await page.restart();
@@ -899,9 +909,11 @@ async function measure(page, entries) {
     starts.push(started.ready);
     exact &&= started.exact;
     if (page.launchedAt) launches.push(started.origin + started.ready - page.launchedAt());
+    if (page.processStartedAt?.() !== undefined) processStarts.push(started.origin + started.ready - page.processStartedAt());
   }
   report(`start-up: navigation to the store ready${exact ? '' : ' (at most)'}`, starts, 'figure only');
   if (launches.length) report('start-up: launching the application to the store ready', launches, 'figure only');
+  if (processStarts.length) report("start-up: the application's process start to the store ready", processStarts, '2 s at 10,000, 10 s at 100,000');
   // Where the time of a load goes: the host alone (the engine driver, a process of its own, no
   // channel), the host's loadWorkspace as the page asks it at start-up, and the page's reading
   // of the answer's text.

@@ -9,7 +9,7 @@
 // app/quorvane and app/fake_file_manager. Waiting comes from tests/common.mjs, which the
 // end-to-end suite and the benchmark share.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -90,6 +90,21 @@ export function descendantsOf(pid) {
     }
   }
   return [...children].flatMap((child) => [child, ...descendantsOf(child)]);
+}
+
+// The kernel's clock ticks per second, in which /proc gives a process's start.
+const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100;
+
+/**
+ * When the process `pid` started, on the clock of Date.now(), to a clock tick (10 ms): from its
+ * start in ticks since boot (/proc/PID/stat) and the time since boot now (/proc/uptime).
+ */
+export function processStartedAt(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const startTicks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  const now = Date.now();
+  const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  return now - (uptime - startTicks / CLOCK_TICKS) * 1000;
 }
 
 /** Whether the process runs (a zombie that only waits for its parent has ended). */
