@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -68,6 +72,12 @@ void restart_with_huge_pages(char** argv) {
   exec_with_huge_pages("/proc/self/exe", argv);
 #else
   (void)argv;
+#endif
+}
+
+void share_main_heap() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

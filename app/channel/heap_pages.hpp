@@ -5,6 +5,13 @@
 // glibc.malloc.hugetlb is 1, and it reads its tunables only as a process starts, so a program
 // that finds it unset starts itself again with it set (same process, same arguments), and then
 // puts the environment back as it was for the programs it starts.
+//
+// The commands run on the window's workers, and the allocator would give each worker a heap of
+// its own: mapped 64 MiB at a time, outside the huge pages of the process's main heap, and given
+// back after each large command, so that the next one faults its pages in again. Loading a
+// 10,000-entry workspace on a worker took 600-800 ms that way against 170-370 ms on the main
+// heap, which every thread of the window therefore shares (each keeps its own cache of small
+// blocks, so they seldom wait for one another).
 #pragma once
 
 #include <optional>
@@ -25,5 +32,9 @@ void restart_with_huge_pages(char** argv);
 // are asked for (or refused) already; `program` puts the environment back as it starts
 // (restart_with_huge_pages). Returns only when that is not needed or cannot be done.
 void exec_with_huge_pages(const char* program, char** argv);
+
+// Has every thread allocate from the process's main heap. Called as the program starts, before
+// any other thread.
+void share_main_heap();
 
 }  // namespace quorvane::app
