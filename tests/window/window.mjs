@@ -92,8 +92,9 @@ export function descendantsOf(pid) {
   return [...children].flatMap((child) => [child, ...descendantsOf(child)]);
 }
 
-// The kernel's clock ticks per second, in which /proc gives a process's start.
-const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100;
+// The kernel's clock ticks per second, in which /proc gives a process's start; asked once, when
+// first needed.
+let clockTicks;
 
 /**
  * When the process `pid` started, on the clock of Date.now(), to a clock tick (10 ms): from its
@@ -104,7 +105,8 @@ export function processStartedAt(pid) {
   const startTicks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
   const now = Date.now();
   const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
-  return now - (uptime - startTicks / CLOCK_TICKS) * 1000;
+  clockTicks ??= Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100;
+  return now - (uptime - startTicks / clockTicks) * 1000;
 }
 
 /** Whether the process runs (a zombie that only waits for its parent has ended). */
