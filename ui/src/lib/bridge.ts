@@ -305,10 +305,17 @@ export function callHost<T = unknown>(cmd: string, args?: unknown): Promise<T> {
 
 /**
  * As `callHost`, with the answer's envelope text, `{"ok":VALUE}`, beside its value: a large answer
- * whose text is wanted too need not be serialised again.
+ * whose text is wanted too need not be serialised again. `read`, where given, reads the value from
+ * the text its own way; where it answers nothing, the text is read whole.
  */
-export function callHostWithText<T = unknown>(cmd: string, args?: unknown): Promise<{ value: T; text: string }> {
-  return invokeWithText<T>('host', { cmd, args: args ?? null });
+export async function callHostWithText<T = unknown>(
+  cmd: string,
+  args?: unknown,
+  read?: (text: string) => T | undefined,
+): Promise<{ value: T; text: string }> {
+  if (!read) return invokeWithText<T>('host', { cmd, args: args ?? null });
+  const text = whole(await send('host', { cmd, args: args ?? null }));
+  return { value: read(text) ?? envelopeValue<T>(text), text };
 }
 
 export interface AppInfo {

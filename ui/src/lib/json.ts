@@ -183,7 +183,14 @@ export function jsonValueEnd(text: string, at: number): number {
     while (i < text.length && !',}] \t\r\n'.includes(text[i])) i++;
     return i;
   }
-  let depth = 0;
+  return jsonCloseEnd(text, at);
+}
+
+/**
+ * The index just after the bracket that closes the object or array `depth` levels up from `at`,
+ * reading on from `at` (with `depth` 0, the one that opens at `at`).
+ */
+export function jsonCloseEnd(text: string, at: number, depth = 0): number {
   for (let i = at; i < text.length; i++) {
     const c = text.charCodeAt(i);
     if (c === QUOTE) i = jsonStringEnd(text, i);

@@ -7,6 +7,7 @@ import { flushSync } from 'svelte';
 import { accountsUsing } from './accounts';
 import { AutoSaver, changesOf, closeQuestion, sameSaved, wholeText, type FlushOutcome, type SavedForm } from './autosave';
 import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
+import { readLoadAnswer } from './lazy-days';
 import { askYesNo } from './dialogs';
 import { afterPaint } from './idle';
 import { EditorSession } from '../pages/editor/session.svelte';
@@ -149,7 +150,7 @@ export class UiStore {
       let answer: { value: LoadAnswer; text: string };
       [spec, answer, info] = await Promise.all([
         callEngine<Spec>('spec'),
-        callHostWithText<LoadAnswer>('loadWorkspace', { label }),
+        callHostWithText<LoadAnswer>('loadWorkspace', { label }, (text) => readLoadAnswer(text) as LoadAnswer | undefined),
         fetchAppInfo(),
       ]);
       loaded = answer.value;

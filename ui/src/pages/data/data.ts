@@ -2,6 +2,7 @@
 // form (what it shows for a selection, its problem, what "Add" or "Update" does), removals and
 // their questions, the Generate and CSV menus, and moving accounts and datasets through CSV files.
 // Everything here works on plain workspace data; the page only wires it to the store.
+import { dayEntryCount } from '../../lib/lazy-days';
 import { uniqueName } from '../../lib/format';
 import { accountKey } from '../../lib/accounts';
 import type { Account, AccountHistory, Environment, Selection, User, Workspace } from '../../lib/types';
@@ -282,7 +283,7 @@ export function entryCounts(histories: readonly AccountHistory[]): Map<string, n
   const counts = new Map<string, number>();
   for (const history of histories) {
     if (counts.has(history.name)) continue;
-    counts.set(history.name, history.days.reduce((sum, day) => sum + day.transactions.length, 0));
+    counts.set(history.name, history.days.reduce((sum, day) => sum + dayEntryCount(day), 0));
   }
   return counts;
 }

@@ -1,0 +1,145 @@
+// The saved workspace as start-up reads it. Nearly all of a large workspace's text is the days of
+// its histories (17.8 of 17.9 MB at 10,000 entries), and reading all of them with JSON.parse took
+// a quarter to a third of a second of the page's start, before anything could be shown. So the
+// load's answer is read without its days, each day's text is cut out of it in one pass over the
+// text's structure, and a day is read the first time anything reads it: the first page shows
+// without them, and what needs them reads them then.
+import { CLOSE_ARRAY, jsonCloseEnd, jsonStringEnd, jsonValueEnd, OPEN_ARRAY, OPEN_OBJECT, parseJson, QUOTE } from './json';
+
+const isSpace = (c: number) => c === 32 || c === 10 || c === 13 || c === 9;
+
+function skipSpace(text: string, at: number): number {
+  while (at < text.length && isSpace(text.charCodeAt(at))) at++;
+  return at;
+}
+
+/**
+ * Where the value of member `key` of the object that opens at `at` starts, reading only the
+ * members before it; -1 where the object has no such member, or `at` opens no object.
+ */
+function memberStart(text: string, at: number, key: string): number {
+  if (text.charCodeAt(at) !== OPEN_OBJECT) return -1;
+  let i = skipSpace(text, at + 1);
+  while (i < text.length && text.charCodeAt(i) === QUOTE) {
+    const keyEnd = jsonStringEnd(text, i);
+    const name = JSON.parse(text.slice(i, keyEnd + 1)) as string;
+    i = skipSpace(text, keyEnd + 1);
+    if (text[i] !== ':') return -1;
+    const value = skipSpace(text, i + 1);
+    if (name === key) return value;
+    i = skipSpace(text, jsonValueEnd(text, value));
+    if (text[i] === ',') i = skipSpace(text, i + 1);
+  }
+  return -1;
+}
+
+/** The [start, end) places of the elements of the array that opens at `at`, and the index just after it. */
+function arrayElements(text: string, at: number): { elements: Array<[number, number]>; end: number } {
+  const elements: Array<[number, number]> = [];
+  let i = skipSpace(text, at + 1);
+  while (i < text.length && text.charCodeAt(i) !== CLOSE_ARRAY) {
+    const end = jsonValueEnd(text, i);
+    elements.push([i, end]);
+    i = skipSpace(text, end);
+    if (text[i] === ',') i = skipSpace(text, i + 1);
+  }
+  return { elements, end: i + 1 };
+}
+
+// For a day not read yet, its number of entries; each worked out from its text when first asked.
+const unreadEntryCounts = new WeakMap<object, () => number | undefined>();
+
+/** The number of entries of a day, without reading a day that has not been read yet. */
+export function dayEntryCount(day: { transactions?: readonly unknown[] }): number {
+  return unreadEntryCounts.get(day)?.() ?? day.transactions?.length ?? 0;
+}
+
+function entryCountOf(text: string): number {
+  const at = memberStart(text, skipSpace(text, 0), 'transactions');
+  return at >= 0 && text.charCodeAt(at) === OPEN_ARRAY ? arrayElements(text, at).elements.length : 0;
+}
+
+/**
+ * A day that is read from its text the first time anything reads it or changes it. Until then it
+ * holds nothing; then it holds what the text says, as a plain object does, and every read and
+ * change goes to it.
+ */
+function dayOfText(text: string): object {
+  const day: Record<PropertyKey, unknown> = {};
+  let unread: string | undefined = text;
+  let count: number | undefined;
+  const read = () => {
+    if (unread === undefined) return;
+    const source = unread;
+    unread = undefined;
+    Object.assign(day, parseJson(source));
+  };
+  const held = new Proxy(day, {
+    get: (target, key, receiver) => (read(), Reflect.get(target, key, receiver)),
+    set: (target, key, value, receiver) => (read(), Reflect.set(target, key, value, receiver)),
+    has: (target, key) => (read(), Reflect.has(target, key)),
+    ownKeys: (target) => (read(), Reflect.ownKeys(target)),
+    getOwnPropertyDescriptor: (target, key) => (read(), Reflect.getOwnPropertyDescriptor(target, key)),
+    defineProperty: (target, key, descriptor) => (read(), Reflect.defineProperty(target, key, descriptor)),
+    deleteProperty: (target, key) => (read(), Reflect.deleteProperty(target, key)),
+    preventExtensions: (target) => (read(), Reflect.preventExtensions(target)),
+  });
+  unreadEntryCounts.set(held, () => (unread === undefined ? undefined : (count ??= entryCountOf(unread))));
+  return held;
+}
+
+/**
+ * The value of loadWorkspace's answer envelope, `{"ok":{…,"workspace":{…}}}`, with the days of
+ * its workspace's histories read when first read (integers beyond 2^53 exact, as `parseJson` reads
+ * them); undefined where the text is not of that form, which is then read whole.
+ */
+export function readLoadAnswer(text: string): unknown {
+  try {
+    return readCut(text);
+  } catch {
+    // A text that does not read: the whole read says why.
+    return undefined;
+  }
+}
+
+function readCut(text: string): unknown {
+  const ok = memberStart(text, skipSpace(text, 0), 'ok');
+  const workspace = ok < 0 ? -1 : memberStart(text, ok, 'workspace');
+  const histories = workspace < 0 ? -1 : memberStart(text, workspace, 'histories');
+  if (histories < 0 || text.charCodeAt(histories) !== OPEN_ARRAY) return undefined;
+  // One pass over the histories: each history up to its days, its days cut out, the rest of it.
+  const cuts: Array<[number, number]> = [];
+  const dayTexts: string[][] = [];
+  let i = skipSpace(text, histories + 1);
+  while (i < text.length && text.charCodeAt(i) !== CLOSE_ARRAY) {
+    const days = memberStart(text, i, 'days');
+    let end: number;
+    if (days >= 0 && text.charCodeAt(days) === OPEN_ARRAY) {
+      const cut = arrayElements(text, days);
+      dayTexts.push(cut.elements.map(([start, stop]) => text.slice(start, stop)));
+      cuts.push([days, cut.end]);
+      end = jsonCloseEnd(text, cut.end, 1);
+    } else {
+      dayTexts.push([]);
+      end = jsonValueEnd(text, i);
+    }
+    i = skipSpace(text, end);
+    if (text[i] === ',') i = skipSpace(text, i + 1);
+  }
+  // The text without the days, each list left empty, read at once.
+  let rest = '';
+  let from = 0;
+  for (const [start, end] of cuts) {
+    rest += `${text.slice(from, start)}[]`;
+    from = end;
+  }
+  rest += text.slice(from);
+  const envelope = parseJson(rest) as { ok?: { workspace?: { histories?: Array<{ days?: unknown }> } } };
+  const list = envelope?.ok?.workspace?.histories;
+  if (!Array.isArray(list) || list.length !== dayTexts.length) return undefined;
+  list.forEach((history, h) => {
+    // Only the list that was cut out stands empty here.
+    if (Array.isArray(history?.days) && history.days.length === 0) history.days = dayTexts[h].map(dayOfText);
+  });
+  return envelope.ok;
+}
