@@ -236,10 +236,17 @@ function envelopeValue<T>(text: string): T {
   throw "the shell's answer could not be read";
 }
 
-/** As `invoke`, with the answer's envelope text beside its value. */
-async function invokeWithText<T>(command: string, args: Record<string, unknown>): Promise<{ value: T; text: string }> {
+/**
+ * As `invoke`, with the answer's envelope text beside its value; `read`, where given, reads the
+ * value its own way, and where it answers nothing the envelope is read whole.
+ */
+async function invokeWithText<T>(
+  command: string,
+  args: Record<string, unknown>,
+  read?: (text: string) => T | undefined,
+): Promise<{ value: T; text: string }> {
   const text = whole(await send(command, args));
-  return { value: envelopeValue<T>(text), text };
+  return { value: read?.(text) ?? envelopeValue<T>(text), text };
 }
 
 const OK_OPEN = '{"ok":';
@@ -308,14 +315,12 @@ export function callHost<T = unknown>(cmd: string, args?: unknown): Promise<T> {
  * whose text is wanted too need not be serialised again. `read`, where given, reads the value from
  * the text its own way; where it answers nothing, the text is read whole.
  */
-export async function callHostWithText<T = unknown>(
+export function callHostWithText<T = unknown>(
   cmd: string,
   args?: unknown,
   read?: (text: string) => T | undefined,
 ): Promise<{ value: T; text: string }> {
-  if (!read) return invokeWithText<T>('host', { cmd, args: args ?? null });
-  const text = whole(await send('host', { cmd, args: args ?? null }));
-  return { value: read(text) ?? envelopeValue<T>(text), text };
+  return invokeWithText<T>('host', { cmd, args: args ?? null }, read);
 }
 
 export interface AppInfo {

@@ -229,6 +229,12 @@ function endsInEscape(piece: string, from: number): boolean {
 
 const isJsonSpace = (c: number) => c === 32 || c === 10 || c === 13 || c === 9;
 
+/** Where the JSON white space that starts at `at` ends. */
+export function jsonSpaceEnd(text: string, at: number): number {
+  while (at < text.length && isJsonSpace(text.charCodeAt(at))) at++;
+  return at;
+}
+
 /**
  * As `jsonArrayItemTexts`, for a JSON array's text that comes in pieces, in order (a large answer
  * as the shell hands it over): each element's text is cut out of the piece that holds it, or put
@@ -315,22 +321,26 @@ export function* jsonArrayPieceItems(pieces: readonly string[]): Generator<strin
 
 /** As `jsonArrayItems`, one element at a time, so that a long array can be cut apart in slices. */
 export function* jsonArrayItemTexts(text: string): Generator<string> {
-  const skipSpace = (from: number) => {
-    let i = from;
-    while (i < text.length && ' \t\r\n'.includes(text[i])) i++;
-    return i;
-  };
-  let at = skipSpace(0);
+  for (const [start, end] of jsonArrayItemPlaces(text)) yield text.slice(start, end);
+}
+
+/**
+ * The [start, end) places of the elements of the JSON array that opens at `at` (after any white
+ * space), each unread; the generator's own value at its end is the index just after the array.
+ * Text that is no array there, or breaks off, answers a SyntaxError.
+ */
+export function* jsonArrayItemPlaces(text: string, at = 0): Generator<[number, number], number> {
+  at = jsonSpaceEnd(text, at);
   if (text.charCodeAt(at) !== OPEN_ARRAY) throw new SyntaxError('the JSON text is not an array');
-  at = skipSpace(at + 1);
-  if (text.charCodeAt(at) === CLOSE_ARRAY) return;
+  at = jsonSpaceEnd(text, at + 1);
+  if (text.charCodeAt(at) === CLOSE_ARRAY) return at + 1;
   for (;;) {
     const end = jsonValueEnd(text, at);
-    yield text.slice(at, end);
-    at = skipSpace(end);
+    yield [at, end];
+    at = jsonSpaceEnd(text, end);
     const c = text.charCodeAt(at);
-    if (c === CLOSE_ARRAY) return;
+    if (c === CLOSE_ARRAY) return at + 1;
     if (c !== 44) throw new SyntaxError(`the JSON array's text breaks off at ${at}`);
-    at = skipSpace(at + 1);
+    at = jsonSpaceEnd(text, at + 1);
   }
 }

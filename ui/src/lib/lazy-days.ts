@@ -4,14 +4,7 @@
 // load's answer is read without its days, each day's text is cut out of it in one pass over the
 // text's structure, and a day is read the first time anything reads it: the first page shows
 // without them, and what needs them reads them then.
-import { CLOSE_ARRAY, jsonCloseEnd, jsonStringEnd, jsonValueEnd, OPEN_ARRAY, OPEN_OBJECT, parseJson, QUOTE } from './json';
-
-const isSpace = (c: number) => c === 32 || c === 10 || c === 13 || c === 9;
-
-function skipSpace(text: string, at: number): number {
-  while (at < text.length && isSpace(text.charCodeAt(at))) at++;
-  return at;
-}
+import { CLOSE_ARRAY, jsonArrayItemPlaces, jsonCloseEnd, jsonSpaceEnd, jsonStringEnd, jsonValueEnd, OPEN_ARRAY, OPEN_OBJECT, parseJson, QUOTE } from './json';
 
 /**
  * Where the value of member `key` of the object that opens at `at` starts, reading only the
@@ -19,31 +12,27 @@ function skipSpace(text: string, at: number): number {
  */
 function memberStart(text: string, at: number, key: string): number {
   if (text.charCodeAt(at) !== OPEN_OBJECT) return -1;
-  let i = skipSpace(text, at + 1);
+  let i = jsonSpaceEnd(text, at + 1);
   while (i < text.length && text.charCodeAt(i) === QUOTE) {
     const keyEnd = jsonStringEnd(text, i);
     const name = JSON.parse(text.slice(i, keyEnd + 1)) as string;
-    i = skipSpace(text, keyEnd + 1);
+    i = jsonSpaceEnd(text, keyEnd + 1);
     if (text[i] !== ':') return -1;
-    const value = skipSpace(text, i + 1);
+    const value = jsonSpaceEnd(text, i + 1);
     if (name === key) return value;
-    i = skipSpace(text, jsonValueEnd(text, value));
-    if (text[i] === ',') i = skipSpace(text, i + 1);
+    i = jsonSpaceEnd(text, jsonValueEnd(text, value));
+    if (text[i] === ',') i = jsonSpaceEnd(text, i + 1);
   }
   return -1;
 }
 
-/** The [start, end) places of the elements of the array that opens at `at`, and the index just after it. */
-function arrayElements(text: string, at: number): { elements: Array<[number, number]>; end: number } {
-  const elements: Array<[number, number]> = [];
-  let i = skipSpace(text, at + 1);
-  while (i < text.length && text.charCodeAt(i) !== CLOSE_ARRAY) {
-    const end = jsonValueEnd(text, i);
-    elements.push([i, end]);
-    i = skipSpace(text, end);
-    if (text[i] === ',') i = skipSpace(text, i + 1);
-  }
-  return { elements, end: i + 1 };
+/** The texts of the elements of the array that opens at `at`, and the index just after it. */
+function arrayTexts(text: string, at: number): { texts: string[]; end: number } {
+  const places = jsonArrayItemPlaces(text, at);
+  const texts: string[] = [];
+  let step = places.next();
+  for (; !step.done; step = places.next()) texts.push(text.slice(step.value[0], step.value[1]));
+  return { texts, end: step.value };
 }
 
 // For a day not read yet, its number of entries; each worked out from its text when first asked.
@@ -55,8 +44,11 @@ export function dayEntryCount(day: { transactions?: readonly unknown[] }): numbe
 }
 
 function entryCountOf(text: string): number {
-  const at = memberStart(text, skipSpace(text, 0), 'transactions');
-  return at >= 0 && text.charCodeAt(at) === OPEN_ARRAY ? arrayElements(text, at).elements.length : 0;
+  const at = memberStart(text, jsonSpaceEnd(text, 0), 'transactions');
+  if (at < 0 || text.charCodeAt(at) !== OPEN_ARRAY) return 0;
+  let count = 0;
+  for (const _ of jsonArrayItemPlaces(text, at)) count++;
+  return count;
 }
 
 /**
@@ -103,28 +95,28 @@ export function readLoadAnswer(text: string): unknown {
 }
 
 function readCut(text: string): unknown {
-  const ok = memberStart(text, skipSpace(text, 0), 'ok');
+  const ok = memberStart(text, jsonSpaceEnd(text, 0), 'ok');
   const workspace = ok < 0 ? -1 : memberStart(text, ok, 'workspace');
   const histories = workspace < 0 ? -1 : memberStart(text, workspace, 'histories');
   if (histories < 0 || text.charCodeAt(histories) !== OPEN_ARRAY) return undefined;
   // One pass over the histories: each history up to its days, its days cut out, the rest of it.
   const cuts: Array<[number, number]> = [];
   const dayTexts: string[][] = [];
-  let i = skipSpace(text, histories + 1);
+  let i = jsonSpaceEnd(text, histories + 1);
   while (i < text.length && text.charCodeAt(i) !== CLOSE_ARRAY) {
     const days = memberStart(text, i, 'days');
     let end: number;
     if (days >= 0 && text.charCodeAt(days) === OPEN_ARRAY) {
-      const cut = arrayElements(text, days);
-      dayTexts.push(cut.elements.map(([start, stop]) => text.slice(start, stop)));
+      const cut = arrayTexts(text, days);
+      dayTexts.push(cut.texts);
       cuts.push([days, cut.end]);
       end = jsonCloseEnd(text, cut.end, 1);
     } else {
       dayTexts.push([]);
       end = jsonValueEnd(text, i);
     }
-    i = skipSpace(text, end);
-    if (text[i] === ',') i = skipSpace(text, i + 1);
+    i = jsonSpaceEnd(text, end);
+    if (text[i] === ',') i = jsonSpaceEnd(text, i + 1);
   }
   // The text without the days, each list left empty, read at once.
   let rest = '';
