@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { BalancesAnswers, HistoryCuts, balancesAnswers, cutDay, historyCuts } from './balances';
+import { BalancesAnswers, BalancesByDay, HistoryCuts, balancesAnswers, cutDay, historyCuts } from './balances';
 import { parseJson, RawJson, stringifyJson } from './json';
 import type { HistoryDay, Integer, StatementRow, Transaction } from './types';
 
@@ -147,6 +147,59 @@ describe('cuts kept for a store', () => {
   });
 });
 
+describe('a balances answer read by day', () => {
+  const row = (date: string, id: Integer, more: Record<string, unknown> = {}) => ({ amount: '1', date, id, template: 'T', ...more });
+  const answer = [
+    row('2020-01-01', 0),
+    row('2020-01-01', 1, { template: 'a "date":"2020-01-02" } ] [ {"date":"x"} \\' }),
+    row('2020-01-02', 0, { statementNumber: 9007199254740993n }),
+    row('2020-01-01', 1, { amount: 'the later row of a repeated id' }),
+    { id: 5, template: 'the date last', amount: '2', date: '2020-01-03' },
+    row('2020-01-04', 18446744073709551615n, { problems: ['x'] }),
+  ] as unknown as StatementRow[];
+  const dates = ['2020-01-01', '2020-01-02', '2020-01-03', '2020-01-04', '2020-01-09'];
+  const spaced = (text: string) => text.replace(/,"/g, ' ,\n "').replace(/^\[/, ' [ ').replace(/\]$/, ' ] ');
+
+  it.each<[string, string]>([
+    ['compact', stringifyJson(answer)],
+    ['with white space', spaced(stringifyJson(answer))],
+    ['a date written with escapes', stringifyJson(answer).replace('"date":"2020-01-03"', '"date":"2020\\u002d01-03"')],
+  ])('%s: each day holds the rows the whole read has for it', (_name, text) => {
+    const whole = BalancesByDay.ofRows(parseJson(text) as StatementRow[]);
+    const byDay = BalancesByDay.ofText(text);
+    for (const date of dates) expect([...byDay.day(date)]).toEqual([...whole.day(date)]);
+    expect(byDay.day('2020-01-01').get('1')?.amount).toBe('the later row of a repeated id');
+    expect(byDay.day('2020-01-02').get('0')?.statementNumber).toBe(9007199254740993n);
+    expect(byDay.day('2020-01-04').has('18446744073709551615')).toBe(true);
+    expect(byDay.day('2020-01-01')).toBe(byDay.day('2020-01-01'));
+  });
+
+  it('reads only the day asked for', () => {
+    const parse = vi.spyOn(JSON, 'parse');
+    try {
+      const byDay = BalancesByDay.ofText(stringifyJson(answer));
+      byDay.day('2020-01-03');
+      expect(parse.mock.calls.map(([text]) => text)).toEqual([`[${stringifyJson(answer[4])}]`]);
+    } finally {
+      parse.mockRestore();
+    }
+  });
+
+  it.each<[string, string, number]>([
+    ['a date member spaced', '[{"id":1,"date" : "2020-01-01"}]', 1],
+    ['a "date" deeper in a row, and its own date twice', '[{"x":{"date":"2020-01-02"},"date":"2020-01-02","id":1,"date":"2020-01-01"}]', 1],
+    ['a row without a date', '[{"id":1},{"id":2,"date":"2020-01-01"}]', 1],
+    ['a date that is no text', '[{"id":1,"date":20200101},{"id":2,"date":"2020-01-01"}]', 1],
+    ['an empty list', ' [ ] ', 0],
+  ])('%s: %s', (_name, text, rows) => {
+    expect(BalancesByDay.ofText(text).day('2020-01-01').size).toBe(rows);
+  });
+
+  it.each(['not JSON', '[{"date":"2020-01-01"', '{"date":"2020-01-01"}', '[{"date":"2020-01-01"}] and more'])('%s does not read', (text) => {
+    expect(() => BalancesByDay.ofText(text)).toThrow();
+  });
+});
+
 describe('balances answers kept against their requests', () => {
   const rest = { templates: [{ name: 'S', mt: 'MT940' }], statementStart: 1, currency: 'GBP' };
   const history = (text = '{"name":"H","days":[]}') => new RawJson(text);
@@ -215,6 +268,32 @@ describe('balances answers kept against their requests', () => {
     await answers.ahead(history(), third, () => Promise.resolve('not JSON'));
     await expect(answers.ask(history(), third, () => Promise.reject('not asked'))).rejects.toBeInstanceOf(SyntaxError);
     expect(await answers.ask(history(), third, () => Promise.resolve(rows('anew')))).toEqual(rows('anew'));
+  });
+
+  it('answers by day and whole from one request, whichever page asks first', async () => {
+    const answers = new BalancesAnswers();
+    const full = [{ id: 1, date: '2020-01-01', template: 'A' }] as unknown as StatementRow[];
+    const notAsked = () => Promise.reject('not asked');
+    // Asked by day first: the page that lists every row reads the same answer whole.
+    const byDay = await answers.askByDay(history(), rest, () => Promise.resolve(stringifyJson(full)));
+    expect(byDay.day('2020-01-01').get('1')).toEqual(full[0]);
+    expect(await answers.ask(history(), rest, notAsked)).toEqual(full);
+    expect(await answers.askByDay(history(), rest, notAsked)).toBe(byDay);
+    // Asked whole first, or ahead.
+    const other = { ...rest, currency: 'EUR' };
+    await answers.ask(history(), other, () => Promise.resolve(full));
+    expect((await answers.askByDay(history(), other, notAsked)).day('2020-01-01').get('1')).toEqual(full[0]);
+    const third = { ...rest, currency: 'USD' };
+    await answers.ahead(history(), third, () => Promise.resolve(stringifyJson(full)));
+    expect((await answers.askByDay(history(), third, notAsked)).day('2020-01-01').size).toBe(1);
+  });
+
+  it('keeps no answer by day that failed or does not read', async () => {
+    const answers = new BalancesAnswers();
+    await expect(answers.askByDay(history(), rest, () => Promise.reject('the engine failed'))).rejects.toBe('the engine failed');
+    await expect(answers.askByDay(history(), rest, () => Promise.resolve('not JSON'))).rejects.toBeInstanceOf(SyntaxError);
+    const answer = await answers.askByDay(history(), rest, () => Promise.resolve('[{"id":1,"date":"2020-01-01"}]'));
+    expect(answer.day('2020-01-01').size).toBe(1);
   });
 
   it('keeps one set per store', () => {

@@ -9,6 +9,7 @@
 import {
   CLOSE_ARRAY,
   CLOSE_OBJECT,
+  jsonSpaceEnd,
   jsonStringEnd,
   jsonValueEnd,
   OPEN_ARRAY,
@@ -179,16 +180,134 @@ export interface BalancesRest {
 }
 
 /**
+ * A `balances` answer as a page that shows one day at a time reads it: each day's rows, by entry
+ * id, read from the answer's text the first time that day is asked for. A 10,000-entry answer is
+ * 3.3 MB, 33 MB at 100,000 entries, and reading it whole, to show the 20 rows of one day, was
+ * most of what a move cost the page after the engine had answered. The text is gone over once,
+ * for each row's place and date; a text not of that form is read whole, as before.
+ */
+export class BalancesByDay {
+  private readonly read = new Map<string, ReadonlyMap<string, StatementRow>>();
+
+  private constructor(
+    private readonly text: string,
+    // Each date's rows: the [start, end) places of their texts, in the answer's order.
+    private readonly places: ReadonlyMap<string, number[]>,
+    private readonly rows?: readonly StatementRow[],
+  ) {}
+
+  /** The answer's text cut by day; one that is no list of rows with dates is read whole (and throws where it does not read). */
+  static ofText(text: string): BalancesByDay {
+    const places = rowPlaces(text);
+    return places ? new BalancesByDay(text, places) : BalancesByDay.ofRows(parseJson(text) as StatementRow[]);
+  }
+
+  /** An answer already read. */
+  static ofRows(rows: readonly StatementRow[]): BalancesByDay {
+    if (!Array.isArray(rows)) throw new SyntaxError('the balances answer is not a list of rows');
+    return new BalancesByDay('', new Map(), rows);
+  }
+
+  /** The rows of `date` by entry id; where an id stands twice on a day, its last row. */
+  day(date: string): ReadonlyMap<string, StatementRow> {
+    let found = this.read.get(date);
+    if (found) return found;
+    const rows = this.rows ? this.rows.filter((row) => row?.date === date) : this.readDay(date);
+    found = new Map(rows.map((row) => [String(row.id), row]));
+    this.read.set(date, found);
+    return found;
+  }
+
+  private readDay(date: string): StatementRow[] {
+    const at = this.places.get(date);
+    if (!at) return [];
+    const texts: string[] = [];
+    for (let i = 0; i < at.length; i += 2) texts.push(this.text.slice(at[i], at[i + 1]));
+    try {
+      return parseJson(`[${texts.join(',')}]`) as StatementRow[];
+    } catch {
+      // Only a text damaged on its way reads so far and no further: its figures are not shown.
+      return [];
+    }
+  }
+}
+
+const DATE_KEY = '"date":"';
+const COMMA = 44;
+
+/**
+ * The places of an answer's rows by their dates, in one pass over the text's structure that skips
+ * each string whole; undefined where the text is not a list of objects each with a text "date"
+ * written as the engine writes it. A quoted `"date":"` met at a row's own level can only be that
+ * member (a string value is never followed by a colon); where a row has it twice, the last
+ * counts, as for JSON.parse.
+ */
+function rowPlaces(text: string): Map<string, number[]> | undefined {
+  const places = new Map<string, number[]>();
+  let i = jsonSpaceEnd(text, 0);
+  if (text.charCodeAt(i) !== OPEN_ARRAY) return undefined;
+  i = jsonSpaceEnd(text, i + 1);
+  if (text.charCodeAt(i) === CLOSE_ARRAY) return jsonSpaceEnd(text, i + 1) === text.length ? places : undefined;
+  for (;;) {
+    if (text.charCodeAt(i) !== OPEN_OBJECT) return undefined;
+    const start = i;
+    let depth = 0;
+    let date: string | undefined;
+    for (; i < text.length; i++) {
+      const c = text.charCodeAt(i);
+      if (c === QUOTE) {
+        if (depth === 1 && text.startsWith(DATE_KEY, i)) {
+          const from = i + DATE_KEY.length;
+          i = jsonStringEnd(text, from - 1);
+          const raw = text.slice(from, i);
+          date = raw.includes('\\') ? (JSON.parse(`"${raw}"`) as string) : raw;
+        } else {
+          i = jsonStringEnd(text, i);
+        }
+      } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) {
+        depth++;
+      } else if ((c === CLOSE_OBJECT || c === CLOSE_ARRAY) && --depth === 0) {
+        break;
+      }
+    }
+    if (i >= text.length || date === undefined) return undefined;
+    const end = i + 1;
+    const list = places.get(date);
+    if (list) list.push(start, end);
+    else places.set(date, [start, end]);
+    i = jsonSpaceEnd(text, end);
+    const c = text.charCodeAt(i);
+    if (c === CLOSE_ARRAY) return jsonSpaceEnd(text, i + 1) === text.length ? places : undefined;
+    if (c !== COMMA) return undefined;
+    i = jsonSpaceEnd(text, i + 1);
+  }
+}
+
+/**
  * The answers of the latest `balances` requests, each kept against the request's text. The
  * figures follow from the request alone, and in the real window a 10,000-entry answer (3 MB)
  * costs more to carry back than the engine takes to work it out; so a page shown again, or the
  * other page of the same history, with nothing changed meanwhile, shows its figures without
- * asking. A request already on its way is shared, and one that fails is not kept.
+ * asking. A request already on its way is shared, and one that fails is not kept. An answer is
+ * read whole for a page that lists all of its rows, and by day for one that shows a day; each
+ * way at most once.
  */
 interface KeptAnswer {
   history: string;
   rest: string;
-  answer: () => Promise<StatementRow[]>;
+  rows: () => Promise<StatementRow[]>;
+  byDay: () => Promise<BalancesByDay>;
+}
+
+/** `make` run once, when first asked for; a read that fails drops `entry`, so it is asked anew. */
+function once<T>(make: () => Promise<T>, failed: () => void): () => Promise<T> {
+  let made: Promise<T> | undefined;
+  return () => {
+    if (made) return made;
+    made = make();
+    made.catch(failed);
+    return made;
+  };
 }
 
 export class BalancesAnswers {
@@ -196,13 +315,26 @@ export class BalancesAnswers {
 
   constructor(private readonly limit = 2) {}
 
-  /** The answer to `balances` of `history` and `rest`: the kept one, else what `send` answers. */
+  /** The answer to `balances` of `history` and `rest`, every row: the kept one, else what `send` answers. */
   ask(history: RawJson, rest: BalancesRest, send: () => Promise<StatementRow[]>): Promise<StatementRow[]> {
     const found = this.find(history, rest);
-    if (found) return found();
+    if (found) return found.rows();
     const answer = send();
-    this.keep(history, rest, answer, () => answer);
+    const entry = this.keep(history, rest, answer, {
+      rows: () => answer,
+      byDay: once(
+        () => answer.then((rows) => BalancesByDay.ofRows(rows)),
+        () => this.drop(entry),
+      ),
+    });
     return answer;
+  }
+
+  /** As `ask`, the answer read by day: `send` answers the answer's text. */
+  askByDay(history: RawJson, rest: BalancesRest, send: () => Promise<string>): Promise<BalancesByDay> {
+    const found = this.find(history, rest);
+    if (found) return found.byDay();
+    return this.keepText(history, rest, send()).byDay();
   }
 
   /**
@@ -214,27 +346,35 @@ export class BalancesAnswers {
   async ahead(history: RawJson, rest: BalancesRest, send: () => Promise<string>): Promise<void> {
     if (this.find(history, rest)) return;
     const text = send();
-    let read: Promise<StatementRow[]> | undefined;
-    const entry = this.keep(history, rest, text, () => {
-      if (read) return read;
-      read = text.then((answer) => parseJson(answer) as StatementRow[]);
-      read.catch(() => this.drop(entry));
-      return read;
-    });
+    this.keepText(history, rest, text);
     await text.catch(() => undefined);
   }
 
-  private find(history: RawJson, rest: BalancesRest): (() => Promise<StatementRow[]>) | undefined {
+  private keepText(history: RawJson, rest: BalancesRest, text: Promise<string>): KeptAnswer {
+    const entry: KeptAnswer = this.keep(history, rest, text, {
+      rows: once(
+        () => text.then((answer) => parseJson(answer) as StatementRow[]),
+        () => this.drop(entry),
+      ),
+      byDay: once(
+        () => text.then((answer) => BalancesByDay.ofText(answer)),
+        () => this.drop(entry),
+      ),
+    });
+    return entry;
+  }
+
+  private find(history: RawJson, rest: BalancesRest): KeptAnswer | undefined {
     const restText = stringifyJson(rest);
     const at = this.kept.findIndex((entry) => entry.rest === restText && entry.history === history.text);
     if (at < 0) return undefined;
     const [found] = this.kept.splice(at, 1);
     this.kept.push(found);
-    return found.answer;
+    return found;
   }
 
-  private keep(history: RawJson, rest: BalancesRest, sent: Promise<unknown>, answer: () => Promise<StatementRow[]>): KeptAnswer {
-    const entry = { history: history.text, rest: stringifyJson(rest), answer };
+  private keep(history: RawJson, rest: BalancesRest, sent: Promise<unknown>, reads: Pick<KeptAnswer, 'rows' | 'byDay'>): KeptAnswer {
+    const entry = { history: history.text, rest: stringifyJson(rest), ...reads };
     this.kept.push(entry);
     if (this.kept.length > this.limit) this.kept.shift();
     sent.catch(() => this.drop(entry));

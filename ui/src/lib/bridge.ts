@@ -287,8 +287,18 @@ let engineQuiet: Array<() => void> = [];
 
 /** Runs an engine command; `args` null when the command takes none. */
 export function callEngine<T = unknown>(cmd: string, args?: unknown): Promise<T> {
+  return awaited(() => invoke<T>('engine', { cmd, args: args ?? null }));
+}
+
+/** As `callEngineText`, for an answer the page is waiting for: the automatic save holds back for it as for `callEngine`. */
+export function callEngineAwaitedText(cmd: string, args?: unknown): Promise<string> {
+  return awaited(() => callEngineText(cmd, args));
+}
+
+/** `send()`'s request, counted among those the page is waiting for until it settles. */
+function awaited<T>(send: () => Promise<T>): Promise<T> {
   engineWaits++;
-  const request = invoke<T>('engine', { cmd, args: args ?? null });
+  const request = send();
   const settled = () => {
     if (--engineWaits > 0) return;
     const waiting = engineQuiet;

@@ -591,11 +591,6 @@ export function settleImportedIds(before: AccountHistory, after: AccountHistory)
 
 // ---- Balances -----------------------------------------------------------------------------
 
-/** How a balance row is found for an entry: by its day and its id (ids may repeat across days). */
-export function balanceKey(date: string, id: Integer): string {
-  return `${date}\u0000${idKey(id)}`;
-}
-
 export interface BalancesKey {
   /** The history as the request carries it. */
   history: string;
