@@ -233,6 +233,7 @@ export class BalancesByDay {
 }
 
 const DATE_KEY = '"date":"';
+const LETTER_D = 100;
 const COMMA = 44;
 
 /**
@@ -256,7 +257,7 @@ function rowPlaces(text: string): Map<string, number[]> | undefined {
     for (; i < text.length; i++) {
       const c = text.charCodeAt(i);
       if (c === QUOTE) {
-        if (depth === 1 && text.startsWith(DATE_KEY, i)) {
+        if (depth === 1 && text.charCodeAt(i + 1) === LETTER_D && text.startsWith(DATE_KEY, i)) {
           const from = i + DATE_KEY.length;
           i = jsonStringEnd(text, from - 1);
           const raw = text.slice(from, i);
