@@ -114,7 +114,8 @@ export function useInterface() {
 
   /**
    * A fresh data folder (unless one is given) and a server on it; `override(command, cmd,
-   * payload)` may answer a request itself; `beforeLoad(page, server)` runs before the page loads.
+   * payload)` may answer a request itself, or hold it back (a promise); `beforeLoad(page, server)`
+   * runs before the page loads.
    */
   harness.open = async ({ dataDir, override, beforeLoad } = {}) => {
     const folder = dataDir ?? mkdtempSync(join(harness.scratch, 'data-'));

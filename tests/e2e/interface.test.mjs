@@ -172,6 +172,55 @@ describe('automatic saving', () => {
     }
   });
 
+  it('closing right after a change writes that change, not an earlier one whose save waited for an answer', async () => {
+    // The figures that a history change asks for are held back at the shell until the end; the
+    // pause runs on Playwright's clock.
+    let holding = false;
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const session = await openInterface({
+      beforeLoad: (page) => page.clock.install(),
+      override: async (command, cmd) => (holding && command === 'engine' && cmd === 'balances' ? held : undefined),
+    });
+    try {
+      const { page, folder, server } = session;
+      assert.equal(await startedScreen(page), 'app');
+      await page.evaluate(() => (window.__quorvaneTest.store.view = 'generator'));
+      await page.getByRole('heading', { name: 'Transaction Generator' }).waitFor();
+      await page.clock.pauseAt(Date.now() + 1_000);
+      holding = true;
+      const from = server.log.length;
+      // A first change: an amount, which the Generator's figures follow. Its save falls due
+      // while the page waits for them, and waits with them.
+      await changeWorkspace(page, () => {
+        const { store } = window.__quorvaneTest;
+        for (const history of store.ws.histories) {
+          const day = history.days[0];
+          if (!day?.transactions[0]) continue;
+          day.transactions[0].amount = '987.65';
+          store.daysChanged(history, day);
+        }
+      });
+      await until(() => server.log.slice(from).some((entry) => entry.cmd === 'balances'), 'the figures asked for');
+      await page.clock.runFor(1_000);
+      assert.equal(await sentCount(page, 'saveWorkspaceChanges'), 0, 'the first change was saved without waiting');
+      // A second change, and the window closes within its pause.
+      await page.evaluate(async () => {
+        window.__quorvaneTest.store.ws.settings.seed = 2222;
+        await new Promise((done) => queueMicrotask(done));
+        await window.__quorvaneBeforeClose();
+      });
+      const saved = JSON.parse(readFileSync(join(folder, 'workspace.json'), 'utf8'));
+      assert.equal(saved.settings.seed, 2222);
+      assert.ok(saved.histories.some((history) => history.days[0]?.transactions[0]?.amount === '987.65'));
+    } finally {
+      release();
+      // The clock belongs to the browser context every test shares: let it run again.
+      await session.page.clock.resume();
+      await settle(session);
+    }
+  });
+
   it('shows a failing save on the status line and keeps working', async () => {
     // A data folder whose path leaves room for "workspace.json" but not for the longer name of a
     // save's temporary file makes every save fail, whoever runs the test (root too), while

@@ -91,7 +91,7 @@ function readPayload(body) {
 
 /**
  * Starts the server. `override(command, cmd, payload)` may answer a request itself with an
- * envelope text (tests use it to make a command fail).
+ * envelope text (tests use it to make a command fail), or hold it back: it may answer a promise.
  */
 export async function startServer({ dist, csp, engine, dataDir, home, override, lifetimeMs = 300_000, engineWorkers = 0 }) {
   const files = listFiles(dist);
@@ -122,7 +122,7 @@ export async function startServer({ dist, csp, engine, dataDir, home, override, 
         }
         const cmd = payload.cmd === undefined ? undefined : JSON.parse(payload.cmd);
         log.push({ command, cmd, at: Date.now(), args: payload.args });
-        let answer = override?.(command, cmd, payload);
+        let answer = await override?.(command, cmd, payload);
         if (answer === undefined) {
           if (command === 'engine' || command === 'host') {
             const target = command === 'engine' ? engineDriver() : driver;

@@ -356,6 +356,8 @@ describe('AutoSaver holding a save while the page waits for answers', () => {
     ['the change is reverted', (): Promise<void> => (saver.changed('A'), timers.advance(400), answered()), [], 'A'],
     ['no answer comes within the limit', (): Promise<void> => (timers.advance(HOLD_LIMIT_MS), settle()), ['B'], 'B'],
     ['the window closes', async (): Promise<void> => void saver.flush(), ['B'], 'B'],
+    // The held text is older than the newest change: it must not be written after it.
+    ['the window closes right after a newer change', async (): Promise<void> => (saver.changed('C'), void saver.flush()), ['C'], 'C'],
   ] as const)('sends nothing until the page is quiet, then the newest text: %s', async (_, meanwhile, writes, onDisk) => {
     saver.changed('B');
     timers.advance(400);

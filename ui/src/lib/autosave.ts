@@ -186,14 +186,16 @@ export class AutoSaver<T = string> {
   flush(limitMs = CLOSE_LIMIT_MS): Promise<FlushOutcome> {
     this.urgent = true;
     this.flushMark = this.sends;
+    // Closing does not wait for answers. A text held for them is older than a change whose
+    // pause is still running: the newest goes alone, never followed by the held one.
+    const held = this.heldText;
+    this.heldText = undefined;
     if (this.timer !== undefined) {
       this.cancelTimer();
       this.due(this.takeLazyText(), false);
+    } else if (held !== undefined) {
+      this.release(held);
     }
-    // Closing does not wait for answers.
-    const held = this.heldText;
-    this.heldText = undefined;
-    if (held !== undefined) this.release(held);
     if (this.settled) {
       this.urgent = false;
       return Promise.resolve(this.outcome());
