@@ -9,6 +9,7 @@
 import {
   CLOSE_ARRAY,
   CLOSE_OBJECT,
+  jsonArrayItemPlaces,
   jsonSpaceEnd,
   jsonStringEnd,
   jsonValueEnd,
@@ -234,54 +235,63 @@ export class BalancesByDay {
 
 const DATE_KEY = '"date":"';
 const LETTER_D = 100;
-const COMMA = 44;
 
 /**
  * The places of an answer's rows by their dates, in one pass over the text's structure that skips
  * each string whole; undefined where the text is not a list of objects each with a text "date"
- * written as the engine writes it. A quoted `"date":"` met at a row's own level can only be that
- * member (a string value is never followed by a colon); where a row has it twice, the last
- * counts, as for JSON.parse.
+ * written as the engine writes it.
  */
 function rowPlaces(text: string): Map<string, number[]> | undefined {
   const places = new Map<string, number[]>();
-  let i = jsonSpaceEnd(text, 0);
-  if (text.charCodeAt(i) !== OPEN_ARRAY) return undefined;
-  i = jsonSpaceEnd(text, i + 1);
-  if (text.charCodeAt(i) === CLOSE_ARRAY) return jsonSpaceEnd(text, i + 1) === text.length ? places : undefined;
-  for (;;) {
-    if (text.charCodeAt(i) !== OPEN_OBJECT) return undefined;
-    const start = i;
-    let depth = 0;
-    let date: string | undefined;
-    for (; i < text.length; i++) {
-      const c = text.charCodeAt(i);
-      if (c === QUOTE) {
-        if (depth === 1 && text.charCodeAt(i + 1) === LETTER_D && text.startsWith(DATE_KEY, i)) {
-          const from = i + DATE_KEY.length;
-          i = jsonStringEnd(text, from - 1);
-          const raw = text.slice(from, i);
-          date = raw.includes('\\') ? (JSON.parse(`"${raw}"`) as string) : raw;
-        } else {
-          i = jsonStringEnd(text, i);
-        }
-      } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) {
-        depth++;
-      } else if ((c === CLOSE_OBJECT || c === CLOSE_ARRAY) && --depth === 0) {
-        break;
-      }
+  let date: string | undefined;
+  try {
+    const rows = jsonArrayItemPlaces(text, 0, (_, at) => {
+      const row = rowEnd(text, at);
+      date = row.date;
+      return row.end;
+    });
+    let step = rows.next();
+    for (; !step.done; step = rows.next()) {
+      if (date === undefined) return undefined;
+      const list = places.get(date);
+      if (list) list.push(...step.value);
+      else places.set(date, [...step.value]);
     }
-    if (i >= text.length || date === undefined) return undefined;
-    const end = i + 1;
-    const list = places.get(date);
-    if (list) list.push(start, end);
-    else places.set(date, [start, end]);
-    i = jsonSpaceEnd(text, end);
-    const c = text.charCodeAt(i);
-    if (c === CLOSE_ARRAY) return jsonSpaceEnd(text, i + 1) === text.length ? places : undefined;
-    if (c !== COMMA) return undefined;
-    i = jsonSpaceEnd(text, i + 1);
+    if (jsonSpaceEnd(text, step.value) !== text.length) return undefined;
+  } catch {
+    return undefined;
   }
+  return places;
+}
+
+/**
+ * Where the row that opens at `at` ends, as `jsonValueEnd` finds it, and its date: none where it
+ * is no object or has no text "date". A quoted `"date":"` met at the row's own level can only be
+ * that member (a string value is never followed by a colon); where a row has it twice, the last
+ * counts, as for JSON.parse.
+ */
+function rowEnd(text: string, at: number): { end: number; date?: string } {
+  if (text.charCodeAt(at) !== OPEN_OBJECT) return { end: jsonValueEnd(text, at) };
+  let date: string | undefined;
+  let depth = 0;
+  for (let i = at; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === QUOTE) {
+      if (depth === 1 && text.charCodeAt(i + 1) === LETTER_D && text.startsWith(DATE_KEY, i)) {
+        const from = i + DATE_KEY.length;
+        i = jsonStringEnd(text, from - 1);
+        const raw = text.slice(from, i);
+        date = raw.includes('\\') ? (JSON.parse(`"${raw}"`) as string) : raw;
+      } else {
+        i = jsonStringEnd(text, i);
+      }
+    } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) {
+      depth++;
+    } else if ((c === CLOSE_OBJECT || c === CLOSE_ARRAY) && --depth === 0) {
+      return { end: i + 1, date };
+    }
+  }
+  return { end: text.length, date };
 }
 
 /**

@@ -327,15 +327,20 @@ export function* jsonArrayItemTexts(text: string): Generator<string> {
 /**
  * The [start, end) places of the elements of the JSON array that opens at `at` (after any white
  * space), each unread; the generator's own value at its end is the index just after the array.
- * Text that is no array there, or breaks off, answers a SyntaxError.
+ * Text that is no array there, or breaks off, answers a SyntaxError. `valueEnd` finds where an
+ * element ends: a reader that wants something of each element on the way passes its own.
  */
-export function* jsonArrayItemPlaces(text: string, at = 0): Generator<[number, number], number> {
+export function* jsonArrayItemPlaces(
+  text: string,
+  at = 0,
+  valueEnd: (text: string, at: number) => number = jsonValueEnd,
+): Generator<[number, number], number> {
   at = jsonSpaceEnd(text, at);
   if (text.charCodeAt(at) !== OPEN_ARRAY) throw new SyntaxError('the JSON text is not an array');
   at = jsonSpaceEnd(text, at + 1);
   if (text.charCodeAt(at) === CLOSE_ARRAY) return at + 1;
   for (;;) {
-    const end = jsonValueEnd(text, at);
+    const end = valueEnd(text, at);
     yield [at, end];
     at = jsonSpaceEnd(text, end);
     const c = text.charCodeAt(at);
