@@ -35,12 +35,17 @@ suite -- "${files[@]}" || status=1
 # can land inside GLib between its clearing of errno and its reading of it, and GLib then aborts
 # the shell ("getauxval () failed: Interrupted system call"). That is a fault of the platform under
 # this stress setting, not of the page's channel, which fails on every start when it breaks: a
-# file that fails in this pass is run once more, and fails the suite only if it fails again.
+# file that fails in this pass is run up to twice more (the abort has struck a long file twice in
+# a row), and fails the suite only if every run of it fails.
 echo "== real window (collect-continuously)"
 for file in "${files[@]}"; do
-  if ! suite JSC_collectContinuously=true -- "$file"; then
-    echo "== real window (collect-continuously): $(basename "$file") failed; running it once more"
-    suite JSC_collectContinuously=true -- "$file" || status=1
-  fi
+  for attempt in 1 2 3; do
+    if suite JSC_collectContinuously=true -- "$file"; then break; fi
+    if [ "$attempt" = 3 ]; then
+      status=1
+    else
+      echo "== real window (collect-continuously): $(basename "$file") failed; running it once more"
+    fi
+  done
 done
 exit $status
