@@ -12,6 +12,7 @@ import {
   canSaveTransaction,
   confirmationsOf,
   listConfirmations,
+  listConfirmationsAhead,
   netOf,
   newEntry,
   randomAmount,
@@ -219,6 +220,63 @@ describe('quick statement', () => {
     expect(listConfirmations(history, -1).rows.map((r) => r.id)).toEqual([7, 8]);
     expect(loose.rows.map((r) => r.id)).toEqual([7]);
     expect(listConfirmations(undefined, 0)).toEqual({ rows: [], widest: 0 });
+  });
+
+  // Days of several entries each, the widest amount (a carried digit) on the last day.
+  const longHistory = (): AccountHistory => ({
+    name: 'L',
+    days: ['2025-03-01', '2025-03-02', '2025-03-03', '2025-03-04'].map((date, d) => ({
+      date,
+      transactions: [
+        { id: d * 3, mt: 'MT900', template: 'd1', amount: `${d}.5` },
+        { id: d * 3 + 1, mt: 'MT940', template: 's940', items: [d * 3] },
+        { id: d * 3 + 2, mt: 'MT910', template: 'c1', amount: d === 3 ? '999999.995' : '12.34' },
+      ],
+    })),
+  });
+  // Idle moments the test hands out one at a time.
+  const idleQueue = () => {
+    const waiting: (() => void)[] = [];
+    return {
+      idle: (next: () => void) => void waiting.push(next),
+      async step() {
+        waiting.shift()?.();
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      },
+    };
+  };
+
+  it.each([1, 2, 5, 1_000])('lists ahead, %i entries between idle moments, what the dialog would list, and the dialog then takes it', async (slice) => {
+    const history = longHistory();
+    const moments = idleQueue();
+    const listing = listConfirmationsAhead(history, 7, () => false, moments.idle, slice);
+    for (let i = 0; i < 20; i++) await moments.step();
+    expect(await listing).toBe(true);
+    const kept = listConfirmations(history, 7);
+    expect(kept).toEqual(listConfirmations(longHistory(), -1));
+    expect(kept.widest).toBe(12); // "1,000,000.00"
+    // Kept against the days and their version: a change nobody announced is not listed again.
+    history.days[0].transactions[0].amount = '1';
+    expect(listConfirmations(history, 7)).toBe(kept);
+  });
+
+  it.each<[string, (history: AccountHistory) => void, boolean]>([
+    ['the days change', (history) => history.days[1].transactions.push({ id: 99, mt: 'MT910', template: 'c1', amount: '1' }), false],
+    ['the days are put in place of others', (history) => (history.days = longHistory().days.slice(1)), false],
+    ['the dialog lists them first', (history) => void listConfirmations(history, 7), true],
+  ])('listing ahead when %s meanwhile', async (_name, meanwhile, kept) => {
+    const history = longHistory();
+    let version = 7;
+    const moments = idleQueue();
+    const listing = listConfirmationsAhead(history, 7, () => version !== 7, moments.idle, 3);
+    await moments.step();
+    await moments.step();
+    meanwhile(history);
+    if (!kept) version = 8;
+    for (let i = 0; i < 10; i++) await moments.step();
+    expect(await listing).toBe(kept);
+    // The dialog opened now lists the days as they are, not as they were when the listing began.
+    expect(listConfirmations(history, 7)).toEqual(listConfirmations(structuredClone(history), -1));
   });
 
   it('finds the widest listed amount as every amount measured would', () => {

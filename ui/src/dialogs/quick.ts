@@ -5,6 +5,7 @@
 import { decimalReason, readEngineDecimal } from '../lib/decimal';
 import { plainCopy } from '../lib/drafts';
 import { normaliseAmountInput, parseInputDate, toInputDate } from '../lib/format';
+import { idleMoment, whenIdle, type Idle } from '../lib/idle';
 import { booksBalances, componentKey, maxOccurrences, typeSpec, type TypeTable } from '../lib/standard';
 import type { AccountHistory, Integer, MessageTemplate, StructureEntry, TagSpec, Transaction } from '../lib/types';
 import { figureLength } from '../widgets/figures';
@@ -175,13 +176,17 @@ export interface ConfirmationRow {
 /** Every debit and credit of the history: days in stored order, entries in day order. */
 export function confirmationsOf(history: AccountHistory | undefined): ConfirmationRow[] {
   const rows: ConfirmationRow[] = [];
-  for (const day of history?.days ?? []) {
-    for (const entry of day.transactions) {
-      if (entry.mt !== 'MT900' && entry.mt !== 'MT910') continue;
-      rows.push({ id: entry.id, date: day.date, mt: entry.mt, template: String(entry.template ?? ''), amount: String(entry.amount ?? '0') });
-    }
-  }
+  for (const day of history?.days ?? []) addConfirmations(rows, day);
   return rows;
+}
+
+/** Adds the day's debits and credits to `rows`; answers how many entries it went over. */
+function addConfirmations(rows: ConfirmationRow[], day: AccountHistory['days'][number]): number {
+  for (const entry of day.transactions) {
+    if (entry.mt !== 'MT900' && entry.mt !== 'MT910') continue;
+    rows.push({ id: entry.id, date: day.date, mt: entry.mt, template: String(entry.template ?? ''), amount: String(entry.amount ?? '0') });
+  }
+  return day.transactions.length;
 }
 
 /** An amount as the list of confirmations shows it: a debit with its minus sign, whatever the stored sign. */
@@ -215,6 +220,46 @@ export function listConfirmations(history: AccountHistory | undefined, version: 
   return confirmations;
 }
 
+/** The entries gone over between two idle moments as confirmations are listed ahead. */
+export const CONFIRMATIONS_SLICE = 2_000;
+
+/**
+ * Lists the history's confirmations ahead, as `listConfirmations(history, version)` would, in
+ * idle moments and `slice` entries at a time, so that the quick statement dialog first opened
+ * on days that have not changed since finds them listed: at ten thousand entries listing them
+ * was half of that opening's work in the real window. Stops, keeping nothing, as soon as
+ * `stale()` says the days have changed meanwhile; answers whether the list is kept.
+ */
+export async function listConfirmationsAhead(
+  history: AccountHistory,
+  version: number,
+  stale: () => boolean,
+  idle: Idle = whenIdle,
+  slice = CONFIRMATIONS_SLICE,
+): Promise<boolean> {
+  if (version < 0) return false;
+  const days = history.days;
+  const rows: ConfirmationRow[] = [];
+  let widest = 0;
+  let measured = 0;
+  let gone = slice;
+  for (const day of days) {
+    if (gone >= slice) {
+      widest = widestListed(rows, measured, widest);
+      measured = rows.length;
+      await idleMoment(idle);
+      if (stale() || history.days !== days) return false;
+      if (listed.get(days)?.version === version) return true;
+      gone = 0;
+    }
+    gone += addConfirmations(rows, day);
+  }
+  widest = widestListed(rows, measured, widest);
+  if (stale() || history.days !== days) return false;
+  listed.set(days, { version, confirmations: { rows, widest } });
+  return true;
+}
+
 /**
  * At least as many characters as `figureLength(text)`, and as many for an amount written plainly
  * (a sign, whole digits without leading zeros, a point and decimals): from the characters before
@@ -231,11 +276,12 @@ function widthBound(text: string): number {
 /**
  * The widest listed amount, as `widestFigure` finds it, measuring only the amounts that could be
  * wider than the widest so far: most of a long history's amounts are told apart by their length.
+ * Rows before `from` were measured already, their widest being `widestSoFar`.
  */
-function widestListed(rows: readonly ConfirmationRow[]): number {
-  let widest = 0;
-  for (const row of rows) {
-    const text = listedAmount(row);
+function widestListed(rows: readonly ConfirmationRow[], from = 0, widestSoFar = 0): number {
+  let widest = widestSoFar;
+  for (let i = from; i < rows.length; i++) {
+    const text = listedAmount(rows[i]);
     if (widthBound(text) > widest) widest = Math.max(widest, figureLength(text));
   }
   return widest;
