@@ -195,6 +195,15 @@ describe('a balances answer read by day', () => {
     expect(BalancesByDay.ofText(text).day('2020-01-01').size).toBe(rows);
   });
 
+  it('says why a day that does not read shows no figures, and reads the other days', () => {
+    const byDay = BalancesByDay.ofText('[{"id":1,"date":"2020-01-01","amount":tru},{"id":2,"date":"2020-01-02"}]');
+    expect(byDay.failure('2020-01-01')).toBeUndefined();
+    expect(byDay.day('2020-01-01').size).toBe(0);
+    expect(byDay.failure('2020-01-01')).toMatch(/^The balances of 2020-01-01 could not be read: ./);
+    expect(byDay.day('2020-01-02').get('2')?.id).toBe(2);
+    expect(byDay.failure('2020-01-02')).toBeUndefined();
+  });
+
   it.each(['not JSON', '[{"date":"2020-01-01"', '{"date":"2020-01-01"}', '[{"date":"2020-01-01"}] and more'])('%s does not read', (text) => {
     expect(() => BalancesByDay.ofText(text)).toThrow();
   });

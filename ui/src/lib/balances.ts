@@ -10,6 +10,7 @@ import {
   CLOSE_ARRAY,
   CLOSE_OBJECT,
   jsonArrayItemPlaces,
+  jsonCloseEnd,
   jsonSpaceEnd,
   jsonStringEnd,
   jsonValueEnd,
@@ -189,6 +190,7 @@ export interface BalancesRest {
  */
 export class BalancesByDay {
   private readonly read = new Map<string, ReadonlyMap<string, StatementRow>>();
+  private readonly failures = new Map<string, string>();
 
   private constructor(
     private readonly text: string,
@@ -219,6 +221,11 @@ export class BalancesByDay {
     return found;
   }
 
+  /** Why the rows of `date` could not be read, once `day(date)` has found they cannot. */
+  failure(date: string): string | undefined {
+    return this.failures.get(date);
+  }
+
   private readDay(date: string): StatementRow[] {
     const at = this.places.get(date);
     if (!at) return [];
@@ -226,8 +233,10 @@ export class BalancesByDay {
     for (let i = 0; i < at.length; i += 2) texts.push(this.text.slice(at[i], at[i + 1]));
     try {
       return parseJson(`[${texts.join(',')}]`) as StatementRow[];
-    } catch {
-      // Only a text damaged on its way reads so far and no further: its figures are not shown.
+    } catch (error) {
+      // Only a text damaged on its way reads so far and no further: the day shows no figures,
+      // and says why.
+      this.failures.set(date, `The balances of ${date} could not be read: ${error instanceof Error ? error.message : String(error)}`);
       return [];
     }
   }
@@ -273,11 +282,10 @@ function rowPlaces(text: string): Map<string, number[]> | undefined {
 function rowEnd(text: string, at: number): { end: number; date?: string } {
   if (text.charCodeAt(at) !== OPEN_OBJECT) return { end: jsonValueEnd(text, at) };
   let date: string | undefined;
-  let depth = 0;
-  for (let i = at; i < text.length; i++) {
+  for (let i = at + 1; i < text.length; i++) {
     const c = text.charCodeAt(i);
     if (c === QUOTE) {
-      if (depth === 1 && text.charCodeAt(i + 1) === LETTER_D && text.startsWith(DATE_KEY, i)) {
+      if (text.charCodeAt(i + 1) === LETTER_D && text.startsWith(DATE_KEY, i)) {
         const from = i + DATE_KEY.length;
         i = jsonStringEnd(text, from - 1);
         const raw = text.slice(from, i);
@@ -286,8 +294,9 @@ function rowEnd(text: string, at: number): { end: number; date?: string } {
         i = jsonStringEnd(text, i);
       }
     } else if (c === OPEN_OBJECT || c === OPEN_ARRAY) {
-      depth++;
-    } else if ((c === CLOSE_OBJECT || c === CLOSE_ARRAY) && --depth === 0) {
+      // A member's object or array value, skipped whole: a "date" within it is not the row's.
+      i = jsonCloseEnd(text, i) - 1;
+    } else if (c === CLOSE_OBJECT || c === CLOSE_ARRAY) {
       return { end: i + 1, date };
     }
   }
