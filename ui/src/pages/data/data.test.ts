@@ -13,7 +13,6 @@ import {
   formForSelection,
   formProblem,
   indexAccounts,
-  longestTexts,
   generateMenu,
   generatedText,
   entryCounts,
@@ -359,8 +358,14 @@ describe('the account table columns', () => {
       [account('KAVRGB20XXX', '10020031'), account('ALPNCHZ0XXX', 'CH9300762011623852957000000000000000', 'CHF')],
       ['max(round(down, 22cqw, 1px), calc(11ch + 18px))', 'max(round(down, 30cqw, 1px), calc(36ch + 18px))', 'max(round(down, 12cqw, 1px), calc(10ch + 18px))', 'auto', '110px'],
     ],
+    // Characters, not UTF-16 units: ten characters outside the basic plane and a digit are 11.
+    [
+      'a number of characters outside the basic plane',
+      [account('KAVRGB20', '\u{1D7D8}\u{1D7D9}\u{1D7DA}\u{1D7DB}\u{1D7DC}\u{1D7DD}\u{1D7DE}\u{1D7DF}\u{1D7E0}\u{1D7E1}1')],
+      ['max(round(down, 22cqw, 1px), calc(8ch + 18px))', 'max(round(down, 30cqw, 1px), calc(11ch + 18px))', 'max(round(down, 12cqw, 1px), calc(10ch + 18px))', 'auto', '110px'],
+    ],
   ])('%s', (_name, accounts, columns) => {
-    const layout = accountLayout(longestTexts(accounts));
+    const layout = accountLayout(indexAccounts(accounts).longest);
     expect(layout.columns).toEqual(columns);
     expect(layout.minWidth).toBe(`calc(${columns[0]} + ${columns[1]} + ${columns[2]} + 110px + calc(9ch + 18px))`);
   });

@@ -131,22 +131,35 @@ export function emptyForm(): AccountForm {
 /**
  * A user's accounts by key: the keys in table order, and the account each key names (the last
  * of a key, should two share one). A user may have a thousand accounts: a click looks them up
- * here instead of reading every account again.
+ * here instead of reading every account again. The same pass finds the longest texts the
+ * table's columns make room for, so that showing the user reads each account once.
  */
 export interface AccountsByKey {
   keys: string[];
   byKey: Map<string, Account>;
+  longest: LongestTexts;
+}
+
+/** A text's length in characters (code points), as the table shows them. */
+function characters(text: string): number {
+  return /[\ud800-\udfff]/.test(text) ? [...text].length : text.length;
 }
 
 export function indexAccounts(accounts: readonly Account[] = []): AccountsByKey {
   const keys: string[] = [];
   const byKey = new Map<string, Account>();
+  const longest = { bic: 0, number: 0, currency: 0 };
   for (const account of accounts) {
-    const key = accountKey(account);
+    const bic = String(account.bic);
+    const number = String(account.number);
+    const key = accountKey({ bic, number });
     keys.push(key);
     byKey.set(key, account);
+    longest.bic = Math.max(longest.bic, characters(bic));
+    longest.number = Math.max(longest.number, characters(number));
+    longest.currency = Math.max(longest.currency, characters(String(account.currency)));
   }
-  return { keys, byKey };
+  return { keys, byKey, longest };
 }
 
 /** The selected accounts that still exist, in selection order. */
@@ -486,17 +499,6 @@ export interface LongestTexts {
   bic: number;
   number: number;
   currency: number;
-}
-
-/** Read once per change of the accounts: a resize of the pane then reads no account. */
-export function longestTexts(accounts: readonly Account[]): LongestTexts {
-  const longest = { bic: 0, number: 0, currency: 0 };
-  for (const account of accounts) {
-    longest.bic = Math.max(longest.bic, [...String(account.bic)].length);
-    longest.number = Math.max(longest.number, [...String(account.number)].length);
-    longest.currency = Math.max(longest.currency, [...String(account.currency)].length);
-  }
-  return longest;
 }
 
 /**
