@@ -216,7 +216,7 @@ export function formProblem(form: AccountForm, accounts: AccountsByKey, batch: b
   if (batch) return undefined;
   if (!BIC_PATTERN.test(form.bic.trim().toUpperCase())) return 'BIC: 8 or 11 characters (4!a2!a2!c[3!c])';
   const number = form.number.trim();
-  if (number.length === 0 || [...number].length > 35) return 'Account number: 1 to 35 characters';
+  if (number.length === 0 || characters(number) > 35) return 'Account number: 1 to 35 characters';
   if (form.history === '') return 'Choose an account history';
   const key = formKey(form);
   if (key !== editing && accounts.byKey.has(key)) return 'This account already exists for the user';
