@@ -2,6 +2,7 @@
 // close (it may ask the user). A page that stays alive is waited for; one that hangs, or whose
 // web process is gone, no longer holds the window open.
 #include "main_window.hpp"
+#include "services.hpp"
 
 namespace quorvane::app {
 
@@ -11,6 +12,9 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   // A close under way (a save, or the page's question) is answered once.
   if (window->closing_) return TRUE;
   window->closing_ = true;
+  // A dialog of the window that is still open (one the desktop's portal shows lets the window be
+  // closed) goes as if cancelled: the page's own question must be able to show.
+  dismiss_window_dialog(window->window());
   window->close_calls_ = g_cancellable_new();
   // The page saves what is pending and answers false to keep the window open.
   webkit_web_view_call_async_javascript_function(

@@ -1,10 +1,12 @@
-// Native dialogs run without blocking the loop: each answers the page when the user responds.
+// Native dialogs run without blocking the loop: each answers the page when the user responds,
+// and a window has one open at a time.
 // Arguments that are missing or of the wrong type fall back to harmless defaults (an untitled
 // dialog, no filters), since only the embedded interface can send these requests.
 #include "services.hpp"
 
 #include <gio/gio.h>
 
+#include <utility>
 #include <vector>
 
 #include "navigation.hpp"
@@ -69,10 +71,18 @@ void add_filters(GtkFileChooser* chooser, const json& payload) {
 }
 
 struct FileDialog {
+  GtkWindow* window;
   GtkFileChooserNative* native;
   Respond respond;
   bool multiple;
 };
+
+void end_file_dialog(FileDialog* pending, const json& answer) {
+  release_window_dialog(pending->window, pending);
+  pending->respond(ok_value(answer));
+  g_object_unref(pending->native);
+  delete pending;
+}
 
 void on_file_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<FileDialog*>(data);
@@ -90,9 +100,14 @@ void on_file_dialog_response(GtkNativeDialog* dialog, gint response, gpointer da
       answer = paths.front();
     }
   }
-  pending->respond(ok_value(answer));
-  g_object_unref(pending->native);
-  delete pending;
+  end_file_dialog(pending, answer);
+}
+
+// Hiding a native dialog emits no response: the page is answered here, as for a cancel.
+void dismiss_file_dialog(FileDialog* pending) {
+  g_signal_handlers_disconnect_by_data(pending->native, pending);
+  gtk_native_dialog_hide(GTK_NATIVE_DIALOG(pending->native));
+  end_file_dialog(pending, nullptr);
 }
 
 void show_file_dialog(GtkWindow* window, const json& payload, const Respond& respond, bool save) {
@@ -126,17 +141,20 @@ void show_file_dialog(GtkWindow* window, const json& payload, const Respond& res
     }
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-  g_signal_connect(native, "response", G_CALLBACK(on_file_dialog_response),
-                   (new FileDialog{native, respond, multiple}));
+  auto* pending = new FileDialog{window, native, respond, multiple};
+  hold_window_dialog(window, pending, [pending] { dismiss_file_dialog(pending); });
+  g_signal_connect(native, "response", G_CALLBACK(on_file_dialog_response), pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
 struct MessageBox {
+  GtkWindow* window;
   Respond respond;
 };
 
 void on_message_response(GtkDialog* box, gint response, gpointer data) {
   auto* pending = static_cast<MessageBox*>(data);
+  release_window_dialog(pending->window, pending);
   pending->respond(ok_value(response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK));
   delete pending;
   gtk_widget_destroy(GTK_WIDGET(box));
@@ -156,7 +174,10 @@ void show_message(GtkWindow* window, const json& payload, const Respond& respond
       window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       type, set, "%s", text_or(payload, "message").c_str());
   gtk_window_set_title(GTK_WINDOW(box), text_or(payload, "title", "Quorvane").c_str());
-  g_signal_connect(box, "response", G_CALLBACK(on_message_response), new MessageBox{respond});
+  auto* pending = new MessageBox{window, respond};
+  hold_window_dialog(window, pending,
+                     [box] { gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL); });
+  g_signal_connect(box, "response", G_CALLBACK(on_message_response), pending);
   gtk_widget_show(box);
 }
 
@@ -207,7 +228,37 @@ void reveal_path(const std::string& path) {
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, g_file_new_for_path(path.c_str()));
 }
 
+// The window's open dialog, kept on the window itself so that every way a dialog opens sees it.
+constexpr char kOpenDialog[] = "quorvane-open-dialog";
+
+struct OpenDialog {
+  const void* owner;
+  std::function<void()> dismiss;
+};
+
 }  // namespace
+
+bool window_dialog_open(GtkWindow* window) {
+  return g_object_get_data(G_OBJECT(window), kOpenDialog) != nullptr;
+}
+
+void hold_window_dialog(GtkWindow* window, const void* owner, std::function<void()> dismiss) {
+  g_object_set_data_full(G_OBJECT(window), kOpenDialog, new OpenDialog{owner, std::move(dismiss)},
+                         [](gpointer open) { delete static_cast<OpenDialog*>(open); });
+}
+
+void release_window_dialog(GtkWindow* window, const void* owner) {
+  const auto* open = static_cast<const OpenDialog*>(g_object_get_data(G_OBJECT(window), kOpenDialog));
+  if (open != nullptr && open->owner == owner) g_object_set_data(G_OBJECT(window), kOpenDialog, nullptr);
+}
+
+void dismiss_window_dialog(GtkWindow* window) {
+  // Taken off the window first: the dialog's own end releases it while `dismiss` runs.
+  auto* open = static_cast<OpenDialog*>(g_object_steal_data(G_OBJECT(window), kOpenDialog));
+  if (open == nullptr) return;
+  open->dismiss();
+  delete open;
+}
 
 bool open_with_system_handler(const std::string& url) {
   if (!opens_externally(url)) return false;
@@ -217,10 +268,16 @@ bool open_with_system_handler(const std::string& url) {
 
 bool serve_shell_service(const ServiceTarget& target, const std::string& command, const json& payload,
                          const Respond& respond) {
-  if (command == "dialog.open" || command == "dialog.save") {
-    show_file_dialog(target.window, payload, respond, command == "dialog.save");
-  } else if (command == "dialog.message") {
-    show_message(target.window, payload, respond);
+  if (command == "dialog.open" || command == "dialog.save" || command == "dialog.message") {
+    const bool question = command == "dialog.message";
+    if (window_dialog_open(target.window)) {
+      // What a cancel answers: no path, or not "yes". Every caller takes it as nothing to do.
+      respond(ok_value(question ? json(false) : json(nullptr)));
+    } else if (question) {
+      show_message(target.window, payload, respond);
+    } else {
+      show_file_dialog(target.window, payload, respond, command == "dialog.save");
+    }
   } else if (command == "opener.openUrl") {
     const std::string url = text_or(payload, "url");
     if (is_attaching_mailto(url)) {

@@ -29,6 +29,18 @@ struct ServiceTarget {
 bool serve_shell_service(const ServiceTarget& target, const std::string& command,
                          const nlohmann::json& payload, const Respond& respond);
 
+// A window shows one dialog at a time, whichever way it opens (the page's requests, its script
+// dialogs): one asked for while another is open is answered at once as cancelled. A button
+// clicked twice before its dialog showed would otherwise open two, and the page act twice.
+bool window_dialog_open(GtkWindow* window);
+// Marks the window's dialog as open, held by `owner` until it releases it; `dismiss` closes it
+// as cancelled, answering whoever asked for it.
+void hold_window_dialog(GtkWindow* window, const void* owner, std::function<void()> dismiss);
+void release_window_dialog(GtkWindow* window, const void* owner);
+// Closes the window's open dialog, if any, as cancelled. A close of the window withdraws it, so
+// that the close's own question can show.
+void dismiss_window_dialog(GtkWindow* window);
+
 // Opens an http, https, mailto or tel URL with the system handler; other schemes are refused.
 bool open_with_system_handler(const std::string& url);
 

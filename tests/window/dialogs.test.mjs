@@ -1,6 +1,7 @@
 // Files chosen through the native file dialogs whose titles hold brackets, in the shipped
 // application's real window: the Message Editor opens a FIN message, the Data Designer imports
-// accounts into a user. No key of the dialog may reach the page behind it.
+// accounts into a user. No key of the dialog may reach the page behind it. A button clicked
+// twice before its dialog shows opens one dialog, and the page acts once.
 import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -19,6 +20,36 @@ async function recordKeys(app) {
     addEventListener('keydown', (event) => window.__keysSeen.push(event.key), true);`);
 }
 const keysSeen = (app) => app.exec('return window.__keysSeen;');
+
+// Records, in the page, every text the status line shows from now on.
+async function recordStatus(app) {
+  await app.exec(`window.__statusSeen = [];
+    const read = () => document.querySelector('[data-testid="status"]')?.textContent ?? '';
+    let last = read();
+    new MutationObserver(() => {
+      const now = read();
+      if (now !== last && now !== '') window.__statusSeen.push(now);
+      last = now;
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+}
+const statusSeen = (app) => app.exec('return window.__statusSeen;');
+
+// Both clicks reach the page before the first dialog shows, as a quick double click's do when
+// the page is busy: the second click's request comes while the first dialog is open.
+const clickTwice = (app, name) => app.read('button', name, null, 'el.click(); el.click(); return true;');
+
+/** The windows of that title shown now, but those `known`. */
+const newWindows = async (app, title, known = []) => (await app.xWindows(title)).filter((id) => !known.includes(id));
+
+/** Runs `answer`; should it fail, says how many windows of that title were open then. */
+async function answering(app, title, known, answer) {
+  try {
+    await answer();
+  } catch (error) {
+    error.message += `; windows "${title}" open: ${(await newWindows(app, title, known)).length}`;
+    throw error;
+  }
+}
 
 async function showUser(app, env, user) {
   await app.showPage('Data Designer');
@@ -90,6 +121,49 @@ describe('native file dialogs in the real window', () => {
       assert.deepEqual(lastTwo(await again.rowsOf('Accounts', accounts, (shown) => shown.length === before + 2)), imported);
     } finally {
       await harness.close(again);
+    }
+  });
+
+  it('Message Editor: Open… clicked twice shows one dialog, and a later Open… shows it again', async () => {
+    const title = 'Open a SWIFT message (FIN text or Dastrel XML)';
+    const path = join(mkdtempSync(join(harness.scratch, 'twice-')), 'debit.txt');
+    writeFileSync(path, DEBIT);
+    const app = await harness.open();
+    try {
+      await app.showPage('Message Editor');
+      await app.find('heading', 'Message editor');
+      await recordStatus(app);
+      await clickTwice(app, 'Open…');
+      await answering(app, title, [], () => app.answerFileDialog(title, path));
+      await status(app, `Opened ${path}`);
+      // The second dialog would have shown long before the first was answered.
+      assert.deepEqual(await newWindows(app, title), [], 'a second file dialog is open');
+      assert.deepEqual(await statusSeen(app), [`Opened ${path}`]);
+
+      // The window's dialog is free again once answered.
+      await app.click('button', 'Open…');
+      const id = await app.newXWindow(title);
+      await app.pressIn(id, 'Escape');
+      await app.closed(id, title);
+      assert.deepEqual(await statusSeen(app), [`Opened ${path}`]);
+    } finally {
+      await harness.close(app);
+    }
+  });
+
+  it('Settings: the reset question asked twice shows once, and "Yes" resets once', async () => {
+    const app = await harness.open();
+    try {
+      await app.showPage('Settings');
+      await app.find('heading', 'Settings');
+      await recordStatus(app);
+      const known = await app.xWindows('Quorvane');
+      await answering(app, 'Quorvane', known, () => app.answerQuestion(() => clickTwice(app, 'Reset to the sample workspace'), 'alt+y'));
+      await status(app, 'Workspace reset to the sample');
+      assert.deepEqual(await newWindows(app, 'Quorvane', known), [], 'a second question is open');
+      assert.deepEqual(await statusSeen(app), ['Workspace reset to the sample']);
+    } finally {
+      await harness.close(app);
     }
   });
 });
