@@ -51,6 +51,20 @@ async function answering(app, title, known, answer) {
   }
 }
 
+const OPEN_TITLE = 'Open a SWIFT message (FIN text or Dastrel XML)';
+
+/** A FIN message in a scratch folder of its own; answers its path. */
+function debitFile(prefix) {
+  const path = join(mkdtempSync(join(harness.scratch, prefix)), 'debit.txt');
+  writeFileSync(path, DEBIT);
+  return path;
+}
+
+async function showEditor(app) {
+  await app.showPage('Message Editor');
+  await app.find('heading', 'Message editor');
+}
+
 async function showUser(app, env, user) {
   await app.showPage('Data Designer');
   await app.find('heading', 'Data Designer');
@@ -62,15 +76,13 @@ async function showUser(app, env, user) {
 
 describe('native file dialogs in the real window', () => {
   it('Message Editor: Open… shows the FIN message chosen in the native dialog', async () => {
-    const path = join(mkdtempSync(join(harness.scratch, 'open-')), 'debit.txt');
-    writeFileSync(path, DEBIT);
+    const path = debitFile('open-');
     const app = await harness.open();
     try {
-      await app.showPage('Message Editor');
-      await app.find('heading', 'Message editor');
+      await showEditor(app);
       await recordKeys(app);
       await app.click('button', 'Open…');
-      await app.answerFileDialog('Open a SWIFT message (FIN text or Dastrel XML)', path);
+      await app.answerFileDialog(OPEN_TITLE, path);
       await status(app, `Opened ${path}`);
       const fin = await app.readUntil('[data-testid="editor-fin"]', null, null, 'return el.textContent;', (text) => text.includes(':32A:'));
       assert.equal(fin.replace(/\r\n/g, '\n').trim(), DEBIT.replace(/\r\n/g, '\n'));
@@ -125,26 +137,23 @@ describe('native file dialogs in the real window', () => {
   });
 
   it('Message Editor: Open… clicked twice shows one dialog, and a later Open… shows it again', async () => {
-    const title = 'Open a SWIFT message (FIN text or Dastrel XML)';
-    const path = join(mkdtempSync(join(harness.scratch, 'twice-')), 'debit.txt');
-    writeFileSync(path, DEBIT);
+    const path = debitFile('twice-');
     const app = await harness.open();
     try {
-      await app.showPage('Message Editor');
-      await app.find('heading', 'Message editor');
+      await showEditor(app);
       await recordStatus(app);
       await clickTwice(app, 'Open…');
-      await answering(app, title, [], () => app.answerFileDialog(title, path));
+      await answering(app, OPEN_TITLE, [], () => app.answerFileDialog(OPEN_TITLE, path));
       await status(app, `Opened ${path}`);
       // The second dialog would have shown long before the first was answered.
-      assert.deepEqual(await newWindows(app, title), [], 'a second file dialog is open');
+      assert.deepEqual(await newWindows(app, OPEN_TITLE), [], 'a second file dialog is open');
       assert.deepEqual(await statusSeen(app), [`Opened ${path}`]);
 
       // The window's dialog is free again once answered.
       await app.click('button', 'Open…');
-      const id = await app.newXWindow(title);
+      const id = await app.newXWindow(OPEN_TITLE);
       await app.pressIn(id, 'Escape');
-      await app.closed(id, title);
+      await app.closed(id, OPEN_TITLE);
       assert.deepEqual(await statusSeen(app), [`Opened ${path}`]);
     } finally {
       await harness.close(app);
