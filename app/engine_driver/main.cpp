@@ -161,10 +161,16 @@ void prepare_heap(std::size_t request_size) {
 }  // namespace
 
 int main(int, char** argv) {
-  quorvane::app::restart_with_huge_pages(argv);
+  const auto folders = quorvane::app::resolve_driver_folders(quorvane::app::folder_inputs_from_process());
+  // The whole heap in huge pages pays where a small request builds a large heap: a host command
+  // loading a workspace from its file, in half the time. An engine request brings its data on
+  // its line, and the heap is made ready for about that much, in huge pages, before it is read
+  // (prepare_heap); asked for the whole heap as well, the allocator maps every region it grows in
+  // whole huge pages, so a large request's first answer finds megabytes more of fresh memory to
+  // fault in and to hold. Without a data folder there are no host commands.
+  if (folders) quorvane::app::restart_with_huge_pages(argv);
   (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapBlocks));
   (void)mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapKept));
-  const auto folders = quorvane::app::resolve_driver_folders(quorvane::app::folder_inputs_from_process());
   // Kept for the whole session, so that a page talking to the driver saves what changed, as it
   // does through the shell.
   const auto saves = std::make_shared<quorvane::api::WorkspaceSaves>();
