@@ -35,3 +35,15 @@ export function readWholeNumber(text: string, name: string, range: WholeRange): 
   if (value > range.max) return { reason: `${name}: at most ${groupedWhole(range.max)}.` };
   return { value: value >= BigInt(-MAX_WHOLE) && value <= BigInt(MAX_WHOLE) ? Number(value) : value };
 }
+
+/**
+ * The text an arrow key puts in the field: the number the field shows, one up or down. A shown
+ * text that is no whole number within the range, or a step that would leave the range, gives
+ * nothing: the text stays with its reason and nothing is stored.
+ */
+export function steppedWhole(text: string, up: boolean, name: string, range: WholeRange): string | undefined {
+  const reading = readWholeNumber(text, name, range);
+  if (!('value' in reading)) return undefined;
+  const next = BigInt(reading.value) + (up ? 1n : -1n);
+  return next < range.min || next > range.max ? undefined : String(next);
+}
