@@ -166,6 +166,20 @@ describe('what the forms store in the real window', () => {
       assert.equal(await app.valueOf('spinbutton', 'Pad to digits:', null, (value) => value !== '7'), '8');
       const padded = await app.savedWorkspace((ws) => ws.parameters.find((p) => p.name === name)?.pad > 0, 'the padding on disk');
       assert.equal(padded.parameters.find((p) => p.name === name).pad, 8);
+
+      // The test bed's count, which nothing saves, keeps the same rules: a text it cannot read is
+      // judged as typed, not taken for an emptied field.
+      await app.showPage('Regex Test Bed');
+      await app.fillIn('spinbutton', 'Count', null, '5000');
+      await app.keys(UP);
+      assert.equal(await app.valueOf('spinbutton', 'Count'), '5001');
+      for (const typed of ['abc', '1.5']) {
+        await app.fillIn('spinbutton', 'Count', null, typed);
+        await app.textOf('status', 'Count: a whole number from 1 to 1000.');
+        await app.keys(UP);
+        assert.equal(await app.valueOf('spinbutton', 'Count'), typed);
+        assert.ok(await app.has('status', 'Count: a whole number from 1 to 1000.'));
+      }
     });
   });
 });
