@@ -124,6 +124,30 @@ describe('closing the real window', () => {
     }
   });
 
+  // The field keeps the focus until the close: no Enter, no Tab. A refused text is not stored, and
+  // with nothing else unsaved the window closes without a question.
+  for (const [typed, stored] of [
+    ['6161', 6161],
+    ['61.5', 4000],
+  ]) {
+    it(`stores what a field holds when the window closes: "${typed}" leaves ${stored} on disk`, async () => {
+      const app = await harness.open();
+      try {
+        const id = await mainWindow(app);
+        await app.showPage('Settings');
+        await app.fillIn('spinbutton', 'Value seed:', null, '4000');
+        await app.keys(Keys.tab);
+        await app.savedWorkspace((ws) => ws.settings.seed === 4000, 'the first seed on disk');
+        await app.fillIn('spinbutton', 'Value seed:', null, typed);
+        await clickClose(id);
+        await until(() => !isRunning(app.pid), 'the window to close', 20_000);
+        assert.equal(app.workspaceOnDisk().settings.seed, stored);
+      } finally {
+        await harness.close(app);
+      }
+    });
+  }
+
   it('closes a page that hangs when asked to close, instead of waiting for its answer', async () => {
     const app = await harness.open();
     try {

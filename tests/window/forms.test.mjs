@@ -11,6 +11,9 @@ import { Keys, until, useWindow } from './window.mjs';
 const harness = useWindow();
 
 const dialog = (name) => ({ role: 'dialog', name });
+// WebDriver's key codes of the arrow keys.
+const UP = '\uE013';
+const DOWN = '\uE015';
 
 /** workspace.json as written (64-bit numbers digit for digit), or '' before the first save. */
 const savedText = (app) => {
@@ -131,5 +134,52 @@ describe('what the forms store in the real window', () => {
       await app.valueOf('spinbutton', 'Value seed:', null, (value) => value === '18446744073709551615');
       await app.valueOf('spinbutton', 'First statement number:', null, (value) => value === '1');
     }, dataDir);
+  });
+
+  it('an arrow key steps from the number typed, and a refused text is not stepped', async () => {
+    await inWindow(async (app) => {
+      await app.showPage('Settings');
+      const seed = Number(await app.valueOf('spinbutton', 'Value seed:', null, (value) => value !== ''));
+      assert.notEqual(seed, 5000);
+      await app.fillIn('spinbutton', 'Value seed:', null, '5000');
+      await app.keys(UP);
+      assert.equal(await app.valueOf('spinbutton', 'Value seed:', null, (value) => value !== '5000'), '5001');
+      const saved = await app.savedWorkspace((ws) => ws.settings.seed !== seed, 'the stepped seed on disk');
+      assert.equal(saved.settings.seed, 5001);
+      // A refused text stays as typed with its reason, whichever way the key goes; nothing is stored.
+      for (const key of [UP, DOWN]) {
+        await app.fillIn('spinbutton', 'Value seed:', null, '1.5');
+        await app.keys(key);
+        assert.equal(await app.valueOf('spinbutton', 'Value seed:'), '1.5');
+        assert.match(await app.textOf('status', { re: '^Value seed:' }), /^Value seed: not a whole number/);
+      }
+      await app.keys(Keys.tab);
+      await app.valueOf('spinbutton', 'Value seed:', null, (value) => value === '5001');
+
+      await app.showPage('Parameters');
+      await app.find('heading', 'Parameter Setup');
+      await app.click('button', 'New');
+      const name = await app.valueOf('textbox', 'Parameter name:', null, (value) => value !== '');
+      await app.valueOf('spinbutton', 'Pad to digits:', null, (value) => value === '0');
+      await app.fillIn('spinbutton', 'Pad to digits:', null, '7');
+      await app.keys(UP);
+      assert.equal(await app.valueOf('spinbutton', 'Pad to digits:', null, (value) => value !== '7'), '8');
+      const padded = await app.savedWorkspace((ws) => ws.parameters.find((p) => p.name === name)?.pad > 0, 'the padding on disk');
+      assert.equal(padded.parameters.find((p) => p.name === name).pad, 8);
+
+      // The test bed's count, which nothing saves, keeps the same rules: a text it cannot read is
+      // judged as typed, not taken for an emptied field.
+      await app.showPage('Regex Test Bed');
+      await app.fillIn('spinbutton', 'Count', null, '5000');
+      await app.keys(UP);
+      assert.equal(await app.valueOf('spinbutton', 'Count'), '5001');
+      for (const typed of ['abc', '1.5']) {
+        await app.fillIn('spinbutton', 'Count', null, typed);
+        await app.textOf('status', 'Count: a whole number from 1 to 1000.');
+        await app.keys(UP);
+        assert.equal(await app.valueOf('spinbutton', 'Count'), typed);
+        assert.ok(await app.has('status', 'Count: a whole number from 1 to 1000.'));
+      }
+    });
   });
 });

@@ -2,10 +2,10 @@
 // itself never gets smaller than 1060 × 620 however small the window is asked to be, the figures
 // of Account Histories (the sample history of large amounts) and of the quick statement's list
 // show whole, a menu opens under its button, a dialog dims the whole window, and the history page's head stays one line at the
-// default size.
+// default size, and one 52 px row at the smallest whatever the history's name.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { until, useWindow } from './window.mjs';
+import { Keys, until, useWindow } from './window.mjs';
 
 const harness = useWindow();
 
@@ -127,6 +127,41 @@ describe('the window at its default and smallest sizes', () => {
 
       assert.deepEqual(await resizeTo(app, ...SMALLEST), SMALLEST);
       assert.deepEqual(await cutFigures(app), [], `cut at ${SMALLEST.join(' × ')}`);
+    } catch (error) {
+      error.message += `\n--- the application's output ---\n${app.log.join('').slice(-4000)}`;
+      throw error;
+    } finally {
+      await harness.close(app);
+    }
+  });
+
+  it('keeps the head of Account Histories one 52 px row at the smallest size with a long history name', async () => {
+    const app = await open();
+    const long = 'Settlement accounts of the northern region, every currency and every branch, 2019 to 2025';
+    try {
+      assert.equal(app.screen, 'app', app.log.join(''));
+      assert.deepEqual(await resizeTo(app, ...SMALLEST), SMALLEST);
+      await app.showPage('Account Histories');
+      await app.click('button', 'New');
+      await app.valueOf('textbox', 'Name', null, (value) => value === 'New history');
+      await app.fillIn('textbox', 'Name', null, long);
+      await app.keys(Keys.tab);
+      // The picker, shortened, shows the whole name on hover.
+      const title = await app.readUntil('combobox', 'Account history', null, 'return el.title;', (text) => text.startsWith(long));
+      assert.equal(title, `${long} (0 days, 0 accounts)`);
+      const head = await app.exec(`const head = document.querySelector('.page-head');
+        const box = (element) => { const r = element.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+        const buttons = [...head.querySelectorAll('button')].filter((b) => /^(Import|Export) CSV/.test(b.textContent.trim()));
+        const picker = head.querySelector('select');
+        return { head: box(head), height: head.getBoundingClientRect().height, buttons: buttons.map(box), picker: box(picker) };`);
+      assert.equal(head.height, 52, JSON.stringify(head));
+      assert.equal(head.buttons.length, 2);
+      for (const button of head.buttons) {
+        // On the head's one row, beside the picker, and within the window.
+        assert.ok(button.top < head.picker.bottom && button.bottom > head.picker.top, JSON.stringify(head));
+        assert.ok(button.top >= head.head.top && button.bottom <= head.head.bottom, JSON.stringify(head));
+        assert.ok(button.right <= head.head.right, JSON.stringify(head));
+      }
     } catch (error) {
       error.message += `\n--- the application's output ---\n${app.log.join('').slice(-4000)}`;
       throw error;

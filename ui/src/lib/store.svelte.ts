@@ -247,17 +247,26 @@ export class UiStore {
 
   /**
    * The window is about to close: saves what is pending and answers whether it may close. A
-   * change that is not on disk closes the window only when the user chooses to lose it.
+   * change that is not on disk closes the window only when the user chooses to lose it. The field
+   * being typed in is left first, so that its text is stored as leaving it stores it (a refused
+   * text is not), and is in the save; it gets the focus back if the window stays open.
    */
   async beforeClose(): Promise<boolean> {
+    const field = typeof document === 'undefined' ? null : (document.activeElement as HTMLElement | null);
+    field?.blur?.();
+    // The watch of the automatic save sees what leaving the field stored before the flush.
+    flushSync();
     const question = closeQuestion(await this.flush());
     if (question === undefined) return true;
+    let closes: boolean;
     try {
-      return await askYesNo(question);
+      closes = await askYesNo(question);
     } catch {
       // Without its question the window could never close; nothing can be saved then either.
       return true;
     }
+    if (!closes && field?.isConnected && document.activeElement === document.body) field.focus?.();
+    return closes;
   }
 
   /**

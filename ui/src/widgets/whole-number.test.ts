@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { MAX_WHOLE, readWholeNumber, type WholeRange } from './whole-number';
+import { MAX_WHOLE, readWholeNumber, steppedWhole, type WholeRange } from './whole-number';
 
 // Two ranges as the Settings page gives them: a five-digit one and every unsigned 64-bit value.
 const statementStartRange: WholeRange = { min: 1n, max: 99999n };
 const seedRange: WholeRange = { min: 0n, max: 2n ** 64n - 1n };
+const padRange: WholeRange = { min: 0n, max: 20n };
 
 describe('whole numbers a user types', () => {
   const start = (text: string) => readWholeNumber(text, 'First statement number', statementStartRange);
@@ -30,5 +31,23 @@ describe('whole numbers a user types', () => {
     ['a negative seed', seed('-1'), { reason: 'Value seed: at least 0.' }],
   ])('%s', (_name, reading, want) => {
     expect(reading).toEqual(want);
+  });
+});
+
+describe('an arrow key steps from the text the field shows', () => {
+  it.each<[string, string, boolean, WholeRange, string | undefined]>([
+    ['a typed seed, not the stored one', '5000', true, seedRange, '5001'],
+    ['a typed padding', '7', true, padRange, '8'],
+    ['down, from text with a sign and space', ' +0012 ', false, padRange, '11'],
+    ['up to the top of the range', '19', true, padRange, '20'],
+    ['past the top: no step', '20', true, padRange, undefined],
+    ['below the bottom: no step', '0', false, padRange, undefined],
+    ['a text above the range keeps its reason', '21', false, padRange, undefined],
+    ['a fraction keeps its reason', '1.5', true, padRange, undefined],
+    ['an emptied field keeps its reason', '', true, padRange, undefined],
+    ['past 2^53, exact', '9007199254740991', true, seedRange, '9007199254740992'],
+    ['to the largest seed', '18446744073709551614', true, seedRange, '18446744073709551615'],
+  ])('%s', (_name, shown, up, range, want) => {
+    expect(steppedWhole(shown, up, 'Field', range)).toBe(want);
   });
 });
