@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     auto done =
         saved.save_changes(folder, std::to_string(n), std::to_string(n + 1), changes[n % 2]);
     whole.push_back(ms_since(at));
-    if (!done || !*done) {
+    if (!done || !done->written) {
       fmt::print(stderr, "save {} failed: {}\n", n, done ? "refused" : done.error());
       return 1;
     }

@@ -186,18 +186,52 @@ ShellAnswer run_host_command(const AppState& state, api::WorkspaceSaves& saves,
                              const std::string& cmd, const nlohmann::json& args) {
   return guarded([&] {
     std::string out;
-    if (auto answered = api::call_host_command_text(state.data_dir, state.output_dir, saves, cmd,
-                                                    args, out)) {
+    if (auto answered =
+            api::call_host_command_text(state.data_dir, state.output_dir, saves, cmd, args, out)) {
       if (!*answered) return ShellAnswer{false, std::move(answered->error())};
       return ShellAnswer{true, std::move(out)};
     }
-    return answer_of(
-        api::call_host_command(state.data_dir, state.output_dir, saves, cmd, args));
+    return answer_of(api::call_host_command(state.data_dir, state.output_dir, saves, cmd, args));
   });
 }
 
 // The label under which the read ahead holds what it read, until a load takes it.
 constexpr char kPreloadLabel[] = "preload";
+
+// The read ahead's answer for the page's load, its workspace and file now held for the page's
+// saves as the page's own load would hold them.
+ShellAnswer answer_from_preload(const AppState& state, const std::string& label, Preloaded read) {
+  if (!label.empty() && read.workspace) {
+    state.saves->hold_loaded(label, std::move(*read.workspace), *read.file);
+  } else {
+    state.saves->note_loaded(*read.file);
+  }
+  return ShellAnswer{true, std::move(read.text)};
+}
+
+// The warning of a load's answer text. The writer puts "warning" between "path" and
+// "workspace", and a quote within the path stands escaped, so a null warning is found as text
+// without parsing what may be a large workspace; an answer with a warning holds the sample.
+std::optional<std::string> load_warning(const std::string& answer) {
+  if (answer.find(R"(,"warning":null,"workspace":)") != std::string::npos) return std::nullopt;
+  auto parsed = parse_bounded_json(answer);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const auto warning = parsed->find("warning");
+  if (warning == parsed->end() || !warning->is_string()) return std::nullopt;
+  return warning->get<std::string>();
+}
+
+// The page's own load, after a read ahead that no longer stands (the file changed again after
+// it was read) but that warned of something the page must still show: a damaged file it moved
+// aside. That warning goes before the load's own.
+ShellAnswer with_earlier_warning(ShellAnswer answer, const std::string& earlier) {
+  if (!answer.ok) return answer;
+  auto parsed = parse_bounded_json(answer.text);
+  if (!parsed || !parsed->is_object()) return answer;
+  nlohmann::json& warning = (*parsed)["warning"];
+  warning = warning.is_string() ? earlier + " " + warning.get<std::string>() : earlier;
+  return answer_of(std::move(*parsed));
+}
 
 }  // namespace
 
@@ -207,11 +241,13 @@ ShellAnswer host_command(const AppState& state, const std::string& cmd,
     // A label the command would refuse leaves the read ahead to a later load.
     const auto label = api::load_workspace_label(args);
     if (label) {
-      if (auto preloaded = state.preload->take()) {
-        if (!label->empty() && preloaded->workspace) {
-          state.saves->hold_loaded(*label, std::move(*preloaded->workspace));
+      if (auto taken = state.preload->take()) {
+        if (taken->current) return answer_from_preload(state, *label, std::move(taken->read));
+        ShellAnswer answer = run_host_command(state, *state.saves, cmd, args);
+        if (auto earlier = load_warning(taken->read.text)) {
+          return with_earlier_warning(std::move(answer), *earlier);
         }
-        return ShellAnswer{true, std::move(preloaded->text)};
+        return answer;
       }
     }
   }
@@ -227,7 +263,8 @@ void start_workspace_preload(const AppState& state, WorkerPool& pool) {
       ShellAnswer answer =
           run_host_command(state, held, "loadWorkspace", {{"label", kPreloadLabel}});
       if (!answer.ok) return std::nullopt;
-      return Preloaded{std::move(answer.text), held.take_loaded()};
+      workspace::TakenLoad loaded = held.take_loaded();
+      return Preloaded{std::move(answer.text), loaded.file, std::move(loaded.workspace)};
     });
   });
 }

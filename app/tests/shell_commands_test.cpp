@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "bounded_json.hpp"
 
 namespace quorvane::app {
@@ -444,6 +446,183 @@ TEST_F(ShellCommands, ALoadFromTheReadAheadKeepsItsLabel) {
   ASSERT_TRUE(changes.ok) << changes.text;
   EXPECT_EQ(changes.text, "true");
   EXPECT_EQ(json::parse(std::ifstream(data_ / "workspace.json")), workspace);
+}
+
+// A damaged workspace.json is moved aside by the read ahead itself, so the file the read left is
+// none: the page's first load takes the read and its warning. Should a file come in its place
+// before the page asks, the page's own load reads that one and still names the kept copy.
+TEST_F(ShellCommands, TheReadAheadOfADamagedFileHandsItsWarningToThePage) {
+  const fs::path file = data_ / "workspace.json";
+  const std::string damaged = R"({"format":1,"environments":[)";
+  struct Case {
+    const char* what;
+    std::function<void()> after;  // what happens to the disk before the page asks
+    std::string folder;           // the output folder of the workspace shown
+  };
+  const Case cases[] = {
+      {"nothing since", [] {}, (data_ / "out").string()},
+      {"a workspace put in place",
+       [&] { std::ofstream(file) << R"({"format":1,"settings":{"outputFolder":"put in place"}})"; },
+       "put in place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(data_)) fs::remove_all(entry.path());
+    std::ofstream(file) << damaged;
+    AppState state{data_, data_ / "out"};
+    {
+      WorkerPool pool(2);
+      start_workspace_preload(state, pool);
+      ASSERT_TRUE(pool.finish(std::chrono::seconds(20)));
+    }
+    c.after();
+    const ShellAnswer answer = host_command(state, "loadWorkspace", {{"label", "L"}});
+    ASSERT_TRUE(answer.ok) << answer.text;
+    const json loaded = json::parse(answer.text);
+    EXPECT_EQ(loaded["workspace"]["settings"]["outputFolder"], c.folder);
+    ASSERT_TRUE(loaded["warning"].is_string()) << answer.text;
+    const std::string warning = loaded["warning"];
+    const auto at = warning.find("it was kept as workspace.json.");
+    ASSERT_NE(at, std::string::npos) << warning;
+    const std::string kept = warning.substr(at + 15, warning.find(".bad", at) + 4 - at - 15);
+    std::ifstream in(data_ / kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << kept;
+  }
+}
+
+// What another program may do to workspace.json between two saves of the window, and whether
+// the window's next save must keep that program's version aside first.
+struct OutsideChange {
+  const char* what;
+  std::function<void(const fs::path& file, const std::string& other)> apply;
+  bool kept;
+};
+
+// Every save checks that workspace.json is still the file its holder last read or wrote. Another
+// program's version is kept beside it under a name that says so, the save goes ahead, and its
+// answer carries the warning naming the copy; otherwise the answers are as they always were. A
+// file that is gone is written again without a word.
+TEST_F(ShellCommands, ASaveKeepsAnotherProgramsVersionOfTheFile) {
+  const OutsideChange changes[] = {
+      {"unchanged", [](const fs::path&, const std::string&) {}, false},
+      {"renamed over",
+       [](const fs::path& file, const std::string& other) {
+         std::ofstream(file.string() + ".new", std::ios::binary) << other;
+         fs::rename(file.string() + ".new", file);
+       },
+       true},
+      {"rewritten in place, same size",
+       [](const fs::path& file, const std::string& other) {
+         const auto before = fs::last_write_time(file);
+         std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << other;
+         // The clock may not have moved on since the save; a program a moment later would.
+         fs::last_write_time(file, before - std::chrono::seconds(1));
+       },
+       true},
+      {"deleted", [](const fs::path& file, const std::string&) { fs::remove(file); }, false},
+  };
+  const char* const commands[] = {"saveWorkspace", "saveWorkspaceChanges", "resetWorkspace"};
+  for (const char* command : commands) {
+    for (const OutsideChange& change : changes) {
+      SCOPED_TRACE(fmt::format("{}, {}", command, change.what));
+      for (const auto& entry : fs::directory_iterator(data_)) fs::remove_all(entry.path());
+      const fs::path file = data_ / "workspace.json";
+      AppState state{data_, data_ / "out"};
+      // The window loads the workspace, and its first save writes the file it then holds.
+      const json workspace =
+          json::parse(host_command(state, "loadWorkspace", nullptr).text)["workspace"];
+      ASSERT_EQ(
+          host_command(state, "saveWorkspace", {{"workspace", workspace}, {"label", "L"}}).text,
+          "null");
+      std::ifstream in(file, std::ios::binary);
+      std::string other(std::istreambuf_iterator<char>(in), {});
+      // The same size, other bytes: the last letter of the text in upper case.
+      const auto letter = other.find_last_of("abcdefghijklmnopqrstuvwxyz");
+      other[letter] = static_cast<char>(other[letter] - 'a' + 'A');
+      change.apply(file, other);
+
+      json args = {{"workspace", workspace}, {"label", "M"}};
+      json usual = nullptr;
+      json expected = workspace;
+      if (command == std::string_view("saveWorkspaceChanges")) {
+        json histories = json::array();
+        for (std::size_t i = 0; i < workspace["histories"].size(); ++i) histories.push_back(i);
+        args = {{"base", "L"}, {"label", "M"}, {"top", 0}, {"histories", histories}};
+        usual = true;
+      } else if (command == std::string_view("resetWorkspace")) {
+        args = nullptr;
+      }
+      const ShellAnswer answer = host_command(state, command, args);
+      ASSERT_TRUE(answer.ok) << answer.text;
+      json answered = json::parse(answer.text);
+      if (command == std::string_view("resetWorkspace")) {
+        expected = change.kept ? answered["workspace"] : answered;
+        usual = answered;
+        EXPECT_EQ(expected["format"], 1);
+      }
+      std::vector<fs::path> copies;
+      for (const auto& entry : fs::directory_iterator(data_)) {
+        if (entry.path().filename().string().ends_with(".changed-outside"))
+          copies.push_back(entry.path());
+      }
+      if (change.kept) {
+        ASSERT_EQ(copies.size(), 1u);
+        const std::string name = copies[0].filename().string();
+        EXPECT_TRUE(name.starts_with("workspace.json.")) << name;
+        ASSERT_TRUE(answered.contains("warning")) << answer.text;
+        EXPECT_NE(answered["warning"].get<std::string>().find("kept as " + name), std::string::npos)
+            << answered["warning"];
+        std::ifstream kept(copies[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), other);
+      } else {
+        EXPECT_TRUE(copies.empty());
+        EXPECT_EQ(answered, usual);
+      }
+      AppState fresh{data_, data_ / "out"};
+      EXPECT_EQ(json::parse(host_command(fresh, "loadWorkspace", nullptr).text)["workspace"],
+                expected);
+    }
+  }
+}
+
+// Through a linked workspace.json the save writes the link's target, so another program's
+// version is kept beside the target; and a holder that has neither read nor written the file
+// (a script's single request) checks nothing.
+TEST_F(ShellCommands, AnotherProgramsVersionBesideALinksTargetAndUncheckedHolders) {
+  const fs::path elsewhere = data_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  const fs::path target = elsewhere / "real.json";
+  const fs::path link = data_ / "workspace.json";
+  AppState state{data_, data_ / "out"};
+  const json workspace =
+      json::parse(host_command(state, "loadWorkspace", nullptr).text)["workspace"];
+  ASSERT_TRUE(host_command(state, "saveWorkspace", {{"workspace", workspace}}).ok);
+  fs::rename(link, target);
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(host_command(state, "loadWorkspace", nullptr).ok);
+  std::ofstream(elsewhere / "new", std::ios::binary) << "another program's";
+  fs::rename(elsewhere / "new", target);
+
+  const ShellAnswer answer = host_command(state, "saveWorkspace", {{"workspace", workspace}});
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_TRUE(fs::is_symlink(link));
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(elsewhere)) {
+    if (entry.path().filename().string().ends_with(".changed-outside"))
+      copies.push_back(entry.path());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(copies[0].filename().string().starts_with("real.json."));
+  EXPECT_NE(json::parse(answer.text)["warning"].get<std::string>().find(copies[0].string()),
+            std::string::npos)
+      << answer.text;
+  std::ifstream kept(copies[0], std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another program's");
+
+  std::ofstream(elsewhere / "new", std::ios::binary) << "a second program's";
+  fs::rename(elsewhere / "new", target);
+  AppState unchecked{data_, data_ / "out"};
+  EXPECT_EQ(host_command(unchecked, "saveWorkspace", {{"workspace", workspace}}).text, "null");
 }
 
 }  // namespace

@@ -200,26 +200,36 @@ Answer run_read_workspace_file(const HostFolders&, const Json& json) {
 // the page's first save then goes whole.
 Answer run_load_workspace(const HostFolders& folders, const Json& json) {
   QUORVANE_TRY(args, (read_arguments<LoadArgs, kLoadArgs>(json)));
-  return workspace::load_workspace_answer(folders.data_dir, folders.output_dir);
+  QUORVANE_TRY(loaded, workspace::load_workspace(folders.data_dir, folders.output_dir));
+  folders.saves.note_loaded(loaded->file);
+  return workspace::loaded_workspace_answer(std::move(*loaded));
+}
+
+// A save that kept another program's version of the file aside answers {"warning": TEXT}, for
+// the user to hear where it went; any other answers as it always has.
+Json save_answer(const workspace::SaveOutcome& saved, Json usual) {
+  if (saved.warning) return Json{{"warning", *saved.warning}};
+  return usual;
 }
 
 Answer run_save_workspace(const HostFolders& folders, const Json& json) {
   QUORVANE_TRY(args, (read_arguments<SaveArgs, kSaveArgs>(json)));
   QUORVANE_TRY(saved, folders.saves.save_whole(folders.data_dir, args->workspace, args->label));
-  return Json(nullptr);
+  return save_answer(*saved, nullptr);
 }
 
 Answer run_save_workspace_changes(const HostFolders& folders, const Json& json) {
   QUORVANE_TRY(args, (read_arguments<SaveChangesArgs, kSaveChangesArgs>(json)));
   QUORVANE_TRY(saved, folders.saves.save_changes(folders.data_dir, args->base, args->label, json));
-  return Json(*saved);
+  return save_answer(*saved, saved->written);
 }
 
+// The sample, or {"warning": TEXT, "workspace": SAMPLE} when another program's version was kept.
 Answer run_reset_workspace(const HostFolders& folders, const Json&) {
-  QUORVANE_TRY(sample, folders.saves.replace([&] {
-    return workspace::reset_workspace(folders.data_dir, folders.output_dir);
-  }));
-  return workspace::workspace_to_value(*sample);
+  QUORVANE_TRY(reset, folders.saves.reset(folders.data_dir, folders.output_dir));
+  Json sample = workspace::workspace_to_value(reset->sample);
+  if (!reset->saved.warning) return sample;
+  return Json{{"warning", *reset->saved.warning}, {"workspace", std::move(sample)}};
 }
 
 Answer run_write_generated(const HostFolders& folders, const Json& json) {
@@ -306,7 +316,11 @@ std::optional<std::expected<void, std::string>> load_workspace_text(const HostFo
     out.resize(start);
     return std::unexpected(std::move(refused));
   }
-  if (!args->label.empty()) folders.saves.hold_loaded(args->label, std::move(loaded->workspace));
+  if (args->label.empty()) {
+    folders.saves.note_loaded(loaded->file);
+  } else {
+    folders.saves.hold_loaded(args->label, std::move(loaded->workspace), loaded->file);
+  }
   return std::expected<void, std::string>{};
 }
 

@@ -24,6 +24,10 @@ namespace quorvane::api {
 // under that name. saveWorkspaceChanges {base, label, top, histories} saves the changes made to
 // the state named `base` (see workspace::apply_workspace_changes) and answers true, or false
 // with nothing written when `base` is not the state kept: the caller then saves the whole.
+// Every save (resetWorkspace too) first checks workspace.json against the file that the last
+// load or save through `saves` left (see workspace::save_workspace); when another program's
+// version was kept aside, saveWorkspace and saveWorkspaceChanges answer {"warning": TEXT}
+// (the save was written) and resetWorkspace {"warning": TEXT, "workspace": SAMPLE}.
 // loadWorkspace {label?} with a label keeps the loaded workspace's parts under it, as a whole
 // save of that workspace would (see WorkspaceSaves::hold_loaded); the caller calls
 // saves.settle() once the answer is on its way, or the first save of changes builds them.

@@ -142,17 +142,51 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
   return file->read_all();
 }
 
-std::expected<std::optional<std::string>, std::string> read_whole_file_if_present(
+namespace {
+
+FileIdentity identity_of(const struct stat& status) {
+  return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+  if (exists != other.exists) return false;
+  if (!exists) return true;
+  return device == other.device && inode == other.inode && size == other.size &&
+         same_time(modified, other.modified) && same_time(changed, other.changed);
+}
+
+FileIdentity file_identity(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {};
+  return identity_of(status);
+}
+
+std::expected<std::optional<IdentifiedText>, std::string> read_whole_file_if_present(
     const std::filesystem::path& path, std::uint64_t max_bytes) {
   auto fd = open_regular_for_reading(path);
   if (!fd) {
-    if (fd.error() == ENOENT) return std::optional<std::string>();
+    if (fd.error() == ENOENT) return std::optional<IdentifiedText>();
     return std::unexpected(open_error_text(fd.error()));
   }
   InputFile file(*fd, max_bytes);
+  IdentifiedText read;
+  struct stat status {};
+  if (::fstat(*fd, &status) != 0) return std::unexpected(system_error_text(errno));
+  read.identity = identity_of(status);
+  if (static_cast<std::uint64_t>(status.st_size) > max_bytes) {
+    read.too_large = true;
+    return read;
+  }
   auto text = file.read_all();
   if (!text) return std::unexpected(text.error());
-  return std::optional<std::string>(std::move(*text));
+  read.text = std::move(*text);
+  return read;
 }
 
 std::string outside_folder_reason(std::string_view path) {

@@ -3,6 +3,8 @@
 // path into their own message ("cannot read {}: {}") or, where the user expects it, leave it out.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -29,9 +31,34 @@ inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{256} << 20;
 // "the file is larger than 256 MiB": why a file beyond `max_bytes` is not read.
 std::string file_too_large_text(std::uint64_t max_bytes);
 
+// What identifies a file's content without reading it: device, inode, size and change times.
+// A file renamed over it changes the inode; one rewritten in place changes the times. None
+// (`exists` false) when there is no file.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& other) const;
+};
+
+// The identity of the file at `path` now, through symbolic links.
+FileIdentity file_identity(const std::filesystem::path& path);
+
+// A file read whole, with the identity of the very file read (taken from the open file, so a
+// file put in its place meanwhile cannot stand in for it). A file larger than the bound is not
+// read: it is `too_large`, its text empty.
+struct IdentifiedText {
+  std::string text;
+  FileIdentity identity;
+  bool too_large = false;
+};
+
 // Reads the whole file like read_whole_file below, but a file that does not exist is no error:
 // it answers none.
-std::expected<std::optional<std::string>, std::string> read_whole_file_if_present(
+std::expected<std::optional<IdentifiedText>, std::string> read_whole_file_if_present(
     const std::filesystem::path& path, std::uint64_t max_bytes = kMaxFileBytes);
 
 // A file opened for reading: the one way this program reads a file. Only a regular file is
@@ -55,7 +82,7 @@ class InputFile {
   std::expected<std::string, std::string> read_all();
 
  private:
-  friend std::expected<std::optional<std::string>, std::string> read_whole_file_if_present(
+  friend std::expected<std::optional<IdentifiedText>, std::string> read_whole_file_if_present(
       const std::filesystem::path& path, std::uint64_t max_bytes);
   InputFile(int fd, std::uint64_t max_bytes) : fd_(fd), max_bytes_(max_bytes) {}
   int fd_ = -1;

@@ -2,7 +2,9 @@
 // temporary file of the save's own, is flushed to disk and renamed over the old one, all under an
 // advisory lock on the data folder, so that saves of two windows or of a window and a script
 // never interleave. A file that exists but cannot be parsed is moved aside under a name of its
-// own before the sample takes its place, so the next save never overwrites the user's only copy.
+// own before the sample takes its place, so the next save never overwrites the user's only copy;
+// and a file that another program put in place of the one last read or written is moved aside
+// the same way, under that lock, before the save's rename.
 #include "workspace/host.hpp"
 
 #include <fmt/chrono.h>
@@ -26,9 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kWorkspaceFile = kWorkspaceFileName;
-// A damaged copy is "workspace.json.{time}.bad", with "-{n}" after the time when several fall in
+// A kept copy is "workspace.json.{time}.{kind}", with "-{n}" after the time when several fall in
 // one second; this many names of one second are tried before the move counts as failed.
-constexpr int kDamagedNameTries = 100;
+constexpr int kKeptNameTries = 100;
 
 std::string not_utf8_reason(std::size_t offset) {
   return fmt::format("the file is not valid UTF-8 at byte offset {}", offset);
@@ -168,11 +170,11 @@ std::expected<LoadedWorkspace, std::string> load_workspace(const fs::path& data_
                                                            const fs::path& output_dir,
                                                            const WorkspaceBounds& bounds) {
   const fs::path path = data_dir / kWorkspaceFile;
-  auto text = support::read_whole_file_if_present(path, bounds.file_bytes);
-  if (!text) {
-    return std::unexpected(fmt::format("cannot read {}: {}", path_text(path), text.error()));
+  auto read = support::read_whole_file_if_present(path, bounds.file_bytes);
+  if (!read) {
+    return std::unexpected(fmt::format("cannot read {}: {}", path_text(path), read.error()));
   }
-  if (!text->has_value()) {
+  if (!read->has_value()) {
     // A link to nothing is a file out of reach, not a first start: the sample would be saved
     // over the link at the first change.
     auto target = support::resolve_links(path);
@@ -186,15 +188,20 @@ std::expected<LoadedWorkspace, std::string> load_workspace(const fs::path& data_
           path_text(path), path_text(target->lexically_normal())));
     }
     // A first start: the sample, and nothing written until the first save.
-    return LoadedWorkspace{path_text(path), std::nullopt,
-                           sample_workspace_with_output_folder(output_dir)};
+    return LoadedWorkspace{
+        path_text(path), std::nullopt, sample_workspace_with_output_folder(output_dir), {}};
   }
+  const support::IdentifiedText& file = **read;
   std::string reason;
-  if (auto bad = support::first_invalid_utf8(**text)) {
+  if (file.too_large) {
+    reason = support::file_too_large_text(bounds.file_bytes);
+  } else if (auto bad = support::first_invalid_utf8(file.text)) {
     reason = not_utf8_reason(*bad);
   } else {
-    auto workspace = workspace_from_json(**text);
-    if (workspace) return LoadedWorkspace{path_text(path), std::nullopt, std::move(*workspace)};
+    auto workspace = workspace_from_json(file.text);
+    if (workspace) {
+      return LoadedWorkspace{path_text(path), std::nullopt, std::move(*workspace), file.identity};
+    }
     reason = std::move(workspace.error());
   }
   // Keep the damaged file before the sample takes its place: an automatic save follows soon.
@@ -209,10 +216,12 @@ std::expected<LoadedWorkspace, std::string> load_workspace(const fs::path& data_
         path_text(path), reason, path_text(data_dir.empty() ? fs::path(".") : data_dir),
         kept.error()));
   }
+  // The file moved aside, workspace.json is gone until the first save.
   return LoadedWorkspace{
       path_text(path),
       fmt::format("the saved workspace could not be read ({}); it was kept as {}", reason, *kept),
-      sample_workspace_with_output_folder(output_dir)};
+      sample_workspace_with_output_folder(output_dir),
+      {}};
 }
 
 std::expected<Json, std::string> load_workspace_answer(const fs::path& data_dir,
@@ -220,20 +229,27 @@ std::expected<Json, std::string> load_workspace_answer(const fs::path& data_dir,
                                                        const WorkspaceBounds& bounds) {
   auto loaded = load_workspace(data_dir, output_dir, bounds);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
-  Json value = workspace_to_value(loaded->workspace);
+  return loaded_workspace_answer(std::move(*loaded), bounds);
+}
+
+std::expected<Json, std::string> loaded_workspace_answer(LoadedWorkspace loaded,
+                                                         const WorkspaceBounds& bounds) {
+  Json value = workspace_to_value(loaded.workspace);
   if (auto refused = value_beyond_bounds(value, bounds)) {
-    return std::unexpected(fmt::format("cannot read {}: {}", loaded->path, *refused));
+    return std::unexpected(fmt::format("cannot read {}: {}", loaded.path, *refused));
   }
-  return Json{{"path", std::move(loaded->path)},
-              {"warning", loaded->warning ? Json(std::move(*loaded->warning)) : Json(nullptr)},
+  return Json{{"path", std::move(loaded.path)},
+              {"warning", loaded.warning ? Json(std::move(*loaded.warning)) : Json(nullptr)},
               {"workspace", std::move(value)}};
 }
 
-std::expected<Workspace, std::string> reset_workspace(const fs::path& data_dir,
-                                                      const fs::path& output_dir) {
+std::expected<ResetWorkspace, std::string> reset_workspace(const fs::path& data_dir,
+                                                           const fs::path& output_dir,
+                                                           const LastFile& last) {
   Workspace sample = sample_workspace_with_output_folder(output_dir);
-  if (auto saved = save_workspace(data_dir, sample); !saved) return std::unexpected(saved.error());
-  return sample;
+  auto saved = save_workspace(data_dir, sample, {}, last);
+  if (!saved) return std::unexpected(std::move(saved.error()));
+  return ResetWorkspace{std::move(sample), std::move(*saved)};
 }
 
 std::expected<OutputFolder, std::string> generated_output_folder(const fs::path& output_dir,
@@ -277,22 +293,33 @@ std::expected<std::size_t, std::string> write_generated(const OutputFolder& fold
   return written->size();
 }
 
-std::expected<std::string, std::string> keep_damaged_workspace(
-    const fs::path& data_dir, std::chrono::system_clock::time_point now) {
+namespace {
+
+// Moves `file` aside in its folder as "{name}.{time}.{kind}" ("-2" and on after the time when
+// the name is taken) and answers the new name. Never over an earlier copy: each one may be the
+// only trace of some work.
+std::expected<std::string, std::string> keep_aside(const fs::path& file, std::string_view kind,
+                                                   std::chrono::system_clock::time_point now) {
   const std::string stamp =
       fmt::format("{:%Y%m%dT%H%M%SZ}", std::chrono::floor<std::chrono::seconds>(now));
-  const fs::path path = data_dir / kWorkspaceFile;
+  const std::string file_name = file.filename().string();
   std::string last_error;
-  for (int n = 1; n <= kDamagedNameTries; ++n) {
-    std::string name = n == 1 ? fmt::format("{}.{}.bad", kWorkspaceFile, stamp)
-                              : fmt::format("{}.{}-{}.bad", kWorkspaceFile, stamp, n);
-    // Never over an earlier copy: each damaged file may be the only trace of some work.
-    auto moved = support::rename_file_no_replace(path, data_dir / name);
+  for (int n = 1; n <= kKeptNameTries; ++n) {
+    std::string name = n == 1 ? fmt::format("{}.{}.{}", file_name, stamp, kind)
+                              : fmt::format("{}.{}-{}.{}", file_name, stamp, n, kind);
+    auto moved = support::rename_file_no_replace(file, file.parent_path() / name);
     if (moved) return name;
     if (!moved.error().exists) return std::unexpected(std::move(moved.error().reason));
     last_error = std::move(moved.error().reason);
   }
   return std::unexpected(last_error);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> keep_damaged_workspace(
+    const fs::path& data_dir, std::chrono::system_clock::time_point now) {
+  return keep_aside(data_dir / kWorkspaceFile, "bad", now);
 }
 
 std::string workspace_file_too_large(std::uint64_t file_bytes, const WorkspaceBounds& bounds) {
@@ -302,18 +329,40 @@ std::string workspace_file_too_large(std::uint64_t file_bytes, const WorkspaceBo
       file_bytes, bounds.file_bytes);
 }
 
-std::expected<void, std::string> save_workspace(const fs::path& data_dir,
-                                                const Workspace& workspace,
-                                                const WorkspaceBounds& bounds) {
-  return save_workspace_text(data_dir, workspace_to_pretty_json(workspace), bounds);
+std::expected<SavedFile, std::string> save_workspace(const fs::path& data_dir,
+                                                     const Workspace& workspace,
+                                                     const WorkspaceBounds& bounds,
+                                                     const LastFile& last) {
+  return save_workspace_text(data_dir, workspace_to_pretty_json(workspace), bounds, last);
 }
 
 namespace {
 
+// Moves aside what another program put in place of the file `last` stands for, so that the
+// rename that follows replaces no one's work unseen; answers the warning that names the copy,
+// none when the file is the one expected or is gone. Runs under the save lock.
+std::expected<std::optional<std::string>, std::string> keep_changed_outside(
+    const fs::path& data_dir, const fs::path& target, const LastFile& last) {
+  if (!last) return std::nullopt;
+  const support::FileIdentity now = support::file_identity(target);
+  if (!now.exists || now == *last) return std::nullopt;
+  auto kept = keep_aside(target, "changed-outside", std::chrono::system_clock::now());
+  if (!kept) return std::unexpected(std::move(kept.error()));
+  // Beside workspace.json the name says it all; beside a link's target the folder is needed.
+  const std::string where =
+      target == data_dir / kWorkspaceFile ? *kept : path_text(target.parent_path() / *kept);
+  return fmt::format(
+      "workspace.json was changed by another program while this window had it open; that "
+      "version was kept as {}, and the window's workspace was saved in its place",
+      where);
+}
+
 // Writes the pieces as the workspace file, once the bounds have let them pass.
-std::expected<void, std::string> replace_workspace_file(const fs::path& data_dir,
-                                                        std::span<const std::string_view> pieces) {
-  if (auto made = support::create_private_folder(data_dir); !made) return made;
+std::expected<SavedFile, std::string> replace_workspace_file(
+    const fs::path& data_dir, std::span<const std::string_view> pieces, const LastFile& last) {
+  if (auto made = support::create_private_folder(data_dir); !made) {
+    return std::unexpected(std::move(made.error()));
+  }
   // A linked workspace.json stays a link: the file it leads to (in a synced folder, say) is the
   // one replaced, from a temporary file beside it, so that the rename stays within its folder.
   auto target = support::resolve_links(data_dir / kWorkspaceFile);
@@ -333,36 +382,53 @@ std::expected<void, std::string> replace_workspace_file(const fs::path& data_dir
   remove_stale_temporaries(folder, prefix);
   auto temporary = support::write_unique_file(folder, prefix, pieces);
   if (!temporary) return std::unexpected(std::move(temporary.error()));
-  if (auto renamed = support::rename_file(*temporary, *target); !renamed) {
+  const auto drop_temporary = [&] {
     std::error_code ignored;
     fs::remove(*temporary, ignored);
-    return renamed;
+  };
+  // Checked once the new text is written, the moment before the rename: a large workspace takes
+  // a while to write, and the file may change meanwhile.
+  auto kept = keep_changed_outside(data_dir, *target, last);
+  if (!kept) {
+    drop_temporary();
+    return std::unexpected(std::move(kept.error()));
   }
+  if (auto renamed = support::rename_file(*temporary, *target); !renamed) {
+    drop_temporary();
+    // The other version is safe, but the user must still learn where it went.
+    if (*kept) return std::unexpected(fmt::format("{} ({})", renamed.error(), **kept));
+    return std::unexpected(std::move(renamed.error()));
+  }
+  // The identity after the rename, which changes the file's change time.
+  SavedFile saved{support::file_identity(*target), std::move(*kept)};
   // Without this the rename may be lost in a crash that the file's own data survives.
-  return locked->sync();
+  if (auto synced = locked->sync(); !synced) return std::unexpected(std::move(synced.error()));
+  return saved;
 }
 
 }  // namespace
 
-std::expected<void, std::string> save_workspace_text(const fs::path& data_dir,
-                                                     const std::string& text,
-                                                     const WorkspaceBounds& bounds) {
+std::expected<SavedFile, std::string> save_workspace_text(const fs::path& data_dir,
+                                                          const std::string& text,
+                                                          const WorkspaceBounds& bounds,
+                                                          const LastFile& last) {
   if (auto refused = beyond_bounds(
           text.size(), [&text] { return compact_json_size(text); }, bounds)) {
     return std::unexpected(std::move(*refused));
   }
   const std::string_view whole[] = {text};
-  return replace_workspace_file(data_dir, whole);
+  return replace_workspace_file(data_dir, whole, last);
 }
 
-std::expected<void, std::string> save_workspace_pieces(const fs::path& data_dir,
-                                                       const WorkspaceFileText& text,
-                                                       const WorkspaceBounds& bounds) {
+std::expected<SavedFile, std::string> save_workspace_pieces(const fs::path& data_dir,
+                                                            const WorkspaceFileText& text,
+                                                            const WorkspaceBounds& bounds,
+                                                            const LastFile& last) {
   if (auto refused = beyond_bounds(
           text.size, [&text] { return text.compact_size; }, bounds)) {
     return std::unexpected(std::move(*refused));
   }
-  return replace_workspace_file(data_dir, text.pieces);
+  return replace_workspace_file(data_dir, text.pieces, last);
 }
 
 std::expected<std::vector<fs::path>, std::string> write_generated_files(

@@ -73,14 +73,18 @@ struct LoadedWorkspace {
   std::string path;                    // of workspace.json, as path_text writes it
   std::optional<std::string> warning;  // why a damaged file was replaced by the sample
   Workspace workspace;
+  // workspace.json as the load left it: the file read, or none (no file, or a damaged one moved
+  // aside). A save compares the file with it to find another program's change.
+  support::FileIdentity file;
 };
 
 // The sample when there is no workspace.json yet (nothing is written then). A file that cannot
-// be read as a workspace is moved aside (see keep_damaged_workspace) and the sample answered
-// with a warning that names the kept copy; when it cannot be moved, loading fails with a text
-// that names the file and its folder and says what the user can do. A workspace.json that is a
-// symbolic link is read through it; one whose target is missing (an unmounted share, say) fails
-// the load, as a file that cannot be read does, rather than start over on the sample.
+// be read as a workspace (larger than the bound included) is moved aside (see
+// keep_damaged_workspace) and the sample answered with a warning that names the kept copy; when
+// it cannot be moved, loading fails with a text that names the file and its folder and says what
+// the user can do. A workspace.json that is a symbolic link is read through it; one whose target
+// is missing (an unmounted share, say) fails the load, as a file that cannot be read does, rather
+// than start over on the sample.
 std::expected<LoadedWorkspace, std::string> load_workspace(const std::filesystem::path& data_dir,
                                                            const std::filesystem::path& output_dir,
                                                            const WorkspaceBounds& bounds = {});
@@ -91,9 +95,33 @@ std::expected<Json, std::string> load_workspace_answer(const std::filesystem::pa
                                                        const std::filesystem::path& output_dir,
                                                        const WorkspaceBounds& bounds = {});
 
-// Saves the sample with the default output folder over the workspace and answers it.
-std::expected<Workspace, std::string> reset_workspace(const std::filesystem::path& data_dir,
-                                                      const std::filesystem::path& output_dir);
+// The same answer for a workspace loaded already.
+std::expected<Json, std::string> loaded_workspace_answer(LoadedWorkspace loaded,
+                                                         const WorkspaceBounds& bounds = {});
+
+// The workspace file that a save last read or wrote, to be found unchanged before it is
+// replaced; none when nothing was read or written yet, and then nothing is checked.
+using LastFile = std::optional<support::FileIdentity>;
+
+// What a save of the workspace file left: the file it wrote, and where another program had put
+// a version of its own in place of the file last read or written, the warning that names where
+// that version was kept.
+struct SavedFile {
+  support::FileIdentity file;
+  std::optional<std::string> warning;
+};
+
+// The sample with the default output folder, saved over the workspace, and the save.
+struct ResetWorkspace {
+  Workspace sample;
+  SavedFile saved;
+};
+
+// Saves the sample with the default output folder over the workspace (checked against `last`
+// as save_workspace checks) and answers it.
+std::expected<ResetWorkspace, std::string> reset_workspace(const std::filesystem::path& data_dir,
+                                                           const std::filesystem::path& output_dir,
+                                                           const LastFile& last = std::nullopt);
 
 // The folder generated messages go to, and its text as the answers and errors show it.
 struct OutputFolder {
@@ -125,15 +153,22 @@ std::expected<std::size_t, std::string> write_generated(const OutputFolder& fold
 // (0700) and refused when every user may write into it; the file is its owner's alone (0600).
 // A workspace beyond the bounds is refused before anything is written, so a saved workspace is
 // one that loads. Errors are the system's text alone, or the reason for such a refusal.
-std::expected<void, std::string> save_workspace(const std::filesystem::path& data_dir,
-                                                const Workspace& workspace,
-                                                const WorkspaceBounds& bounds = {});
+// Under the lock, just before the rename, the file is compared with `last`: a file that is no
+// longer that one (another program renamed a file over it or rewrote it) is first moved aside
+// beside it as "workspace.json.{time}.changed-outside" (named as keep_damaged_workspace names,
+// never over an earlier copy), and the answer's warning names it. A file that is gone is simply
+// written again.
+std::expected<SavedFile, std::string> save_workspace(const std::filesystem::path& data_dir,
+                                                     const Workspace& workspace,
+                                                     const WorkspaceBounds& bounds = {},
+                                                     const LastFile& last = std::nullopt);
 
 // save_workspace of the workspace's file text, as workspace_to_pretty_json writes it (the saves
 // that put that text together from its parts hand it in whole).
-std::expected<void, std::string> save_workspace_text(const std::filesystem::path& data_dir,
-                                                     const std::string& text,
-                                                     const WorkspaceBounds& bounds = {});
+std::expected<SavedFile, std::string> save_workspace_text(const std::filesystem::path& data_dir,
+                                                          const std::string& text,
+                                                          const WorkspaceBounds& bounds = {},
+                                                          const LastFile& last = std::nullopt);
 
 // A workspace's file text as pieces that follow one another, with the bytes it takes in all and
 // as compact JSON (compact_json_size of the whole text), known before a byte is put together.
@@ -144,9 +179,10 @@ struct WorkspaceFileText {
 };
 
 // save_workspace_text of the text the pieces make up, written from the pieces themselves.
-std::expected<void, std::string> save_workspace_pieces(const std::filesystem::path& data_dir,
-                                                       const WorkspaceFileText& text,
-                                                       const WorkspaceBounds& bounds = {});
+std::expected<SavedFile, std::string> save_workspace_pieces(const std::filesystem::path& data_dir,
+                                                            const WorkspaceFileText& text,
+                                                            const WorkspaceBounds& bounds = {},
+                                                            const LastFile& last = std::nullopt);
 
 // The refusal of a workspace whose file would take `file_bytes` bytes, beyond the bound.
 std::string workspace_file_too_large(std::uint64_t file_bytes, const WorkspaceBounds& bounds);

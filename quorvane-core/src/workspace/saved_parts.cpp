@@ -343,52 +343,68 @@ std::expected<WorkspaceParts, std::string> apply_workspace_changes(const Workspa
   return ChangeReader(base, bounds).read(changes);
 }
 
-std::expected<void, std::string> SavedWorkspace::save_whole(const std::filesystem::path& data_dir,
-                                                            const Workspace& workspace,
-                                                            std::string_view label,
-                                                            const WorkspaceBounds& bounds) {
+std::expected<SaveOutcome, std::string> SavedWorkspace::save_whole(
+    const std::filesystem::path& data_dir, const Workspace& workspace, std::string_view label,
+    const WorkspaceBounds& bounds) {
   std::lock_guard lock(mutex_);
   if (label.empty()) {
-    auto saved = save_workspace(data_dir, workspace, bounds);
+    auto saved = save_workspace(data_dir, workspace, bounds, file_);
+    if (!saved) return std::unexpected(std::move(saved.error()));
     // The file no longer holds the state kept, so no change may build on it.
-    if (saved) forget();
-    return saved;
+    forget();
+    file_ = saved->file;
+    return SaveOutcome{true, std::move(saved->warning)};
   }
   WorkspaceParts parts = workspace_parts(workspace);
-  if (auto saved = save_workspace_pieces(data_dir, workspace_parts_file(parts), bounds); !saved) {
-    return saved;
-  }
+  auto saved = save_workspace_pieces(data_dir, workspace_parts_file(parts), bounds, file_);
+  if (!saved) return std::unexpected(std::move(saved.error()));
   label_ = label;
   parts_ = std::move(parts);
   loaded_.reset();
-  return {};
+  file_ = saved->file;
+  return SaveOutcome{true, std::move(saved->warning)};
 }
 
-std::expected<bool, std::string> SavedWorkspace::save_changes(const std::filesystem::path& data_dir,
-                                                              std::string_view base,
-                                                              std::string_view label,
-                                                              const Json& changes,
-                                                              const WorkspaceBounds& bounds) {
+std::expected<SaveOutcome, std::string> SavedWorkspace::save_changes(
+    const std::filesystem::path& data_dir, std::string_view base, std::string_view label,
+    const Json& changes, const WorkspaceBounds& bounds) {
   std::lock_guard lock(mutex_);
-  if (label_.empty() || base != label_) return false;
+  if (label_.empty() || base != label_) return SaveOutcome{};
   build_loaded();
   auto parts = apply_workspace_changes(parts_, changes, bounds);
   if (!parts) return std::unexpected(std::move(parts.error()));
-  if (auto saved = save_workspace_pieces(data_dir, workspace_parts_file(*parts), bounds); !saved) {
-    return std::unexpected(std::move(saved.error()));
-  }
+  auto saved = save_workspace_pieces(data_dir, workspace_parts_file(*parts), bounds, file_);
+  if (!saved) return std::unexpected(std::move(saved.error()));
   // Only a written file moves the state on: after a failure the next save builds on the same
   // state and so carries every change still pending.
   label_ = label;
   parts_ = std::move(*parts);
-  return true;
+  file_ = saved->file;
+  return SaveOutcome{true, std::move(saved->warning)};
 }
 
-void SavedWorkspace::hold_loaded(std::string_view label, Workspace workspace) {
+std::expected<ResetWorkspace, std::string> SavedWorkspace::reset(
+    const std::filesystem::path& data_dir, const std::filesystem::path& output_dir) {
+  std::lock_guard lock(mutex_);
+  auto reset = reset_workspace(data_dir, output_dir, file_);
+  if (!reset) return reset;
+  forget();
+  file_ = reset->saved.file;
+  return reset;
+}
+
+void SavedWorkspace::hold_loaded(std::string_view label, Workspace workspace,
+                                 const support::FileIdentity& file) {
   std::lock_guard lock(mutex_);
   label_ = label;
   parts_ = {};
   loaded_ = std::move(workspace);
+  file_ = file;
+}
+
+void SavedWorkspace::note_loaded(const support::FileIdentity& file) {
+  std::lock_guard lock(mutex_);
+  file_ = file;
 }
 
 void SavedWorkspace::settle() {
@@ -402,11 +418,12 @@ bool SavedWorkspace::settle_due() {
   return lock.owns_lock() && loaded_.has_value();
 }
 
-std::optional<Workspace> SavedWorkspace::take_loaded() {
+TakenLoad SavedWorkspace::take_loaded() {
   std::lock_guard lock(mutex_);
-  std::optional<Workspace> loaded = std::move(loaded_);
+  TakenLoad taken{std::move(loaded_), file_};
   forget();
-  return loaded;
+  file_.reset();
+  return taken;
 }
 
 void SavedWorkspace::forget() {

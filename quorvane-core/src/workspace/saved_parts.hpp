@@ -76,29 +76,56 @@ WorkspaceFileText workspace_parts_file(const WorkspaceParts& parts);
 std::expected<WorkspaceParts, std::string> apply_workspace_changes(
     const WorkspaceParts& base, const Json& changes, const WorkspaceBounds& bounds = {});
 
+// What a save through a holder did: whether it wrote the file (a save of changes on a state
+// not held writes nothing), and the warning for the user when another program's version of the
+// file was kept aside first (see save_workspace).
+struct SaveOutcome {
+  bool written = false;
+  std::optional<std::string> warning;
+};
+
+// A load that a holder held, handed over by take_loaded.
+struct TakenLoad {
+  std::optional<Workspace> workspace;  // whose parts were still to be built
+  LastFile file;                       // the file as the load left it
+};
+
 // What the host holds of the last workspace it saved: the parts and the label the page gave
 // that state. The page names the label its changes build on; changes on any other state (the
 // page was loaded again, another window saved, the workspace was reset) are refused, and the
 // page then saves the whole workspace. Saves through one holder run one at a time.
+// The holder also keeps the identity of the workspace file as its last load or save left it:
+// each save checks the file against it (see save_workspace), so that another program's version
+// is kept, never overwritten unseen. A holder that has neither read nor written checks nothing.
 class SavedWorkspace {
  public:
   // A whole save; with a label the parts are held under it, without one nothing is held.
-  std::expected<void, std::string> save_whole(const std::filesystem::path& data_dir,
-                                              const Workspace& workspace, std::string_view label,
-                                              const WorkspaceBounds& bounds = {});
+  std::expected<SaveOutcome, std::string> save_whole(const std::filesystem::path& data_dir,
+                                                     const Workspace& workspace,
+                                                     std::string_view label,
+                                                     const WorkspaceBounds& bounds = {});
 
-  // A save of changes on the state labelled `base`, held afterwards as `label`. False, with
-  // nothing written, when `base` is not the state held. A failed write keeps the state held.
-  std::expected<bool, std::string> save_changes(const std::filesystem::path& data_dir,
-                                                std::string_view base, std::string_view label,
-                                                const Json& changes,
-                                                const WorkspaceBounds& bounds = {});
+  // A save of changes on the state labelled `base`, held afterwards as `label`. Not written,
+  // with nothing written, when `base` is not the state held. A failed write keeps the state held.
+  std::expected<SaveOutcome, std::string> save_changes(const std::filesystem::path& data_dir,
+                                                       std::string_view base,
+                                                       std::string_view label, const Json& changes,
+                                                       const WorkspaceBounds& bounds = {});
+
+  // Saves the sample over the workspace (reset_workspace) with other saves held off; holds no
+  // parts afterwards.
+  std::expected<ResetWorkspace, std::string> reset(const std::filesystem::path& data_dir,
+                                                   const std::filesystem::path& output_dir);
 
   // Holds the workspace just loaded under `label` (not empty), as save_whole would hold it,
   // without writing anything: the file on disk may be laid out otherwise or have been repaired,
   // and the first save of changes writes it whole from these parts, as a whole save would. The
-  // parts are built by settle, or by a save of changes that comes before it.
-  void hold_loaded(std::string_view label, Workspace workspace);
+  // parts are built by settle, or by a save of changes that comes before it. `file` is the
+  // workspace file as the load left it.
+  void hold_loaded(std::string_view label, Workspace workspace, const support::FileIdentity& file);
+
+  // Notes the workspace file as a load without a label left it; the parts held stay.
+  void note_loaded(const support::FileIdentity& file);
 
   // Builds the parts of the workspace held by hold_loaded, when that is still to be done: the
   // loading answers first, and the work follows it on the same thread.
@@ -108,18 +135,9 @@ class SavedWorkspace {
   // state (it is then building the parts already, or saving, which builds them first).
   bool settle_due();
 
-  // The workspace held by hold_loaded whose parts are still to be built, handed over: nothing
-  // is held afterwards. None when there is none.
-  std::optional<Workspace> take_loaded();
-
-  // Runs `write` (which replaces the workspace file some other way) with saves held off, and
-  // holds nothing afterwards.
-  template <class Write>
-  auto replace(Write&& write) {
-    std::lock_guard lock(mutex_);
-    forget();
-    return write();
-  }
+  // The workspace held by hold_loaded whose parts are still to be built (none when there is
+  // none) and the file the last load or save left, handed over: nothing is held afterwards.
+  TakenLoad take_loaded();
 
  private:
   void forget();
@@ -129,6 +147,7 @@ class SavedWorkspace {
   std::string label_;  // empty: no state is held
   WorkspaceParts parts_;
   std::optional<Workspace> loaded_;  // whose parts parts_ stands for, until they are built
+  LastFile file_;
 };
 
 }  // namespace quorvane::workspace

@@ -234,7 +234,9 @@ TEST_F(SavedFiles, SaveAndLoadAgreeAtTheEdgesOfTheBounds) {
     std::string name;
     WorkspaceBounds bounds;
     std::string save_error;  // empty: saved
-    std::string load_error;
+    std::string load_error;  // empty: loaded
+    std::string opened_error;
+    std::string load_warning;  // how the warning of a load that kept the file aside begins
   };
   const std::string path = workspace_path().string();
   const Case cases[] = {
@@ -243,14 +245,20 @@ TEST_F(SavedFiles, SaveAndLoadAgreeAtTheEdgesOfTheBounds) {
        {file - 1, json},
        "the workspace is too large to save: its file would take " + std::to_string(file) +
            " bytes, and a workspace file may take at most " + std::to_string(file - 1) + " bytes",
-       "cannot read " + path + ": the file is larger than " + std::to_string(file - 1) + " bytes"},
+       "",
+       "cannot read " + path + ": the file is larger than " + std::to_string(file - 1) + " bytes",
+       "the saved workspace could not be read (the file is larger than " +
+           std::to_string(file - 1) + " bytes); it was kept as workspace.json."},
       {"JSON one byte short",
        {file, json - 1},
        "the workspace is too large to save: it would take " + std::to_string(json) +
            " bytes as JSON, and a workspace may take at most " + std::to_string(json - 1) +
            " bytes to be loaded again",
        "cannot read " + path + ": the workspace takes more than the " + std::to_string(json - 1) +
-           " bytes of JSON that can be loaded"},
+           " bytes of JSON that can be loaded",
+       "cannot read " + path + ": the workspace takes more than the " + std::to_string(json - 1) +
+           " bytes of JSON that can be loaded",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,15 +272,29 @@ TEST_F(SavedFiles, SaveAndLoadAgreeAtTheEdgesOfTheBounds) {
       // What a save of another program might have left: the load says why it cannot.
       ASSERT_TRUE(save_workspace(data_, workspace).has_value());
     }
+    auto opened = read_workspace_file(path, c.bounds);
+    if (c.opened_error.empty()) {
+      EXPECT_TRUE(opened.has_value()) << opened.error();
+    } else {
+      EXPECT_EQ(opened.error(), c.opened_error);
+    }
+    if (!c.load_warning.empty()) {
+      // A file beyond the bound cannot be read as a workspace: it is kept aside as a damaged
+      // one is, and the sample takes its place.
+      auto kept = load_workspace(data_, output_, c.bounds);
+      ASSERT_TRUE(kept.has_value()) << kept.error();
+      EXPECT_TRUE(kept->warning.value_or("").starts_with(c.load_warning)) << *kept->warning;
+      EXPECT_EQ(kept->workspace, sample_workspace_with_output_folder(output_));
+      EXPECT_FALSE(fs::exists(workspace_path()));
+      continue;
+    }
     auto loaded = load_workspace_answer(data_, output_, c.bounds);
-    if (c.load_error.empty()) {
+    if (!c.load_error.empty()) {
+      EXPECT_EQ(loaded.error(), c.load_error);
+    } else {
       ASSERT_TRUE(loaded.has_value()) << loaded.error();
       EXPECT_EQ(loaded->at("workspace"), workspace_to_value(workspace));
-    } else {
-      EXPECT_EQ(loaded.error(), c.load_error);
     }
-    auto opened = read_workspace_file(path, c.bounds);
-    EXPECT_EQ(opened.has_value(), c.load_error.empty());
   }
 }
 

@@ -178,13 +178,13 @@ TEST_F(SavedParts, ChangesWriteWhatAWholeSaveWrites) {
     const Json changes = changes_between(base_, next);
     auto written = saved.save_changes(data_, "a", "b", changes);
     ASSERT_TRUE(written.has_value()) << written.error();
-    EXPECT_TRUE(*written);
+    EXPECT_TRUE(written->written);
     EXPECT_EQ(read(file_), workspace_to_pretty_json(next));
     ASSERT_EQ(workspace_from_json(read(file_)), next);
 
     Workspace then = next;
     then.settings.statement_start = 7;
-    ASSERT_TRUE(saved.save_changes(data_, "b", "c", changes_between(next, then)).value());
+    ASSERT_TRUE(saved.save_changes(data_, "b", "c", changes_between(next, then)).value().written);
     EXPECT_EQ(read(file_), workspace_to_pretty_json(then));
   }
 }
@@ -199,8 +199,8 @@ TEST_F(SavedParts, RefusalsLeaveFileAndStateAlone) {
   kEdits[1].apply(next);
   const Json changes = changes_between(base_, next);
 
-  EXPECT_EQ(saved.save_changes(data_, "other", "b", changes), false);
-  EXPECT_EQ(saved.save_changes(data_, "", "b", changes), false);
+  EXPECT_FALSE(saved.save_changes(data_, "other", "b", changes).value().written);
+  EXPECT_FALSE(saved.save_changes(data_, "", "b", changes).value().written);
 
   // A bad day is refused with the text a whole save of the same workspace gives.
   Json bad = changes;
@@ -268,9 +268,9 @@ TEST_F(SavedParts, RefusalsLeaveFileAndStateAlone) {
   EXPECT_FALSE(fs::exists(file_));
   Workspace later = next;
   kEdits[16].apply(later);
-  ASSERT_TRUE(saved.save_changes(data_, "a", "c", changes_between(base_, later)).value());
+  ASSERT_TRUE(saved.save_changes(data_, "a", "c", changes_between(base_, later)).value().written);
   EXPECT_EQ(read(file_), workspace_to_pretty_json(later));
-  EXPECT_EQ(saved.save_changes(data_, "b", "d", changes), false);
+  EXPECT_FALSE(saved.save_changes(data_, "b", "d", changes).value().written);
 }
 
 // The host commands: a whole save with a label keeps the parts, changes build on it, and a reset
@@ -303,7 +303,7 @@ TEST_F(SavedParts, AWriteCutShortLeavesTheOldFile) {
     out += fmt::format("{} files\n", files);
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto again = saved.save_changes(data_, "a", "c", changes_between(base_, next));
-    out += again && *again && read(file_) == expected ? "written\n" : "not written\n";
+    out += again && again->written && read(file_) == expected ? "written\n" : "not written\n";
     return out;
   });
   EXPECT_EQ(out, "File too large\nold file\n1 files\nwritten\n");
@@ -391,7 +391,7 @@ TEST_F(SavedParts, ChangesAfterALabelledLoadWriteWhatAWholeSaveWrites) {
 
       Workspace then = next;
       then.settings.statement_start = 7;
-      ASSERT_TRUE(saves.save_changes(data_, "M", "N", changes_between(next, then)).value());
+      ASSERT_TRUE(saves.save_changes(data_, "M", "N", changes_between(next, then)).value().written);
       EXPECT_EQ(read(file_), workspace_to_pretty_json(then));
     }
   }

@@ -56,6 +56,28 @@ export function closeQuestion(outcome: FlushOutcome): string | undefined {
   }
 }
 
+/** The status line's text for a save that failed; its reason follows. */
+export const SAVE_FAILED = 'Could not save the workspace: ';
+/** The status line's text once a save lands after one that failed. */
+export const SAVED = 'Workspace saved.';
+
+/**
+ * The status line once a save has landed: a line that still reports a failed save no longer
+ * holds and says the workspace is saved; any other line (something said since) stays.
+ */
+export function statusAfterSave(status: string): string {
+  return status.startsWith(SAVE_FAILED) ? SAVED : status;
+}
+
+/**
+ * The warning of a save's answer: where the shell kept another program's version of the
+ * workspace file before saving over it (`{"warning": TEXT}`); none for the usual answers.
+ */
+export function keptWarning(answer: unknown): string | undefined {
+  if (answer === null || typeof answer !== 'object' || !('warning' in answer)) return undefined;
+  return typeof answer.warning === 'string' ? answer.warning : undefined;
+}
+
 export class AutoSaver<T = string> {
   /** The text on disk as far as we know: loaded, or last saved successfully. */
   private savedText: T;

@@ -5,7 +5,18 @@
 // themselves.
 import { flushSync } from 'svelte';
 import { accountsUsing } from './accounts';
-import { AutoSaver, changesOf, closeQuestion, sameSaved, wholeText, type FlushOutcome, type SavedForm } from './autosave';
+import {
+  AutoSaver,
+  changesOf,
+  closeQuestion,
+  keptWarning,
+  sameSaved,
+  SAVE_FAILED,
+  statusAfterSave,
+  wholeText,
+  type FlushOutcome,
+  type SavedForm,
+} from './autosave';
 import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
 import { readLoadAnswer } from './lazy-days';
 import { askYesNo } from './dialogs';
@@ -86,7 +97,7 @@ export class UiStore {
 
   private readonly saver = new AutoSaver<SavedForm>(
     (next, saved) => this.save(next, saved),
-    (error) => this.say(`Could not save the workspace: ${error}`),
+    (error) => this.say(`${SAVE_FAILED}${error}`),
     undefined,
     undefined,
     () => engineIdle().then(afterPaint),
@@ -112,24 +123,39 @@ export class UiStore {
   /**
    * Writes `next` to disk: only what changed since `saved` when the shell still keeps `saved`,
    * else the whole workspace (a change made before the loaded parts were known, after a reset,
-   * or after another window's save or load; the shell then refuses the changes). A failed write leaves the shell's copy as it was, so the next save
-   * again sends everything since `saved`.
+   * or after another window's save or load; the shell then refuses the changes). A failed write
+   * leaves the shell's copy as it was, so the next save again sends everything since `saved`.
+   * The shell answers `{"warning": …}` for a save that was written once another program's
+   * version of the file had been kept aside; the banner names where.
    */
   private async save(next: SavedForm, saved: SavedForm): Promise<void> {
     const label = saveLabel();
     if (typeof next !== 'string' && typeof saved !== 'string' && this.shellLabel !== undefined) {
-      const written = await callHost<boolean>('saveWorkspaceChanges', {
+      const written = await callHost<boolean | { warning: string }>('saveWorkspaceChanges', {
         base: this.shellLabel,
         label,
         ...changesOf(saved, next),
       });
-      if (written === true) {
+      if (written === true || keptWarning(written) !== undefined) {
         this.shellLabel = label;
+        this.landed(written);
         return;
       }
     }
-    await callHost<null>('saveWorkspace', { workspace: new RawJson(wholeText(next)), label });
+    const answer = await callHost<null | { warning: string }>('saveWorkspace', { workspace: new RawJson(wholeText(next)), label });
     this.shellLabel = label;
+    this.landed(answer);
+  }
+
+  /** A save is on disk: a failure on the status line no longer holds, and a kept file is told. */
+  private landed(answer: unknown): void {
+    this.status = statusAfterSave(this.status);
+    this.warn(keptWarning(answer));
+  }
+
+  /** Adds a warning to the banner, after any it shows already. */
+  private warn(text: string | null | undefined): void {
+    this.warning = [this.warning, text].filter(Boolean).join(' ') || undefined;
   }
 
   /** Counts the changes of the workspace; pages whose requests carry it follow this. */
@@ -166,7 +192,7 @@ export class UiStore {
     this.spec = spec;
     this.ws = holdWorkspaceDays(loaded.workspace);
     // A notice given before start-up (the page loaded again after its web process ended) stays.
-    this.warning = [this.warning, loaded.warning].filter(Boolean).join(' ') || undefined;
+    this.warn(loaded.warning);
     this.info = info;
     this.saver.reset(workspaceTextOf(loadedText) ?? stringifyJson(loaded.workspace));
     this.shellLabel = label;
@@ -203,9 +229,12 @@ export class UiStore {
     let sample: Workspace | undefined;
     try {
       await this.saver.replace(async () => {
-        sample = await callHost<Workspace>('resetWorkspace');
+        const answer = await callHost<Workspace | { warning: string; workspace: Workspace }>('resetWorkspace');
+        const warning = keptWarning(answer);
+        sample = warning === undefined ? (answer as Workspace) : (answer as { workspace: Workspace }).workspace;
         // The shell keeps no parts of the sample: the next save goes whole.
         this.shellLabel = undefined;
+        this.landed(answer);
         return stringifyJson(sample);
       });
     } catch (error) {

@@ -263,6 +263,55 @@ describe('UiStore automatic saving', () => {
   });
 
   it.each([
+    ['nothing said since', undefined, 'Workspace saved.'],
+    ['something else said since', 'Opened w.json', 'Opened w.json'],
+  ])('a save that lands after a failed one clears the failure from the status line: %s', async (_, said, shown) => {
+    const answers = ['fail', 'ok'];
+    standardShell({
+      saveWorkspaceChanges: () => false,
+      saveWorkspace: () => (answers.shift() === 'ok' ? null : Promise.reject('Read-only file system')),
+    });
+    const store = new UiStore();
+    await store.init();
+    store.ws.settings.seed = 7;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(store.status).toBe('Could not save the workspace: Read-only file system');
+    if (said) store.say(said);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(answers).toHaveLength(0);
+    expect(store.status).toBe(shown);
+    store.dispose();
+  });
+
+  it.each<[string, Record<string, () => unknown>]>([
+    ['a whole save', { saveWorkspaceChanges: () => false, saveWorkspace: () => ({ warning: 'kept as K' }) }],
+    ['a save of changes', { saveWorkspaceChanges: () => ({ warning: 'kept as K' }) }],
+  ])('%s whose answer tells of a kept file puts it on the banner, after what it shows', async (_, shell) => {
+    standardShell({ loadWorkspace: () => ({ path: 'p', warning: 'Earlier.', workspace: workspace() }), ...shell });
+    const store = new UiStore();
+    await store.init();
+    store.ws.settings.seed = 7;
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(store.warning).toBe('Earlier. kept as K');
+    expect(store.status).toBe('Ready');
+    store.dispose();
+  });
+
+  it('a reset whose answer tells of a kept file shows the sample and the warning', async () => {
+    const sample = { ...workspace(), histories: [] };
+    standardShell({ resetWorkspace: () => ({ warning: 'kept as K', workspace: sample }) });
+    const store = new UiStore();
+    await store.init();
+    await store.resetWorkspace();
+    expect(store.ws.histories).toEqual([]);
+    expect(store.ws.environments).toHaveLength(2);
+    expect(store.warning).toBe('kept as K');
+    store.dispose();
+  });
+
+  it.each([
     // [case, the disk's answers before closing, while closing, the user's answer, asked, closes]
     ['a pending change saves', [], ['ok'], undefined, false, true],
     ['a failed save works once the disk is put right', ['fail'], ['ok'], undefined, false, true],
