@@ -108,7 +108,7 @@ export function previewExpression(name: string): string {
 export const PREVIEW_ROWS = 6;
 
 /** How long the preview waits for a pause in typing before the values are asked again. */
-export const PREVIEW_PAUSE_MS = 120;
+export const VALUES_PREVIEW_PAUSE_MS = 120;
 
 export interface EvaluateAnswer {
   value?: string;
