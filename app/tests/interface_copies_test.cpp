@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "api/commands.hpp"
-#include "api/preview.hpp"
+#include "api/entry_preview.hpp"
 #include "shell_commands.hpp"
 #include "standard/component_pattern.hpp"
 #include "standard/spec.hpp"
