@@ -1,8 +1,9 @@
 // Facts the interface keeps a copy of so that it needs no round trip to the engine: the cap on
-// the test bed's sample count, the stand-in account a message without one is shown for, the
-// framing of the page's engine requests that the shell answers without parsing them, the names
-// of the components' roles, which its types spell out, and the reading of the component
-// patterns, which the editor runs as JavaScript expressions. Each check
+// the test bed's sample count, the decimal's limits, the size of the pieces large texts cross
+// in, the stand-in account a message without one is shown for, the framing of the page's engine
+// requests that the shell answers without parsing them, the names of the components' roles,
+// which its types spell out, and the reading of the component patterns, which the editor runs
+// as JavaScript expressions. Each check
 // reads the interface's source (or the request it is known to send) beside the engine's answer,
 // so a change on one side fails here instead of drifting silently.
 #include <gtest/gtest.h>
@@ -25,9 +26,11 @@
 
 #include "api/commands.hpp"
 #include "api/entry_preview.hpp"
+#include "pieces.hpp"
 #include "shell_commands.hpp"
 #include "standard/component_pattern.hpp"
 #include "standard/spec.hpp"
+#include "support/decimal.hpp"
 #include "worker_pool.hpp"
 
 namespace quorvane::app {
@@ -63,6 +66,28 @@ TEST(InterfaceCopies, SampleCountCapIsTheEngines) {
   auto answer = api::call_command("regexSamples", {{"pattern", "A"}, {"count", cap + 1}});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(answer->size(), cap);
+}
+
+// The forms take an amount only when the workspace keeps that very number: the interface's
+// limits must be the engine decimal's, or a form would store what the engine's reader refuses
+// (every later save failing) or refuse what it keeps.
+TEST(InterfaceCopies, DecimalLimitsAreTheEngines) {
+  const std::string source = ui_source("lib/decimal.ts");
+  const auto largest = support::Decimal::from_parts(support::Decimal::kMaxCoefficient, 0, false);
+  ASSERT_TRUE(largest) << largest.error();
+  EXPECT_EQ(first_capture(source, R"(export const LARGEST_DECIMAL = '(\d+)';)"),
+            largest->to_string());
+  EXPECT_EQ(first_capture(source, R"(export const MOST_DECIMALS = (\d+);)"),
+            std::to_string(support::Decimal::kMaxScale));
+}
+
+// The page cuts its requests, and the shell the answers it hands the page, into pieces of one
+// size: what the page's thread takes in one stretch.
+TEST(InterfaceCopies, RequestPieceIsTheShells) {
+  const std::string shift =
+      first_capture(ui_source("lib/bridge.ts"), R"(export const REQUEST_PIECE = 1 << (\d+);)");
+  ASSERT_FALSE(shift.empty()) << "no REQUEST_PIECE in lib/bridge.ts";
+  EXPECT_EQ(std::size_t{1} << std::stoul(shift), kPagePiece);
 }
 
 TEST(InterfaceCopies, StandInAccountIsTheEngines) {
