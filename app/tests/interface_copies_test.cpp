@@ -25,12 +25,14 @@
 #include <vector>
 
 #include "api/commands.hpp"
+#include "api/host_commands.hpp"
 #include "api/entry_preview.hpp"
 #include "pieces.hpp"
 #include "shell_commands.hpp"
 #include "standard/component_pattern.hpp"
 #include "standard/spec.hpp"
 #include "support/decimal.hpp"
+#include "temp_folder.hpp"
 #include "worker_pool.hpp"
 
 namespace quorvane::app {
@@ -66,6 +68,40 @@ TEST(InterfaceCopies, SampleCountCapIsTheEngines) {
   auto answer = api::call_command("regexSamples", {{"pattern", "A"}, {"count", cap + 1}});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(answer->size(), cap);
+}
+
+// The quoted names of the interface's command list `name` (lib/commands.ts), in its order.
+std::vector<std::string> interface_command_list(const std::string& name) {
+  const std::string list = first_capture(ui_source("lib/commands.ts"),
+                                         "export const " + name + R"( = \[([^\]]*)\])");
+  std::vector<std::string> names;
+  re2::StringPiece rest(list);
+  std::string one;
+  while (RE2::FindAndConsume(&rest, R"('([^']*)')", &one)) names.push_back(one);
+  return names;
+}
+
+// The interface names each command once, with the types of its request and answer; a name the
+// engine renamed or dropped would fail only when a page sent it.
+TEST(InterfaceCopies, EngineCommandsAreTheEngines) {
+  const std::vector<std::string> listed = interface_command_list("ENGINE_COMMANDS");
+  const std::vector<std::string> engine(api::command_names().begin(), api::command_names().end());
+  EXPECT_EQ(listed, engine);
+}
+
+// The host table has no list of its names to read: each name the interface lists must be one
+// the host knows (an unknown one fails as such whatever its arguments), and as many as its
+// table holds.
+TEST(InterfaceCopies, HostCommandsAreTheHosts) {
+  const test_support::TempFolder data;
+  auto known = [&](const std::string& name) {
+    auto answer = api::call_host_command(data.path(), data.path() / "out", name, json::object());
+    return answer || answer.error().find("unknown host command") == std::string::npos;
+  };
+  ASSERT_FALSE(known("noSuchCommand"));
+  const std::vector<std::string> listed = interface_command_list("HOST_COMMANDS");
+  for (const std::string& name : listed) EXPECT_TRUE(known(name)) << name;
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), 11u);
 }
 
 // The forms take an amount only when the workspace keeps that very number: the interface's

@@ -2,7 +2,7 @@
 // "Remove" and a change of type do to the list, the list text of a list parameter, the ranges of
 // the numbers a user types, and the preview of a parameter's first values.
 import { uniqueName } from '../../lib/format';
-import type { Integer } from '../../lib/types';
+import type { Evaluation, Integer } from '../../lib/types';
 import type { WholeRange } from '../../widgets/whole-number';
 
 export type ParameterType = 'file' | 'number' | 'date' | 'list';
@@ -110,10 +110,7 @@ export const PREVIEW_ROWS = 6;
 /** How long the preview waits for a pause in typing before the values are asked again. */
 export const VALUES_PREVIEW_PAUSE_MS = 120;
 
-export interface EvaluateAnswer {
-  value?: string;
-  error?: string;
-}
+export type EvaluateAnswer = Pick<Evaluation, 'value' | 'error'>;
 
 /**
  * The first values of a parameter, one row after another, each request waiting for the answer
