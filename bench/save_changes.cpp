@@ -2,10 +2,10 @@
 // as the host makes it after an automatic save: the workspace file named on the command line (a
 // copy of it is saved into a scratch folder) is loaded under a label, its parts built, then one
 // entry's amount is changed and the changes saved, over and over. Each save is timed whole
-// (median and 95th percentile), and once more step by step as the host used to take them
-// (putting the parts together into one text, measuring it against the bounds, writing it, the
-// flushes and the rename), and as it takes them now (writing from the parts themselves), so
-// that a slow step shows as such.
+// (median and 95th percentile), and once more step by step in two ways: putting the parts
+// together into one text, measuring it against the bounds and writing it, then the flushes and
+// the rename, beside writing from the parts themselves as the host does, so that a slow step
+// shows as such and the two ways can be compared.
 //
 //   bench_save_changes /tmp/lw/w100k/workspace.json [saves] [scratch folder]
 #include <fcntl.h>
@@ -95,8 +95,8 @@ void report(std::string_view what, std::vector<double> times) {
              times.size());
 }
 
-// The old way step by step: one text, the bounds, a temporary file written, flushed, renamed,
-// the folder flushed.
+// Step by step from one text of the parts: the text, the bounds, a temporary file written,
+// flushed, renamed, the folder flushed.
 void steps(const fs::path& folder, const WorkspaceParts& parts, std::vector<double>* times) {
   auto at = Clock::now();
   std::string text = workspace_parts_text(parts);
@@ -133,7 +133,7 @@ void steps(const fs::path& folder, const WorkspaceParts& parts, std::vector<doub
   times[6].push_back(ms_since(at));
 }
 
-// The way the host takes now, step by step: pieces that point into the parts, written to a
+// Step by step as the host saves: pieces that point into the parts, written to a
 // temporary file that is flushed, renamed, the folder flushed.
 void piece_steps(const fs::path& folder, const WorkspaceParts& parts, std::vector<double>* times) {
   auto at = Clock::now();

@@ -15,6 +15,12 @@
 
 namespace quorvane::app {
 
+// The most text the page's thread takes in one stretch, either way: a request the page sends is
+// cut into pieces of this many characters, an answer made into the page's string goes this many
+// bytes at a time. The interface keeps its own copy (`REQUEST_PIECE` in lib/bridge.ts), since it
+// is built apart from the shell; the interface-copies test holds the two together.
+inline constexpr std::size_t kPagePiece = std::size_t{1} << 18;
+
 // Where a piece of UTF-8 text that starts at `from` ends: at most `most` bytes on, and never
 // inside a character, so each piece decodes on its own to what it is within the whole. Text that
 // is not UTF-8 (a run of continuation bytes as long as a piece) is cut at `most`.

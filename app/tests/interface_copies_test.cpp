@@ -1,8 +1,9 @@
 // Facts the interface keeps a copy of so that it needs no round trip to the engine: the cap on
-// the test bed's sample count, the stand-in account a message without one is shown for, the
-// framing of the page's engine requests that the shell answers without parsing them, the names
-// of the components' roles, which its types spell out, and the reading of the component
-// patterns, which the editor runs as JavaScript expressions. Each check
+// the test bed's sample count, the decimal's limits, the size of the pieces large texts cross
+// in, the stand-in account a message without one is shown for, the framing of the page's engine
+// requests that the shell answers without parsing them, the names of the components' roles,
+// which its types spell out, and the reading of the component patterns, which the editor runs
+// as JavaScript expressions. Each check
 // reads the interface's source (or the request it is known to send) beside the engine's answer,
 // so a change on one side fails here instead of drifting silently.
 #include <gtest/gtest.h>
@@ -24,10 +25,14 @@
 #include <vector>
 
 #include "api/commands.hpp"
-#include "api/preview.hpp"
+#include "api/host_commands.hpp"
+#include "api/entry_preview.hpp"
+#include "pieces.hpp"
 #include "shell_commands.hpp"
 #include "standard/component_pattern.hpp"
 #include "standard/spec.hpp"
+#include "support/decimal.hpp"
+#include "temp_folder.hpp"
 #include "worker_pool.hpp"
 
 namespace quorvane::app {
@@ -63,6 +68,62 @@ TEST(InterfaceCopies, SampleCountCapIsTheEngines) {
   auto answer = api::call_command("regexSamples", {{"pattern", "A"}, {"count", cap + 1}});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(answer->size(), cap);
+}
+
+// The quoted names of the interface's command list `name` (lib/commands.ts), in its order.
+std::vector<std::string> interface_command_list(const std::string& name) {
+  const std::string list = first_capture(ui_source("lib/commands.ts"),
+                                         "export const " + name + R"( = \[([^\]]*)\])");
+  std::vector<std::string> names;
+  re2::StringPiece rest(list);
+  std::string one;
+  while (RE2::FindAndConsume(&rest, R"('([^']*)')", &one)) names.push_back(one);
+  return names;
+}
+
+// The interface names each command once, with the types of its request and answer; a name the
+// engine renamed or dropped would fail only when a page sent it.
+TEST(InterfaceCopies, EngineCommandsAreTheEngines) {
+  const std::vector<std::string> listed = interface_command_list("ENGINE_COMMANDS");
+  const std::vector<std::string> engine(api::command_names().begin(), api::command_names().end());
+  EXPECT_EQ(listed, engine);
+}
+
+// The host table has no list of its names to read: each name the interface lists must be one
+// the host knows (an unknown one fails as such whatever its arguments), and as many as its
+// table holds.
+TEST(InterfaceCopies, HostCommandsAreTheHosts) {
+  const test_support::TempFolder data;
+  auto known = [&](const std::string& name) {
+    auto answer = api::call_host_command(data.path(), data.path() / "out", name, json::object());
+    return answer || answer.error().find("unknown host command") == std::string::npos;
+  };
+  ASSERT_FALSE(known("noSuchCommand"));
+  const std::vector<std::string> listed = interface_command_list("HOST_COMMANDS");
+  for (const std::string& name : listed) EXPECT_TRUE(known(name)) << name;
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), 11u);
+}
+
+// The forms take an amount only when the workspace keeps that very number: the interface's
+// limits must be the engine decimal's, or a form would store what the engine's reader refuses
+// (every later save failing) or refuse what it keeps.
+TEST(InterfaceCopies, DecimalLimitsAreTheEngines) {
+  const std::string source = ui_source("lib/decimal.ts");
+  const auto largest = support::Decimal::from_parts(support::Decimal::kMaxCoefficient, 0, false);
+  ASSERT_TRUE(largest) << largest.error();
+  EXPECT_EQ(first_capture(source, R"(export const LARGEST_DECIMAL = '(\d+)';)"),
+            largest->to_string());
+  EXPECT_EQ(first_capture(source, R"(export const MOST_DECIMALS = (\d+);)"),
+            std::to_string(support::Decimal::kMaxScale));
+}
+
+// The page cuts its requests, and the shell the answers it hands the page, into pieces of one
+// size: what the page's thread takes in one stretch.
+TEST(InterfaceCopies, RequestPieceIsTheShells) {
+  const std::string shift =
+      first_capture(ui_source("lib/bridge.ts"), R"(export const REQUEST_PIECE = 1 << (\d+);)");
+  ASSERT_FALSE(shift.empty()) << "no REQUEST_PIECE in lib/bridge.ts";
+  EXPECT_EQ(std::size_t{1} << std::stoul(shift), kPagePiece);
 }
 
 TEST(InterfaceCopies, StandInAccountIsTheEngines) {

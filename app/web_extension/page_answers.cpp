@@ -59,9 +59,8 @@ void reply(WebKitUserMessage* message, const char* failure) {
   webkit_user_message_send_reply(message, webkit_user_message_new(kAnswerMessage, answer));
 }
 
-// The page's string is made a piece at a time, each piece in a turn of the loop of its own, so
-// that keys typed meanwhile, and the page's frames, wait for one piece at most.
-constexpr std::size_t kAnswerPiece = std::size_t{1} << 18;
+// The page's string is made a piece at a time (`kPagePiece` bytes), each piece in a turn of the
+// loop of its own, so that keys typed meanwhile, and the page's frames, wait for one piece at most.
 // Below the loop's input and above its idle work: the same rank as the page's own timers.
 constexpr int kPiecePriority = G_PRIORITY_HIGH_IDLE + 10;
 
@@ -116,7 +115,7 @@ gboolean make_piece(gpointer data) {
     return G_SOURCE_REMOVE;
   }
   const std::string_view text(handing->mapped, handing->size);
-  const std::size_t end = quorvane::app::utf8_piece_end(text, handing->at, kAnswerPiece);
+  const std::size_t end = quorvane::app::utf8_piece_end(text, handing->at, quorvane::app::kPagePiece);
   GBytes* bytes = g_bytes_new_static(handing->mapped + handing->at, end - handing->at);
   JSCValue* piece = jsc_value_new_string_from_bytes(handing->context, bytes);
   g_bytes_unref(bytes);

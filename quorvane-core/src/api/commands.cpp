@@ -19,10 +19,13 @@
 #include <utility>
 
 #include "api/arguments.hpp"
-#include "api/preview.hpp"
+#include "api/entry_preview.hpp"
+#include "api/evaluation.hpp"
+#include "api/pasted_validation.hpp"
 #include "api/records.hpp"
 #include "api/reference.hpp"
 #include "api/request_text.hpp"
+#include "api/value_forms.hpp"
 #include "api/wire.hpp"
 #include "drafting/batch.hpp"
 #include "drafting/draft.hpp"
@@ -41,6 +44,8 @@
 #include "support/memory.hpp"
 #include "support/text.hpp"
 #include "workspace/csvio.hpp"
+#include "workspace/json_value.hpp"
+#include "workspace/standard_values.hpp"
 #include "workspace/workspace_value.hpp"
 
 namespace quorvane::api {
@@ -361,7 +366,7 @@ Answer regex_samples(PatternArgs& args) {
   // The test bed shows fresh samples on every call, so this draw is never reproducible.
   auto rng = support::chacha12_from_os();
   if (!rng) return failed(std::move(rng));
-  return strings_result(pattern::regex_samples(*generator, *rng, static_cast<std::size_t>(wanted)));
+  return workspace::to_value(pattern::regex_samples(*generator, *rng, static_cast<std::size_t>(wanted)));
 }
 
 // A render whose least text, as many times over as it is rendered, already passes the bound is
@@ -402,7 +407,11 @@ bool statement_text(std::string& out, const StatementRows& rows) {
   return writer.valid();
 }
 
-Json balances_value(const StatementRows& rows) { return balances_result(rows); }
+Json balances_value(const StatementRows& rows) {
+  ValueWriter out;
+  write_statement_rows(out, rows);
+  return out.take();
+}
 
 Answer import_history_csv(HistoryArgs& args) {
   auto added = workspace::import_history_csv(args.history, args.text);
@@ -442,8 +451,12 @@ constexpr CommandSpec<TextArgs, Json> kFromXml{"fromXml", read_arguments<TextArg
                                                  return standard::write_fin(*message);
                                                }};
 constexpr CommandSpec<TextArgs, PastedMessages> kValidate{
-    "validate",       read_arguments<TextArgs, kTextArgs>,      pasted_messages,
-    validation_value, read_arguments_text<TextArgs, kTextArgs>, validation_text};
+    .name = "validate",
+    .read = read_arguments<TextArgs, kTextArgs>,
+    .body = pasted_messages,
+    .write = validation_value,
+    .read_text = read_arguments_text<TextArgs, kTextArgs>,
+    .write_text = validation_text};
 
 constexpr CommandSpec<PatternArgs, Json> kSuggest{
     "suggest", read_arguments<PatternArgs, kSuggestArgs>,
@@ -460,39 +473,39 @@ constexpr CommandSpec<EvaluateArgs, Json> kEvaluate{
 
 constexpr CommandSpec<TemplateArgs, Json> kDefaultFields{
     "defaultFields", read_arguments<TemplateArgs, kMtArgs>, [](TemplateArgs& args) -> Answer {
-      return default_fields_result(standard::default_fields(args.mt));
+      return workspace::field_map_to_value(standard::default_fields(args.mt));
     }};
 constexpr CommandSpec<TemplateArgs, Json> kSortTags{
     "sortTags", read_arguments<TemplateArgs, kSortTagsArgs>, [](TemplateArgs& args) -> Answer {
       standard::sort_tags(args.mt, args.tags);
-      return tags_result(args.tags);
+      return standard::tags_to_value(args.tags);
     }};
 constexpr CommandSpec<TemplateArgs, Json> kTemplateProblems{
     "templateProblems", read_arguments<TemplateArgs, kTemplateProblemsArgs>,
     [](TemplateArgs& args) -> Answer {
-      return strings_result(standard::structure_problems(args.mt, args.tags));
+      return workspace::to_value(standard::structure_problems(args.mt, args.tags));
     }};
 constexpr CommandSpec<TemplateArgs, Json> kNewDraft{
     "newDraft", read_arguments<TemplateArgs, kNewDraftArgs>, [](TemplateArgs& args) -> Answer {
-      return draft_result(drafting::new_draft(args.mt, args.tags, args.template_name.value_or("")));
+      return workspace::to_value(drafting::new_draft(args.mt, args.tags, args.template_name.value_or("")));
     }};
 constexpr CommandSpec<TextArgs, Json> kOpenMessage{
     "openMessage", read_arguments<TextArgs, kTextArgs>, [](TextArgs& args) -> Answer {
       auto draft = drafting::open_message(args.text);
       if (!draft) return failed(std::move(draft));
-      return draft_result(*draft);
+      return workspace::to_value(*draft);
     }};
 constexpr CommandSpec<DraftArgs, drafting::RenderedMessage> kRenderDraft{
     .name = "renderDraft",
     .read = read_arguments<DraftArgs, kRenderDraftArgs>,
-    .write = rendered_result,
+    .write = drafting::rendered_message_to_value,
     .read_text = read_arguments_text<DraftArgs, kRenderDraftArgs>,
     .write_text = text_of<drafting::RenderedMessage, write_rendered_message>,
     .bounded_body = render_draft};
 constexpr CommandSpec<DraftArgs, drafting::BatchResult> kBatchDraft{
     .name = "batchDraft",
     .read = read_arguments<DraftArgs, kBatchDraftArgs>,
-    .write = batch_result,
+    .write = drafting::batch_result_to_value,
     .read_text = read_arguments_text<DraftArgs, kBatchDraftArgs>,
     .write_text = text_of<drafting::BatchResult, write_batch_result>,
     .bounded_body = batch_draft};
@@ -500,7 +513,7 @@ constexpr CommandSpec<DraftArgs, drafting::BatchResult> kBatchDraft{
 constexpr CommandSpec<EntryArgs, drafting::RenderedMessage> kRenderEntry{
     .name = "renderEntry",
     .read = read_entry_request,
-    .write = rendered_result,
+    .write = drafting::rendered_message_to_value,
     .read_text = read_entry_request_text,
     .write_text = text_of<drafting::RenderedMessage, write_rendered_message>,
     .bounded_body = [](EntryArgs& request, support::OutputBudget& budget) {
@@ -509,19 +522,23 @@ constexpr CommandSpec<EntryArgs, drafting::RenderedMessage> kRenderEntry{
 constexpr CommandSpec<GenerateArgs, drafting::GenerateResult> kGenerate{
     .name = "generate",
     .read = read_arguments<GenerateArgs, kGenerateArgs>,
-    .write = generated_result,
+    .write = drafting::generate_result_to_value,
     .read_text = read_arguments_text<GenerateArgs, kGenerateArgs>,
     .write_text = text_of<drafting::GenerateResult, write_generate_result>,
     .bounded_body = generate};
 constexpr CommandSpec<HistoryArgs, StatementRows> kBalances{
-    "balances",     read_arguments<HistoryArgs, kBalancesArgs>,      balances,
-    balances_value, read_arguments_text<HistoryArgs, kBalancesArgs>, statement_text};
+    .name = "balances",
+    .read = read_arguments<HistoryArgs, kBalancesArgs>,
+    .body = balances,
+    .write = balances_value,
+    .read_text = read_arguments_text<HistoryArgs, kBalancesArgs>,
+    .write_text = statement_text};
 
 constexpr CommandSpec<PathArgs, Json> kCsvColumns{
     "csvColumns", read_arguments<PathArgs, kPathArgs>, [](PathArgs& args) -> Answer {
       auto columns = workspace::csv_columns(args.path);
       if (!columns) return failed(std::move(columns));
-      return strings_result(*columns);
+      return workspace::to_value(*columns);
     }};
 constexpr CommandSpec<HistoryArgs, Json> kImportHistoryCsv{
     "importHistoryCsv", read_arguments<HistoryArgs, kImportHistoryArgs>, import_history_csv};

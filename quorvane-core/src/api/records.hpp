@@ -1,6 +1,6 @@
 // The command records in JSON that no other module reads or writes: the selection of a
-// generation run (read here), the arguments of an entry preview, and the answer writers of the
-// commands (each a thin, named step from a record to its JSON value, objects sorted by key).
+// generation run (read here), the arguments of an entry preview, and the JSON keys of the draft
+// and the editor context, which the generic record reader and writer go by.
 #pragma once
 
 #include <cstdint>
@@ -53,16 +53,6 @@ std::expected<Selection, std::string> selection_from_value(const nlohmann::json&
 // reported; errors are the JSON reader's texts without any prefix.
 std::expected<EntryArgs, std::string> entry_args_from_value(const nlohmann::json& value);
 
-// Answer writers.
-nlohmann::json draft_result(const drafting::Draft& draft);
-nlohmann::json rendered_result(const drafting::RenderedMessage& message);
-nlohmann::json balances_result(std::span<const drafting::StatementRow> rows);
-nlohmann::json strings_result(std::span<const std::string> texts);
-nlohmann::json tags_result(std::span<const standard::Tag> tags);
-nlohmann::json default_fields_result(const standard::FieldMap& fields);
-nlohmann::json generated_result(const drafting::GenerateResult& result);
-nlohmann::json batch_result(const drafting::BatchResult& result);
-
 }  // namespace quorvane::api
 
 namespace quorvane::drafting {
@@ -71,6 +61,8 @@ namespace quorvane::drafting {
 // it as "at most {kMaxDraftLines} statement lines".
 workspace::Status read_json(const workspace::Json& value, StatementLines& out);
 workspace::Read<void> read_text(workspace::JsonTextReader& in, StatementLines& out);
+// The count as a number.
+workspace::Json to_value(StatementLines lines);
 
 }  // namespace quorvane::drafting
 
@@ -78,7 +70,7 @@ workspace::Read<void> read_text(workspace::JsonTextReader& in, StatementLines& o
 namespace quorvane::workspace {
 
 // `mt`, `tags` and `fields` required; `lines` 0, `template` empty and `autoBalance` false when
-// absent (null fails).
+// absent (null fails). Every key is written.
 template <>
 struct RecordSpec<drafting::Draft> {
   using D = drafting::Draft;

@@ -1,5 +1,5 @@
 // The `spec` answer reuses the standard's own tables (message type rows and structures, tag and
-// header field formats, currency list) and the render's list of built-in values, so the
+// header field formats, currency list and minor units) and the render's list of built-in values, so the
 // interface can never offer a choice the engine would not accept, nor keep its own list of
 // which types are statements.
 #include "api/reference.hpp"
@@ -29,6 +29,18 @@ Json structure_entry_value(const standard::StructureEntry& entry) {
   return object;
 }
 
+Json direction_value(standard::Direction direction) {
+  switch (direction) {
+    case standard::Direction::Debit:
+      return "debit";
+    case standard::Direction::Credit:
+      return "credit";
+    case standard::Direction::None:
+      break;
+  }
+  return nullptr;
+}
+
 Json message_type_value(standard::MessageType type) {
   Json structure = Json::array();
   for (const standard::StructureEntry& entry : standard::message_structure(type)) {
@@ -38,10 +50,12 @@ Json message_type_value(standard::MessageType type) {
   object["mt"] = standard::message_type_name(type);
   object["number"] = standard::message_type_number(type);
   object["title"] = standard::message_type_title(type);
+  object["label"] = standard::message_type_row(type).label;
   object["structure"] = std::move(structure);
   object["defaultTags"] = standard::tags_to_value(default_tags(type));
   object["statement"] = standard::is_statement(type);
   object["booksBalances"] = standard::books_balances(type);
+  object["direction"] = direction_value(standard::direction(type));
   object["unboundedTags"] = standard::tags_to_value(standard::unbounded_tags(type));
   return object;
 }
@@ -75,6 +89,10 @@ Json spec_value() {
 
   Json currencies = Json::array();
   for (const std::string_view code : standard::currency_codes()) currencies.push_back(code);
+  Json minor_units = Json::object();
+  for (const standard::MinorUnitsException& exception : standard::minor_units_exceptions()) {
+    minor_units[std::string(exception.code)] = exception.minor_units;
+  }
 
   Json types = Json::array();
   for (const standard::MessageType type : standard::kMessageTypes) {
@@ -91,6 +109,7 @@ Json spec_value() {
   out["currencies"] = std::move(currencies);
   out["header"] = header_value();
   out["messageTypes"] = std::move(types);
+  out["minorUnits"] = std::move(minor_units);
   out["tags"] = std::move(tags);
   return out;
 }

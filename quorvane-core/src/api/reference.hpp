@@ -14,9 +14,12 @@
 
 namespace quorvane::api {
 
-// {"context", "currencies", "header", "messageTypes", "tags"}. Each message type carries its
-// "mt", "number", "title", "structure" and "defaultTags", whether it is a "statement", whether it
-// "booksBalances", and the "unboundedTags" of which a message may carry any number.
+// {"context", "currencies", "header", "messageTypes", "minorUnits", "tags"}. "minorUnits" holds
+// the decimals of each currency that has other than 2, by its code. Each message type carries its
+// "mt", "number", "title", the "label" the interface shows it by, "structure" and "defaultTags",
+// whether it is a "statement", whether it "booksBalances", the "direction" a confirmation moves
+// its account ("debit", "credit"; null for a statement), and the "unboundedTags" of which a
+// message may carry any number.
 nlohmann::json spec_value();
 
 // The first option of every mandatory structure entry of `type`, in structure order.

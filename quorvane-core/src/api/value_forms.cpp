@@ -95,6 +95,8 @@ workspace::Read<void> read_text(workspace::JsonTextReader& in, StatementLines& o
   return {};
 }
 
+Json to_value(StatementLines lines) { return static_cast<std::uint64_t>(lines.count); }
+
 nlohmann::json segments_to_value(const std::vector<Segment>& segments) {
   nlohmann::json array = nlohmann::json::array();
   for (const Segment& segment : segments) {
@@ -139,17 +141,6 @@ nlohmann::json statement_row_to_value(const StatementRow& row) {
   api::ValueWriter out;
   api::write_statement_row(out, row);
   return out.take();
-}
-
-Json draft_to_value(const Draft& draft) {
-  Json out = Json::object();
-  out["mt"] = workspace::to_value(draft.mt);
-  out["tags"] = workspace::to_value(draft.tags);
-  out["lines"] = static_cast<std::uint64_t>(draft.lines);
-  out["fields"] = workspace::to_value(draft.fields);
-  out["template"] = draft.template_name;
-  out["autoBalance"] = draft.auto_balance;
-  return out;
 }
 
 std::expected<Draft, std::string> draft_from_value(const Json& value) {

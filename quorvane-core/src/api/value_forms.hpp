@@ -58,9 +58,6 @@ nlohmann::json rendered_message_to_value(const RenderedMessage& message);
 // dates as YYYY-MM-DD, "problems" left out when there are none.
 nlohmann::json statement_row_to_value(const StatementRow& row);
 
-// {"autoBalance", "fields", "lines", "mt", "tags", "template"}, every key always written.
-nlohmann::json draft_to_value(const Draft& draft);
-
 // Reads a draft object (or an array of its six values in order): `mt`, `tags` and `fields`
 // required; `lines` 0, `template` empty and `autoBalance` false when absent (null fails); unknown
 // keys skipped. Errors are the JSON reader's texts, such as "missing field `fields`".

@@ -17,6 +17,9 @@ inline constexpr std::array<MessageType, 5> kMessageTypes = {
     MessageType::MT900, MessageType::MT910, MessageType::MT940, MessageType::MT942,
     MessageType::MT950};
 
+// Which way a single confirmation moves its account; a statement moves none.
+enum class Direction : std::uint8_t { None, Debit, Credit };
+
 // One message type, everything the engine knows of it beside its block-4 structure.
 struct MessageTypeRow {
   MessageType type;
@@ -27,14 +30,22 @@ struct MessageTypeRow {
   bool statement;
   // The statement books balances, opening and closing ones (an MT942 only reports entries).
   bool books_balances;
+  Direction direction;
+  // The short name the interface shows the type by in its choices and menus.
+  std::string_view label;
 };
 
 inline constexpr std::array<MessageTypeRow, 5> kMessageTypeRows = {{
-    {MessageType::MT900, "MT900", "900", "Confirmation of Debit", false, false},
-    {MessageType::MT910, "MT910", "910", "Confirmation of Credit", false, false},
-    {MessageType::MT940, "MT940", "940", "Customer Statement Message", true, true},
-    {MessageType::MT942, "MT942", "942", "Interim Transaction Report", true, false},
-    {MessageType::MT950, "MT950", "950", "Statement Message", true, true},
+    {MessageType::MT900, "MT900", "900", "Confirmation of Debit", false, false, Direction::Debit,
+     "Debit (MT900)"},
+    {MessageType::MT910, "MT910", "910", "Confirmation of Credit", false, false, Direction::Credit,
+     "Credit (MT910)"},
+    {MessageType::MT940, "MT940", "940", "Customer Statement Message", true, true, Direction::None,
+     "Customer Statement (MT940)"},
+    {MessageType::MT942, "MT942", "942", "Interim Transaction Report", true, false, Direction::None,
+     "Mini-statement (MT942)"},
+    {MessageType::MT950, "MT950", "950", "Statement Message", true, true, Direction::None,
+     "Statement (MT950)"},
 }};
 
 constexpr const MessageTypeRow& message_type_row(MessageType type) {
@@ -44,6 +55,8 @@ constexpr const MessageTypeRow& message_type_row(MessageType type) {
 constexpr bool is_statement(MessageType type) { return message_type_row(type).statement; }
 
 constexpr bool books_balances(MessageType type) { return message_type_row(type).books_balances; }
+
+constexpr Direction direction(MessageType type) { return message_type_row(type).direction; }
 
 // Tag table order (used by name look-ups); not the structure order of any message type.
 // Tag61_86 is the field 86 that directly follows a statement line 61; on the wire it is "86".

@@ -381,7 +381,7 @@ std::string export_history_csv(const AccountHistory& history) {
                     entry.initial ? "true" : "false"};
       if (!standard::is_statement(entry.mt)) {
         Decimal amount = entry.amount.abs();
-        if (entry.mt == MessageType::MT900) amount = amount.negated();
+        if (standard::direction(entry.mt) == standard::Direction::Debit) amount = amount.negated();
         row.push_back(amount.to_string());
       } else {
         row.push_back(entry.ledger_adjustment.to_string());

@@ -6,9 +6,12 @@
 
 #include "api/command_calls.hpp"
 #include "api/commands.hpp"
+#include "api/entry_preview.hpp"
+#include "api/evaluation.hpp"
 #include "api/library.hpp"
-#include "api/preview.hpp"
+#include "api/pasted_validation.hpp"
 #include "api/records.hpp"
+#include "api/value_forms.hpp"
 #include "workspace/json_value.hpp"
 #include "standard/fin.hpp"
 #include "standard/xml.hpp"
@@ -96,7 +99,7 @@ json render_from_full_read(const json& args) {
   auto rendered = render_history_entry(request->workspace, target, request->history, request->id,
                                        request->fields);
   if (!rendered) return json(rendered.error());
-  return rendered_result(*rendered);
+  return drafting::rendered_message_to_value(*rendered);
 }
 
 TEST(RenderEntry, AnswersAsIfTheWholeWorkspaceWereRead) {

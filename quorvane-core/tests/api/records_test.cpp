@@ -5,6 +5,7 @@
 #include "api/commands.hpp"
 #include "api/records.hpp"
 #include "api/value_forms.hpp"
+#include "api/wire.hpp"
 #include "drafting/statement.hpp"
 
 namespace quorvane::api {
@@ -138,23 +139,25 @@ TEST(Draft, DefaultsAndErrorsAsTheCommandsReportThem) {
 TEST(Writers, AnswersAreSortedAndOmitEmptyLists) {
   drafting::RenderedMessage message;
   message.fin = "F";
-  const json rendered = rendered_result(message);
+  const json rendered = drafting::rendered_message_to_value(message);
   EXPECT_FALSE(rendered.contains("computed"));
   std::vector<std::string> keys;
   for (auto it = rendered.begin(); it != rendered.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"errors", "fields", "fin", "issues", "values"}));
   message.computed = {"62F_Component4"};
-  EXPECT_EQ(rendered_result(message).at("computed"), json({"62F_Component4"}));
+  EXPECT_EQ(drafting::rendered_message_to_value(message).at("computed"), json({"62F_Component4"}));
 
   drafting::StatementRow row;
   row.amount = support::Decimal::parse("-1.50").value();
-  const json rows = balances_result(std::span(&row, 1));
+  ValueWriter writer;
+  write_statement_rows(writer, std::span(&row, 1));
+  const json rows = writer.take();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].at("amount"), "-1.50");
   EXPECT_FALSE(rows[0].contains("problems"));
 
   const std::vector<std::string> texts = {"b", "a"};
-  EXPECT_EQ(strings_result(texts), json({"b", "a"}));
+  EXPECT_EQ(workspace::to_value(texts), json({"b", "a"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "api/commands.hpp"
 #include "api/library.hpp"
 #include "api/reference.hpp"
+#include "standard/amount.hpp"
 #include "standard/fin.hpp"
 #include "standard/validate.hpp"
 #include "workspace/samples.hpp"
@@ -29,10 +30,10 @@ std::vector<std::string> names_of(const json& tags) {
   return out;
 }
 
-TEST(Spec, HasTheFiveTablesWithTheirCounts) {
+TEST(Spec, HasItsTablesWithTheirCounts) {
   const json spec = call_ok("spec");
   ASSERT_TRUE(spec.is_object());
-  EXPECT_EQ(spec.size(), 5u);
+  EXPECT_EQ(spec.size(), 6u);
   EXPECT_EQ(spec.at("context").size(), 13u);
   EXPECT_EQ(spec.at("context")[0], (json{{"description", "the message date, yyMMdd"},
                                          {"name", "Date"}}));
@@ -44,6 +45,21 @@ TEST(Spec, HasTheFiveTablesWithTheirCounts) {
   EXPECT_EQ(spec.at("header")[0].at("key"), "ApplicationId");
   EXPECT_EQ(spec.at("tags").size(), 25u);
   EXPECT_EQ(spec.at("messageTypes").size(), 5u);
+}
+
+// The interface shows amounts with the decimals of this table, 2 for a code it leaves out: over
+// every accepted currency (and one that is not) that must be what the engine rounds amounts to.
+TEST(Spec, MinorUnitsAreTheDecimalsOfEveryCurrency) {
+  const json spec = call_ok("spec");
+  const json& minor_units = spec.at("minorUnits");
+  for (const json& code : spec.at("currencies")) {
+    const std::string text = code.get<std::string>();
+    EXPECT_EQ(minor_units.value(text, 2u), quorvane::standard::minor_units(text)) << text;
+  }
+  EXPECT_EQ(minor_units.value("XYZ", 2u), quorvane::standard::minor_units("XYZ"));
+  EXPECT_EQ(minor_units.at("JPY"), 0);
+  EXPECT_EQ(minor_units.at("CLF"), 4);
+  EXPECT_FALSE(minor_units.contains("GBP"));
 }
 
 TEST(Spec, TagsFollowTheTagOrderWithWireNames) {
@@ -88,21 +104,24 @@ TEST(Spec, MessageTypesCarryNumbersTitlesStructuresAndDefaultTags) {
   EXPECT_EQ(forward.at("max"), 3);
 }
 
-// What kind of message each type is travels with it, so the interface keeps no list of its own.
-TEST(Spec, MessageTypesSayWhetherTheyAreStatementsAndWhichTagsRepeat) {
+// What kind of message each type is, and the label the interface shows it by, travel with it, so
+// the interface keeps no list of its own.
+TEST(Spec, MessageTypesSayWhatKindTheyAreAndWhichTagsRepeat) {
   const json types = call_ok("spec").at("messageTypes");
   struct Case {
     const char* mt;
     bool statement;
     bool books_balances;
+    json direction;
+    const char* label;
     std::vector<std::string> unbounded;
   };
   const Case cases[] = {
-      {"MT900", false, false, {}},
-      {"MT910", false, false, {}},
-      {"MT940", true, true, {"61", "61+86", "65"}},
-      {"MT942", true, false, {"61", "61+86"}},
-      {"MT950", true, true, {"61"}},
+      {"MT900", false, false, "debit", "Debit (MT900)", {}},
+      {"MT910", false, false, "credit", "Credit (MT910)", {}},
+      {"MT940", true, true, nullptr, "Customer Statement (MT940)", {"61", "61+86", "65"}},
+      {"MT942", true, false, nullptr, "Mini-statement (MT942)", {"61", "61+86"}},
+      {"MT950", true, true, nullptr, "Statement (MT950)", {"61"}},
   };
   ASSERT_EQ(types.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -110,6 +129,8 @@ TEST(Spec, MessageTypesSayWhetherTheyAreStatementsAndWhichTagsRepeat) {
     EXPECT_EQ(types[i].at("mt"), c.mt);
     EXPECT_EQ(types[i].at("statement"), c.statement) << c.mt;
     EXPECT_EQ(types[i].at("booksBalances"), c.books_balances) << c.mt;
+    EXPECT_EQ(types[i].at("direction"), c.direction) << c.mt;
+    EXPECT_EQ(types[i].at("label"), c.label) << c.mt;
     EXPECT_EQ(names_of(types[i].at("unboundedTags")), c.unbounded) << c.mt;
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/records.hpp"
 #include "standard/xml.hpp"
 
 namespace quorvane::drafting {
@@ -151,7 +152,7 @@ TEST(DraftJson, RoundTripWithSortedKeys) {
   Draft draft = new_draft(MessageType::MT942,
                           std::vector<Tag>{Tag::T20, Tag::T25, Tag::T28C, Tag::T34F, Tag::T61},
                           "942_basic+61");
-  const Json value = draft_to_value(draft);
+  const Json value = workspace::to_value(draft);
   std::vector<std::string> keys;
   for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys,

@@ -1,17 +1,9 @@
 // The Message generator dialog's rules: its starting values, the count a user types, the files a
 // batch writes and how its result reads.
 import { FULL_PATH_HINT, isRelativeFolder } from '../lib/generation';
+import type { BatchResult } from '../lib/types';
 
-export interface BatchMessage {
-  name: string;
-  fin: string;
-  errors: number;
-}
-
-export interface BatchResult {
-  messages: BatchMessage[];
-  notes: string[];
-}
+export type { BatchMessage, BatchResult } from '../lib/types';
 
 export type BatchFormat = 'txt' | 'xml';
 

@@ -4,6 +4,7 @@
 import { addDays } from '../lib/format';
 import { currentField, type DataField, type Fields } from '../lib/drafts';
 import { patternFinds } from '../lib/standard';
+import type { Segment } from '../lib/types';
 
 export const EXPRESSION_PLACEHOLDER = 'text, <!RegEx>pattern or <!Param:name>';
 
@@ -92,14 +93,7 @@ export function builtInValues(source: ValuesSource): Record<string, string> {
   };
 }
 
-export interface Segment {
-  kind: string;
-  text?: string;
-  id?: string | null;
-  pattern?: string;
-  name?: string;
-  [key: string]: unknown;
-}
+export type { Segment } from '../lib/types';
 
 /** A segment's chip text; param segments may carry the literal text that follows them. */
 export function chipText(segment: Segment): string {

@@ -183,7 +183,7 @@ function statementHistory(): AccountHistory {
 }
 
 describe('quick statement', () => {
-  const rows = confirmationsOf(statementHistory());
+  const rows = confirmationsOf(TEST_SPEC, statementHistory());
 
   it('lists every debit and credit, days in stored order', () => {
     expect(rows.map((r) => [r.id, r.date, r.mt])).toEqual([
@@ -205,21 +205,21 @@ describe('quick statement', () => {
 
   it('lists again only when the days changed since the last listing', () => {
     const history = statementHistory();
-    const first = listConfirmations(history, 4);
+    const first = listConfirmations(TEST_SPEC, history, 4);
     expect([first.rows.map((r) => r.id), first.widest]).toEqual([[0, 1, 3], 7]); // "-100.10"
-    expect(listConfirmations(history, 4)).toBe(first);
+    expect(listConfirmations(TEST_SPEC, history, 4)).toBe(first);
     history.days[1].transactions.push({ id: 4, mt: 'MT900', template: 'd1', amount: '-12345.5' });
-    const changed = listConfirmations(history, 5);
+    const changed = listConfirmations(TEST_SPEC, history, 5);
     expect([changed.rows.map((r) => r.id), changed.widest]).toEqual([[0, 1, 3, 4], 10]); // "-12,345.50"
     // Days put in place of the old ones are listed afresh, whatever their version.
     history.days = [{ date: DAY, transactions: [{ id: 7, mt: 'MT910', template: 'c1', amount: '1' }] }];
-    expect(listConfirmations(history, 5).rows.map((r) => r.id)).toEqual([7]);
+    expect(listConfirmations(TEST_SPEC, history, 5).rows.map((r) => r.id)).toEqual([7]);
     // Days whose changes nobody follows are listed every time.
-    const loose = listConfirmations(history, -1);
+    const loose = listConfirmations(TEST_SPEC, history, -1);
     history.days[0].transactions.push({ id: 8, mt: 'MT900', template: 'd1', amount: '2' });
-    expect(listConfirmations(history, -1).rows.map((r) => r.id)).toEqual([7, 8]);
+    expect(listConfirmations(TEST_SPEC, history, -1).rows.map((r) => r.id)).toEqual([7, 8]);
     expect(loose.rows.map((r) => r.id)).toEqual([7]);
-    expect(listConfirmations(undefined, 0)).toEqual({ rows: [], widest: 0 });
+    expect(listConfirmations(TEST_SPEC, undefined, 0)).toEqual({ rows: [], widest: 0 });
   });
 
   // Days of several entries each, the widest amount (a carried digit) on the last day.
@@ -249,26 +249,26 @@ describe('quick statement', () => {
   it.each([1, 2, 5, 1_000])('lists ahead, %i entries between idle moments, what the dialog would list, and the dialog then takes it', async (slice) => {
     const history = longHistory();
     const moments = idleQueue();
-    const listing = listConfirmationsAhead(history, 7, () => false, moments.idle, slice);
+    const listing = listConfirmationsAhead(TEST_SPEC, history, 7, () => false, moments.idle, slice);
     for (let i = 0; i < 20; i++) await moments.step();
     expect(await listing).toBe(true);
-    const kept = listConfirmations(history, 7);
-    expect(kept).toEqual(listConfirmations(longHistory(), -1));
+    const kept = listConfirmations(TEST_SPEC, history, 7);
+    expect(kept).toEqual(listConfirmations(TEST_SPEC, longHistory(), -1));
     expect(kept.widest).toBe(12); // "1,000,000.00"
     // Kept against the days and their version: a change nobody announced is not listed again.
     history.days[0].transactions[0].amount = '1';
-    expect(listConfirmations(history, 7)).toBe(kept);
+    expect(listConfirmations(TEST_SPEC, history, 7)).toBe(kept);
   });
 
   it.each<[string, (history: AccountHistory) => void, boolean]>([
     ['the days change', (history) => history.days[1].transactions.push({ id: 99, mt: 'MT910', template: 'c1', amount: '1' }), false],
     ['the days are put in place of others', (history) => (history.days = longHistory().days.slice(1)), false],
-    ['the dialog lists them first', (history) => void listConfirmations(history, 7), true],
+    ['the dialog lists them first', (history) => void listConfirmations(TEST_SPEC, history, 7), true],
   ])('listing ahead when %s meanwhile', async (_name, meanwhile, kept) => {
     const history = longHistory();
     let version = 7;
     const moments = idleQueue();
-    const listing = listConfirmationsAhead(history, 7, () => version !== 7, moments.idle, 3);
+    const listing = listConfirmationsAhead(TEST_SPEC, history, 7, () => version !== 7, moments.idle, 3);
     await moments.step();
     await moments.step();
     meanwhile(history);
@@ -276,7 +276,7 @@ describe('quick statement', () => {
     for (let i = 0; i < 10; i++) await moments.step();
     expect(await listing).toBe(kept);
     // The dialog opened now lists the days as they are, not as they were when the listing began.
-    expect(listConfirmations(history, 7)).toEqual(listConfirmations(structuredClone(history), -1));
+    expect(listConfirmations(TEST_SPEC, history, 7)).toEqual(listConfirmations(TEST_SPEC, structuredClone(history), -1));
   });
 
   it('finds the widest listed amount as every amount measured would', () => {
@@ -291,13 +291,13 @@ describe('quick statement', () => {
       const lists = [...amounts.map((a) => [a]), amounts, [...amounts].reverse(), [...amounts].sort(), [...amounts].sort().reverse(), ['abcdefg', '999.995']];
       for (const list of lists) {
         const shown = list.map((amount) => (mt === 'MT900' ? '-' : '') + amount.replace(/^-/, ''));
-        expect([mt, list, listConfirmations(history(mt, list), -1).widest]).toEqual([mt, list, widestFigure(shown)]);
+        expect([mt, list, listConfirmations(TEST_SPEC, history(mt, list), -1).widest]).toEqual([mt, list, widestFigure(shown)]);
       }
     }
   });
 
   it('counts a debit stored with a sign as a debit all the same', () => {
-    const signed = confirmationsOf({ name: 'S', days: [{ date: DAY, transactions: [{ id: 1, mt: 'MT900', template: 'd', amount: '-5' }] }] });
+    const signed = confirmationsOf(TEST_SPEC, { name: 'S', days: [{ date: DAY, transactions: [{ id: 1, mt: 'MT900', template: 'd', amount: '-5' }] }] });
     expect(netOf(signed, new Set(['1']))).toBe('-5');
   });
 
@@ -438,7 +438,7 @@ describe('what the dialogs accept, the workspace keeps', () => {
   it.skipIf(engineDriverPath() === undefined)('every accepted debit and statement comes back equal; every refusal says why', () => {
     const entries: { typed: string; entry: Transaction }[] = [];
     const refusedWithoutReason: string[] = [];
-    const confirmation = [{ id: 0, date: DAY, mt: 'MT910', template: 'c1', amount: '1' }];
+    const confirmation = [{ id: 0, date: DAY, mt: 'MT910', debit: false, template: 'c1', amount: '1' }];
     let refused = 0;
     for (const amount of typedAmounts()) {
       const debit: TransactionForm = { mt: 'MT900', template: 'd1', amount, valueDate: '07/03/2025', initial: false };

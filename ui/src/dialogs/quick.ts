@@ -6,8 +6,8 @@ import { decimalReason, readEngineDecimal } from '../lib/decimal';
 import { plainCopy } from '../lib/drafts';
 import { normaliseAmountInput, parseInputDate, toInputDate } from '../lib/format';
 import { idleMoment, whenIdle, type Idle } from '../lib/idle';
-import { booksBalances, componentKey, maxOccurrences, typeSpec, type TypeTable } from '../lib/standard';
-import type { AccountHistory, Integer, MessageTemplate, StructureEntry, TagSpec, Transaction } from '../lib/types';
+import { booksBalances, componentKey, directions, isDebitType, maxOccurrences, typeSpec, type TypeTable } from '../lib/standard';
+import type { AccountHistory, Direction, Integer, MessageTemplate, StructureEntry, TagSpec, Transaction } from '../lib/types';
 import { figureLength } from '../widgets/figures';
 
 export type FieldMap = Record<string, { text?: string; expr?: string }>;
@@ -80,8 +80,8 @@ export function transactionTitle(edited: Transaction | undefined): string {
   return edited ? `Edit entry ${edited.id}` : 'Quick transaction';
 }
 
-export function transactionNote(mt: string): string {
-  const first = mt === 'MT900' ? 'A debit lowers the balance.' : 'A credit raises the balance.';
+export function transactionNote(types: TypeTable, mt: string): string {
+  const first = isDebitType(types, mt) ? 'A debit lowers the balance.' : 'A credit raises the balance.';
   return `${first} The value date defaults to the day; a different date is written into 32A as typed.`;
 }
 
@@ -169,29 +169,33 @@ export interface ConfirmationRow {
   id: Integer;
   date: string;
   mt: string;
+  /** Whether the entry's type lowers the balance. */
+  debit: boolean;
   template: string;
   amount: string;
 }
 
 /** Every debit and credit of the history: days in stored order, entries in day order. */
-export function confirmationsOf(history: AccountHistory | undefined): ConfirmationRow[] {
+export function confirmationsOf(types: TypeTable, history: AccountHistory | undefined): ConfirmationRow[] {
   const rows: ConfirmationRow[] = [];
-  for (const day of history?.days ?? []) addConfirmations(rows, day);
+  const ways = directions(types);
+  for (const day of history?.days ?? []) addConfirmations(rows, ways, day);
   return rows;
 }
 
 /** Adds the day's debits and credits to `rows`; answers how many entries it went over. */
-function addConfirmations(rows: ConfirmationRow[], day: AccountHistory['days'][number]): number {
+function addConfirmations(rows: ConfirmationRow[], ways: ReadonlyMap<string, Direction>, day: AccountHistory['days'][number]): number {
   for (const entry of day.transactions) {
-    if (entry.mt !== 'MT900' && entry.mt !== 'MT910') continue;
-    rows.push({ id: entry.id, date: day.date, mt: entry.mt, template: String(entry.template ?? ''), amount: String(entry.amount ?? '0') });
+    const way = ways.get(String(entry.mt));
+    if (way === undefined) continue;
+    rows.push({ id: entry.id, date: day.date, mt: String(entry.mt), debit: way === 'debit', template: String(entry.template ?? ''), amount: String(entry.amount ?? '0') });
   }
   return day.transactions.length;
 }
 
 /** An amount as the list of confirmations shows it: a debit with its minus sign, whatever the stored sign. */
-export function listedAmount(row: Pick<ConfirmationRow, 'mt' | 'amount'>): string {
-  return (row.mt === 'MT900' ? '-' : '') + row.amount.replace(/^-/, '');
+export function listedAmount(row: Pick<ConfirmationRow, 'debit' | 'amount'>): string {
+  return (row.debit ? '-' : '') + row.amount.replace(/^-/, '');
 }
 
 /** A history's confirmations and the widest of their amounts as listed, in characters. */
@@ -210,11 +214,11 @@ const listed = new WeakMap<object, { version: number; confirmations: Confirmatio
  * per `version` of its days: the number that moves on with every change of them (below zero
  * where nothing follows their changes, and then made every time).
  */
-export function listConfirmations(history: AccountHistory | undefined, version: number): Confirmations {
+export function listConfirmations(types: TypeTable, history: AccountHistory | undefined, version: number): Confirmations {
   const days = history?.days;
   const known = days && version >= 0 ? listed.get(days) : undefined;
   if (known && known.version === version) return known.confirmations;
-  const rows = confirmationsOf(history);
+  const rows = confirmationsOf(types, history);
   const confirmations = { rows, widest: widestListed(rows) };
   if (days && version >= 0) listed.set(days, { version, confirmations });
   return confirmations;
@@ -224,13 +228,14 @@ export function listConfirmations(history: AccountHistory | undefined, version: 
 export const CONFIRMATIONS_SLICE = 2_000;
 
 /**
- * Lists the history's confirmations ahead, as `listConfirmations(history, version)` would, in
+ * Lists the history's confirmations ahead, as `listConfirmations(types, history, version)` would, in
  * idle moments and `slice` entries at a time, so that the quick statement dialog first opened
  * on days that have not changed since finds them listed: at ten thousand entries listing them
  * was half of that opening's work in the real window. Stops, keeping nothing, as soon as
  * `stale()` says the days have changed meanwhile; answers whether the list is kept.
  */
 export async function listConfirmationsAhead(
+  types: TypeTable,
   history: AccountHistory,
   version: number,
   stale: () => boolean,
@@ -239,6 +244,7 @@ export async function listConfirmationsAhead(
 ): Promise<boolean> {
   if (version < 0) return false;
   const days = history.days;
+  const ways = directions(types);
   const rows: ConfirmationRow[] = [];
   let widest = 0;
   let measured = 0;
@@ -252,7 +258,7 @@ export async function listConfirmationsAhead(
       if (listed.get(days)?.version === version) return true;
       gone = 0;
     }
-    gone += addConfirmations(rows, day);
+    gone += addConfirmations(rows, ways, day);
   }
   widest = widestListed(rows, measured, widest);
   if (stale() || history.days !== days) return false;
@@ -316,7 +322,7 @@ function tickedRows(rows: readonly ConfirmationRow[], ticked: ReadonlySet<string
 
 /** The net of the ticked entries: debits negative (whatever the stored sign), credits positive. */
 export function netOf(rows: readonly ConfirmationRow[], ticked: ReadonlySet<string>): string {
-  return sumDecimals(tickedRows(rows, ticked).map((row) => ({ text: row.amount.replace(/^-/, ''), negative: row.mt === 'MT900' })));
+  return sumDecimals(tickedRows(rows, ticked).map((row) => ({ text: row.amount.replace(/^-/, ''), negative: row.debit })));
 }
 
 export interface StatementForm {
@@ -446,13 +452,16 @@ export function statementResult(form: StatementForm, rows: readonly Confirmation
 
 const STATEMENT_KEYS = ['items', 'ledgerAdjustment', 'uncleared', 'forward'] as const;
 
-/** An edited entry takes the result; for a statement an absent value clears the old one. */
+/**
+ * An edited entry takes the result; for a statement an absent value clears the old one. A debit
+ * or credit's result always carries its amount, a statement's never does.
+ */
 export function applyEdit(entry: Transaction, result: EntryResult): void {
   entry.mt = result.mt;
   entry.template = result.template;
   entry.initial = result.initial;
   if (result.fields) entry.fields = result.fields;
-  if (result.mt === 'MT900' || result.mt === 'MT910') {
+  if (result.amount !== undefined) {
     entry.amount = result.amount;
     return;
   }

@@ -1,5 +1,4 @@
 // The Create from template dialog's choices: a message type and one of its templates (or none).
-import { messageTypeLabels } from '../lib/format';
 
 export const NO_TEMPLATE_LABEL = '(mandatory fields only)';
 
@@ -15,8 +14,4 @@ export function initialChoice(): TemplateChoice {
 /** A new message type starts without a template, so OK never sends another type's tags. */
 export function chooseType(choice: TemplateChoice, mt: string): TemplateChoice {
   return mt === choice.mt ? choice : { mt, template: '' };
-}
-
-export function typeOptions(): { value: string; label: string }[] {
-  return Object.entries(messageTypeLabels).map(([value, label]) => ({ value, label }));
 }

@@ -184,9 +184,9 @@ export interface BalancesRest {
 /**
  * A `balances` answer as a page that shows one day at a time reads it: each day's rows, by entry
  * id, read from the answer's text the first time that day is asked for. A 10,000-entry answer is
- * 3.3 MB, 33 MB at 100,000 entries, and reading it whole, to show the 20 rows of one day, was
- * most of what a move cost the page after the engine had answered. The text is gone over once,
- * for each row's place and date; a text not of that form is read whole, as before.
+ * 3.3 MB, 33 MB at 100,000 entries, and reading it whole to show the 20 rows of one day would be
+ * most of what a move costs the page once the engine has answered. The text is gone over once,
+ * for each row's place and date; a text not of that form is read whole.
  */
 export class BalancesByDay {
   private readonly read = new Map<string, ReadonlyMap<string, StatementRow>>();

@@ -34,7 +34,10 @@ export type RequestPiece = [number: number, index: number, text: string, last: b
 /**
  * The most characters of a request sent to the shell in one message. Sending a message copies
  * and converts its text in one stretch of the page's thread, so a request of megabytes goes in
- * pieces of this size, one task each, and keys typed meanwhile are answered between them.
+ * pieces of this size, one task each, and keys typed meanwhile are answered between them. The
+ * shell makes large answers into the page's strings in pieces of the same size (its `kPagePiece`):
+ * the interface is built apart from the shell, so it keeps this copy, which the shell's
+ * interface-copies test holds to the shell's.
  */
 export const REQUEST_PIECE = 1 << 18;
 

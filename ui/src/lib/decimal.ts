@@ -1,7 +1,8 @@
 // The decimals the engine's workspace reader keeps, mirrored so that no form hands the workspace
 // an amount it would change or could not read back: a changed amount is a figure the user never
 // typed, and an unreadable one makes every later save fail.
-// The engine keeps a decimal as a 96-bit coefficient with up to 28 decimals. A longer fraction
+// The engine keeps a decimal as a 96-bit coefficient with up to 28 decimals (the shell's
+// interface-copies test holds the two limits below to the engine's). A longer fraction
 // (more than 28 decimals, or more digits than the coefficient holds) is rounded to the decimals
 // that fit, so a form takes an amount only when all it would lose that way are zeros.
 

@@ -14,6 +14,7 @@ import {
   todayDate,
   uniqueName,
 } from './format';
+import { TEST_SPEC } from './spec.testkit';
 
 describe('dates', () => {
   it('shows, parses and moves dates', () => {
@@ -51,12 +52,11 @@ describe('amounts', () => {
     ['12345678901234567890.125', 'GBP', '12,345,678,901,234,567,890.13'],
     ['7', 'CLF', '7.0000'],
   ])('displayAmount(%j, %s) = %s', (amount, currency, expected) => {
-    expect(displayAmount(amount, currency)).toBe(expected);
+    expect(displayAmount(amount, currency, TEST_SPEC)).toBe(expected);
   });
 
   it('knows the decimals and signs', () => {
-    expect(decimalsOf('KWD')).toBe(3);
-    expect(decimalsOf('XYZ')).toBe(2);
+    expect([decimalsOf(TEST_SPEC, 'KWD'), decimalsOf(TEST_SPEC, 'XYZ'), decimalsOf(TEST_SPEC, 'toString'), decimalsOf(undefined, 'JPY')]).toEqual([3, 2, 2, 2]);
     expect(isNegativeAmount('-1.5')).toBe(true);
     expect(isNegativeAmount('-0')).toBe(false);
     expect(isNegativeAmount('1')).toBe(false);

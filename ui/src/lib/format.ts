@@ -1,11 +1,7 @@
 // Dates, amounts and labels as every page shows and reads them. Dates are texts yyyy-mm-dd;
 // amounts are decimal texts as the workspace holds them, never changed by display.
 
-export const minorUnitsTable: Record<number, readonly string[]> = {
-  0: ['BIF', 'CLP', 'DJF', 'GNF', 'ISK', 'JPY', 'KMF', 'KRW', 'PYG', 'RWF', 'UGX', 'UYI', 'VND', 'VUV', 'XAF', 'XOF', 'XPF'],
-  3: ['BHD', 'IQD', 'JOD', 'KWD', 'LYD', 'OMR', 'TND'],
-  4: ['CLF', 'UYW'],
-};
+import type { Spec } from './types';
 
 /**
  * A currency of two decimals, for figures that belong to no one account: a history may be used by
@@ -13,13 +9,8 @@ export const minorUnitsTable: Record<number, readonly string[]> = {
  */
 export const TWO_DECIMAL_CURRENCY = 'GBP';
 
-export const messageTypeLabels: Record<string, string> = {
-  MT900: 'Debit (MT900)',
-  MT910: 'Credit (MT910)',
-  MT940: 'Customer Statement (MT940)',
-  MT942: 'Mini-statement (MT942)',
-  MT950: 'Statement (MT950)',
-};
+/** The part of the engine's `spec` answer that gives each currency's decimals; undefined before it has arrived. */
+export type CurrencyTable = Pick<Spec, 'minorUnits'> | undefined;
 
 export const monthNames = [
   'January', 'February', 'March', 'April', 'May', 'June',
@@ -80,11 +71,9 @@ export function addDays(date: string, days: number): string {
   return at.toISOString().slice(0, 10);
 }
 
-export function decimalsOf(currency: string): number {
-  for (const [decimals, codes] of Object.entries(minorUnitsTable)) {
-    if (codes.includes(currency)) return Number(decimals);
-  }
-  return 2;
+/** The currency's decimals as the engine rounds its amounts: its own where it has other than two. */
+export function decimalsOf(table: CurrencyTable, currency: string): number {
+  return (table && Object.hasOwn(table.minorUnits, currency) ? table.minorUnits[currency] : undefined) ?? 2;
 }
 
 /** Rounds a decimal text half away from zero to `decimals` places, working on the digits. */
@@ -117,13 +106,18 @@ function roundDecimalText(text: string, decimals: number): { negative: boolean; 
   return { negative, whole, fraction };
 }
 
+type AmountValue = string | number | null | undefined;
+
 /**
  * The amount with British grouping and exactly the currency's decimals (halves away from zero);
- * a value that is not a number is shown unchanged, a missing one counts as zero.
+ * a value that is not a number is shown unchanged, a missing one counts as zero. Any currency
+ * but the two-decimal one is looked up in the engine's table.
  */
-export function displayAmount(amount: string | number | null | undefined, currency = TWO_DECIMAL_CURRENCY): string {
+export function displayAmount(amount: AmountValue, currency?: typeof TWO_DECIMAL_CURRENCY): string;
+export function displayAmount(amount: AmountValue, currency: string, table: CurrencyTable): string;
+export function displayAmount(amount: AmountValue, currency: string = TWO_DECIMAL_CURRENCY, table?: CurrencyTable): string {
   const text = amount === null || amount === undefined || amount === '' ? '0' : String(amount);
-  const decimals = decimalsOf(currency);
+  const decimals = decimalsOf(table, currency);
   const rounded = roundDecimalText(text, decimals);
   if (!rounded) return text;
   const grouped = rounded.whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',');

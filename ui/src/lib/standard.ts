@@ -1,8 +1,9 @@
 // The standard's facts as the engine's `spec` answer gives them: which message types there are,
-// which are statements and which of those book balances, which tags a message carries more than
+// the label each is shown by, which are statements and which of those book balances, which way
+// a debit or credit moves its account, which tags a message carries more than
 // once, and a component's key by what it means. Pages read these here rather than keeping lists
 // of their own, so a type or key changed in the engine cannot be missed in one page.
-import type { ComponentRole, MessageTypeSpec, Spec, StructureEntry, TagSpec } from './types';
+import type { ComponentRole, Direction, MessageTypeSpec, Spec, StructureEntry, TagSpec } from './types';
 
 /** The part of the `spec` answer these rules read; undefined before it has arrived. */
 export type TypeTable = Pick<Spec, 'messageTypes'> | undefined;
@@ -14,6 +15,35 @@ export function typeSpec(spec: TypeTable, mt: string): MessageTypeSpec | undefin
 /** Every message type, in the engine's order. */
 export function messageTypes(spec: TypeTable): string[] {
   return (spec?.messageTypes ?? []).map((entry) => entry.mt);
+}
+
+/** What a type is shown by; the type itself for one the engine does not know (or before the answer). */
+export function typeLabel(spec: TypeTable, mt: string): string {
+  return typeSpec(spec, mt)?.label ?? mt;
+}
+
+/** Every type with its label, in the engine's order: a choice list's options. */
+export function typeOptions(spec: TypeTable, types: readonly string[] = messageTypes(spec)): { value: string; label: string }[] {
+  return types.map((mt) => ({ value: mt, label: typeLabel(spec, mt) }));
+}
+
+/** The single debits and credits (no statements), in the engine's order. */
+export function confirmationTypes(spec: TypeTable): string[] {
+  return (spec?.messageTypes ?? []).filter((entry) => entry.direction !== null).map((entry) => entry.mt);
+}
+
+/**
+ * The way each confirmation type moves its account, for rules that go over many entries (a
+ * statement's list of them) and look each one up.
+ */
+export function directions(spec: TypeTable): ReadonlyMap<string, Direction> {
+  const map = new Map<string, Direction>();
+  for (const entry of spec?.messageTypes ?? []) if (entry.direction !== null) map.set(entry.mt, entry.direction);
+  return map;
+}
+
+export function isDebitType(spec: TypeTable, mt: string): boolean {
+  return typeSpec(spec, mt)?.direction === 'debit';
 }
 
 export function isStatementType(spec: TypeTable, mt: string): boolean {

@@ -151,16 +151,23 @@ export interface StructureEntry {
   name: string;
 }
 
+/** Which way a single debit or credit moves its account. */
+export type Direction = 'debit' | 'credit';
+
 export interface MessageTypeSpec {
   mt: string;
   number: string;
   title: string;
+  /** What the pages show the type by in their choices and menus ("Debit (MT900)"). */
+  label: string;
   structure: StructureEntry[];
   defaultTags: string[];
   /** A statement of the account (not a single debit or credit). */
   statement: boolean;
   /** A statement whose balances follow from the day's entries. */
   booksBalances: boolean;
+  /** The way a confirmation moves its account; null for a statement. */
+  direction: Direction | null;
   /** The tags of which a message may carry any number of fields. */
   unboundedTags: string[];
 }
@@ -177,6 +184,8 @@ export interface Spec {
   currencies: string[];
   header: HeaderFieldSpec[];
   messageTypes: MessageTypeSpec[];
+  /** The decimals of each currency that has other than two, by its code. */
+  minorUnits: Record<string, number>;
   tags: TagSpec[];
 }
 
@@ -300,6 +309,43 @@ export interface FinMessage {
   fields: FinField[];
   block5: string | null;
   problems?: string[];
+}
+
+/** One piece of an expression as the engine reads it: text, a parameter, a pattern, ... */
+export interface Segment {
+  kind: string;
+  text?: string;
+  id?: string | null;
+  pattern?: string;
+  name?: string;
+  [key: string]: unknown;
+}
+
+/** The `evaluate` answer: the expression's pieces, and its value or why there is none. */
+export interface Evaluation {
+  value?: string;
+  error?: string;
+  segments?: Segment[];
+}
+
+/** One sample message as the engine answers it. */
+export interface LibraryEntry {
+  name: string;
+  mt: string | null;
+  title: string;
+  text: string;
+}
+
+/** One message a batch made from a draft, with the number of its errors. */
+export interface BatchMessage {
+  name: string;
+  fin: string;
+  errors: number;
+}
+
+export interface BatchResult {
+  messages: BatchMessage[];
+  notes: string[];
 }
 
 /** One element of the engine's `validate` answer: a message found in the text. */

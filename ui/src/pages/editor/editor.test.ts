@@ -156,7 +156,7 @@ describe('head texts and save names', () => {
     [{ mt: 'MT940', template: 'basic' }, '/home/a/out/x.xml', 'Customer Statement (MT940) · basic · x.xml'],
     [{ mt: 'MT900', template: '' }, 'plain.txt', 'Debit (MT900) · plain.txt'],
   ])('subtitle of %j at %s', (draft, path, text) => {
-    expect(editorSubtitle(draft, path)).toBe(text);
+    expect(editorSubtitle(TEST_SPEC, draft, path)).toBe(text);
   });
 
   it('heading in entry mode names the history and entry', () => {

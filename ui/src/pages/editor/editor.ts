@@ -1,8 +1,8 @@
 // The Message Editor's rules over plain data: which rendered field is which occurrence, which
 // panels the form shows and what may be added or removed, the head's texts, and how a message is
 // opened from and saved to files beside its draft copy.
-import { dateInput, messageTypeLabels } from '../../lib/format';
-import { maxOccurrences } from '../../lib/standard';
+import { dateInput } from '../../lib/format';
+import { maxOccurrences, typeLabel, type TypeTable } from '../../lib/standard';
 import { parseJson, stringifyJson } from '../../lib/json';
 import type { Draft, EntryRef } from '../../lib/drafts';
 import type { BlockField, Choice, HeaderFieldSpec, Issue, RenderedMessage, StructureEntry, TagSpec } from '../../lib/types';
@@ -137,9 +137,9 @@ export function editorHeading(entry: Pick<EntryRef, 'history' | 'id'> | undefine
   return entry ? `Advanced edit · ${entry.history} · entry ${entry.id}` : 'Message editor';
 }
 
-export function editorSubtitle(draft: Pick<Draft, 'mt' | 'template'> | undefined, path: string | undefined): string {
+export function editorSubtitle(spec: TypeTable, draft: Pick<Draft, 'mt' | 'template'> | undefined, path: string | undefined): string {
   if (!draft) return '';
-  let text = messageTypeLabels[draft.mt] ?? draft.mt;
+  let text = typeLabel(spec, draft.mt);
   if (draft.template) text += ` · ${draft.template}`;
   if (path) text += ` · ${path.slice(path.lastIndexOf('/') + 1)}`;
   return text;

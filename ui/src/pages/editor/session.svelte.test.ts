@@ -18,7 +18,7 @@ function host(ws: Workspace) {
   const log: string[] = [];
   const fake: SessionHost = {
     ws,
-    mtSpec: (mt) => (mt === 'MT900' ? { mt, number: '900', title: '', structure: [], defaultTags: ['20', '32A'], statement: false, booksBalances: false, unboundedTags: [] } : undefined),
+    mtSpec: (mt) => (mt === 'MT900' ? { mt, number: '900', title: '', label: '', structure: [], defaultTags: ['20', '32A'], statement: false, booksBalances: false, direction: 'debit', unboundedTags: [] } : undefined),
     template: (name) => ws.templates.find((t) => t.name === name),
     findHistory: (name) => ws.histories.find((h) => h.name === name),
     daysChanged: (history: AccountHistory, ...days: HistoryDay[]) => log.push(`changed ${history.name} ${days.map((d) => d.date).join()}`),

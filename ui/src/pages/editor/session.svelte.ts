@@ -2,7 +2,7 @@
 // entry) and the context, row and seed a draft renders with. Other pages hand the editor a new
 // draft, a message text or an entry through it; it lives as long as the window, so that the
 // editor shows what it showed when the user comes back to it.
-import { callEngine } from '../../lib/bridge';
+import { engine } from '../../lib/commands';
 import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from '../../lib/drafts';
 import { todayDate } from '../../lib/format';
 import type { AccountHistory, HistoryDay, Integer, MessageTemplate, MessageTypeSpec, Transaction, Workspace } from '../../lib/types';
@@ -52,7 +52,7 @@ export class EditorSession {
    */
   async newDraft(mt: string, template?: MessageTemplate): Promise<void> {
     const defaultTags = this.host.mtSpec(mt)?.defaultTags;
-    const draft = await callEngine<Draft>('newDraft', {
+    const draft = await engine('newDraft', {
       mt,
       tags: startingTags(template, defaultTags),
       template: template?.name ?? '',
@@ -67,7 +67,7 @@ export class EditorSession {
 
   /** Opens a message text (FIN or XML) as the editor's draft; `path` when it came from a file. */
   async openText(text: string, path?: string): Promise<void> {
-    const draft = await callEngine<Draft>('openMessage', { text });
+    const draft = await engine('openMessage', { text });
     this.draft = draft;
     this.draftPath = path;
     this.entry = undefined;

@@ -6,7 +6,7 @@
 // answer only when its own request is the same text: a change made meanwhile is asked afresh,
 // and a stale answer is never shown.
 import { balancesAnswers, historyCuts, type BalancesRest } from '../../lib/balances';
-import { callEngineText } from '../../lib/bridge';
+import { engineText } from '../../lib/commands';
 import { idleMoment, whenIdle, type Idle } from '../../lib/idle';
 import { stringifyJson, type RawJson } from '../../lib/json';
 import type { UiStore } from '../../lib/store.svelte';
@@ -69,7 +69,7 @@ export async function prepareFirstShow(store: UiStore, idle: Idle = whenIdle): P
   const now = targetAccount(store.ws, repairTarget(store.ws, store.target));
   if (stale() || !now || now.history !== name) return;
   const request = { history: cuts.balances(name, texts), rest: restOf(store, now) };
-  await balancesAnswers(store).ahead(request.history, request.rest, () => callEngineText('balances', { history: request.history, ...request.rest }));
+  await balancesAnswers(store).ahead(request.history, request.rest, () => engineText('balances', { history: request.history, ...request.rest }));
 }
 
 /**

@@ -6,7 +6,7 @@ import type { Account, AccountRef, Integer, Issue, Selection, StatementRow, Work
 export { previewBadges } from '../../widgets/issues';
 
 /** How long the preview waits for a pause in choosing before the entry is rendered. */
-export const PREVIEW_PAUSE_MS = 60;
+export const ENTRY_PREVIEW_PAUSE_MS = 60;
 
 /** Every account of the workspace, environments, users and accounts in stored order. */
 export function allAccounts(ws: Workspace): AccountRef[] {

@@ -125,8 +125,8 @@ describe('menus and keys', () => {
     ['debits with a statement', [entry(0), entry(1), entry(2, 'MT940')], []],
     ['nothing', [], []],
   ])('a statement from %s presets %j', (_name, selected, want) => {
-    expect(presetItems(selected)).toEqual(want);
-    expect(contextMenuState(selected, 0).statements).toBe(want.length > 0);
+    expect(presetItems(TEST_SPEC, selected)).toEqual(want);
+    expect(contextMenuState(TEST_SPEC, selected, 0).statements).toBe(want.length > 0);
   });
 
   it.each([
@@ -386,7 +386,7 @@ describe('imported ids', () => {
       [['2025-03-03', [0, 1, 4, [9, 6]]], ['2025-03-09', [6]]],
     ],
   ])('%s', (_name, days, want) => {
-    const settled = settleImportedIds(before, { name: 'H', days });
+    const settled = settleImportedIds(TEST_SPEC, before, { name: 'H', days });
     const shown = settled.map((d): [string, (number | number[])[]] => [
       d.date,
       d.transactions.flatMap((e) => (Array.isArray(e.items) ? [Number(e.id), (e.items as number[]).map(Number)] : [Number(e.id)])),
@@ -578,8 +578,9 @@ describe('the entry context menu', () => {
       move: (step) => ran.push(`move ${step}`),
       remove: note('remove'),
     };
-    const items = entryMenuItems(contextMenuState([entry(0), entry(1)], 0), actions).filter((item) => item !== null);
+    const items = entryMenuItems(TEST_SPEC, contextMenuState(TEST_SPEC, [entry(0), entry(1)], 0), actions).filter((item) => item !== null);
     for (const item of items) item.run();
+    expect(items.slice(0, 2).map((item) => item.label)).toEqual(['Debit (MT900)', 'Credit (MT910)']);
     expect(ran).toEqual(['MT900', 'MT910', 'MT942', 'MT950', 'MT940', 'edit', 'advanced', 'copy', 'paste', 'to day', 'move -1', 'move 1', 'remove']);
     expect(items.filter((item) => item.disabled).map((item) => item.label)).toEqual(['Basic edit', 'Advanced edit', 'Paste']);
   });
@@ -621,7 +622,7 @@ describe('CSV import and export', () => {
     ['a history gone while the engine read it', { exists: () => false }, 'Import failed: the account history "H" no longer exists', [picked, 'read /in.csv', 'piece', 'import H as sent rows']],
   ])('%s', async (_name, steps, status, log) => {
     const fixture = importSteps(steps);
-    expect(await importCsv('H', fixture.steps)).toBe(status);
+    expect(await importCsv('H', TEST_SPEC, fixture.steps)).toBe(status);
     expect(fixture.log).toEqual(log);
   });
 

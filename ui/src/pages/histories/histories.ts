@@ -8,7 +8,7 @@
 // saving re-serialises only the days it touched.
 import { applyEdit, newEntry, type EntryResult } from '../../dialogs/quick';
 import { addDays, displayDate, newHistoryName, parseInputDate, toInputDate, uniqueName } from '../../lib/format';
-import { isStatementType, type TypeTable } from '../../lib/standard';
+import { confirmationTypes, isStatementType, typeLabel, typeSpec, type TypeTable } from '../../lib/standard';
 import { errorText } from '../../lib/bridge';
 import { plainCopy } from '../../lib/drafts';
 import { FreshIds, historyIds } from '../../lib/generation';
@@ -46,8 +46,9 @@ export function currentDay(history: AccountHistory | undefined, day: string | un
   return sortedDays(history)[0]?.date;
 }
 
-export function isConfirmation(entry: Transaction): boolean {
-  return entry.mt === 'MT900' || entry.mt === 'MT910';
+export function isConfirmation(types: TypeTable, entry: Transaction): boolean {
+  const direction = typeSpec(types, String(entry.mt))?.direction;
+  return direction !== undefined && direction !== null;
 }
 
 /** The table's title: "Transactions", and " on " with the day when one is current. */
@@ -91,8 +92,8 @@ export function selectedEntries(day: HistoryDay | undefined, selected: readonly 
 }
 
 /** The ids a new statement reports at first: the selection when it holds only debits and credits. */
-export function presetItems(entries: readonly Transaction[]): Integer[] {
-  return entries.length > 0 && entries.every(isConfirmation) ? entries.map((entry) => entry.id) : [];
+export function presetItems(types: TypeTable, entries: readonly Transaction[]): Integer[] {
+  return entries.length > 0 && entries.every((entry) => isConfirmation(types, entry)) ? entries.map((entry) => entry.id) : [];
 }
 
 export interface ContextMenuState {
@@ -103,9 +104,9 @@ export interface ContextMenuState {
 }
 
 /** Which items of the entry context menu are enabled. */
-export function contextMenuState(entries: readonly Transaction[], clipboard: number): ContextMenuState {
+export function contextMenuState(types: TypeTable, entries: readonly Transaction[], clipboard: number): ContextMenuState {
   return {
-    statements: presetItems(entries).length > 0,
+    statements: presetItems(types, entries).length > 0,
     one: entries.length === 1,
     any: entries.length > 0,
     paste: clipboard > 0,
@@ -495,7 +496,7 @@ export interface ImportCsvSteps<A> {
  * "Import CSV…": the entries of the chosen file appended to the history, as the engine reads
  * them, with their ids settled. Answers the status text, or nothing when the choice was cancelled.
  */
-export async function importCsv<A>(name: string, steps: ImportCsvSteps<A>): Promise<string | undefined> {
+export async function importCsv<A>(name: string, types: TypeTable, steps: ImportCsvSteps<A>): Promise<string | undefined> {
   try {
     const path = await steps.pickFile('Import entries (Dastrel history CSV)');
     if (path === undefined) return undefined;
@@ -505,7 +506,7 @@ export async function importCsv<A>(name: string, steps: ImportCsvSteps<A>): Prom
     if (!piece) return undefined;
     const answer = await steps.importCsv(piece.arg, text);
     if (!steps.exists()) return `Import failed: the account history "${name}" no longer exists`;
-    steps.setDays(settleImportedIds(piece.sent, answer.history));
+    steps.setDays(settleImportedIds(types, piece.sent, answer.history));
     return `Imported ${answer.added} entries`;
   } catch (error) {
     return `Import failed: ${errorText(error)}`;
@@ -551,7 +552,7 @@ export async function exportCsv<A>(name: string, steps: ExportCsvSteps<A>): Prom
  * items. `before` holds as many entries per day as the history held before the import; the
  * engine appends imported entries after them and new days after the old ones.
  */
-export function settleImportedIds(before: AccountHistory, after: AccountHistory): HistoryDay[] {
+export function settleImportedIds(types: TypeTable, before: AccountHistory, after: AccountHistory): HistoryDay[] {
   const days = plainCopy(after.days ?? []);
   const oldCount = (i: number) => (i < before.days.length ? before.days[i].transactions.length : 0);
   // Fresh ids go above every id of the answer (imported ones included), so none is taken later.
@@ -567,7 +568,7 @@ export function settleImportedIds(before: AccountHistory, after: AccountHistory)
       const original = idKey(entry.id);
       if (taken.has(original)) entry.id = fresh.next();
       taken.add(idKey(entry.id));
-      if (isConfirmation(entry)) {
+      if (isConfirmation(types, entry)) {
         const list = imported.get(original) ?? [];
         list.push({ date: day.date, id: entry.id });
         imported.set(original, list);
@@ -676,21 +677,24 @@ export interface EntryActions {
   remove(): void;
 }
 
+/** The debits and credits by their labels, as both entry menus offer them first. */
+function confirmationItems(types: TypeTable, open: (mt: string) => void): MenuItem[] {
+  return confirmationTypes(types).map((mt) => ({ label: typeLabel(types, mt), run: () => open(mt) }));
+}
+
 /** The "New message" menu: a debit, a credit, then the statements. */
-export function newMessageItems(open: (mt: string) => void): (MenuItem | null)[] {
+export function newMessageItems(types: TypeTable, open: (mt: string) => void): (MenuItem | null)[] {
   return [
-    { label: 'Debit (MT900)', run: () => open('MT900') },
-    { label: 'Credit (MT910)', run: () => open('MT910') },
+    ...confirmationItems(types, open),
     null,
     ...STATEMENT_ITEMS.map(([mt, label]) => ({ label, run: () => open(mt) })),
   ];
 }
 
 /** The entry context menu, its items enabled as `can` says. */
-export function entryMenuItems(can: ContextMenuState, run: EntryActions): (MenuItem | null)[] {
+export function entryMenuItems(types: TypeTable, can: ContextMenuState, run: EntryActions): (MenuItem | null)[] {
   return [
-    { label: 'Debit (MT900)', run: () => run.open('MT900') },
-    { label: 'Credit (MT910)', run: () => run.open('MT910') },
+    ...confirmationItems(types, (mt) => run.open(mt)),
     null,
     ...STATEMENT_ITEMS.map(([mt, label]) => ({ label, disabled: !can.statements, run: () => run.open(mt) })),
     null,
@@ -796,7 +800,7 @@ export interface EntryDialog {
 /** The dialog for a new entry of a type; a statement reports the selected confirmations at first. */
 export function newEntryDialog(types: TypeTable, mt: string, history: AccountHistory, day: string, chosen: readonly Transaction[]): EntryDialog {
   const statement = isStatementType(types, mt);
-  return { kind: statement ? 'statement' : 'transaction', mt, preset: statement ? presetItems(chosen) : [], history, day };
+  return { kind: statement ? 'statement' : 'transaction', mt, preset: statement ? presetItems(types, chosen) : [], history, day };
 }
 
 export function editEntryDialog(types: TypeTable, entry: Transaction, history: AccountHistory, day: string): EntryDialog {

@@ -1,7 +1,7 @@
 // The Message Library's first show asked ahead: once the application has started, in its idle
 // moments, the samples and the findings of the sample the page selects first are asked and kept
 // (see `LibraryAnswers`), so that the first show paints as a later one does, with no request.
-import { callEngine, callEngineText } from '../../lib/bridge';
+import { engine, engineText, type EngineCommand, type EngineCommands } from '../../lib/commands';
 import { idleMoment, whenIdle, type Idle } from '../../lib/idle';
 import { parseJson } from '../../lib/json';
 import type { UiStore } from '../../lib/store.svelte';
@@ -11,7 +11,7 @@ import { initialName, libraryAnswers, type Checked, type LibraryEntry } from './
 /** The engine's samples, kept for the store (`send` as the page sends; the default asks the engine). */
 export function librarySamples(
   store: UiStore,
-  send: () => Promise<LibraryEntry[]> = () => callEngine<LibraryEntry[]>('library'),
+  send: () => Promise<LibraryEntry[]> = () => engine('library'),
 ): Promise<LibraryEntry[]> {
   return libraryAnswers(store).list(send);
 }
@@ -20,7 +20,7 @@ export function librarySamples(
 export function libraryFindings(
   store: UiStore,
   text: string,
-  send: (text: string) => Promise<Validated[]> = (wanted) => callEngine<Validated[]>('validate', { text: wanted }),
+  send: (text: string) => Promise<Validated[]> = (wanted) => engine('validate', { text: wanted }),
 ): Promise<Checked> {
   return libraryAnswers(store).findings(text, () => send(text).then((answer) => ({ text, issues: answer[0]?.issues })));
 }
@@ -32,15 +32,16 @@ export function libraryFindings(
  */
 export async function prepareFirstShow(store: UiStore, idle: Idle = whenIdle): Promise<void> {
   const shown = () => !store.ready || store.view === 'library';
-  const unheld = <T>(cmd: string, args?: unknown) => callEngineText(cmd, args).then((text) => parseJson(text) as T);
+  const unheld = <K extends EngineCommand>(cmd: K, ...args: EngineCommands[K]['args'] extends undefined ? [] : [EngineCommands[K]['args']]) =>
+    engineText<K>(cmd, ...(args as never)).then((text) => parseJson(text) as EngineCommands[K]['answer']);
   try {
     await idleMoment(idle);
     if (shown()) return;
-    const entries = await librarySamples(store, () => unheld<LibraryEntry[]>('library'));
+    const entries = await librarySamples(store, () => unheld('library'));
     await idleMoment(idle);
     const first = entries.find((entry) => entry.name === initialName(entries, store.libraryName));
     if (shown() || first === undefined) return;
-    await libraryFindings(store, first.text, (text) => unheld<Validated[]>('validate', { text }));
+    await libraryFindings(store, first.text, (text) => unheld('validate', { text }));
   } catch {
     // The page asks again when it is shown, and says why it failed.
   }

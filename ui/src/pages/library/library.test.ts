@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { TEST_SPEC } from '../../lib/spec.testkit';
 import { entryNumber, initialName, LibraryAnswers, libraryAnswers, typeChoices, visibleEntries, type Checked } from './library';
 
 const entries = [
@@ -11,7 +12,7 @@ const entries = [
 
 describe('type choice', () => {
   it('counts every entry of each type, whatever the filter', () => {
-    expect(typeChoices(entries)).toEqual([
+    expect(typeChoices(TEST_SPEC, entries)).toEqual([
       { value: '', label: 'All types' },
       { value: 'MT900', label: 'Debit (MT900) · 1' },
       { value: 'MT910', label: 'Credit (MT910) · 0' },

@@ -1,15 +1,9 @@
 // The Message Library's rules: the type choice with its counts, which entries the table shows,
 // which entry is selected, how an entry reads in the table, and the answers kept for the page.
-import { messageTypeLabels } from '../../lib/format';
-import type { Issue } from '../../lib/types';
+import { messageTypes, typeLabel, type TypeTable } from '../../lib/standard';
+import type { Issue, LibraryEntry } from '../../lib/types';
 
-/** One sample message as the engine answers it. */
-export interface LibraryEntry {
-  name: string;
-  mt: string | null;
-  title: string;
-  text: string;
-}
+export type { LibraryEntry } from '../../lib/types';
 
 export const NOTE = [
   'The corrections made to Dastrel’s sample messages are listed in the project’s standards review, docs/standards-review.md.',
@@ -30,14 +24,14 @@ export interface TypeChoice {
  * "All types", then one choice per message type with its label and the number of entries of
  * that type among all entries, whatever the filter text.
  */
-export function typeChoices(entries: readonly Pick<LibraryEntry, 'mt'>[]): TypeChoice[] {
+export function typeChoices(spec: TypeTable, entries: readonly Pick<LibraryEntry, 'mt'>[]): TypeChoice[] {
   const counts = new Map<string, number>();
   for (const entry of entries) {
     if (entry.mt) counts.set(entry.mt, (counts.get(entry.mt) ?? 0) + 1);
   }
   const choices: TypeChoice[] = [{ value: '', label: 'All types' }];
-  for (const [mt, label] of Object.entries(messageTypeLabels)) {
-    choices.push({ value: mt, label: `${label} · ${counts.get(mt) ?? 0}` });
+  for (const mt of messageTypes(spec)) {
+    choices.push({ value: mt, label: `${typeLabel(spec, mt)} · ${counts.get(mt) ?? 0}` });
   }
   return choices;
 }

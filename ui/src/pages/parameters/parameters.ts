@@ -2,7 +2,7 @@
 // "Remove" and a change of type do to the list, the list text of a list parameter, the ranges of
 // the numbers a user types, and the preview of a parameter's first values.
 import { uniqueName } from '../../lib/format';
-import type { Integer } from '../../lib/types';
+import type { Evaluation, Integer } from '../../lib/types';
 import type { WholeRange } from '../../widgets/whole-number';
 
 export type ParameterType = 'file' | 'number' | 'date' | 'list';
@@ -108,12 +108,9 @@ export function previewExpression(name: string): string {
 export const PREVIEW_ROWS = 6;
 
 /** How long the preview waits for a pause in typing before the values are asked again. */
-export const PREVIEW_PAUSE_MS = 120;
+export const VALUES_PREVIEW_PAUSE_MS = 120;
 
-export interface EvaluateAnswer {
-  value?: string;
-  error?: string;
-}
+export type EvaluateAnswer = Pick<Evaluation, 'value' | 'error'>;
 
 /**
  * The first values of a parameter, one row after another, each request waiting for the answer

@@ -1,7 +1,7 @@
 // The preview settles what the workspace may lack (an environment, a user, an account) with
 // stand-ins, because the page previews entries while the user is still building the data; only
 // what the render cannot do without (the history and its entry) fails the call.
-#include "api/preview.hpp"
+#include "api/entry_preview.hpp"
 
 #include <chrono>
 #include <cstring>
@@ -394,61 +394,6 @@ std::expected<drafting::RenderedMessage, std::string> render_entry_request(
   target.account = account != nullptr ? *account : default_account(request.history);
   return render_history_entry(request.workspace, target, request.history, request.id,
                               request.fields, budget);
-}
-
-// ---- Validation ------------------------------------------------------------------------------
-
-nlohmann::json validate_text(std::span<const std::string_view> texts) {
-  ValueWriter out;
-  write_validation(out, texts);
-  return out.take();
-}
-
-std::expected<std::vector<std::string_view>, std::string> validation_texts(
-    std::string_view text, std::string& storage) {
-  if (support::trim_start(text).starts_with('<')) {
-    auto message = standard::read_xml(text);
-    if (!message) return std::unexpected(std::move(message.error()));
-    storage = standard::write_fin(*message);
-    return std::vector<std::string_view>{storage};
-  }
-  std::vector<std::string_view> texts = standard::split_fin_messages(text);
-  if (texts.empty()) texts.push_back(text);
-  return texts;
-}
-
-// ---- Evaluation ------------------------------------------------------------------------------
-
-std::expected<nlohmann::json, std::string> evaluate_answer(
-    std::string_view expression, std::vector<workspace::Parameter> parameters,
-    drafting::CurrentValues values, std::optional<std::uint64_t> row,
-    std::optional<std::uint64_t> seed, support::OutputBudget* budget) {
-  drafting::ParameterSet set = drafting::parameter_set_new(std::move(parameters));
-  // A parameter that stops at its end only fails the expressions that use it.
-  if (row && *row > 0) (void)drafting::advance_parameter_rows(set, *row);
-
-  nlohmann::json out = nlohmann::json::object();
-  out["segments"] = drafting::segments_to_value(drafting::parse_expression(expression));
-
-  std::expected<drafting::EvalContext, std::string> context =
-      seed ? std::expected<drafting::EvalContext, std::string>(
-                 drafting::eval_context_with_seed(&set, *seed))
-           : drafting::eval_context_new(&set);
-  if (!context) {
-    out["error"] = std::move(context.error());
-    return out;
-  }
-  drafting::eval_context_set_values(*context, std::move(values));
-  context->budget = budget;
-  auto value = drafting::evaluate_expression(*context, expression);
-  if (value) {
-    out["value"] = std::move(*value);
-  } else if (value.error().kind == drafting::EvalErrorKind::BudgetSpent) {
-    return std::unexpected(std::move(value.error().message));
-  } else {
-    out["error"] = drafting::eval_error_display(value.error());
-  }
-  return out;
 }
 
 }  // namespace quorvane::api

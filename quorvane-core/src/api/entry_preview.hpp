@@ -1,7 +1,6 @@
-// The answers the command interface puts together itself from other modules' operations: the
-// preview of one account-history entry as one account would receive it, the validation of a
-// pasted text that may hold several messages (FIN or XML), and the evaluation of one field
-// expression for the link dialog and the pattern test bed.
+// The preview of one account-history entry as one account would receive it, for the
+// `renderEntry` command: reading its request (the whole workspace, of which it needs only a few
+// entries' fields), settling the account it is rendered for, and rendering the entry.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +9,16 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "api/records.hpp"
-#include "drafting/eval.hpp"
 #include "drafting/render.hpp"
 #include "standard/field_values.hpp"
 #include "support/budget.hpp"
 #include "workspace/model.hpp"
 
 namespace quorvane::api {
-
-// ---- Entry preview ---------------------------------------------------------------------------
 
 // The first account whose key ("BIC/number") is exactly `key`.
 const workspace::Account* find_account_by_key(std::span<const workspace::Account> accounts,
@@ -60,27 +55,5 @@ bool read_entry_request_text(std::string_view args_text, EntryArgs& out);
 // `budget` as render_history_entry is.
 std::expected<drafting::RenderedMessage, std::string> render_entry_request(
     const EntryArgs& request, support::OutputBudget* budget = nullptr);
-
-// ---- Validation ------------------------------------------------------------------------------
-
-// One {"issues", "message", "text"} element per text, in order.
-nlohmann::json validate_text(std::span<const std::string_view> texts);
-
-// The messages of a pasted text: one XML message when the text starts with "<" after white
-// space (answered in its FIN form, kept in `storage`; an XML error fails), else the FIN messages
-// it holds, else the whole text as one. The messages are views into `text` or `storage`.
-std::expected<std::vector<std::string_view>, std::string> validation_texts(std::string_view text,
-                                                                            std::string& storage);
-
-// ---- Evaluation ------------------------------------------------------------------------------
-
-// {"segments", "value"} or {"error", "segments"}. Without a seed the random parts come from the
-// operating system's source; `row` moves the parameters to that row first (what the move
-// reports is ignored). The value is charged to `budget` when there is one; the answer fails,
-// with the budget's error text, only once it is spent.
-std::expected<nlohmann::json, std::string> evaluate_answer(
-    std::string_view expression, std::vector<workspace::Parameter> parameters,
-    drafting::CurrentValues values, std::optional<std::uint64_t> row,
-    std::optional<std::uint64_t> seed, support::OutputBudget* budget = nullptr);
 
 }  // namespace quorvane::api
