@@ -118,7 +118,7 @@ std::string file_bytes(const std::filesystem::path& path) {
 
 // How often `value` stands in `list`.
 std::size_t count_of(const Json& list, const Json& value) {
-  return static_cast<std::size_t>(std::ranges::count(list, value));
+  return static_cast<std::size_t>(std::count(list.begin(), list.end(), value));
 }
 
 void save_workspace_changes(const Json& args) {
@@ -150,7 +150,8 @@ void save_workspace_changes(const Json& args) {
            "the changes wrote other bytes than a whole save: " + args.dump());
   // Histories kept by number are moved, never copied: none stands more often than it did.
   const Json histories = workspace::workspace_to_value(*read)["histories"];
-  if (std::ranges::all_of(args["histories"], [](const Json& h) { return h.is_number(); })) {
+  const Json& named = args["histories"];
+  if (std::all_of(named.begin(), named.end(), [](const Json& h) { return h.is_number(); })) {
     for (const Json& history : histories) {
       QV_CHECK(count_of(histories, history) <= count_of(base_histories, history), args.dump());
     }
