@@ -357,5 +357,26 @@ int main(int argc, char** argv) {
   command("importAccountsCsv", "tiny", {{"text", workspace::export_accounts_csv(user.accounts)}});
   command("exportAccountsCsv", "tiny", {{"accounts", workspace::accounts_to_value(user.accounts)}});
   command("Spec", "unknown", Json::object());
+
+  // Part saves on the tiny workspace's histories saved whole: kept, changed and copied parts,
+  // and lists that keep a history twice, which are refused.
+  Json saved = tiny_value;
+  saved["environments"] = Json::array();
+  saved["templates"] = Json::array();
+  Json top = saved;
+  top["histories"] = Json::array();
+  top["settings"]["seed"] = 7;
+  auto changes = [&](const Json& top, const Json& histories) {
+    return Json{{"workspace", saved}, {"base", "base"}, {"label", "next"},
+                {"top", top},         {"histories", histories}};
+  };
+  const Json copy = {{"name", "copy"}, {"description", ""}, {"days", Json::array()}};
+  command("saveWorkspaceChanges", "kept", changes(0, {0, 1, 2}));
+  command("saveWorkspaceChanges", "changed",
+          changes(top, {2, Json{{"history", 0}, {"days", {1, 0}}},
+                        Json{{"history", copy}, {"days", {0, 0}}}}));
+  command("saveWorkspaceChanges", "twice", changes(0, {0, 0}));
+  command("saveWorkspaceChanges", "own-twice",
+          changes(0, {1, Json{{"history", 1}, {"days", Json::array()}}}));
   return 0;
 }

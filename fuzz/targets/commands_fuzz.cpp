@@ -8,20 +8,31 @@
 // page can take; an error must be a sentence, and never the text of an exception that escaped a
 // command (the answer bound's error, which reads alike, aside); seeded work must answer the same
 // twice; and the text way, where it answers, answers the same as the value way.
+// The host's saveWorkspaceChanges, the one door of a script to the part saves, is named on the
+// first line as well: its arguments' "workspace", when it reads, is first saved whole as the
+// state "base" of a data folder in the temporary folder, and the changes then have to leave the
+// file as it was or write what a whole save of the workspace they make writes.
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/commands.hpp"
+#include "api/host_commands.hpp"
 #include "fuzz_common.hpp"
 #include "support/text.hpp"
 #include "tmp_folder.hpp"
+#include "workspace/workspace_file.hpp"
+#include "workspace/workspace_value.hpp"
 
 namespace {
 
@@ -98,6 +109,61 @@ bool is_command(std::string_view name) {
   return false;
 }
 
+std::string file_bytes(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return "(none)";
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// How often `value` stands in `list`.
+std::size_t count_of(const Json& list, const Json& value) {
+  return static_cast<std::size_t>(std::count(list.begin(), list.end(), value));
+}
+
+void save_workspace_changes(const Json& args) {
+  const std::filesystem::path data = fuzz::tmp_folder() / "data";
+  const std::filesystem::path file = data / "workspace.json";
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directory(data);
+  api::WorkspaceSaves saves;
+  Json base_histories;
+  if (args.is_object() && args.contains("workspace")) {
+    if (auto base = workspace::workspace_from_value(args["workspace"])) {
+      QV_CHECK(saves.save_whole(data, *base, "base").has_value(), args["workspace"].dump());
+      base_histories = workspace::workspace_to_value(*base)["histories"];
+    }
+  }
+  const std::string before = file_bytes(file);
+  const auto answer =
+      api::call_host_command(data, fuzz::tmp_folder(), saves, "saveWorkspaceChanges", args);
+  if (!answer) fuzz::check_error_text(answer.error(), true);
+  if (!answer || *answer == Json(false)) {
+    QV_CHECK(file_bytes(file) == before, "a refused save changed the file: " + args.dump());
+    return;
+  }
+  QV_CHECK(*answer == Json(true), answer->dump());
+  const std::string written = file_bytes(file);
+  const auto read = workspace::workspace_from_json(written);
+  QV_CHECK(read.has_value(), read.error());
+  QV_CHECK(workspace::workspace_to_pretty_json(*read) == written,
+           "the changes wrote other bytes than a whole save: " + args.dump());
+  // Histories kept by number are moved, never copied: none stands more often than it did.
+  const Json histories = workspace::workspace_to_value(*read)["histories"];
+  const Json& named = args["histories"];
+  if (std::all_of(named.begin(), named.end(), [](const Json& h) { return h.is_number(); })) {
+    for (const Json& history : histories) {
+      QV_CHECK(count_of(histories, history) <= count_of(base_histories, history), args.dump());
+    }
+  }
+  // What is held now is what the file holds: keeping every part writes the same bytes.
+  Json again{{"base", args["label"]}, {"label", "again"}, {"top", 0}, {"histories", Json::array()}};
+  for (std::size_t i = 0; i < histories.size(); ++i) again["histories"].push_back(i);
+  const auto kept = saves.save_changes(data, args["label"].get<std::string>(), "again", again);
+  QV_CHECK(kept.has_value() && kept->written, kept ? "false" : kept.error());
+  QV_CHECK(file_bytes(file) == written, "keeping every part changed the file");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,6 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string name(input.substr(0, line_end));
   const std::string_view rest =
       line_end == std::string_view::npos ? std::string_view() : input.substr(line_end + 1);
+
+  if (name == "saveWorkspaceChanges") {
+    const Json args = Json::parse(rest, nullptr, false);
+    if (!args.is_discarded() && depth_of(args) <= kShellMaxDepth) save_workspace_changes(args);
+    return 0;
+  }
 
   const auto names = api::command_names();
   QV_CHECK(!names.empty(), "no commands");

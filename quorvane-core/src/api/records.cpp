@@ -17,8 +17,4 @@ std::expected<Selection, std::string> selection_from_value(const nlohmann::json&
   return workspace::from_value<Selection>(value);
 }
 
-std::expected<EntryArgs, std::string> entry_args_from_value(const nlohmann::json& value) {
-  return workspace::from_value<EntryArgs>(value);
-}
-
 }  // namespace quorvane::api

@@ -48,10 +48,6 @@ using EntryArgs = BasicEntryArgs<standard::FieldMap>;
 // `statementsOnly` must be a boolean when present) or an array of the five values in order.
 std::expected<Selection, std::string> selection_from_value(const nlohmann::json& value);
 
-// Object form (`workspace` to `id` required, `fields` optional and null-able) or an array of at
-// least six values in order. Values are read in ascending key order before an absent key is
-// reported; errors are the JSON reader's texts without any prefix.
-std::expected<EntryArgs, std::string> entry_args_from_value(const nlohmann::json& value);
 
 }  // namespace quorvane::api
 

@@ -137,28 +137,12 @@ nlohmann::json rendered_message_to_value(const RenderedMessage& message) {
   return out.take();
 }
 
-nlohmann::json statement_row_to_value(const StatementRow& row) {
-  api::ValueWriter out;
-  api::write_statement_row(out, row);
-  return out.take();
-}
-
 std::expected<Draft, std::string> draft_from_value(const Json& value) {
   return workspace::from_value<Draft>(value);
 }
 
 std::expected<EditorContext, std::string> editor_context_from_value(const Json& value) {
   return workspace::from_value<EditorContext>(value);
-}
-
-Json editor_context_to_value(const EditorContext& context) {
-  Json out = Json::object();
-  out["date"] = workspace::to_value(context.date);
-  out["accountNumber"] = context.account_number;
-  out["bic"] = context.bic;
-  out["receiverBic"] = context.receiver_bic;
-  out["currency"] = context.currency;
-  return out;
 }
 
 }  // namespace quorvane::drafting

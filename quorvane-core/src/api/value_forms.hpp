@@ -54,10 +54,6 @@ nlohmann::json generate_result_to_value(const GenerateResult& result);
 // holds one {"line" (a statement line's 86 only), "occurrence", "tag", "text"} per block-4 field.
 nlohmann::json rendered_message_to_value(const RenderedMessage& message);
 
-// The row as the `balances` answer carries it: keys in byte order, decimals as plain texts,
-// dates as YYYY-MM-DD, "problems" left out when there are none.
-nlohmann::json statement_row_to_value(const StatementRow& row);
-
 // Reads a draft object (or an array of its six values in order): `mt`, `tags` and `fields`
 // required; `lines` 0, `template` empty and `autoBalance` false when absent (null fails); unknown
 // keys skipped. Errors are the JSON reader's texts, such as "missing field `fields`".
@@ -66,8 +62,5 @@ std::expected<Draft, std::string> draft_from_value(const nlohmann::json& value);
 // Reads an editor context object (or array): `date` (YYYY-MM-DD), `accountNumber`, `bic`,
 // `receiverBic` and `currency`, all required.
 std::expected<EditorContext, std::string> editor_context_from_value(const nlohmann::json& value);
-
-// {"accountNumber", "bic", "currency", "date", "receiverBic"}.
-nlohmann::json editor_context_to_value(const EditorContext& context);
 
 }  // namespace quorvane::drafting

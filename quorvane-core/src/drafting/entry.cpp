@@ -314,12 +314,4 @@ std::expected<RenderedMessage, std::string> render_entry_fields(const HistoryCon
   return out;
 }
 
-void fill_entry_balance_components(std::string_view currency, FieldValues& values, Tag tag,
-                                   const Decimal& amount, unsigned occurrence) {
-  // Balance components never fail, so the errors are never written.
-  FieldErrors unused;
-  ValueWriter writer(values, unused);
-  write_balance_components(writer, currency, tag, occurrence, amount);
-}
-
 }  // namespace quorvane::drafting

@@ -75,11 +75,4 @@ std::expected<RenderedMessage, std::string> render_entry_fields(const HistoryCon
                                                                 const workspace::Transaction& entry,
                                                                 const standard::FieldMap& fields);
 
-// Writes the mark ("D" below zero after rounding to the currency's decimals, else "C"), the
-// currency and the unsigned amount of a balance field (components 1, 3 and 4, "#n" for
-// occurrence n >= 1). The date component is left to the template.
-void fill_entry_balance_components(std::string_view currency, standard::FieldValues& values,
-                                   standard::Tag tag, const support::Decimal& amount,
-                                   unsigned occurrence);
-
 }  // namespace quorvane::drafting

@@ -326,15 +326,6 @@ std::expected<FieldEvaluation, std::string> evaluate_field_values(const standard
   return out;
 }
 
-void fill_balance_components(std::string_view currency, FieldValues& values,
-                             std::vector<std::string>& computed, Tag tag, unsigned occurrence,
-                             const Decimal& amount) {
-  // Balance components never fail, so the errors are never written.
-  FieldErrors unused;
-  ComputedWriter writer(values, unused, computed);
-  write_balance_components(writer, currency, tag, occurrence, amount);
-}
-
 std::expected<RenderedMessage, std::string> render_draft(const Draft& draft, EvalContext& context,
                                                          bool trailer) {
   RenderedMessage out;

@@ -84,13 +84,6 @@ std::expected<FieldEvaluation, std::string> evaluate_field_values(const standard
                                                                   std::span<const std::string> keys,
                                                                   EvalContext& context);
 
-// Sets the mark, currency and amount components ("_Component1", "_Component3", "_Component4",
-// "#n" for occurrence n >= 1) of one balance field from `amount` and appends the keys to
-// `computed`. Never touches the date component.
-void fill_balance_components(std::string_view currency, standard::FieldValues& values,
-                             std::vector<std::string>& computed, standard::Tag tag,
-                             unsigned occurrence, const support::Decimal& amount);
-
 // Renders `draft` with a context whose current values are already the draft's built-in values.
 // An amount component that a new draft's random amount (kRandomAmount) fills takes the minor
 // units of its currency, so that a new message validates and adds up in any currency. A sum

@@ -852,14 +852,4 @@ std::optional<std::string> collect_component_lines(const FieldValues& values, un
   return compose_slots(Tag::T61_86, MapSlots(values, Tag::T61_86, occurrence));
 }
 
-std::optional<std::string> collect_component_lines_72(const FieldValues& values,
-                                                      unsigned occurrence) {
-  return compose_slots(Tag::T72, MapSlots(values, Tag::T72, occurrence));
-}
-
-std::optional<std::string> collect_component_lines_86(const FieldValues& values,
-                                                      unsigned occurrence) {
-  return compose_slots(Tag::T86, MapSlots(values, Tag::T86, occurrence));
-}
-
 }  // namespace quorvane::standard

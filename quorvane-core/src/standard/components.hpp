@@ -94,12 +94,8 @@ std::string compose_party_identifier(std::string_view mark, std::string_view cod
 // The lines that are not blank, kept whole and joined by CR LF; absent when none is left.
 std::optional<std::string> join_nonblank_lines(std::span<const std::string> lines);
 
-// The non-blank narrative lines 1 to 6 of 61+86 ("61_86_Line" n), 72 ("72_Component" n) and
-// 86 ("86_Component" n) for the occurrence, joined by CR LF; absent when all are blank.
+// The non-blank narrative lines 1 to 6 of 61+86 ("61_86_Line" n) for the occurrence, joined by
+// CR LF; absent when all are blank.
 std::optional<std::string> collect_component_lines(const FieldValues& values, unsigned occurrence);
-std::optional<std::string> collect_component_lines_72(const FieldValues& values,
-                                                      unsigned occurrence);
-std::optional<std::string> collect_component_lines_86(const FieldValues& values,
-                                                      unsigned occurrence);
 
 }  // namespace quorvane::standard

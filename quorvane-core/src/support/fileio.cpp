@@ -618,32 +618,21 @@ std::expected<void, RenameFailure> rename_file_no_replace(const std::filesystem:
 
 namespace {
 
-std::expected<AdvisoryLock, LockFailure> lock_failure(bool busy, int error_number) {
-  return std::unexpected(LockFailure{busy, system_error_text(error_number)});
+std::expected<AdvisoryLock, LockFailure> lock_failure(int error_number) {
+  return std::unexpected(LockFailure{system_error_text(error_number)});
 }
 
 }  // namespace
 
 std::expected<AdvisoryLock, LockFailure> AdvisoryLock::folder(const std::filesystem::path& folder) {
   int fd = open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return lock_failure(false, errno);
+  if (fd < 0) return lock_failure(errno);
   AdvisoryLock lock(fd);
   int locked;
   do {
     locked = ::flock(fd, LOCK_EX);
   } while (locked != 0 && errno == EINTR);
-  if (locked != 0) return lock_failure(false, errno);
-  return lock;
-}
-
-std::expected<AdvisoryLock, LockFailure> AdvisoryLock::file_now(const std::filesystem::path& file) {
-  int fd;
-  do {
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return lock_failure(false, errno);
-  AdvisoryLock lock(fd);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return lock_failure(errno == EWOULDBLOCK, errno);
+  if (locked != 0) return lock_failure(errno);
   return lock;
 }
 

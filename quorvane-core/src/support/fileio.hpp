@@ -148,22 +148,18 @@ std::expected<std::filesystem::path, std::string> resolve_links(const std::files
 std::expected<void, std::string> rename_file(const std::filesystem::path& from,
                                              const std::filesystem::path& to);
 
-// Why a lock could not be taken: `busy` when another holds it.
+// Why a lock could not be taken.
 struct LockFailure {
-  bool busy = false;
   std::string reason;
 };
 
-// An exclusive advisory lock (flock) on a folder or file, released when the object goes or the
+// An exclusive advisory lock (flock) on a folder, released when the object goes or the
 // process ends, however it ends. Such a lock is held by one open description, so it keeps out
 // other threads of this process just as it keeps out other processes.
 class AdvisoryLock {
  public:
   // Locks the folder, waiting while another holds it.
   static std::expected<AdvisoryLock, LockFailure> folder(const std::filesystem::path& folder);
-  // Locks the file (created when missing, its owner's alone: 0600 under the umask), failing at
-  // once as busy while another holds it.
-  static std::expected<AdvisoryLock, LockFailure> file_now(const std::filesystem::path& file);
   AdvisoryLock(AdvisoryLock&& other) noexcept;
   AdvisoryLock& operator=(AdvisoryLock&&) = delete;
   AdvisoryLock(const AdvisoryLock&) = delete;

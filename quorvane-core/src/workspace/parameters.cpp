@@ -145,10 +145,6 @@ Read<void> read_text(JsonTextReader& in, Parameter& out) {
   return in.end_map();
 }
 
-Read<void> parameter_from_json(JsonTextReader& in, std::vector<Parameter>& out) {
-  return read_text(in, out);
-}
-
 void write_parameter_type_entry(PrettyWriter& out, const ParameterKind& kind) {
   out.key(kTypeKey);
   out.string(parameter_kind_name(kind));

@@ -24,8 +24,6 @@ std::expected<std::vector<Parameter>, std::string> parameters_from_value(const J
 // Puts the key "parameters" with the array of parameter objects into `object`.
 void parameters_to_value(Json& object, std::span<const Parameter> parameters);
 
-// The workspace file: reads the `parameters` array at the reader's position.
-Read<void> parameter_from_json(JsonTextReader& in, std::vector<Parameter>& out);
 // Writes the `type` member of a parameter object in the pretty form.
 void write_parameter_type_entry(PrettyWriter& out, const ParameterKind& kind);
 

@@ -6,7 +6,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "workspace/json_text.hpp"
@@ -194,10 +197,122 @@ std::expected<PartAround, std::string> read_top(const WorkspaceParts& base, cons
   return workspace_around(*workspace);
 }
 
+// "once", "twice", "three times": how often a part is named.
+std::string times(std::size_t count) {
+  if (count == 1) return "once";
+  if (count == 2) return "twice";
+  return fmt::format("{} times", count);
+}
+
+bool same_around(const PartAround& a, const PartAround& b) {
+  return a == b || (a->before == b->before && a->after == b->after);
+}
+
+bool same_history(const HistoryParts& a, const HistoryParts& b) {
+  return same_around(a.around, b.around) &&
+         std::ranges::equal(a.days, b.days, [](const PartText& x, const PartText& y) {
+           return x == y || x->text == y->text;
+         });
+}
+
+std::size_t mix(std::size_t hash, std::size_t more) {
+  return hash ^ (more + 0x9e3779b97f4a7c15U + (hash << 6) + (hash >> 2));
+}
+
+// Which histories of the last save read alike, each given as the first of them: by their own
+// part, and whole. Found by hashing, so that the work stays linear in the text however many
+// histories the last save holds.
+struct AlikeHistories {
+  std::vector<std::size_t> own;
+  std::vector<std::size_t> whole;
+};
+
+AlikeHistories alike_histories(const std::vector<HistoryParts>& histories) {
+  using Firsts = std::unordered_map<std::size_t, std::vector<std::size_t>>;
+  const std::hash<std::string_view> hash;
+  auto first_alike = [&](Firsts& firsts, std::size_t key, std::size_t index, auto same) {
+    std::vector<std::size_t>& known = firsts[key];
+    for (const std::size_t first : known) {
+      if (same(histories[first], histories[index])) return first;
+    }
+    known.push_back(index);
+    return index;
+  };
+  AlikeHistories alike;
+  Firsts own_firsts;
+  Firsts whole_firsts;
+  for (std::size_t i = 0; i < histories.size(); ++i) {
+    const HistoryParts& history = histories[i];
+    std::size_t key = mix(hash(history.around->before), hash(history.around->after));
+    alike.own.push_back(first_alike(own_firsts, key, i, [](const auto& a, const auto& b) {
+      return same_around(a.around, b.around);
+    }));
+    for (const PartText& day : history.days) key = mix(key, hash(day->text));
+    alike.whole.push_back(first_alike(whole_firsts, key, i, same_history));
+  }
+  return alike;
+}
+
+// The histories of the last save that the changes name, to check that each is kept at most
+// once: [1, 1] would make two histories of one name, which the page never sends. Histories that
+// read alike are one part held as often as the last save holds it: the page finds a part by its
+// text, at the first place that holds it, and so names that place for each of them.
+class NamedHistories {
+ public:
+  explicit NamedHistories(std::size_t count) : named_(count, false) {}
+
+  // A history kept as it is.
+  void kept(std::size_t index) { name(index, true); }
+  // A history's own part, its days given.
+  void own_part(std::size_t index) { name(index, false); }
+
+  std::expected<void, std::string> check(const std::vector<HistoryParts>& histories) const {
+    if (!repeated_) return {};
+    const AlikeHistories alike = alike_histories(histories);
+    std::vector<std::size_t> own_held(histories.size());
+    std::vector<std::size_t> whole_held(histories.size());
+    for (std::size_t i = 0; i < histories.size(); ++i) {
+      ++own_held[alike.own[i]];
+      ++whole_held[alike.whole[i]];
+    }
+    std::vector<std::size_t> own_named(histories.size());
+    std::vector<std::size_t> whole_named(histories.size());
+    for (const auto& [index, whole] : names_) {
+      const std::size_t own = alike.own[index];
+      if (whole && ++whole_named[alike.whole[index]] > whole_held[alike.whole[index]]) {
+        return refusal("keeps history", index, whole_named[alike.whole[index]],
+                       whole_held[alike.whole[index]]);
+      }
+      if (++own_named[own] > own_held[own]) {
+        return refusal("names the own part of history", index, own_named[own], own_held[own]);
+      }
+    }
+    return {};
+  }
+
+ private:
+  void name(std::size_t index, bool whole) {
+    names_.emplace_back(index, whole);
+    if (named_[index]) repeated_ = true;
+    named_[index] = true;
+  }
+
+  static std::unexpected<std::string> refusal(std::string_view what, std::size_t index,
+                                              std::size_t named, std::size_t held) {
+    return std::unexpected(bad_changes(fmt::format(
+        "it {} {} of the last save{} {}, and that save holds it {}", what, index,
+        held > 1 ? ", or one that reads alike," : "", times(named), times(held))));
+  }
+
+  std::vector<bool> named_;
+  std::vector<std::pair<std::size_t, bool>> names_;  // in the order named; true: kept whole
+  bool repeated_ = false;
+};
+
 class ChangeReader {
  public:
   ChangeReader(const WorkspaceParts& base, const WorkspaceBounds& bounds)
-      : base_(base), bounds_(bounds) {
+      : base_(base), bounds_(bounds), named_(base.histories.size()) {
     for (const HistoryParts& history : base.histories) {
       for (const PartText& day : history.days) base_days_.push_back(&day);
     }
@@ -218,6 +333,9 @@ class ChangeReader {
       if (!history) return std::unexpected(std::move(history.error()));
       parts.histories.push_back(std::move(*history));
     }
+    if (auto once = named_.check(base_.histories); !once) {
+      return std::unexpected(std::move(once.error()));
+    }
     return parts;
   }
 
@@ -226,6 +344,7 @@ class ChangeReader {
     if (is_reference(item)) {
       auto index = reference(item, base_.histories.size(), "history");
       if (!index) return std::unexpected(std::move(index.error()));
+      named_.kept(*index);
       size_ += history_size(base_.histories[*index]);
       if (size_ > bounds_.file_bytes) return too_large();
       return base_.histories[*index];
@@ -236,6 +355,7 @@ class ChangeReader {
     if (is_reference(own)) {
       auto index = reference(own, base_.histories.size(), "history");
       if (!index) return std::unexpected(std::move(index.error()));
+      named_.own_part(*index);
       history.around = base_.histories[*index].around;
     } else {
       auto read = account_history_from_value(own);
@@ -278,6 +398,7 @@ class ChangeReader {
   const WorkspaceParts& base_;
   const WorkspaceBounds& bounds_;
   std::vector<const PartText*> base_days_;
+  NamedHistories named_;
   std::uint64_t size_ = 0;
 };
 

@@ -70,9 +70,12 @@ WorkspaceFileText workspace_parts_file(const WorkspaceParts& parts);
 // number of a history of `base` kept as it is, or {"history": H, "days": [DAY, ...]}, H being
 // the history without days and each DAY a day. Any of these given as a number instead stands
 // for that part of `base` (the top as 0, a history's own part by its history's number, a day by
-// its place among the days of all histories of `base` in order). A value is read by the
-// workspace's value readers with their error texts; a file that would pass `bounds` is refused
-// as a whole save would refuse it.
+// its place among the days of all histories of `base` in order). Each history of `base` is named
+// at most once, kept or by its own part (the changes move histories; a copy has a name of its
+// own, so it gives its own part), histories of `base` that read alike being one part that may
+// be named as often as `base` holds it. A day may be named any number of times: a copied day
+// reads alike. A value is read by the workspace's value readers with their error texts; a file
+// that would pass `bounds` is refused as a whole save would refuse it.
 std::expected<WorkspaceParts, std::string> apply_workspace_changes(
     const WorkspaceParts& base, const Json& changes, const WorkspaceBounds& bounds = {});
 

@@ -28,7 +28,6 @@ ReadResult<std::vector<HistoryDay>> days_from_value(const Json& value) {
 ReadResult<std::vector<Transaction>> transactions_from_value(const Json& value) {
   return from_value<std::vector<Transaction>>(value);
 }
-ReadResult<FieldMap> field_map_from_value(const Json& value) { return from_value<FieldMap>(value); }
 ReadResult<std::vector<MessageTemplate>> templates_from_value(const Json& value) {
   return from_value<std::vector<MessageTemplate>>(value);
 }
@@ -52,10 +51,6 @@ Json history_to_value(const AccountHistory& history) { return to_value(history);
 
 Json field_map_to_value(const FieldMap& fields) { return to_value(fields); }
 
-void settings_to_value(Json& object, const Settings& settings) {
-  object["settings"] = to_value(settings);
-}
-
 void serialize_mt_field(Json& object, MessageType type) { object["mt"] = to_value(type); }
 
 void serialize_forward_field(Json& object, std::span<const Decimal> forward) {
@@ -64,20 +59,12 @@ void serialize_forward_field(Json& object, std::span<const Decimal> forward) {
   object["forward"] = std::move(list);
 }
 
-void serialize_fields_field(Json& object, const FieldMap& fields) {
-  object["fields"] = field_map_to_value(fields);
-}
-
 void serialize_tags_entry(Json& object, std::span<const Tag> tags) {
   object["tags"] = standard::tags_to_value(tags);
 }
 
 void serialize_template_entry(Json& object, std::string_view name) {
   object["template"] = std::string(name);
-}
-
-void serialize_issues_entry(Json& object, std::span<const standard::Issue> issues) {
-  object["issues"] = standard::issues_to_value(issues);
 }
 
 }  // namespace quorvane::workspace

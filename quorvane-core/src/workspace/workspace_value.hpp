@@ -26,7 +26,6 @@ ReadResult<std::vector<Account>> accounts_from_value(const Json& value);
 ReadResult<AccountHistory> account_history_from_value(const Json& value);
 ReadResult<std::vector<HistoryDay>> days_from_value(const Json& value);
 ReadResult<std::vector<Transaction>> transactions_from_value(const Json& value);
-ReadResult<FieldMap> field_map_from_value(const Json& value);
 ReadResult<std::vector<MessageTemplate>> templates_from_value(const Json& value);
 ReadResult<Settings> settings_from_value(const Json& value);
 
@@ -35,15 +34,11 @@ Json environments_to_value(std::span<const Environment> environments);
 Json accounts_to_value(std::span<const Account> accounts);
 Json history_to_value(const AccountHistory& history);
 Json field_map_to_value(const FieldMap& fields);
-// Puts the key "settings" with the settings object into `object`.
-void settings_to_value(Json& object, const Settings& settings);
 
 // Entry writers: each puts one key with its value into `object`.
 void serialize_mt_field(Json& object, MessageType type);                 // "mt"
 void serialize_forward_field(Json& object, std::span<const Decimal> forward);  // "forward"
-void serialize_fields_field(Json& object, const FieldMap& fields);        // "fields"
 void serialize_tags_entry(Json& object, std::span<const Tag> tags);       // "tags"
 void serialize_template_entry(Json& object, std::string_view name);       // "template"
-void serialize_issues_entry(Json& object, std::span<const standard::Issue> issues);  // "issues"
 
 }  // namespace quorvane::workspace

@@ -16,6 +16,7 @@
 #include "standard/fin.hpp"
 #include "standard/xml.hpp"
 #include "workspace/samples.hpp"
+#include "workspace/standard_values.hpp"
 #include "workspace/workspace_value.hpp"
 
 namespace quorvane::api {
@@ -81,7 +82,7 @@ TEST(RenderEntry, EverySampleHistoryEntryRenders) {
 // The command reads only the field maps it renders; rendering from the whole workspace read in
 // full must give the same answer for every entry, statements included.
 json render_from_full_read(const json& args) {
-  auto request = entry_args_from_value(args);
+  auto request = workspace::from_value<EntryArgs>(args);
   EXPECT_TRUE(request.has_value());
   PreviewAccount target{request->environment, request->user, "", default_account(request->history)};
   for (const auto& environment : request->workspace.environments) {
@@ -166,7 +167,7 @@ TEST(RenderEntry, ErrorsInUnneededValuesStillFail) {
     args[json::json_pointer(c.path)] = c.value;
     auto answer = call_command("renderEntry", args);
     ASSERT_FALSE(answer.has_value()) << c.path;
-    const auto full = entry_args_from_value(args);
+    const auto full = workspace::from_value<EntryArgs>(args);
     ASSERT_FALSE(full.has_value()) << c.path;
     EXPECT_EQ(answer.error(), full.error()) << c.path;
     if (c.error != nullptr) {

@@ -7,6 +7,9 @@
 #include "api/value_forms.hpp"
 #include "api/wire.hpp"
 #include "drafting/statement.hpp"
+#include "workspace/json_value.hpp"
+#include "workspace/parameters.hpp"
+#include "workspace/standard_values.hpp"
 
 namespace quorvane::api {
 namespace {
@@ -66,7 +69,7 @@ TEST(Selection, Errors) {
 TEST(EntryArgs, ReadsRequiredKeysAndOptionalFields) {
   const json base = {{"workspace", json::object()}, {"environment", "E"}, {"user", "U"},
                      {"account", "B/1"},            {"history", "H"},     {"id", 4}};
-  const auto read = entry_args_from_value(base);
+  const auto read = workspace::from_value<EntryArgs>(base);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->environment, "E");
   EXPECT_EQ(read->id, 4u);
@@ -74,15 +77,15 @@ TEST(EntryArgs, ReadsRequiredKeysAndOptionalFields) {
 
   json with_fields = base;
   with_fields["fields"] = json::object();
-  ASSERT_TRUE(entry_args_from_value(with_fields)->fields.has_value());
-  EXPECT_TRUE(entry_args_from_value(with_fields)->fields->empty());
+  ASSERT_TRUE(workspace::from_value<EntryArgs>(with_fields)->fields.has_value());
+  EXPECT_TRUE(workspace::from_value<EntryArgs>(with_fields)->fields->empty());
 
   json missing = base;
   missing.erase("workspace");
-  EXPECT_EQ(entry_args_from_value(missing).error(), "missing field `workspace`");
+  EXPECT_EQ(workspace::from_value<EntryArgs>(missing).error(), "missing field `workspace`");
   json bad_fields = base;
   bad_fields["fields"] = json::array();
-  EXPECT_EQ(entry_args_from_value(bad_fields).error(), "invalid type: sequence, expected a map");
+  EXPECT_EQ(workspace::from_value<EntryArgs>(bad_fields).error(), "invalid type: sequence, expected a map");
 }
 
 // The context of renderDraft and batchDraft, with the calendar reader's texts.

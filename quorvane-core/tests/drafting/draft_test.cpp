@@ -9,6 +9,7 @@
 
 #include "api/records.hpp"
 #include "standard/xml.hpp"
+#include "workspace/json_value.hpp"
 
 namespace quorvane::drafting {
 namespace {
@@ -213,7 +214,7 @@ TEST(EditorContextJson, ReadingRules) {
   ASSERT_TRUE(context.has_value()) << context.error();
   EXPECT_EQ(context->date, std::chrono::year{2026} / std::chrono::February / 28);
   EXPECT_EQ(context->receiver_bic, " ");
-  EXPECT_EQ(editor_context_from_value(editor_context_to_value(*context)), *context);
+  EXPECT_EQ(editor_context_from_value(workspace::to_value(*context)), *context);
 
   struct Case {
     std::string json;

@@ -1,12 +1,14 @@
-#include "api/value_forms.hpp"
 #include "drafting/statement.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "api/wire.hpp"
 
 namespace quorvane::drafting {
 namespace {
@@ -152,9 +154,16 @@ TEST(ComputeStatement, ExampleHistory) {
   EXPECT_EQ(rows[2].template_name, "Statement");
 }
 
+// A row as the balances answer carries it.
+nlohmann::json row_value(const StatementRow& row) {
+  api::ValueWriter out;
+  api::write_statement_row(out, row);
+  return out.take();
+}
+
 TEST(ComputeStatement, RowJsonForm) {
   const std::vector<StatementRow> rows = compute(example_history());
-  const nlohmann::json value = statement_row_to_value(rows[2]);
+  const nlohmann::json value = row_value(rows[2]);
   EXPECT_EQ(value.dump(),
             R"({"amount":"800","closingAvailable":"760","closingLedger":"810","date":"2025-03-02",)"
             R"("forward":["815","802.44"],"id":3,"initial":false,"items":[1,2],"latestAvailable":"760",)"
@@ -165,7 +174,7 @@ TEST(ComputeStatement, RowJsonForm) {
   StatementRow with_problem = rows[0];
   with_problem.problems = {"template \"X\" does not exist"};
   with_problem.amount = dec("-1.50");
-  const nlohmann::json other = statement_row_to_value(with_problem);
+  const nlohmann::json other = row_value(with_problem);
   EXPECT_EQ(other["problems"], nlohmann::json::array({"template \"X\" does not exist"}));
   EXPECT_EQ(other["amount"], "-1.50");
 }

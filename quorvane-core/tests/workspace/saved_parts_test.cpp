@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "api/host_commands.hpp"
 #include "fifo_guard.hpp"
@@ -271,6 +273,76 @@ TEST_F(SavedParts, RefusalsLeaveFileAndStateAlone) {
   ASSERT_TRUE(saved.save_changes(data_, "a", "c", changes_between(base_, later)).value().written);
   EXPECT_EQ(read(file_), workspace_to_pretty_json(later));
   EXPECT_FALSE(saved.save_changes(data_, "b", "d", changes).value().written);
+}
+
+// A history of the last save is kept at most once, whole or by its own part: [1, 1] would write
+// two histories of one name. Histories that read alike are one part held as often as the last
+// save holds it, and the page, which finds a part by its text at its first place, names the first
+// of them for each; days, and parts given whole, may repeat anything.
+TEST_F(SavedParts, ChangesKeepEachHistoryOfTheLastSaveOnce) {
+  Workspace twins = base_;
+  twins.histories.push_back(twins.histories.at(0));
+  const std::size_t twin = twins.histories.size() - 1;
+  auto own = [](std::size_t history) {
+    return Json{{"history", history}, {"days", Json::array()}};
+  };
+  auto listing = [](std::vector<Json> histories) {
+    return Json{{"top", 0}, {"histories", std::move(histories)}};
+  };
+  const std::pair<Json, std::string> refused[] = {
+      {listing({1, 1}), "it keeps history 1 of the last save twice, and that save holds it once"},
+      {listing({2, 0, 1, 2}),
+       "it keeps history 2 of the last save twice, and that save holds it once"},
+      {listing({1, own(1)}),
+       "it names the own part of history 1 of the last save twice, and that save holds it once"},
+      {listing({own(1), 1}),
+       "it names the own part of history 1 of the last save twice, and that save holds it once"},
+      {listing({own(2), 0, own(2)}),
+       "it names the own part of history 2 of the last save twice, and that save holds it once"},
+      {listing({0, twin, 0}),
+       "it keeps history 0 of the last save, or one that reads alike, 3 times, and that save holds "
+       "it twice"},
+      {listing({twin, own(0), own(twin)}),
+       fmt::format("it names the own part of history {} of the last save, or one that reads "
+                   "alike, 3 times, and that save holds it twice",
+                   twin)},
+  };
+  SavedWorkspace saved;
+  ASSERT_TRUE(saved.save_whole(data_, twins, "a").has_value());
+  const std::string before = read(file_);
+  for (const auto& [changes, reason] : refused) {
+    auto refusal = saved.save_changes(data_, "a", "b", changes);
+    ASSERT_FALSE(refusal.has_value()) << changes;
+    EXPECT_EQ(refusal.error(), fmt::format("the changes to save cannot be read: {}", reason));
+    EXPECT_EQ(read(file_), before) << changes;
+  }
+
+  // What the page sends for workspaces that hold histories alike.
+  Workspace copy_changed = twins;  // the copy differs by a day; both have one name
+  copy_changed.histories.back().days.pop_back();
+  const std::tuple<std::string_view, Workspace, std::function<void(Workspace&)>> accepted[] = {
+      {"two histories alike, both kept", twins, [](Workspace& w) { w.settings.seed = 5; }},
+      {"the second of two of one name changed and put first", copy_changed,
+       [](Workspace& w) {
+         w.histories.back().days.at(0).transactions.clear();
+         std::rotate(w.histories.begin(), w.histories.end() - 1, w.histories.end());
+       }},
+      {"a history added with the name of a kept one and its days", base_,
+       [](Workspace& w) {
+         w.histories.push_back(w.histories.at(0));
+         w.histories.back().description = "another";
+       }},
+  };
+  for (const auto& [name, base, edit] : accepted) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(saved.save_whole(data_, base, "a").has_value());
+    Workspace next = base;
+    edit(next);
+    auto written = saved.save_changes(data_, "a", "b", changes_between(base, next));
+    ASSERT_TRUE(written.has_value()) << written.error();
+    EXPECT_TRUE(written->written);
+    EXPECT_EQ(read(file_), workspace_to_pretty_json(next));
+  }
 }
 
 // The host commands: a whole save with a label keeps the parts, changes build on it, and a reset

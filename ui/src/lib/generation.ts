@@ -150,10 +150,6 @@ export function errorCount(issues: readonly Issue[]): number {
   return issues.filter((issue) => issue.severity === 'error').length;
 }
 
-export function warningCount(issues: readonly Issue[]): number {
-  return issues.filter((issue) => issue.severity === 'warning').length;
-}
-
 export function buildReport(result: GenerateResult, folder: string, written: number): GenerationReport {
   return {
     result,

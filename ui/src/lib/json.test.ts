@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { jsonArrayItems, jsonArrayPieceItems, parseJson, RawJson, stringifyJson } from './json';
+import { jsonArrayItemTexts, jsonArrayPieceItems, parseJson, RawJson, stringifyJson } from './json';
 
 describe('lossless JSON', () => {
   it('reads integers beyond 2^53 - 1 exactly and writes them back unchanged', () => {
@@ -58,13 +58,13 @@ describe('array items', () => {
     ['[ {"a":"],[{"}, [1,[2]] , "x\\"]\\\\" ]', ['{"a":"],[{"}', '[1,[2]]', '"x\\"]\\\\"']],
     ['[{"text":"{1:F01}\\r\\n","issues":[{"field":3}]},{"n":{}}]', ['{"text":"{1:F01}\\r\\n","issues":[{"field":3}]}', '{"n":{}}']],
   ])('cuts %s into its elements unread', (text, items) => {
-    expect(jsonArrayItems(text)).toEqual(items);
+    expect([...jsonArrayItemTexts(text)]).toEqual(items);
     // Each element reads as it reads within the whole.
-    expect(jsonArrayItems(text).map((item) => parseJson(item))).toEqual(parseJson(text));
+    expect([...jsonArrayItemTexts(text)].map((item) => parseJson(item))).toEqual(parseJson(text));
   });
 
   it.each(['{"a":[1]}', '', '[1 2]', '[1,'])('refuses %j, which is no array', (text) => {
-    expect(() => jsonArrayItems(text)).toThrow(SyntaxError);
+    expect(() => [...jsonArrayItemTexts(text)]).toThrow(SyntaxError);
   });
 });
 
@@ -87,7 +87,7 @@ describe('array items of a text in pieces', () => {
     '[{"text":"{1:F01}\\r\\n","issues":[{"field":3}]},{"n":{}}]',
     '["\\\\","\\"",  "\\\\\\"" ,"😀é",18446744073709551615]',
   ])('cuts %s into the elements the whole text has, wherever it is cut', (text) => {
-    const whole = jsonArrayItems(text);
+    const whole = [...jsonArrayItemTexts(text)];
     expect(whole.map((item) => parseJson(item))).toEqual(parseJson(text));
     for (const pieces of cuts(text)) expect([...jsonArrayPieceItems(pieces)]).toEqual(whole);
   });

@@ -200,16 +200,6 @@ export function jsonCloseEnd(text: string, at: number, depth = 0): number {
   return text.length;
 }
 
-/**
- * The texts of the elements of a JSON array's text, each unread: an answer of megabytes is cut
- * into its elements without building any of them, and each is read (with `parseJson`) when it
- * is needed. Text that is not an array answers a SyntaxError; an element's own errors show when
- * it is read.
- */
-export function jsonArrayItems(text: string): string[] {
-  return [...jsonArrayItemTexts(text)];
-}
-
 /** Where the string whose text goes on at `from` (no escape pending there) ends in `piece`: its closing quote, or -1. */
 function closingQuote(piece: string, from: number): number {
   for (let quote = piece.indexOf('"', from); quote >= 0; quote = piece.indexOf('"', quote + 1)) {
@@ -319,7 +309,12 @@ export function* jsonArrayPieceItems(pieces: readonly string[]): Generator<strin
   if (!ended) throw new SyntaxError(`the JSON array's text breaks off at ${at}`);
 }
 
-/** As `jsonArrayItems`, one element at a time, so that a long array can be cut apart in slices. */
+/**
+ * The texts of the elements of a JSON array's text, each unread, one at a time: an answer of
+ * megabytes is cut into its elements without building any of them, in slices, and each is read
+ * (with `parseJson`) when it is needed. Text that is not an array answers a SyntaxError; an
+ * element's own errors show when it is read.
+ */
 export function* jsonArrayItemTexts(text: string): Generator<string> {
   for (const [start, end] of jsonArrayItemPlaces(text)) yield text.slice(start, end);
 }

@@ -123,11 +123,6 @@ export function isRaw(fields: Fields, key: string): boolean {
   return !!field && (!!field.text || !!field.expr);
 }
 
-/** The field a ticked "Raw" box stores: the occurrence as the last render wrote it. */
-export function rawStart(current: string): DataField {
-  return { text: current };
-}
-
 /** Whether a panel shows the "Raw" box in its tools (only one occurrence) or per occurrence. */
 export function rawPlacement(rows: number, perRow: boolean): 'tools' | 'blocks' {
   return rows > 1 || perRow ? 'blocks' : 'tools';

@@ -86,8 +86,3 @@ export function transactionLabel(row: Pick<StatementRow, 'id' | 'mt'>): string {
 export function emptyTableText(historyExists: boolean, historyName: string): string {
   return historyExists ? 'The account history is empty.' : `Account history "${historyName}" does not exist.`;
 }
-
-export function isUsed(account: Account | undefined, id: Integer): boolean {
-  const wanted = String(id);
-  return account?.used?.some((entry) => String(entry) === wanted) ?? false;
-}
