@@ -12,7 +12,7 @@
 // chooses to lose it. The saver compares and hands on its texts alone; the store hands it the
 // workspace's parts (see `WorkspaceParts`), so that a save sends only the parts that changed.
 import { errorText } from './bridge';
-import { RawJson } from './json';
+import { RawJson, SLOT } from './json';
 
 export interface Timers {
   set(callback: () => void, ms: number): unknown;
@@ -500,8 +500,7 @@ interface PartPlaces {
 const placesOf = new WeakMap<WorkspaceParts, PartPlaces>();
 
 function aroundKey(around: readonly [string, string]): string {
-  // A control character never stands raw in JSON text, so it cannot join two texts ambiguously.
-  return `${around[0]}\u0001${around[1]}`;
+  return `${around[0]}${SLOT}${around[1]}`;
 }
 
 function places(base: WorkspaceParts): PartPlaces {
