@@ -81,8 +81,8 @@ function dayOfText(text: string): object {
 }
 
 /**
- * The value of loadWorkspace's answer envelope, `{"ok":{…,"workspace":{…}}}`, with the days of
- * its workspace's histories read when first read (integers beyond 2^53 exact, as `parseJson` reads
+ * loadWorkspace's answer read from its text, `{…,"workspace":{…}}`, with the days of its
+ * workspace's histories read when first read (integers beyond 2^53 exact, as `parseJson` reads
  * them); undefined where the text is not of that form, which is then read whole.
  */
 export function readLoadAnswer(text: string): unknown {
@@ -95,8 +95,7 @@ export function readLoadAnswer(text: string): unknown {
 }
 
 function readCut(text: string): unknown {
-  const ok = memberStart(text, jsonSpaceEnd(text, 0), 'ok');
-  const workspace = ok < 0 ? -1 : memberStart(text, ok, 'workspace');
+  const workspace = memberStart(text, jsonSpaceEnd(text, 0), 'workspace');
   const histories = workspace < 0 ? -1 : memberStart(text, workspace, 'histories');
   if (histories < 0 || text.charCodeAt(histories) !== OPEN_ARRAY) return undefined;
   // One pass over the histories: each history up to its days, its days cut out, the rest of it.
@@ -126,12 +125,12 @@ function readCut(text: string): unknown {
     from = end;
   }
   rest += text.slice(from);
-  const envelope = parseJson(rest) as { ok?: { workspace?: { histories?: Array<{ days?: unknown }> } } };
-  const list = envelope?.ok?.workspace?.histories;
+  const answer = parseJson(rest) as { workspace?: { histories?: Array<{ days?: unknown }> } };
+  const list = answer?.workspace?.histories;
   if (!Array.isArray(list) || list.length !== dayTexts.length) return undefined;
   list.forEach((history, h) => {
     // Only the list that was cut out stands empty here.
     if (Array.isArray(history?.days) && history.days.length === 0) history.days = dayTexts[h].map(dayOfText);
   });
-  return envelope.ok;
+  return answer;
 }
