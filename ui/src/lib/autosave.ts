@@ -29,7 +29,11 @@ export const HOLD_LIMIT_MS = 2000;
 /** The pause before a failed save is tried again; it doubles with each failure, up to the cap. */
 export const RETRY_FIRST_MS = 2000;
 export const RETRY_CAP_MS = 60_000;
-/** How long closing waits for the saves before asking whether to close anyway. */
+/**
+ * How long closing waits for the saves before asking whether to close anyway. It is the page's
+ * own limit, tied to none of the shell's: the shell keeps the window for as long as the page
+ * answers its signs of life, however long the saves and the question take.
+ */
 export const CLOSE_LIMIT_MS = 5000;
 
 /**
