@@ -1,9 +1,9 @@
 // The saved workspace as start-up reads it. Nearly all of a large workspace's text is the days of
-// its histories (17.8 of 17.9 MB at 10,000 entries), and reading all of them with JSON.parse took
-// a quarter to a third of a second of the page's start, before anything could be shown. So the
-// load's answer is read without its days, each day's text is cut out of it in one pass over the
-// text's structure, and a day is read the first time anything reads it: the first page shows
-// without them, and what needs them reads them then.
+// its histories (17.8 of 17.9 MB at 10,000 entries), and reading all of them with JSON.parse takes
+// a quarter to a third of a second, all of it before the first page could show. So the load's
+// answer is read without its days, each day's text is cut out of it in one pass over the text's
+// structure, and a day is read the first time anything reads it: the first page shows without
+// them, and what needs them reads them then.
 import { CLOSE_ARRAY, jsonArrayItemPlaces, jsonCloseEnd, jsonSpaceEnd, jsonStringEnd, jsonValueEnd, OPEN_ARRAY, OPEN_OBJECT, parseJson, QUOTE } from './json';
 
 /**
