@@ -9,9 +9,9 @@
 // The commands run on the window's workers, and the allocator would give each worker a heap of
 // its own: mapped 64 MiB at a time, outside the huge pages of the process's main heap, and given
 // back after each large command, so that the next one faults its pages in again. Loading a
-// 10,000-entry workspace on a worker took 600-800 ms that way against 170-370 ms on the main
-// heap, which every thread of the window therefore shares (each keeps its own cache of small
-// blocks, so they seldom wait for one another).
+// 10,000-entry workspace on a worker takes 600-800 ms on such a heap against 170-370 ms on the
+// main heap, which every thread of the window therefore shares (each keeps its own cache of
+// small blocks, so they seldom wait for one another).
 #pragma once
 
 #include <optional>

@@ -63,7 +63,8 @@ class MainWindow {
   // Closing first lets the page save what is pending and answer whether the window may close
   // (it may ask the user). The page is waited for as long as it stays alive: every this long
   // it is asked for a sign of life, and a page that gives none within kClosePingMillis (hung),
-  // or whose web process is gone, no longer holds the window open.
+  // or whose web process is gone, no longer holds the window open. The real-window closing
+  // test reads both limits from here.
   static constexpr unsigned kCloseFlushMillis = 3000;
   static constexpr unsigned kClosePingMillis = 5000;
 

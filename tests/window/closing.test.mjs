@@ -4,19 +4,28 @@
 // window is closed as a user closes it: by its own close button.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdirSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { Keys, isRunning, sleep, until, useWindow } from './window.mjs';
+import { Keys, isRunning, root, sleep, until, useWindow } from './window.mjs';
 
 const harness = useWindow();
 const run = promisify(execFile);
 
 const FAILED = 'Could not save the workspace: ';
+
+/** One of the shell's close limits, read from where the shell defines it. */
+function shellLimit(name) {
+  const header = readFileSync(join(root, 'app', 'gtk', 'main_window.hpp'), 'utf8');
+  const millis = Number(new RegExp(`\\b${name} = (\\d+);`).exec(header)?.[1]);
+  assert.ok(Number.isInteger(millis) && millis > 0, `no ${name} in app/gtk/main_window.hpp`);
+  return millis;
+}
+
 // The shell's watch over a page that has not answered its close: a sign of life asked after
-// 3 s, a page that gives none closes after 5 s more (kCloseFlushMillis, kClosePingMillis).
-const WATCH_MILLIS = 3000 + 5000;
+// the first limit, and a page that gives none closes once the second has passed too.
+const WATCH_MILLIS = shellLimit('kCloseFlushMillis') + shellLimit('kClosePingMillis');
 
 /** The application window's X id: the largest window of its title (tooltips and questions share it). */
 async function mainWindow(app) {

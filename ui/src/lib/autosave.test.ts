@@ -6,6 +6,7 @@ import {
   keptWarning,
   RETRY_CAP_MS,
   RETRY_FIRST_MS,
+  SAVE_DELAY_MS,
   statusAfterSave,
   type FlushOutcome,
   type Timers,
@@ -80,11 +81,11 @@ describe('AutoSaver', () => {
     saver.reset('A');
   });
 
-  it('saves once, 400 ms after the last of a burst of changes, the newest text', async () => {
+  it(`saves once, ${SAVE_DELAY_MS} ms after the last of a burst of changes, the newest text`, async () => {
     saver.changed('B');
-    timers.advance(300);
+    timers.advance(SAVE_DELAY_MS - 100);
     saver.changed('C');
-    timers.advance(399);
+    timers.advance(SAVE_DELAY_MS - 1);
     expect(disk.writes).toEqual([]);
     timers.advance(1);
     expect(disk.writes).toEqual(['C']);
@@ -93,10 +94,10 @@ describe('AutoSaver', () => {
     expect(saver.pending).toBe(false);
   });
 
-  it('does nothing for the loaded text or for a change reverted within 400 ms', () => {
+  it(`does nothing for the loaded text or for a change reverted within ${SAVE_DELAY_MS} ms`, () => {
     saver.changed('A');
     saver.changed('B');
-    timers.advance(200);
+    timers.advance(SAVE_DELAY_MS / 2);
     saver.changed('A');
     timers.advance(2000);
     expect(disk.writes).toEqual([]);
@@ -105,10 +106,10 @@ describe('AutoSaver', () => {
 
   it('saves a revert made while the reverted-away text is being saved', async () => {
     saver.changed('B');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     expect(disk.writes).toEqual(['B']);
     saver.changed('A');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     expect(disk.running.length).toBe(1);
     await disk.finish();
     expect(disk.writes).toEqual(['B', 'A']);
@@ -119,11 +120,11 @@ describe('AutoSaver', () => {
 
   it('never overlaps saves and writes only the newest of the texts that came due meanwhile', async () => {
     saver.changed('B');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     saver.changed('C');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     saver.changed('D');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     await disk.finish();
     expect(disk.writes).toEqual(['B', 'D']);
     await disk.finish();
@@ -133,9 +134,9 @@ describe('AutoSaver', () => {
 
   it('drops a queued save when the text goes back to the one in flight', async () => {
     saver.changed('B');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     saver.changed('C');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     saver.changed('B');
     await disk.finish();
     expect(disk.writes).toEqual(['B']);
@@ -145,15 +146,15 @@ describe('AutoSaver', () => {
   it.each([
     // [what comes after the failed save of B, texts written, text on disk]
     ['the pause passes', (): void => timers.advance(RETRY_FIRST_MS), ['B', 'B'], 'B'],
-    ['a newer change falls due', (): void => (saver.changed('C'), timers.advance(400)), ['B', 'C'], 'C'],
+    ['a newer change falls due', (): void => (saver.changed('C'), timers.advance(SAVE_DELAY_MS)), ['B', 'C'], 'C'],
     ['the window closes', (): void => void saver.flush(), ['B', 'B'], 'B'],
     ['the newer change was queued behind it', (): void => timers.advance(RETRY_FIRST_MS), ['B', 'Q'], 'Q'],
   ] as const)('reports a failed save and keeps it pending; it is tried again when %s', async (when, next, writes, onDisk) => {
     saver.changed('B');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     if (when === 'the newer change was queued behind it') {
       saver.changed('Q');
-      timers.advance(400);
+      timers.advance(SAVE_DELAY_MS);
     }
     await disk.finish(false, 'Read-only file system');
     expect(failures).toEqual(['Read-only file system']);
@@ -187,7 +188,7 @@ describe('AutoSaver', () => {
     await disk.finish();
     expect(disk.text).toBe('B');
     saver.changed('C');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     await disk.finish(false);
     pauses.length = 0;
     await failFor(1);
@@ -196,7 +197,7 @@ describe('AutoSaver', () => {
 
   it('after a failed save, going back to the text on disk leaves nothing pending', async () => {
     saver.changed('B');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     await disk.finish(false);
     saver.changed('A');
     expect(saver.pending).toBe(false);
@@ -218,10 +219,10 @@ describe('AutoSaver', () => {
   ])('closing: %s', async (_, { before = [], inFlight = false, during }, writes, expected) => {
     if (during.length > 0) saver.changed('B');
     for (const answer of before) {
-      timers.advance(400);
+      timers.advance(SAVE_DELAY_MS);
       await disk.finish(answer === 'ok', 'Read-only file system');
     }
-    if (inFlight) timers.advance(400);
+    if (inFlight) timers.advance(SAVE_DELAY_MS);
     let outcome: FlushOutcome | undefined;
     const done = saver.flush().then((value) => (outcome = value));
     for (const answer of during) {
@@ -294,16 +295,16 @@ describe('AutoSaver', () => {
       expect(disk.writes).toEqual([]);
       // The sample now counts as saved: showing it saves nothing, a change after it saves.
       saver.changed('S');
-      timers.advance(400);
+      timers.advance(SAVE_DELAY_MS);
       expect(disk.writes).toEqual([]);
       saver.changed('T');
-      timers.advance(400);
+      timers.advance(SAVE_DELAY_MS);
       expect(disk.writes).toEqual(['T']);
     });
 
     it('waits for a save in flight, and no save starts while the reset runs', async () => {
       saver.changed('B');
-      timers.advance(400);
+      timers.advance(SAVE_DELAY_MS);
       const reset = resetWrite();
       const done = saver.replace(reset.write);
       await Promise.resolve();
@@ -312,7 +313,7 @@ describe('AutoSaver', () => {
       await Promise.resolve();
       expect(reset.started()).toBe(true);
       saver.changed('C');
-      timers.advance(400);
+      timers.advance(SAVE_DELAY_MS);
       expect(disk.running.length).toBe(0);
       reset.answer('S');
       await done;
@@ -328,10 +329,10 @@ describe('AutoSaver', () => {
       reset.refuse('cannot write');
       await expect(done).rejects.toBe('cannot write');
       saver.changed('A');
-      timers.advance(400);
+      timers.advance(SAVE_DELAY_MS);
       expect(disk.writes).toEqual([]);
       saver.changed('B');
-      timers.advance(400);
+      timers.advance(SAVE_DELAY_MS);
       expect(disk.writes).toEqual(['B']);
     });
   });
@@ -355,22 +356,22 @@ describe('AutoSaver holding a save while the page waits for answers', () => {
     timers = new FakeTimers();
     disk = new Disk();
     waits = [];
-    saver = new AutoSaver(disk.save, () => undefined, timers, 400, () => new Promise<void>((resolve) => waits.push(resolve)));
+    saver = new AutoSaver(disk.save, () => undefined, timers, SAVE_DELAY_MS, () => new Promise<void>((resolve) => waits.push(resolve)));
     saver.reset('A');
   });
 
   it.each([
     // [what happens while the save is held, texts written, text on disk]
     ['the answers come', (): Promise<void> => answered(), ['B'], 'B'],
-    ['a newer change falls due first', (): Promise<void> => (saver.changed('C'), timers.advance(400), answered()), ['C'], 'C'],
-    ['the change is reverted', (): Promise<void> => (saver.changed('A'), timers.advance(400), answered()), [], 'A'],
+    ['a newer change falls due first', (): Promise<void> => (saver.changed('C'), timers.advance(SAVE_DELAY_MS), answered()), ['C'], 'C'],
+    ['the change is reverted', (): Promise<void> => (saver.changed('A'), timers.advance(SAVE_DELAY_MS), answered()), [], 'A'],
     ['no answer comes within the limit', (): Promise<void> => (timers.advance(HOLD_LIMIT_MS), settle()), ['B'], 'B'],
     ['the window closes', async (): Promise<void> => void saver.flush(), ['B'], 'B'],
     // The held text is older than the newest change: it must not be written after it.
     ['the window closes right after a newer change', async (): Promise<void> => (saver.changed('C'), void saver.flush()), ['C'], 'C'],
   ] as const)('sends nothing until the page is quiet, then the newest text: %s', async (_, meanwhile, writes, onDisk) => {
     saver.changed('B');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     expect(disk.writes).toEqual([]);
     expect(saver.pending).toBe(true);
     await meanwhile();
@@ -386,10 +387,10 @@ describe('AutoSaver holding a save while the page waits for answers', () => {
 
   it('holds a save that came due behind a running one, and keeps saves from overlapping', async () => {
     saver.changed('B');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     await answered();
     saver.changed('C');
-    timers.advance(400);
+    timers.advance(SAVE_DELAY_MS);
     await disk.finish();
     expect(disk.writes).toEqual(['B']);
     await answered();

@@ -12,7 +12,7 @@
 // chooses to lose it. The saver compares and hands on its texts alone; the store hands it the
 // workspace's parts (see `WorkspaceParts`), so that a save sends only the parts that changed.
 import { errorText } from './bridge';
-import { RawJson } from './json';
+import { RawJson, SLOT } from './json';
 
 export interface Timers {
   set(callback: () => void, ms: number): unknown;
@@ -29,7 +29,11 @@ export const HOLD_LIMIT_MS = 2000;
 /** The pause before a failed save is tried again; it doubles with each failure, up to the cap. */
 export const RETRY_FIRST_MS = 2000;
 export const RETRY_CAP_MS = 60_000;
-/** How long closing waits for the saves before asking whether to close anyway. */
+/**
+ * How long closing waits for the saves before asking whether to close anyway. It is the page's
+ * own limit, tied to none of the shell's: the shell keeps the window for as long as the page
+ * answers its signs of life, however long the saves and the question take.
+ */
 export const CLOSE_LIMIT_MS = 5000;
 
 /**
@@ -500,8 +504,7 @@ interface PartPlaces {
 const placesOf = new WeakMap<WorkspaceParts, PartPlaces>();
 
 function aroundKey(around: readonly [string, string]): string {
-  // A control character never stands raw in JSON text, so it cannot join two texts ambiguously.
-  return `${around[0]}\u0001${around[1]}`;
+  return `${around[0]}${SLOT}${around[1]}`;
 }
 
 function places(base: WorkspaceParts): PartPlaces {

@@ -199,7 +199,7 @@ describe('Bridge', () => {
       const bridge = await import('./bridge');
       // The text is read as any answer is: the large integer keeps its digits.
       const first = await bridge.callHostWithText<{ workspace: { n: unknown } }>('loadWorkspace');
-      expect(first.text).toBe('{"ok":{"workspace":{"n":12345678901234567890}}}');
+      expect(first.text).toBe('{"workspace":{"n":12345678901234567890}}');
       expect(String(first.value.workspace.n)).toBe('12345678901234567890');
       // Taken once: the same number again, or one never handed over, is no answer.
       await expect(bridge.callHost('loadWorkspace')).rejects.toMatch(/answered without text/);

@@ -188,7 +188,7 @@ export function errorText(error: unknown): string {
 
 /** Sends one shell command with named arguments; resolves with its answer. */
 export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
-  return (await invokeWithText<T>(command, args)).value;
+  return envelopeValue<T>(whole(await send(command, args)));
 }
 
 /**
@@ -239,19 +239,6 @@ function envelopeValue<T>(text: string): T {
   throw "the shell's answer could not be read";
 }
 
-/**
- * As `invoke`, with the answer's envelope text beside its value; `read`, where given, reads the
- * value its own way, and where it answers nothing the envelope is read whole.
- */
-async function invokeWithText<T>(
-  command: string,
-  args: Record<string, unknown>,
-  read?: (text: string) => T | undefined,
-): Promise<{ value: T; text: string }> {
-  const text = whole(await send(command, args));
-  return { value: read?.(text) ?? envelopeValue<T>(text), text };
-}
-
 const OK_OPEN = '{"ok":';
 
 /**
@@ -259,7 +246,7 @@ const OK_OPEN = '{"ok":';
  * reads piece by piece is not built whole first. A failure rejects as `callEngine` does.
  */
 export async function callEngineText(cmd: string, args?: unknown): Promise<string> {
-  return valueText(whole(await send('engine', { cmd, args: args ?? null })));
+  return answerValueText(whole(await send('engine', { cmd, args: args ?? null })));
 }
 
 /**
@@ -274,11 +261,14 @@ export async function callEngineTexts(cmd: string, args?: unknown): Promise<read
     const last = answer[answer.length - 1];
     if (first.startsWith(OK_OPEN) && last.endsWith('}')) return [first.slice(OK_OPEN.length), ...answer.slice(1, -1), last.slice(0, -1)];
   }
-  return [valueText(whole(answer))];
+  return [answerValueText(whole(answer))];
 }
 
-/** The value's text of an answer's envelope text; an error envelope throws its text. */
-function valueText(text: string): string {
+/**
+ * The value's text of an answer's envelope text, `{"ok":VALUE}`; an error envelope throws its
+ * text. The one reader of the envelope: whoever reads an answer's text reads the value's.
+ */
+export function answerValueText(text: string): string {
   // The shell writes the envelope around the value's text as it stands; any other form is read.
   if (text.startsWith(OK_OPEN) && text.endsWith('}')) return text.slice(OK_OPEN.length, -1);
   return stringifyJson(envelopeValue(text));
@@ -324,16 +314,18 @@ export function callHost<T = unknown>(cmd: string, args?: unknown): Promise<T> {
 }
 
 /**
- * As `callHost`, with the answer's envelope text, `{"ok":VALUE}`, beside its value: a large answer
- * whose text is wanted too need not be serialised again. `read`, where given, reads the value from
- * the text its own way; where it answers nothing, the text is read whole.
+ * As `callHost`, with the value's JSON text beside the value: a large answer whose text is wanted
+ * too need not be serialised again. `read`, where given, reads the value from that text its own
+ * way; where it answers nothing, the answer is read whole.
  */
-export function callHostWithText<T = unknown>(
+export async function callHostWithText<T = unknown>(
   cmd: string,
   args?: unknown,
   read?: (text: string) => T | undefined,
 ): Promise<{ value: T; text: string }> {
-  return invokeWithText<T>('host', { cmd, args: args ?? null }, read);
+  const answer = whole(await send('host', { cmd, args: args ?? null }));
+  const text = answerValueText(answer);
+  return { value: read?.(text) ?? envelopeValue<T>(answer), text };
 }
 
 export interface AppInfo {

@@ -2,7 +2,7 @@
 // is sent and what it answers. Pages call them through `engine` and `host` here, so a command's
 // name and the types of its request and answer cannot drift apart between two pages; the
 // shell's interface-copies test holds the names to the engine's and the host's own tables.
-import { callEngine, callEngineAwaitedText, callEngineText, callEngineTexts, callHost } from './bridge';
+import { callEngine, callEngineAwaitedText, callEngineText, callEngineTexts, callHost, callHostWithText } from './bridge';
 import type { RawJson } from './json';
 import type { Draft } from './drafts';
 import type {
@@ -46,6 +46,11 @@ interface DraftRequest {
  * history, id, fields?}, and the balances' {history, templates, statementStart, currency}.
  */
 type KeyedRequest = Record<string, unknown>;
+
+/** A save that kept another program's version of the workspace file aside answers where. */
+interface KeptAside {
+  warning: string;
+}
 
 interface EvaluateRequest {
   expr: string;
@@ -91,9 +96,9 @@ export interface HostCommands {
   defaultOutputFolder: Command<undefined, string>;
   readWorkspaceFile: Command<{ path: string }, Workspace>;
   loadWorkspace: Command<{ label?: string }, LoadAnswer>;
-  saveWorkspace: Command<{ workspace: unknown; label?: string }, null>;
-  saveWorkspaceChanges: Command<{ base: string; label: string; top: unknown; histories: unknown }, boolean>;
-  resetWorkspace: Command<undefined, Workspace>;
+  saveWorkspace: Command<{ workspace: unknown; label?: string }, null | KeptAside>;
+  saveWorkspaceChanges: Command<{ base: string; label: string; top: unknown; histories: unknown }, boolean | KeptAside>;
+  resetWorkspace: Command<undefined, Workspace | (KeptAside & { workspace: Workspace })>;
   writeGenerated: Command<{ folder: string; messages: unknown }, { folder: string; count: number }>;
   checkOutputFolder: Command<{ folder: string }, null>;
 }
@@ -144,4 +149,16 @@ export function engineAwaitedText<K extends EngineCommand>(cmd: K, ...args: Args
 /** Runs a host command. */
 export function host<K extends HostCommand>(cmd: K, ...args: ArgsOf<HostCommands[K]>): Promise<HostCommands[K]['answer']> {
   return callHost<HostCommands[K]['answer']>(cmd, args[0]);
+}
+
+/**
+ * A host command's answer with its JSON text beside it (see `callHostWithText`); `read`, where
+ * given, reads the answer from that text its own way.
+ */
+export function hostWithText<K extends HostCommand>(
+  cmd: K,
+  args: HostCommands[K]['args'],
+  read?: (text: string) => HostCommands[K]['answer'] | undefined,
+): Promise<{ value: HostCommands[K]['answer']; text: string }> {
+  return callHostWithText<HostCommands[K]['answer']>(cmd, args, read);
 }

@@ -162,6 +162,12 @@ export const CLOSE_OBJECT = 125;
 export const OPEN_ARRAY = 91;
 export const CLOSE_ARRAY = 93;
 
+/**
+ * A character that never stands raw in JSON text (a control character is always escaped): it
+ * marks a place in a text, or joins two texts, without being mistaken for any of their own.
+ */
+export const SLOT = '\u0001';
+
 /** Where the string that opens at `at` closes (the index of its closing quote). */
 export function jsonStringEnd(text: string, at: number): number {
   let end = text.indexOf('"', at + 1);

@@ -9,7 +9,7 @@ type Loaded = { workspace: { histories: Array<{ name: string; days?: Array<{ dat
 const tricky = 'a "quoted" \\ back}slash ] {"days":[1]} \u00e9\u4e2d';
 
 function answer(workspace: unknown, indent?: number): string {
-  return stringifyJson({ ok: { path: '/d/workspace.json', warning: null, workspace } }, indent);
+  return stringifyJson({ path: '/d/workspace.json', warning: null, workspace }, indent);
 }
 
 const workspaces: Array<[string, unknown]> = [
@@ -35,18 +35,18 @@ describe('readLoadAnswer', () => {
       const text = answer(workspace, indent);
       const lazy = readLoadAnswer(text);
       expect(lazy).toBeDefined();
-      expect(stringifyJson(lazy)).toBe(stringifyJson((parseJson(text) as { ok: unknown }).ok));
+      expect(stringifyJson(lazy)).toBe(stringifyJson(parseJson(text)));
     }
   });
 
   it('keeps integers beyond 2^53 exact in days read later', () => {
-    const text = `{"ok":{"workspace":{"histories":[{"name":"H","days":[{"date":"d","transactions":[{"id":9300762011623852957}]}]}]}}}`;
+    const text = `{"workspace":{"histories":[{"name":"H","days":[{"date":"d","transactions":[{"id":9300762011623852957}]}]}]}}`;
     const lazy = readLoadAnswer(text) as Loaded;
     expect(lazy.workspace.histories[0].days![0].transactions[0]).toEqual({ id: 9300762011623852957n });
   });
 
   it('leaves a text of another shape to the whole read', () => {
-    for (const text of ['{"ok":null}', '{"ok":{"workspace":{"histories":{}}}}', '{"error":"no"}', '{"ok":{"path":"p"}}', '{"ok":{"workspace":{"histories":[{"days":[]},']) {
+    for (const text of ['null', '{"workspace":{"histories":{}}}', '{"error":"no"}', '{"path":"p"}', '{"workspace":{"histories":[{"days":[]},']) {
       expect(readLoadAnswer(text)).toBeUndefined();
     }
   });

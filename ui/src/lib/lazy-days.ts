@@ -1,9 +1,9 @@
 // The saved workspace as start-up reads it. Nearly all of a large workspace's text is the days of
-// its histories (17.8 of 17.9 MB at 10,000 entries), and reading all of them with JSON.parse took
-// a quarter to a third of a second of the page's start, before anything could be shown. So the
-// load's answer is read without its days, each day's text is cut out of it in one pass over the
-// text's structure, and a day is read the first time anything reads it: the first page shows
-// without them, and what needs them reads them then.
+// its histories (17.8 of 17.9 MB at 10,000 entries), and reading all of them with JSON.parse takes
+// a quarter to a third of a second, all of it before the first page could show. So the load's
+// answer is read without its days, each day's text is cut out of it in one pass over the text's
+// structure, and a day is read the first time anything reads it: the first page shows without
+// them, and what needs them reads them then.
 import { CLOSE_ARRAY, jsonArrayItemPlaces, jsonCloseEnd, jsonSpaceEnd, jsonStringEnd, jsonValueEnd, OPEN_ARRAY, OPEN_OBJECT, parseJson, QUOTE } from './json';
 
 /**
@@ -81,8 +81,8 @@ function dayOfText(text: string): object {
 }
 
 /**
- * The value of loadWorkspace's answer envelope, `{"ok":{…,"workspace":{…}}}`, with the days of
- * its workspace's histories read when first read (integers beyond 2^53 exact, as `parseJson` reads
+ * loadWorkspace's answer read from its text, `{…,"workspace":{…}}`, with the days of its
+ * workspace's histories read when first read (integers beyond 2^53 exact, as `parseJson` reads
  * them); undefined where the text is not of that form, which is then read whole.
  */
 export function readLoadAnswer(text: string): unknown {
@@ -95,8 +95,7 @@ export function readLoadAnswer(text: string): unknown {
 }
 
 function readCut(text: string): unknown {
-  const ok = memberStart(text, jsonSpaceEnd(text, 0), 'ok');
-  const workspace = ok < 0 ? -1 : memberStart(text, ok, 'workspace');
+  const workspace = memberStart(text, jsonSpaceEnd(text, 0), 'workspace');
   const histories = workspace < 0 ? -1 : memberStart(text, workspace, 'histories');
   if (histories < 0 || text.charCodeAt(histories) !== OPEN_ARRAY) return undefined;
   // One pass over the histories: each history up to its days, its days cut out, the rest of it.
@@ -126,12 +125,12 @@ function readCut(text: string): unknown {
     from = end;
   }
   rest += text.slice(from);
-  const envelope = parseJson(rest) as { ok?: { workspace?: { histories?: Array<{ days?: unknown }> } } };
-  const list = envelope?.ok?.workspace?.histories;
+  const answer = parseJson(rest) as { workspace?: { histories?: Array<{ days?: unknown }> } };
+  const list = answer?.workspace?.histories;
   if (!Array.isArray(list) || list.length !== dayTexts.length) return undefined;
   list.forEach((history, h) => {
     // Only the list that was cut out stands empty here.
     if (Array.isArray(history?.days) && history.days.length === 0) history.days = dayTexts[h].map(dayOfText);
   });
-  return envelope.ok;
+  return answer;
 }

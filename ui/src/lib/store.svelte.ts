@@ -17,7 +17,8 @@ import {
   type FlushOutcome,
   type SavedForm,
 } from './autosave';
-import { callEngine, callHost, callHostWithText, engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
+import { engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
+import { engine, host, hostWithText } from './commands';
 import { readLoadAnswer } from './lazy-days';
 import { askYesNo } from './dialogs';
 import { afterPaint } from './idle';
@@ -32,7 +33,6 @@ import {
   type AccountRef,
   type Environment,
   type Generated,
-  type GenerateResult,
   type GenerationReport,
   type HistoryDay,
   type Integer,
@@ -48,18 +48,18 @@ import {
 } from './types';
 
 /**
- * The workspace's text within the host's answer, `{"ok":{"path":…,"warning":…,"workspace":{…}}}`:
- * the host writes compact JSON with its keys in byte order, as the page writes it back, so this is
- * the text on disk that the automatic save compares with, without serialising 18 MB again at
- * start-up. The path and warning are strings, where a quote stands escaped, so the first
- * `,"workspace":` is the key. Were the texts ever to differ, a change reverted before its save
- * would be saved once, unchanged; nothing is lost.
+ * The workspace's text within the text of the host's load answer, `{"path":…,"warning":…,
+ * "workspace":{…}}`: the host writes compact JSON with its keys in byte order, as the page writes
+ * it back, so this is the text on disk that the automatic save compares with, without serialising
+ * 18 MB again at start-up. The path and warning are strings, where a quote stands escaped, so the
+ * first `,"workspace":` is the key. Were the texts ever to differ, a change reverted before its
+ * save would be saved once, unchanged; nothing is lost.
  */
-export function workspaceTextOf(envelope: string): string | undefined {
+export function workspaceTextOf(answer: string): string | undefined {
   const key = ',"workspace":';
-  const at = envelope.indexOf(key);
-  if (at < 0 || !envelope.endsWith('}}')) return undefined;
-  return envelope.slice(at + key.length, -2);
+  const at = answer.indexOf(key);
+  if (at < 0 || !answer.endsWith('}')) return undefined;
+  return answer.slice(at + key.length, -1);
 }
 
 /** A fresh name for a saved state, unlike any other window's. */
@@ -131,7 +131,7 @@ export class UiStore {
   private async save(next: SavedForm, saved: SavedForm): Promise<void> {
     const label = saveLabel();
     if (typeof next !== 'string' && typeof saved !== 'string' && this.shellLabel !== undefined) {
-      const written = await callHost<boolean | { warning: string }>('saveWorkspaceChanges', {
+      const written = await host('saveWorkspaceChanges', {
         base: this.shellLabel,
         label,
         ...changesOf(saved, next),
@@ -142,7 +142,7 @@ export class UiStore {
         return;
       }
     }
-    const answer = await callHost<null | { warning: string }>('saveWorkspace', { workspace: new RawJson(wholeText(next)), label });
+    const answer = await host('saveWorkspace', { workspace: new RawJson(wholeText(next)), label });
     this.shellLabel = label;
     this.landed(answer);
   }
@@ -175,8 +175,8 @@ export class UiStore {
     try {
       let answer: { value: LoadAnswer; text: string };
       [spec, answer, info] = await Promise.all([
-        callEngine<Spec>('spec'),
-        callHostWithText<LoadAnswer>('loadWorkspace', { label }, (text) => readLoadAnswer(text) as LoadAnswer | undefined),
+        engine('spec'),
+        hostWithText('loadWorkspace', { label }, (text) => readLoadAnswer(text) as LoadAnswer | undefined),
         fetchAppInfo(),
       ]);
       loaded = answer.value;
@@ -229,7 +229,7 @@ export class UiStore {
     let sample: Workspace | undefined;
     try {
       await this.saver.replace(async () => {
-        const answer = await callHost<Workspace | { warning: string; workspace: Workspace }>('resetWorkspace');
+        const answer = await host('resetWorkspace');
         const warning = keptWarning(answer);
         sample = warning === undefined ? (answer as Workspace) : (answer as { workspace: Workspace }).workspace;
         // The shell keeps no parts of the sample: the next save goes whole.
@@ -442,9 +442,8 @@ export class UiStore {
     flushSync();
     const workspace = this.workspaceArg();
     const outcome = await generation.runGeneration({
-      generate: () => callEngine<GenerateResult>('generate', { workspace, selection }),
-      write: (messages) =>
-        callHost<{ folder: string; count: number }>('writeGenerated', { folder: this.ws.settings.outputFolder, messages }),
+      generate: () => engine('generate', { workspace, selection }),
+      write: (messages) => host('writeGenerated', { folder: this.ws.settings.outputFolder, messages }),
       outputFolder: () => this.ws.settings.outputFolder,
       markUsed: (messages) => this.markUsed(messages),
     });

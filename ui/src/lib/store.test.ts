@@ -1,6 +1,6 @@
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setTransport } from './bridge';
+import { answerValueText, setTransport } from './bridge';
 import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
 import { stringifyJson } from './json';
 import { UiStore, workspaceTextOf } from './store.svelte';
@@ -244,11 +244,11 @@ describe('UiStore automatic saving', () => {
   });
 
   it.each([
-    ['{"ok":{"path":"/d/w.json","warning":null,"workspace":{"format":1}}}', '{"format":1}'],
-    ['{"ok":{"path":"/d/\\",\\"workspace\\":{}","warning":"a","workspace":{"a":[]}}}', '{"a":[]}'],
-    ['{"ok":{"path":"/d/w.json"}}', undefined],
-  ])('finds the workspace text in the answer %s', (envelope, expected) => {
-    expect(workspaceTextOf(envelope)).toBe(expected);
+    ['{"path":"/d/w.json","warning":null,"workspace":{"format":1}}', '{"format":1}'],
+    ['{"path":"/d/\\",\\"workspace\\":{}","warning":"a","workspace":{"a":[]}}', '{"a":[]}'],
+    ['{"path":"/d/w.json"}', undefined],
+  ])('finds the workspace text in the answer %s', (answer, expected) => {
+    expect(workspaceTextOf(answer)).toBe(expected);
   });
 
   it('a failed save puts its text on the status line', async () => {
@@ -517,7 +517,7 @@ describe.skipIf(engineDriverPath() === undefined)('UiStore first save after star
   ] as const)('%s: sends the changes on the loaded state, and the engine writes what a whole save writes', async (_name, warmed, fails) => {
     // The engine's sample, its output folder (which follows the data folder of each run) fixed.
     const [sample] = runEngineLines(['{"host":"loadWorkspace","args":null}']);
-    const fixed = JSON.parse(workspaceTextOf(sample)!) as Workspace;
+    const fixed = JSON.parse(workspaceTextOf(answerValueText(sample))!) as Workspace;
     fixed.settings.outputFolder = '/o';
     const saved = `{"host":"saveWorkspace","args":{"workspace":${stringifyJson(fixed)}}}`;
     const [, loadAnswer] = runEngineLines([saved, '{"host":"loadWorkspace","args":null}']);
@@ -567,12 +567,13 @@ describe.skipIf(engineDriverPath() === undefined)('UiStore first save after star
       `{"host":"saveWorkspace","args":{"workspace":${store.workspaceArg().text}}}`,
       '{"host":"loadWorkspace","args":null}',
     ]);
-    expect(workspaceTextOf(answers[1])).toBe(workspaceTextOf(loadAnswer));
+    const loadedText = workspaceTextOf(answerValueText(loadAnswer));
+    expect(workspaceTextOf(answerValueText(answers[1]))).toBe(loadedText);
     expect(answers[2]).toBe('{"ok":true}');
     expect(answers[3]).toContain('{"text":"CHANGED"}');
     expect(answers[3]).toBe(answers[5]);
     // What crosses the channel is the changed day, not the workspace.
-    expect(sent.at(-1)!.args.length).toBeLessThan(workspaceTextOf(loadAnswer)!.length / 4);
+    expect(sent.at(-1)!.args.length).toBeLessThan(loadedText!.length / 4);
     store.dispose();
   }, 60_000);
 });

@@ -11,11 +11,8 @@
 // (`daysVersion`) and drops the texts of the days it names.
 import { untrack } from 'svelte';
 import type { DayPart, HistoryParts, KeptDay, WorkspaceParts } from './autosave';
-import { RawJson, stringifyJson } from './json';
+import { RawJson, SLOT, stringifyJson } from './json';
 import type { AccountHistory, HistoryDay, Workspace } from './types';
-
-// A control character never stands raw in JSON text (it is always escaped), so it marks a slot.
-const SLOT = '\u0001';
 
 /** The object's JSON text cut where the value of `key` stands, without reading that value. */
 function around(value: object, key: string): [string, string] {

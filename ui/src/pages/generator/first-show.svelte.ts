@@ -5,6 +5,7 @@
 // page's first request is made ahead in the very form the page makes it. The page finds that
 // answer only when its own request is the same text: a change made meanwhile is asked afresh,
 // and a stale answer is never shown.
+import { SAVE_DELAY_MS } from '../../lib/autosave';
 import { balancesAnswers, historyCuts, type BalancesRest } from '../../lib/balances';
 import { engineText } from '../../lib/commands';
 import { idleMoment, whenIdle, type Idle } from '../../lib/idle';
@@ -74,9 +75,9 @@ export async function prepareFirstShow(store: UiStore, idle: Idle = whenIdle): P
 
 /**
  * How long what the figures follow must stay unchanged before they are asked ahead again: a
- * pause in the user's work, as long as the one that starts an automatic save.
+ * pause in the user's work, the one that starts an automatic save.
  */
-export const STILL_MS = 400;
+export const STILL_MS = SAVE_DELAY_MS;
 /** How often it is looked at meanwhile. */
 export const LOOK_MS = 100;
 
