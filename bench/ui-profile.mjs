@@ -43,8 +43,7 @@ const benchUser = `
 
 /** A change of an entry of the first history, then the user's pause (PAUSE_MS), as text of the page's script. */
 const CHANGE_THEN_PAUSE = `const history = store.findHistory(store.ws.histories[0].name);
-      history.days[5].transactions[0].amount = '7.77';
-      store.daysChanged(history, history.days[5]);
+      store.changeDays(history, (edit) => (edit.entry(history.days[5], history.days[5].transactions[0]).amount = '7.77'));
       await new Promise((r) => setTimeout(r, ${PAUSE_MS}));`;
 
 /** Each scenario: `setup` once (in the page), then `act` and `done` per run (bodies run in the page, `i` the run). */
@@ -140,11 +139,10 @@ const SCENARIOS = {
       const frame = () => new Promise((r) => requestAnimationFrame(r));
       while (!(${entryRows}[0]?.children[4].textContent.trim())) await frame();
       const history = store.findHistory(store.history);
-      const day = history.days.find((d) => d.date === store.day);
-      day.transactions[0].amount = '100';
-      day.transactions[1].amount = '250';
-      day.transactions[2].amount = '40';
-      store.daysChanged(history, day);
+      store.changeDays(history, (edit) => {
+        const day = history.days.find((d) => d.date === store.day);
+        ['100', '250', '40'].forEach((amount, i) => (edit.entry(day, day.transactions[i]).amount = amount));
+      });
       while (${entryRows}[0].children[6].textContent.trim() !== '-100.00') await frame();`,
     before: (i) => `const frame = () => new Promise((r) => requestAnimationFrame(r));
       while (${entryRows}[2].children[6].textContent.trim() === '') await frame();

@@ -594,11 +594,10 @@ const pages = [
       // order met just before (moving one entry down and back would find both kept).
       await page.run(`
         const history = store.findHistory(store.history);
-        const day = history.days.find((d) => d.date === store.day);
-        day.transactions[0].amount = '100';
-        day.transactions[1].amount = '250';
-        day.transactions[2].amount = '40';
-        store.daysChanged?.(history, day);`);
+        store.changeDays(history, (edit) => {
+          const day = history.days.find((d) => d.date === store.day);
+          ['100', '250', '40'].forEach((amount, i) => (edit.entry(day, day.transactions[i]).amount = amount));
+        });`);
       await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent.trim() === '-100.00'`, 300_000);
       const move = [];
       const refresh = [];
@@ -779,8 +778,7 @@ async function saveOnce(page, i) {
   const changedAt = await page.run(
     `const history = store.findHistory(store.ws.histories[0].name);
      const day = history.days[Math.floor(history.days.length / 2)];
-     day.transactions[0].amount = arg;
-     store.daysChanged(history, day);
+     store.changeDays(history, (edit) => (edit.entry(day, day.transactions[0]).amount = arg));
      return Date.now();`,
     amount,
   );

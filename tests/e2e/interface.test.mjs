@@ -197,8 +197,7 @@ describe('automatic saving', () => {
         for (const history of store.ws.histories) {
           const day = history.days[0];
           if (!day?.transactions[0]) continue;
-          day.transactions[0].amount = '987.65';
-          store.daysChanged(history, day);
+          store.changeDays(history, (edit) => (edit.entry(day, day.transactions[0]).amount = '987.65'));
         }
       });
       await until(() => server.log.slice(from).some((entry) => entry.cmd === 'balances'), 'the figures asked for');

@@ -30,14 +30,15 @@ async function openAt(size) {
       const store = window.__quorvaneTest.store;
       const account = store.ws.environments[0].users[0].accounts[0];
       const history = store.findHistory(account.history);
-      history.days[0].transactions.push({
-        id,
-        mt: 'MT900',
-        template: 'a template that does not exist',
-        amount: '5.00',
-        fields: {},
-      });
-      store.daysChanged(history, history.days[0]);
+      store.changeDays(history, (edit) =>
+        edit.day(history.days[0]).transactions.push({
+          id,
+          mt: 'MT900',
+          template: 'a template that does not exist',
+          amount: '5.00',
+          fields: {},
+        }),
+      );
     },
     PROBLEM_ID,
   );

@@ -58,24 +58,36 @@ describe('a day read when first read', () => {
     return (readLoadAnswer(answer(workspace)) as Loaded).workspace.histories[0].days!;
   }
 
-  it('counts its entries unread, and after a change counts what it holds', () => {
+  it('counts its entries unread, and once read counts what it holds', () => {
     const days = loadedDays();
     expect(days.map(dayEntryCount)).toEqual([2, 0]);
-    days[1].transactions.push({ id: 9 });
-    expect(dayEntryCount(days[1])).toBe(1);
+    expect(days[0].date).toBe('2024-01-02');
+    expect(dayEntryCount(days[0])).toBe(2);
   });
 
-  it('behaves as the plain object it stands for: keys, changes, new members, removals', () => {
+  it('behaves as the plain object it stands for: keys, members, copies', () => {
     const days = loadedDays();
     const day = days[0] as Record<string, unknown> & { transactions: Array<{ id: number }> };
     expect(Object.keys(day)).toEqual(['date', 'transactions']);
     expect('date' in day).toBe(true);
-    day.date = '2024-01-05';
-    day.transactions.reverse();
-    day.note = 'n';
-    delete day.note;
-    expect(JSON.parse(JSON.stringify(day))).toEqual({ date: '2024-01-05', transactions: [{ id: 3 }, { id: 7, fields: { '61': tricky } }] });
-    expect({ ...day }.date).toBe('2024-01-05');
+    expect(JSON.parse(JSON.stringify(day))).toEqual({ date: '2024-01-02', transactions: [{ id: 7, fields: { '61': tricky } }, { id: 3 }] });
+    expect({ ...day }.date).toBe('2024-01-02');
     expect(Object.getPrototypeOf(day)).toBe(Object.prototype);
+  });
+
+  // Held days are frozen: a change goes through the store, which copies the day.
+  it.each<[string, (day: Record<string, unknown> & { transactions: Array<{ id: number }> }) => unknown]>([
+    ['a member written', (day) => (day.date = '2024-01-05')],
+    ['a member added', (day) => (day.note = 'n')],
+    ['a member removed', (day) => delete day.date],
+    ['its entries reordered', (day) => day.transactions.reverse()],
+    ['an entry written', (day) => (day.transactions[0].id = 1)],
+  ])('refuses %s, read or unread', (_name, write) => {
+    for (const read of [false, true]) {
+      const day = loadedDays()[0] as Record<string, unknown> & { transactions: Array<{ id: number }> };
+      if (read) void day.date;
+      expect(() => write(day)).toThrow(TypeError);
+      expect(JSON.parse(JSON.stringify(day))).toEqual({ date: '2024-01-02', transactions: [{ id: 7, fields: { '61': tricky } }, { id: 3 }] });
+    }
   });
 });

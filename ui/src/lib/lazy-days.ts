@@ -4,6 +4,7 @@
 // answer is read without its days, each day's text is cut out of it in one pass over the text's
 // structure, and a day is read the first time anything reads it: the first page shows without
 // them, and what needs them reads them then.
+import { freezeDeep } from './frozen';
 import { CLOSE_ARRAY, jsonArrayItemPlaces, jsonCloseEnd, jsonSpaceEnd, jsonStringEnd, jsonValueEnd, OPEN_ARRAY, OPEN_OBJECT, parseJson, QUOTE } from './json';
 
 /**
@@ -35,12 +36,18 @@ function arrayTexts(text: string, at: number): { texts: string[]; end: number } 
   return { texts, end: step.value };
 }
 
-// For a day not read yet, its number of entries; each worked out from its text when first asked.
-const unreadEntryCounts = new WeakMap<object, () => number | undefined>();
+// For a day not read yet, whether it is still unread and its number of entries, worked out from
+// its text when first asked.
+const unreadDays = new WeakMap<object, { unread(): boolean; entryCount(): number | undefined }>();
+
+/** Whether a day is read from its text when first read, and is not read yet. */
+export function isUnreadDay(day: object): boolean {
+  return unreadDays.get(day)?.unread() ?? false;
+}
 
 /** The number of entries of a day, without reading a day that has not been read yet. */
 export function dayEntryCount(day: { transactions?: readonly unknown[] }): number {
-  return unreadEntryCounts.get(day)?.() ?? day.transactions?.length ?? 0;
+  return unreadDays.get(day)?.entryCount() ?? day.transactions?.length ?? 0;
 }
 
 function entryCountOf(text: string): number {
@@ -53,8 +60,8 @@ function entryCountOf(text: string): number {
 
 /**
  * A day that is read from its text the first time anything reads it or changes it. Until then it
- * holds nothing; then it holds what the text says, as a plain object does, and every read and
- * change goes to it.
+ * holds nothing; then it holds what the text says, frozen as every held day is (see `holdDays`),
+ * and every read goes to it.
  */
 function dayOfText(text: string): object {
   const day: Record<PropertyKey, unknown> = {};
@@ -65,6 +72,7 @@ function dayOfText(text: string): object {
     const source = unread;
     unread = undefined;
     Object.assign(day, parseJson(source));
+    freezeDeep(day);
   };
   const held = new Proxy(day, {
     get: (target, key, receiver) => (read(), Reflect.get(target, key, receiver)),
@@ -76,7 +84,10 @@ function dayOfText(text: string): object {
     deleteProperty: (target, key) => (read(), Reflect.deleteProperty(target, key)),
     preventExtensions: (target) => (read(), Reflect.preventExtensions(target)),
   });
-  unreadEntryCounts.set(held, () => (unread === undefined ? undefined : (count ??= entryCountOf(unread))));
+  unreadDays.set(held, {
+    unread: () => unread !== undefined,
+    entryCount: () => (unread === undefined ? undefined : (count ??= entryCountOf(unread))),
+  });
   return held;
 }
 

@@ -25,7 +25,7 @@ import { afterPaint } from './idle';
 import { EditorSession } from '../pages/editor/session.svelte';
 import * as generation from './generation';
 import { RawJson, stringifyJson } from './json';
-import { holdDays, holdWorkspaceDays, WorkspaceTracker } from './tracking.svelte';
+import { type DaysEdit, holdWorkspaceDays, WorkspaceTracker } from './tracking.svelte';
 import {
   emptyWorkspace,
   type Account,
@@ -333,8 +333,8 @@ export class UiStore {
 
   /**
    * The days of a history (none for no history). They are plain data, outside the reactive
-   * workspace: read here, in an effect or a derived value, the reader follows every change of
-   * them that `daysChanged` announces.
+   * workspace, and frozen: read here, in an effect or a derived value, the reader follows every
+   * change of them, which `changeDays` makes.
    */
   days(history: AccountHistory | undefined): HistoryDay[] {
     this.tracker.daysVersion(history);
@@ -355,18 +355,21 @@ export class UiStore {
   }
 
   /**
-   * Announces a change of a history's days, made in place: the days whose content changed (an
-   * entry added, removed, moved or edited), or every day when none is named. Days added to,
-   * removed from or reordered in the list need not be named. Without this notice the change is
-   * neither shown nor saved.
+   * Changes a history's days, the one way to change them: `change` writes the list and the days
+   * it asks its edit for (see `DaysEdit`), the change is then shown and saved. A change that
+   * answers false changes nothing. Answers what `change` answers.
    */
-  daysChanged(history: AccountHistory, ...changed: HistoryDay[]): void {
-    this.tracker.daysChanged(history, changed.length > 0 ? changed : undefined);
+  changeDays<R>(history: AccountHistory, change: (edit: DaysEdit) => R): R {
+    return this.tracker.changeDays(history, change);
   }
 
   /** Puts new days in place of a history's days. */
   setDays(history: AccountHistory, days: HistoryDay[]): void {
-    history.days = holdDays($state.snapshot(days) as HistoryDay[]);
+    const fresh = $state.snapshot(days) as HistoryDay[];
+    this.changeDays(history, (edit) => {
+      edit.days.length = 0;
+      for (const day of fresh) edit.days.push(day);
+    });
   }
 
   /** A plain deep copy of the workspace, detached from the store, for sending. */

@@ -155,8 +155,7 @@ describe('UiStore automatic saving', () => {
       'an entry added and announced',
       (store) => {
         const history = store.findHistory('H2')!;
-        history.days[1].transactions.push({ id: 8 });
-        store.daysChanged(history, history.days[1]);
+        store.changeDays(history, (edit) => edit.day(history.days[1]).transactions.push({ id: 8 }));
       },
       (saved) => saved.histories[1].days[1].transactions.map((entry) => entry.id),
       [5, 8],
@@ -184,8 +183,7 @@ describe('UiStore automatic saving', () => {
         await store.replaceWorkspace(workspace());
         flushSync();
         const history = store.findHistory('H2')!;
-        history.days[0].date = '2023-12-31';
-        store.daysChanged(history, history.days[0]);
+        store.changeDays(history, (edit) => (edit.day(history.days[0]).date = '2023-12-31'));
       },
       (saved) => saved.histories[1].days.map((day) => day.date),
       ['2023-12-31', '2024-01-03'],
@@ -208,7 +206,44 @@ describe('UiStore automatic saving', () => {
     store.dispose();
   });
 
-  it('a change reverted before its save saves nothing; a loaded day changed back goes once, as loaded', async () => {
+  // Days are frozen: a write that no change announces would show on the page and never be saved.
+  it.each([
+    ['loaded at start', async () => {}],
+    ['opened from a file', (store: UiStore) => store.replaceWorkspace(workspace())],
+    ['put in place by an import', (store: UiStore) => store.setDays(store.findHistory('H2')!, workspace().histories[1].days)],
+  ])('refuses a write around changeDays to days %s, and saves the same write made through it', async (_name, source) => {
+    const saves: string[] = [];
+    standardShell({ saveWorkspaceChanges: () => false }, saves);
+    const store = new UiStore();
+    await store.init();
+    flushSync();
+    await source(store);
+    flushSync();
+    await vi.advanceTimersByTimeAsync(1000);
+    const saved = saves.length;
+    const history = store.findHistory('H2')!;
+    const writes: Array<[string, () => unknown]> = [
+      ["a day's date", () => (history.days[0].date = '2023-12-31')],
+      ["an entry's id", () => (history.days[0].transactions[0].id = 70)],
+      ["an entry's fields", () => ((history.days[0].transactions[0] as { fields?: unknown }).fields = {})],
+      ['an entry added', () => history.days[0].transactions.push({ id: 9 })],
+      ['a day added', () => history.days.push({ date: '2024-02-01', transactions: [] })],
+      ['a day removed', () => history.days.splice(0, 1)],
+      ['an entry of a day that a change copies', () => store.changeDays(history, (edit) => (edit.day(history.days[0]).transactions[0].id = 70))],
+    ];
+    for (const [name, write] of writes) expect(write, name).toThrow(TypeError);
+    flushSync();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(saves).toHaveLength(saved);
+    store.changeDays(history, (edit) => (edit.day(history.days[0]).date = '2023-12-31'));
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
+    expect(saves).toHaveLength(saved + 1);
+    expect(JSON.parse(saves.at(-1)!).workspace.histories[1].days.map((day: { date: string }) => day.date)).toEqual(['2023-12-31', '2024-01-03']);
+    store.dispose();
+  });
+
+  it('a change reverted before its save saves nothing, a loaded day changed back too; a loaded day changed goes with its text', async () => {
     const saves: string[] = [];
     standardShell({}, saves);
     const store = new UiStore();
@@ -216,30 +251,29 @@ describe('UiStore automatic saving', () => {
     flushSync();
     const history = store.findHistory('H2')!;
     const changeAndRevert = async () => {
-      history.days[0].transactions[0].id = 70;
-      store.daysChanged(history, history.days[0]);
+      store.changeDays(history, (edit) => (edit.entry(history.days[0], history.days[0].transactions[0]).id = 70));
       store.ws.settings.seed = 1;
       flushSync();
       await vi.advanceTimersByTimeAsync(200);
-      history.days[0].transactions[0].id = 7;
-      store.daysChanged(history, history.days[0]);
+      store.changeDays(history, (edit) => (edit.entry(history.days[0], history.days[0].transactions[0]).id = 7));
       store.ws.settings.seed = 2012;
       flushSync();
       await vi.advanceTimersByTimeAsync(1000);
     };
-    // A loaded day gives up its kept text with its first change: it is sent once with its text,
-    // which is the loaded one, and nothing else is.
+    // A day changed back is a copy with the loaded day's text: the loaded day itself.
     await changeAndRevert();
+    expect(saves).toEqual([]);
+    store.changeDays(history, (edit) => (edit.entry(history.days[0], history.days[0].transactions[0]).id = 70));
+    flushSync();
+    await vi.advanceTimersByTimeAsync(400);
     expect(saves.map((args) => JSON.parse(args))).toEqual([
       {
         base: expect.any(String),
         label: expect.any(String),
         top: 0,
-        histories: [0, { history: 1, days: [{ date: '2024-01-02', transactions: [{ id: 7 }, { id: 3 }] }, 1] }],
+        histories: [0, { history: 1, days: [{ date: '2024-01-02', transactions: [{ id: 70 }, { id: 3 }] }, 1] }],
       },
     ]);
-    await changeAndRevert();
-    expect(saves).toHaveLength(1);
     store.dispose();
   });
 
@@ -416,8 +450,7 @@ describe('UiStore saves what changed', () => {
   }
   async function addEntry(store: UiStore, id: number) {
     const history = store.findHistory('H2')!;
-    history.days[1].transactions.push({ id });
-    store.daysChanged(history, history.days[1]);
+    store.changeDays(history, (edit) => edit.day(history.days[1]).transactions.push({ id }));
     flushSync();
   }
 
@@ -445,8 +478,7 @@ describe('UiStore saves what changed', () => {
     expect(sent).toHaveLength(1);
     // A loaded day removed, as the page removes it, and a history renamed: numbers alone.
     const history = store.findHistory('H2')!;
-    const [gone] = history.days.splice(0, 1);
-    store.daysChanged(history, gone);
+    store.changeDays(history, (edit) => edit.days.splice(0, 1));
     store.ws.histories[0].name = 'H0';
     flushSync();
     await vi.advanceTimersByTimeAsync(400);
@@ -540,12 +572,12 @@ describe.skipIf(engineDriverPath() === undefined)('UiStore first save after star
     // The tracking works out the loaded days' texts in the background, in timer slices.
     if (warmed) await vi.advanceTimersByTimeAsync(0);
     const history = store.ws.histories[0];
-    const day = history.days[1];
-    (day.transactions[0].fields as Record<string, unknown>)['20_Component1'] = { text: 'CHANGED' };
-    store.daysChanged(history, day);
+    const { date } = history.days[1];
+    store.changeDays(history, (edit) => {
+      (edit.entry(history.days[1], history.days[1].transactions[0]).fields as Record<string, unknown>)['20_Component1'] = { text: 'CHANGED' };
+    });
     // The first loaded day removed too, as the page removes a day.
-    const [gone] = history.days.splice(0, 1);
-    store.daysChanged(history, gone);
+    store.changeDays(history, (edit) => edit.days.splice(0, 1));
     flushSync();
     await vi.advanceTimersByTimeAsync(400);
     if (fails) {
@@ -556,7 +588,7 @@ describe.skipIf(engineDriverPath() === undefined)('UiStore first save after star
     expect(sent.map((s) => s.cmd)).toEqual(['loadWorkspace', 'saveWorkspaceChanges', ...(fails ? ['saveWorkspaceChanges'] : [])]);
     const [load, changes] = [sent[0], sent.at(-1)!].map((s) => JSON.parse(s.args));
     const others = store.ws.histories.slice(1).map((_, i) => i + 1);
-    expect(changes).toMatchObject({ base: load.label, top: 0, histories: [{ history: 0, days: [{ date: day.date }] }, ...others] });
+    expect(changes).toMatchObject({ base: load.label, top: 0, histories: [{ history: 0, days: [{ date }] }, ...others] });
     expect(JSON.parse(sent.at(-1)!.args).histories[0].days.slice(1)).toEqual(history.days.slice(1).map((_, i) => i + 2));
 
     const answers = runEngineLines([

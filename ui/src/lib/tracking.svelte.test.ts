@@ -4,7 +4,7 @@ import { changesOf, sameSaved, wholeText, type KeptDay, type WorkspaceParts } fr
 import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
 import { markUsed, resetUsed, toggleUsed } from './generation';
 import { RawJson, stringifyJson } from './json';
-import { holdWorkspaceDays, isHeld, WorkspaceTracker } from './tracking.svelte';
+import { holdWorkspaceDays, isHeld, WorkspaceTracker, type DaysEdit } from './tracking.svelte';
 import type { Workspace } from './types';
 
 function workspace(): Workspace {
@@ -34,33 +34,43 @@ function watched(start: Workspace = workspace()) {
 
 type Ws = ReturnType<typeof workspace>;
 type Tracker = WorkspaceTracker;
-// Each edit as a page makes it: days are plain data, so a change inside them is announced.
+// Each edit as a page makes it: days are frozen plain data, changed through the tracker.
 const edits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
   ['a field deep inside one day', (ws, t) => {
-    const day = ws.histories[0].days[1];
-    (day.transactions[0].fields as Record<string, { value: string }>)['20_Component1'].value = 'X';
-    t.daysChanged(ws.histories[0], [day]);
+    t.changeDays(ws.histories[0], (edit) => {
+      const day = edit.days[1];
+      (edit.entry(day, day.transactions[0]).fields as Record<string, { value: string }>)['20_Component1'].value = 'X';
+    });
   }],
   ['an entry added to a day', (ws, t) => {
-    ws.histories[0].days[0].transactions.push({ id: 9 });
-    t.daysChanged(ws.histories[0], [ws.histories[0].days[0]]);
+    t.changeDays(ws.histories[0], (edit) => edit.day(edit.days[0]).transactions.push({ id: 9 }));
   }],
   ['an entry moved between days', (ws, t) => {
-    const [from, to] = ws.histories[0].days;
-    to.transactions.push(...from.transactions.splice(0, 1));
-    t.daysChanged(ws.histories[0], [from, to]);
+    t.changeDays(ws.histories[0], (edit) => {
+      const [from, to] = edit.days.map((day) => edit.day(day));
+      to.transactions.push(...from.transactions.splice(0, 1));
+    });
   }],
   ['a day added', (ws, t) => {
-    ws.histories[0].days.push({ date: '2024-01-03', transactions: [] });
-    t.daysChanged(ws.histories[0]);
+    t.changeDays(ws.histories[0], (edit) => edit.days.push({ date: '2024-01-03', transactions: [] }));
   }],
   ['a day removed', (ws, t) => {
-    ws.histories[0].days.splice(0, 1);
-    t.daysChanged(ws.histories[0], []);
+    t.changeDays(ws.histories[0], (edit) => edit.days.splice(0, 1));
+  }],
+  ['entries of one day changed one after another, each asked for twice', (ws, t) => {
+    t.changeDays(ws.histories[0], (edit) => {
+      const day = edit.days[0];
+      for (const [i, entry] of day.transactions.entries()) {
+        edit.entry(day, entry).id = 50 + i;
+        edit.entry(day, entry).mt = 'MT910';
+      }
+      edit.day(day).date = '2023-12-31';
+    });
   }],
   ['every date shifted', (ws, t) => {
-    for (const day of ws.histories[0].days) day.date = `${day.date}x`;
-    t.daysChanged(ws.histories[0]);
+    t.changeDays(ws.histories[0], (edit) => {
+      for (const day of [...edit.days]) edit.day(day).date = `${day.date}x`;
+    });
   }],
   ["a history's days replaced", (ws) => { ws.histories[0].days = holdWorkspaceDays({ histories: [{ days: [{ date: '2025-01-01', transactions: [] }] }] }).histories[0].days; }],
   ['a history described', (ws) => { ws.histories[0].description = 'typed'; }],
@@ -129,10 +139,7 @@ describe('WorkspaceTracker', () => {
     // And keeps following the pieces it rebuilt, with every history's days held.
     expect(holder.ws.histories.every((history) => isHeld(history.days))).toBe(true);
     const first = holder.ws.histories[0];
-    if (first?.days[0]) {
-      first.days[0].transactions.push({ id: 42 });
-      tracker.daysChanged(first, [first.days[0]]);
-    }
+    if (first?.days[0]) tracker.changeDays(first, (edit) => edit.day(edit.days[0]).transactions.push({ id: 42 }));
     holder.ws.settings.trailer = true;
     flushSync();
     expect(tracker.text()).toBe(stringifyJson(holder.ws));
@@ -188,8 +195,7 @@ describe('WorkspaceTracker', () => {
     const { holder, tracker } = watched();
     const before = tracker.history(0)?.days ?? [];
     holder.ws.histories[0].description = 'typed';
-    holder.ws.histories[0].days[1].transactions.push({ id: 7 });
-    tracker.daysChanged(holder.ws.histories[0], [holder.ws.histories[0].days[1]]);
+    tracker.changeDays(holder.ws.histories[0], (edit) => edit.day(edit.days[1]).transactions.push({ id: 7 }));
     flushSync();
     const history = holder.ws.histories[0];
     const after = tracker.history(0);
@@ -209,11 +215,34 @@ describe('WorkspaceTracker', () => {
     expect(tracker.text()).toBe(stringifyJson(holder.ws));
   });
 
+  it.each<[string, (edit: DaysEdit) => unknown]>([
+    ['answers false', (edit) => {
+      edit.day(edit.days[0]).transactions.reverse();
+      return false;
+    }],
+    ['asks for nothing', () => 'nothing'],
+    ['throws', (edit) => {
+      edit.days.pop();
+      throw new Error('refused');
+    }],
+  ])('leaves the days as they were, unheard, after a change that %s', (name, change) => {
+    const { holder, tracker, changes } = watched();
+    const history = holder.ws.histories[0];
+    const [days, version] = [history.days, tracker.daysVersion(history)];
+    // What the change throws is its caller's.
+    const run = () => tracker.changeDays(history, change);
+    if (name === 'throws') expect(run).toThrow('refused');
+    else run();
+    flushSync();
+    expect(history.days).toBe(days);
+    expect([tracker.daysVersion(history), changes(), history.days[0].transactions.map((entry) => entry.id)]).toEqual([version, 0, [0, 1]]);
+  });
+
   it('stops hearing once stopped', () => {
     const { holder, tracker, changes } = watched();
     tracker.stopTracking();
     holder.ws.settings.seed = 1;
-    tracker.daysChanged(holder.ws.histories[0]);
+    tracker.changeDays(holder.ws.histories[0], (edit) => edit.days.pop());
     flushSync();
     expect(changes()).toBe(0);
   });
@@ -223,15 +252,15 @@ describe('WorkspaceTracker by history', () => {
   it('moves only the counter of the history that changed, and keeps its text current', () => {
     const { holder, tracker } = watched();
     const before = [tracker.versionOf(0), tracker.versionOf(1)];
-    holder.ws.histories[0].days[1].transactions.push({ id: 8 });
-    tracker.daysChanged(holder.ws.histories[0], [holder.ws.histories[0].days[1]]);
+    tracker.changeDays(holder.ws.histories[0], (edit) => edit.day(edit.days[1]).transactions.push({ id: 8 }));
     flushSync();
     expect(tracker.versionOf(0)).not.toBe(before[0]);
     expect(tracker.versionOf(1)).toBe(before[1]);
     expect(tracker.history(0)?.text).toBe(stringifyJson(holder.ws.histories[0]));
+    const changed = tracker.versionOf(0);
     holder.ws.settings.seed = 3;
     flushSync();
-    expect(tracker.versionOf(0)).toBe(before[0] + 1);
+    expect(tracker.versionOf(0)).toBe(changed);
     holder.ws.histories.reverse();
     flushSync();
     expect(tracker.versionOf(1)).not.toBe(before[1]);
@@ -254,10 +283,10 @@ describe('WorkspaceTracker held days', () => {
       });
     });
     flushSync();
-    tracker.daysChanged(holder.ws.histories[1]);
+    tracker.changeDays(holder.ws.histories[1], (edit) => edit.days.push({ date: '2024-01-01', transactions: [] }));
     flushSync();
     expect(runs).toBe(1);
-    tracker.daysChanged(history, [history.days[0]]);
+    tracker.changeDays(history, (edit) => edit.day(edit.days[0]).transactions.pop());
     flushSync();
     expect(runs).toBe(2);
     stop();
@@ -275,10 +304,9 @@ describe('WorkspaceTracker warming', () => {
       slices++;
     }
     expect(slices).toBeGreaterThan(1);
-    // A warmed text is kept: a day changed behind the tracker's back still shows what was warmed.
-    const warmed = stringifyJson(holder.ws.histories[0].days[1]);
-    holder.ws.histories[0].days[1].transactions.length = 0;
-    expect(tracker.history(0)?.days[1]).toBe(warmed);
+    // A warmed text stays right: its day cannot change behind the tracker's back.
+    expect(() => (holder.ws.histories[0].days[1].transactions.length = 0)).toThrow(TypeError);
+    expect(tracker.history(0)?.days[1]).toBe(stringifyJson(holder.ws.histories[0].days[1]));
     tracker.stopTracking();
     tracker.warm(0, (next) => queue.push(next));
     queue.shift()!();
@@ -307,9 +335,9 @@ function savable(): Workspace {
 type Entry = { fields: Record<string, { text: string }> };
 const savedEdits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
   ['a field of one entry', (ws, t) => {
-    const day = ws.histories[0].days[1];
-    (day.transactions[0] as unknown as Entry).fields['20'].text = 'CHANGED';
-    t.daysChanged(ws.histories[0], [day]);
+    t.changeDays(ws.histories[0], (edit) => {
+      (edit.entry(edit.days[1], edit.days[1].transactions[0]) as unknown as Entry).fields['20'].text = 'CHANGED';
+    });
   }],
   ['a history renamed', (ws) => { ws.histories[0].name = 'Renamed'; }],
   ['a history removed', (ws) => { ws.histories.splice(0, 1); }],
@@ -318,29 +346,24 @@ const savedEdits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
   }],
   ['histories reordered', (ws) => { ws.histories.reverse(); }],
   ['a day removed', (ws, t) => {
-    ws.histories[0].days.splice(1, 1);
-    t.daysChanged(ws.histories[0], []);
+    t.changeDays(ws.histories[0], (edit) => edit.days.splice(1, 1));
   }],
   ['an entry removed', (ws, t) => {
-    ws.histories[0].days[2].transactions.pop();
-    t.daysChanged(ws.histories[0], [ws.histories[0].days[2]]);
+    t.changeDays(ws.histories[0], (edit) => edit.day(edit.days[2]).transactions.pop());
   }],
   ['an entry moved between days', (ws, t) => {
-    const [from, , to] = ws.histories[0].days;
-    to.transactions.unshift(...from.transactions.splice(1, 1));
-    t.daysChanged(ws.histories[0], [from, to]);
+    t.changeDays(ws.histories[0], (edit) => {
+      const [from, to] = [edit.day(edit.days[0]), edit.day(edit.days[2])];
+      to.transactions.unshift(...from.transactions.splice(1, 1));
+    });
   }],
   ['an entry moved between histories', (ws, t) => {
-    const [from, to] = [ws.histories[0].days[0], ws.histories[1].days[0]];
-    to.transactions.push(...from.transactions.splice(0, 1));
-    t.daysChanged(ws.histories[0], [from]);
-    t.daysChanged(ws.histories[1], [to]);
+    const moved = t.changeDays(ws.histories[0], (edit) => edit.day(edit.days[0]).transactions.splice(0, 1));
+    t.changeDays(ws.histories[1], (edit) => edit.day(edit.days[0]).transactions.push(...moved));
   }],
   ['a day moved into the history without days', (ws, t) => {
-    const [day] = ws.histories[0].days.splice(2, 1);
-    ws.histories[2].days.push(day);
-    t.daysChanged(ws.histories[0], []);
-    t.daysChanged(ws.histories[2], []);
+    const [day] = t.changeDays(ws.histories[0], (edit) => edit.days.splice(2, 1));
+    t.changeDays(ws.histories[2], (edit) => edit.days.push(day));
   }],
   ['the settings', (ws) => { ws.settings.seed = 7; ws.settings.trailer = true; }],
 ];
@@ -361,18 +384,15 @@ describe('Saving what changed', () => {
     expect(wholeText(next)).toBe(stringifyJson(holder.ws));
   });
 
-  it('never passes a changed day off as the loaded one, even when its text was read before the notice', () => {
-    const { holder, tracker } = watched(savable());
+  it('refuses a write to a held day made around it, so the loaded day it names stays as it was', () => {
+    const { holder, tracker, changes } = watched(savable());
     const base = tracker.parts()!;
     const day = holder.ws.histories[0].days[1];
-    (day.transactions[0] as unknown as Entry).fields['20'].text = 'CHANGED';
-    // A request carrying the workspace, between the change and its notice.
-    expect(tracker.text()).toContain('CHANGED');
-    tracker.daysChanged(holder.ws.histories[0], [day]);
+    expect(() => ((day.transactions[0] as unknown as Entry).fields['20'].text = 'CHANGED')).toThrow(TypeError);
     flushSync();
-    const next = tracker.parts()!;
-    expect(sameSaved(base, next)).toBe(false);
-    expect(changesOf(base, next).histories[0]).toEqual({ history: 0, days: [0, new RawJson(stringifyJson(day)), 2] });
+    expect(changes()).toBe(0);
+    expect(sameSaved(base, tracker.parts()!)).toBe(true);
+    expect(tracker.text()).toBe(stringifyJson(holder.ws));
   });
 
   it('names a kept part by its place and sends the changed ones', () => {
@@ -388,8 +408,7 @@ describe('Saving what changed', () => {
     expect(rest).toEqual([1, 2]);
     expect(own).toEqual({ history: 0, days: [0, expect.any(RawJson), 2] });
     // Moved, copied and reordered days keep their places wherever they now stand.
-    holder.ws.histories[1].days.push($state.snapshot(holder.ws.histories[0].days[2]));
-    tracker.daysChanged(holder.ws.histories[1]);
+    tracker.changeDays(holder.ws.histories[1], (edit) => edit.days.push($state.snapshot(holder.ws.histories[0].days[2])));
     holder.ws.histories.reverse();
     flushSync();
     const next = changesOf(base, tracker.parts()!);

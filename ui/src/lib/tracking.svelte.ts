@@ -6,13 +6,17 @@
 // save, or a request that carries the workspace), at most once per change.
 //
 // The histories' days are held outside deep reactive state: following ten thousand entries through
-// reactive proxies costs seconds before the first paint. Held days are plain data; whoever changes
-// them says so through `daysChanged`, which moves the history's counter that readers follow
-// (`daysVersion`) and drops the texts of the days it names.
+// reactive proxies costs seconds before the first paint. Held days are plain data, frozen: they
+// change only through `changeDays`, which puts writable copies in place, and then moves the
+// history's counter that readers follow (`daysVersion`). A write anywhere else throws, where it
+// would show on the page and never be saved.
 import { untrack } from 'svelte';
 import type { DayPart, HistoryParts, KeptDay, WorkspaceParts } from './autosave';
+import { plainCopy } from './drafts';
+import { freezeDeep } from './frozen';
+import { isUnreadDay } from './lazy-days';
 import { RawJson, SLOT, stringifyJson } from './json';
-import type { AccountHistory, HistoryDay, Workspace } from './types';
+import type { AccountHistory, HistoryDay, Transaction, Workspace } from './types';
 
 /** The object's JSON text cut where the value of `key` stands, without reading that value. */
 function around(value: object, key: string): [string, string] {
@@ -193,10 +197,83 @@ export function isHeld(days: unknown): boolean {
   return Array.isArray(days) && Object.getPrototypeOf(days) === HeldDays.prototype;
 }
 
-/** Holds a plain (never a reactive) array of days in place and answers it. */
+/**
+ * Holds a plain (never a reactive) array of days in place, frozen with its days, and answers it.
+ * A day read from its text when first read is frozen then (freezing reads it).
+ */
 export function holdDays(days: HistoryDay[]): HistoryDay[] {
   if (!isHeld(days)) Object.setPrototypeOf(days, HeldDays.prototype);
+  freezeDeep(days, isUnreadDay);
   return days;
+}
+
+/** The writes `changeDays` lets a change make to the days of a history. */
+export interface DaysEdit {
+  /** The list of days, writable: days added, removed or reordered. */
+  readonly days: HistoryDay[];
+  /**
+   * A day of the list, writable: a copy of it with its own list of entries, put in its place the
+   * first time it is asked for (a day added by this change is its own). Its entries are still
+   * the held ones: `entry` makes one writable.
+   */
+  day(day: HistoryDay): HistoryDay;
+  /** An entry of a day of the list, writable: a copy of it put in its place in `day`'s copy. */
+  entry(day: HistoryDay, entry: Transaction): Transaction;
+}
+
+/** Runs a change of one history's days (see `WorkspaceTracker.changeDays`). */
+export type DaysChange = <R>(change: (edit: DaysEdit) => R) => R;
+
+/** A change's writes, made on a list copied when first written and days copied when asked for. */
+class DaysWrites implements DaysEdit {
+  private list: HistoryDay[] | undefined;
+  /** Where each day of the held list stood in it, to find it in the copy without a search. */
+  private places: Map<HistoryDay, number> | undefined;
+  /** The copies made, each under the held day or entry it was made of. */
+  private copies = new Map<object, object>();
+
+  constructor(private readonly from: readonly HistoryDay[]) {}
+
+  get days(): HistoryDay[] {
+    return (this.list ??= [...this.from]);
+  }
+
+  day(day: HistoryDay): HistoryDay {
+    const made = this.copies.get(day) as HistoryDay | undefined;
+    if (made !== undefined) return made;
+    const days = this.days;
+    this.places ??= new Map(this.from.map((held, i) => [held, i]));
+    const place = this.places.get(day);
+    if (place === undefined) {
+      if (days.includes(day)) return day;
+      throw new Error('The day is not one of the history’s days');
+    }
+    const at = days[place] === day ? place : days.indexOf(day);
+    if (at < 0) throw new Error('The day was removed from the history’s days');
+    // A shift copies every day: their entries, nearly all of a history, are not copied with them.
+    const copy = Array.isArray(day.transactions) ? { ...day, transactions: [...day.transactions] } : plainCopy(day);
+    days[at] = copy;
+    this.copies.set(day, copy).set(copy, copy);
+    return copy;
+  }
+
+  entry(day: HistoryDay, entry: Transaction): Transaction {
+    const made = this.copies.get(entry) as Transaction | undefined;
+    if (made !== undefined) return made;
+    const entries = this.day(day).transactions;
+    const at = entries.indexOf(entry);
+    if (at < 0) throw new Error('The entry is not one of the day’s entries');
+    if (!Object.isFrozen(entry)) return entry;
+    const copy = plainCopy(entry);
+    entries[at] = copy;
+    this.copies.set(entry, copy).set(copy, copy);
+    return copy;
+  }
+
+  /** The new list, held, or none when nothing was written. */
+  done(): HistoryDay[] | undefined {
+    return this.list === undefined ? undefined : holdDays(this.list);
+  }
 }
 
 /** Holds the days of every history of a plain workspace, before it becomes reactive state. */
@@ -217,21 +294,17 @@ interface DaysBook {
 }
 
 /**
- * A day as the tracking found it when it started, and unchanged since: the parts name it without
- * its text (see `KeptDay`). Its text is worked out when first asked for. Once a change of the day
- * is announced (`leave`) its kept text is given up, even where it was worked out: a text worked
- * out between the change and its notice would be the changed day's, and would pass the change
- * off as the kept day.
+ * A day as the tracking found it when it started: the parts name it without its text (see
+ * `KeptDay`). Its text is worked out when first asked for. A held day never changes (a change
+ * puts a copy in its place), so the text stays its own.
  */
 class Kept implements KeptDay {
   private kept: string | undefined;
-  private left = false;
 
   constructor(private readonly day: HistoryDay) {}
 
-  keptText(): string | undefined {
-    if (this.kept === undefined && !this.left) this.kept = stringifyJson(this.day);
-    return this.kept;
+  keptText(): string {
+    return (this.kept ??= stringifyJson(this.day));
   }
 
   knownText(): string | undefined {
@@ -239,18 +312,12 @@ class Kept implements KeptDay {
   }
 
   text(): string {
-    return this.keptText() ?? stringifyJson(this.day);
+    return this.keptText();
   }
 
-  /** Its text as worked out by the tracking while it was unchanged. */
+  /** Its text as worked out by the tracking. */
   learn(text: string): void {
-    if (!this.left) this.kept ??= text;
-  }
-
-  /** The day changed. */
-  leave(): void {
-    this.kept = undefined;
-    this.left = true;
+    this.kept ??= text;
   }
 }
 
@@ -443,22 +510,34 @@ export class WorkspaceTracker {
   }
 
   /**
-   * Hears that the days of `history` changed: those in `changed` (a day whose content changed),
-   * or all of them when none is named. Days added, removed or reordered need not be named: the
-   * list is read again whole. A day changed but not named keeps its old text, so name every one.
+   * Changes the days of `history` and hears of it: `change` writes through its edit (see
+   * `DaysEdit`), and what it wrote is put in place of the history's days, frozen. A change that
+   * answers false, or writes nothing, changes nothing. A day not written keeps its object and
+   * its text. Answers what `change` answers.
    */
-  daysChanged(history: AccountHistory, changed?: readonly HistoryDay[]): void {
+  changeDays<R>(history: AccountHistory, change: (edit: DaysEdit) => R): R {
     const days = untrack(() => history.days);
-    if (!Array.isArray(days) || !isHeld(days)) return;
-    const book = this.book(days);
-    for (const day of changed ?? days) {
-      if (day === null || typeof day !== 'object') continue;
-      this.kept.get(day)?.leave();
-      this.kept.delete(day);
+    // Days put in as plain data (a new history, before the tracking holds them) are copied too.
+    const from = isHeld(days) ? days : Array.isArray(days) ? ($state.snapshot(days) as HistoryDay[]) : [];
+    const writes = new DaysWrites(from);
+    const answer = change(writes);
+    const next = answer === false ? undefined : writes.done();
+    if (next === undefined) return answer;
+    if (isHeld(days)) {
+      // Readers follow the history's counter and texts across the new list.
+      const book = this.books.get(days);
+      if (book !== undefined) this.books.set(next, book);
+      for (const slot of this.histories) if (typeof slot !== 'string' && slot.days === days) slot.days = next;
     }
-    if (changed === undefined) book.texts = new WeakMap();
-    else for (const day of changed) book.texts.delete(day);
-    book.version++;
+    untrack(() => (history.days = next));
+    this.daysChanged(history);
+    return answer;
+  }
+
+  /** Hears that the days of `history` changed: readers follow them by the counter it moves. */
+  private daysChanged(history: AccountHistory): void {
+    const days = untrack(() => history.days);
+    this.book(days).version++;
     this.daysTick++;
     if (!this.running) return;
     const index = this.histories.findIndex((slot) => typeof slot !== 'string' && slot.days === days);

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { setTransport } from '../../lib/bridge';
 import { stringifyJson } from '../../lib/json';
 import { emptyWorkspace, type AccountHistory, type HistoryDay, type Workspace } from '../../lib/types';
+import type { DaysEdit } from '../../lib/tracking.svelte';
 import { EditorSession, type SessionHost } from './session.svelte';
 
 function workspace(): Workspace {
@@ -21,7 +22,12 @@ function host(ws: Workspace) {
     mtSpec: (mt) => (mt === 'MT900' ? { mt, number: '900', title: '', label: '', structure: [], defaultTags: ['20', '32A'], statement: false, booksBalances: false, direction: 'debit', unboundedTags: [] } : undefined),
     template: (name) => ws.templates.find((t) => t.name === name),
     findHistory: (name) => ws.histories.find((h) => h.name === name),
-    daysChanged: (history: AccountHistory, ...days: HistoryDay[]) => log.push(`changed ${history.name} ${days.map((d) => d.date).join()}`),
+    changeDays: <R>(history: AccountHistory, change: (edit: DaysEdit) => R): R => {
+      const asked: HistoryDay[] = [];
+      const answer = change({ days: history.days, day: (day) => (asked.push(day), day), entry: (day, entry) => (asked.push(day), entry) });
+      log.push(`changed ${history.name} ${asked.map((d) => d.date).join()}`);
+      return answer;
+    },
     say: (text) => log.push(`say ${text}`),
     go: (view) => log.push(`go ${view}`),
   };

@@ -5,7 +5,8 @@
 import { engine } from '../../lib/commands';
 import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from '../../lib/drafts';
 import { todayDate } from '../../lib/format';
-import type { AccountHistory, HistoryDay, Integer, MessageTemplate, MessageTypeSpec, Transaction, Workspace } from '../../lib/types';
+import type { DaysEdit } from '../../lib/tracking.svelte';
+import type { AccountHistory, Integer, MessageTemplate, MessageTypeSpec, Transaction, Workspace } from '../../lib/types';
 
 export interface EditorContext {
   date: string;
@@ -22,7 +23,7 @@ export interface SessionHost {
   mtSpec(mt: string): MessageTypeSpec | undefined;
   template(name: string | undefined): MessageTemplate | undefined;
   findHistory(name: string | undefined): AccountHistory | undefined;
-  daysChanged(history: AccountHistory, ...changed: HistoryDay[]): void;
+  changeDays<R>(history: AccountHistory, change: (edit: DaysEdit) => R): R;
   say(text: string): void;
   go(view: string): void;
 }
@@ -96,10 +97,10 @@ export class EditorSession {
     const history = this.host.findHistory(ref.history);
     const entry = findEntry(history, ref.id);
     if (!history || !entry) return false;
-    entry.fields = $state.snapshot(draft.fields) as Transaction['fields'];
     const day = history.days.find((d) => d.transactions.includes(entry));
-    if (day) this.host.daysChanged(history, day);
-    else this.host.daysChanged(history);
+    if (!day) return false;
+    const fields = $state.snapshot(draft.fields) as Transaction['fields'];
+    this.host.changeDays(history, (edit) => (edit.entry(day, entry).fields = fields));
     this.host.say(`Saved the fields of entry ${ref.id} in ${ref.history}`);
     return true;
   }

@@ -106,8 +106,7 @@ describe('the figures of the first show, asked ahead', () => {
       'a day',
       (s) => {
         const history = s.findHistory('H')!;
-        history.days[1].transactions[0].amount = '9.00';
-        s.daysChanged(history, history.days[1]);
+        s.changeDays(history, (edit) => (edit.entry(history.days[1], history.days[1].transactions[0]).amount = '9.00'));
       },
       rowsOf(['1.00', '9.00', '3.00'], 'GBP D'),
     ],

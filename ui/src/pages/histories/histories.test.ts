@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { DaysChange, DaysEdit } from '../../lib/tracking.svelte';
 import type { AccountHistory, Transaction, Workspace } from '../../lib/types';
 import { FreshIds } from '../../lib/generation';
 import { TEST_SPEC } from '../../lib/spec.testkit';
@@ -72,6 +73,10 @@ function workspace(): Workspace {
 }
 
 const ids = (list: readonly Transaction[]) => list.map((e) => e.id);
+
+// The rules write a test's plain days in place, where the store writes copies of held days.
+const inPlace = (h: AccountHistory): DaysEdit => ({ days: h.days, day: (d) => d, entry: (_d, e) => e });
+const changeIn = (h: AccountHistory): DaysChange => (change) => change(inPlace(h));
 
 describe('labels and the current day', () => {
   it.each([
@@ -237,9 +242,9 @@ describe('days', () => {
 
   it('adds a day only for a new real date, and answers the date to make current', () => {
     const h = history();
-    expect(addDay(h, '31/02/2025')).toBeUndefined();
-    expect(addDay(h, '1/3/2025')).toBe('2025-03-01');
-    expect(addDay(h, '07/03/2025')).toBe('2025-03-07');
+    expect(addDay(inPlace(h), '31/02/2025')).toBeUndefined();
+    expect(addDay(inPlace(h), '1/3/2025')).toBe('2025-03-01');
+    expect(addDay(inPlace(h), '07/03/2025')).toBe('2025-03-07');
     expect(h.days.map((d) => d.date)).toEqual(['2025-03-07', '2025-03-05', '2025-03-01']);
   });
 
@@ -269,16 +274,16 @@ describe('days', () => {
 
   it('writes the bounds as the workspace stores dates', () => {
     const h = history();
-    shiftDays(h, -739680, undefined);
+    shiftDays(inPlace(h), -739680, undefined);
     expect(h.days.map((d) => d.date)).toEqual(['0000-01-03', '0000-01-01']);
     const g = history();
-    shiftDays(g, 2912742, undefined);
+    shiftDays(inPlace(g), 2912742, undefined);
     expect(g.days.map((d) => d.date)).toEqual(['9999-12-31', '9999-12-29']);
   });
 
   it('shifts every day and the current day, with the status text', () => {
     const h = history();
-    expect(shiftDays(h, -1, '2025-03-07')).toBe('2025-03-06');
+    expect(shiftDays(inPlace(h), -1, '2025-03-07')).toBe('2025-03-06');
     expect(h.days.map((d) => d.date)).toEqual(['2025-03-06', '2025-03-04']);
     expect([shiftStatus(-1), shiftStatus(1), shiftStatus(2), shiftStatus(0)]).toEqual([
       'Moved every day by -1 day',
@@ -302,15 +307,26 @@ describe('days', () => {
     if (at === 1) h.days[1].transactions = [];
     const day = h.days[at];
     const asked: string[] = [];
-    const gone = await removeDay(h, day, async (question) => (asked.push(question), answer));
+    const gone = await removeDay(day, async (question) => (asked.push(question), answer), changeIn(h));
     expect([gone, asked, h.days.map((d) => d.date)]).toEqual([left.length < 2 ? day : undefined, questions, left]);
   });
 
   it('removes a day that went while its question was open without touching the others', async () => {
     const h = history();
     const day = h.days[0];
-    const gone = await removeDay(h, day, async () => (h.days.splice(0, 1), true));
+    const gone = await removeDay(day, async () => (h.days.splice(0, 1), true), changeIn(h));
     expect([gone, h.days.map((d) => d.date)]).toEqual([day, ['2025-03-05']]);
+  });
+
+  // A change puts a copy in place of each day it changes.
+  it('removes a day, or entries of it, that a change copied while the question was open', async () => {
+    const h = history();
+    const day = h.days[0];
+    const copyFirst = async () => ((h.days[0] = { ...h.days[0], transactions: [...h.days[0].transactions] }), true);
+    expect(await removeSelectedEntries(day, [0, 2], copyFirst, changeIn(h))).toBe(true);
+    expect(ids(h.days[0].transactions)).toEqual([1]);
+    expect(await removeDay(day, copyFirst, changeIn(h))).toBe(day);
+    expect(h.days.map((d) => d.date)).toEqual(['2025-03-05']);
   });
 
   it.each([
@@ -320,24 +336,24 @@ describe('days', () => {
   ])('removes %s', async (_name, selected, answer, questions, left) => {
     const h = history();
     const asked: string[] = [];
-    const removed = await removeSelectedEntries(h.days[0], selected, async (question) => (asked.push(question), answer));
+    const removed = await removeSelectedEntries(h.days[0], selected, async (question) => (asked.push(question), answer), changeIn(h));
     expect([removed, asked, ids(h.days[0].transactions)]).toEqual([left.length < 3, questions, left]);
   });
 
   it('moves entries to another day, adding it, in day order at its end', () => {
     const h = history();
-    expect(moveToDay(h, '2025-03-07', '32/01/2025', [0])).toBe(false);
-    expect(moveToDay(h, '2025-03-07', '05/03/2025', [2, 0])).toBe(true);
+    expect(moveToDay(inPlace(h), '2025-03-07', '32/01/2025', [0])).toBe(false);
+    expect(moveToDay(inPlace(h), '2025-03-07', '05/03/2025', [2, 0])).toBe(true);
     expect(ids(h.days[0].transactions)).toEqual([1]);
     expect(ids(h.days[1].transactions)).toEqual([3, 0, 2]);
-    expect(moveToDay(h, '2025-03-07', '09/03/2025', [1])).toBe(true);
+    expect(moveToDay(inPlace(h), '2025-03-07', '09/03/2025', [1])).toBe(true);
     expect(h.days.map((d) => [d.date, ids(d.transactions)])).toEqual([
       ['2025-03-07', []],
       ['2025-03-05', [3, 0, 2]],
       ['2025-03-09', [1]],
     ]);
     // The current day itself: nothing moves.
-    expect(moveToDay(h, '2025-03-05', '05/03/2025', [3])).toBe(true);
+    expect(moveToDay(inPlace(h), '2025-03-05', '05/03/2025', [3])).toBe(true);
     expect(ids(h.days[1].transactions)).toEqual([3, 0, 2]);
   });
 
@@ -350,7 +366,7 @@ describe('days', () => {
         { date: '2025-03-04', transactions: [entry(0), entry(7)] },
       ],
     };
-    expect(moveToDay(h, '2025-03-04', '03/03/2025', [0, 7])).toBe(true);
+    expect(moveToDay(inPlace(h), '2025-03-04', '03/03/2025', [0, 7])).toBe(true);
     expect(ids(h.days[0].transactions)).toEqual([0, 1, 2, 3, 8, 7]);
     expect(ids(h.days[1].transactions)).toEqual([]);
   });
@@ -477,7 +493,7 @@ describe('the day prompts', () => {
     expect(promptTitle(prompt, 2)).toBe(title);
   });
 
-  const at = (h: AccountHistory, selected: number[]) => ({ day: h.days[0], date: h.days[0].date, selected });
+  const at = (h: AccountHistory, selected: number[]) => ({ date: h.days[0].date, selected });
 
   const WHOLE = 'The number of days must be a whole number, such as 7 or -7.';
   const lastDay = (): AccountHistory => ({ name: 'L', description: '', days: [{ date: '9999-12-30', transactions: [] }, { date: '9999-12-31', transactions: [entry(0)] }] });
@@ -497,26 +513,28 @@ describe('the day prompts', () => {
     ['shift', history, '99999999999999999999', 'Moving 07/03/2025 by 99999999999999999999 days would leave the calendar, which ends on 31/12/9999.'],
   ] as const)('refuses %s of %s with %j, says why and changes nothing', (kind, make, text, reason) => {
     const h = make();
-    expect(confirmPrompt(h, { kind, text }, at(h, [0]))).toEqual({ refused: reason });
+    expect(confirmPrompt(h, { kind, text }, at(h, [0]), inPlace(h))).toEqual({ refused: reason });
     expect(h).toEqual(make());
   });
 
-  it('adding makes the new day current and announces it alone', () => {
+  it('adding adds the day and makes it current', () => {
     const h = history();
-    const done = confirmPrompt(h, { kind: 'add', text: '01/03/2025' }, at(h, []));
-    expect(done).toEqual({ changed: [h.days[2]], current: { date: '2025-03-01' } });
+    const done = confirmPrompt(h, { kind: 'add', text: '01/03/2025' }, at(h, []), inPlace(h));
+    expect(done).toEqual({ current: { date: '2025-03-01' } });
+    expect(h.days.map((d) => d.date)).toEqual(['2025-03-07', '2025-03-05', '2025-03-01']);
   });
 
-  it('shifting announces every day, moves the current day and says how far', () => {
+  it('shifting moves every day and the current day, and says how far', () => {
     const h = history();
-    const done = confirmPrompt(h, { kind: 'shift', text: '-2' }, at(h, []));
-    expect(done).toEqual({ changed: [], current: { date: '2025-03-05' }, status: 'Moved every day by -2 days' });
+    const done = confirmPrompt(h, { kind: 'shift', text: '-2' }, at(h, []), inPlace(h));
+    expect(done).toEqual({ current: { date: '2025-03-05' }, status: 'Moved every day by -2 days' });
+    expect(h.days.map((d) => d.date)).toEqual(['2025-03-05', '2025-03-03']);
   });
 
-  it('moving announces both days and empties the selection, the current day staying', () => {
+  it('moving empties the selection, the current day staying', () => {
     const h = history();
-    const done = confirmPrompt(h, { kind: 'move', text: '05/03/2025' }, at(h, [1]));
-    expect(done).toEqual({ changed: [h.days[0], h.days[1]], unselect: true });
+    const done = confirmPrompt(h, { kind: 'move', text: '05/03/2025' }, at(h, [1]), inPlace(h));
+    expect(done).toEqual({ unselect: true });
     expect(ids(h.days[1].transactions)).toEqual([3, 1]);
   });
 });
@@ -536,7 +554,7 @@ describe('the entry dialogs', () => {
   it('adds a new entry with the next id at the end of its day, and says where', () => {
     const h = history();
     const open = newEntryDialog(TEST_SPEC, 'MT910', h, '2025-03-07', []);
-    const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9);
+    const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9, inPlace(h));
     expect(done?.day).toBe(h.days[0]);
     expect(done?.added?.at).toBe(3);
     expect(ids(h.days[0].transactions)).toEqual([0, 1, 2, 9]);
@@ -547,7 +565,7 @@ describe('the entry dialogs', () => {
     const h = history();
     const open = editEntryDialog(TEST_SPEC, h.days[0].transactions[0], h, '2025-03-07');
     expect(open.kind).toBe('transaction');
-    const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9);
+    const done = applyEntryResult(open, result, h, { history: h, day: '2025-03-07' }, () => 9, inPlace(h));
     expect(done).toEqual({ day: h.days[0] });
     expect(h.days[0].transactions[0]).toMatchObject({ id: 0, mt: 'MT910', template: 'u', amount: '5' });
   });
@@ -559,7 +577,7 @@ describe('the entry dialogs', () => {
   ])('changes nothing when %s', (_name, found, shown, openedOn) => {
     const h = history();
     const open = newEntryDialog(TEST_SPEC, 'MT900', h, openedOn, []);
-    expect(applyEntryResult(open, result, found ? h : undefined, { history: h, day: shown }, () => 9)).toBeUndefined();
+    expect(applyEntryResult(open, result, found ? h : undefined, { history: h, day: shown }, () => 9, inPlace(h))).toBeUndefined();
     expect(h).toEqual(history());
   });
 });

@@ -13,6 +13,7 @@ import { errorText } from '../../lib/bridge';
 import { plainCopy } from '../../lib/drafts';
 import { FreshIds, historyIds } from '../../lib/generation';
 import { isToggleClick, platformTexts } from '../../lib/platform';
+import type { DaysChange, DaysEdit } from '../../lib/tracking.svelte';
 import type { AccountHistory, HistoryDay, Integer, StatementRow, Transaction, Workspace } from '../../lib/types';
 import type { MenuItem } from '../../widgets/Menu.svelte';
 import { columnWidth, widestFigure } from '../../widgets/figures';
@@ -276,10 +277,10 @@ export function todayUtc(now: Date = new Date()): string {
 }
 
 /** Adds a day of the typed date when the history has none; answers the date, or none for bad text. */
-export function addDay(history: AccountHistory, text: string): string | undefined {
+export function addDay(edit: DaysEdit, text: string): string | undefined {
   const date = parseInputDate(text);
   if (date === undefined) return undefined;
-  if (!history.days.some((d) => d.date === date)) history.days.push({ date, transactions: [] });
+  if (!edit.days.some((d) => d.date === date)) edit.days.push({ date, transactions: [] });
   return date;
 }
 
@@ -292,13 +293,24 @@ export function removeDayQuestion(day: HistoryDay): string | undefined {
  * Removes a day from its history, once the question (for a day with entries) is answered yes.
  * Answers the day, for the page to announce, or nothing when the user kept it.
  */
-export async function removeDay(history: AccountHistory, day: HistoryDay, ask: (question: string) => Promise<boolean>): Promise<HistoryDay | undefined> {
+export async function removeDay(day: HistoryDay, ask: (question: string) => Promise<boolean>, change: DaysChange): Promise<HistoryDay | undefined> {
   const question = removeDayQuestion(day);
   if (question !== undefined && !(await ask(question))) return undefined;
-  // The days may have changed while the question was open: the day is found again.
-  const at = history.days.indexOf(day);
-  if (at >= 0) history.days.splice(at, 1);
+  change((edit) => {
+    const now = dayNow(edit.days, day);
+    if (now === undefined) return false;
+    edit.days.splice(edit.days.indexOf(now), 1);
+  });
   return day;
+}
+
+/**
+ * A day as the list holds it after a question was open: the days may have changed meanwhile (a
+ * change puts a copy in place of a day it changes), so it is the day itself or the day of its
+ * date; none when it went.
+ */
+function dayNow(days: readonly HistoryDay[], day: HistoryDay): HistoryDay | undefined {
+  return days.includes(day) ? day : days.find((d) => d.date === day.date);
 }
 
 /** Days since 0000-01-01 of a yyyy-mm-dd date, counted in UTC. */
@@ -341,9 +353,12 @@ export function parseShift(history: AccountHistory, text: string): number | unde
 }
 
 /** Moves every day (and answers the moved current day); the shift must come from `parseShift`. */
-export function shiftDays(history: AccountHistory, n: number, current: string | undefined): string | undefined {
+export function shiftDays(edit: DaysEdit, n: number, current: string | undefined): string | undefined {
   if (n === 0) return current;
-  for (const day of history.days) day.date = addDays(day.date, n);
+  for (const held of [...edit.days]) {
+    const day = edit.day(held);
+    day.date = addDays(day.date, n);
+  }
   return current === undefined ? undefined : addDays(current, n);
 }
 
@@ -355,27 +370,33 @@ export function shiftStatus(n: number): string {
  * Moves the selected entries of one day to the day of the typed date (appended there in day
  * order; the day is added when missing). Answers false for a bad date.
  */
-export function moveToDay(history: AccountHistory, from: string, text: string, selected: readonly Integer[]): boolean {
+export function moveToDay(edit: DaysEdit, from: string, text: string, selected: readonly Integer[]): boolean {
   const date = parseInputDate(text);
   if (date === undefined) return false;
-  let target = history.days.find((d) => d.date === date);
+  let target = edit.days.find((d) => d.date === date);
   if (!target) {
     target = { date, transactions: [] };
-    history.days.push(target);
+    edit.days.push(target);
   }
-  const source = history.days.find((d) => d.date === from);
-  if (!source || source === target) return true;
-  const moving = selectedEntries(source, selected);
-  const fresh = new FreshIds(historyIds(history));
-  const gone = new Set(moving);
-  removeWhere(source.transactions, (entry) => gone.has(entry));
+  const found = edit.days.find((d) => d.date === from);
+  if (!found || found === target) return true;
+  const source = edit.day(found);
+  target = edit.day(target);
+  const fresh = new FreshIds(historyIds(edit));
   // A history whose ids repeat across days (as older files may) must not get the same id twice
   // on one day: a moved entry whose id the target day holds takes a fresh one.
   const there = new Set(target.transactions.map((entry) => idKey(entry.id)));
-  for (const entry of moving) {
-    if (there.has(idKey(entry.id))) entry.id = fresh.next();
-    there.add(idKey(entry.id));
-  }
+  const moving = selectedEntries(source, selected).map((entry) => {
+    let moved = entry;
+    if (there.has(idKey(entry.id))) {
+      moved = edit.entry(source, entry);
+      moved.id = fresh.next();
+    }
+    there.add(idKey(moved.id));
+    return moved;
+  });
+  const gone = new Set(moving);
+  removeWhere(source.transactions, (entry) => gone.has(entry));
   target.transactions.push(...moving);
   return true;
 }
@@ -402,10 +423,19 @@ export function removeEntries(day: HistoryDay, selected: readonly Integer[]): vo
  * Removes the selected entries of a day, once the question (for more than one) is answered yes.
  * True when they were removed.
  */
-export async function removeSelectedEntries(day: HistoryDay, selected: readonly Integer[], ask: (question: string) => Promise<boolean>): Promise<boolean> {
+export async function removeSelectedEntries(
+  day: HistoryDay,
+  selected: readonly Integer[],
+  ask: (question: string) => Promise<boolean>,
+  change: DaysChange,
+): Promise<boolean> {
   const question = removeEntriesQuestion(selected.length);
   if (question !== undefined && !(await ask(question))) return false;
-  removeEntries(day, selected);
+  change((edit) => {
+    const now = dayNow(edit.days, day);
+    if (now === undefined) return false;
+    removeEntries(edit.day(now), selected);
+  });
   return true;
 }
 
@@ -740,14 +770,11 @@ export function startPrompt(kind: PromptKind, history: AccountHistory, current: 
 
 /** What the page shows when a prompt is confirmed: the current day and its selected entries. */
 export interface PromptPlace {
-  day: HistoryDay | undefined;
   date: string | undefined;
   selected: readonly Integer[];
 }
 
 export interface PromptOutcome {
-  /** The days whose entries changed; an empty list means every day. */
-  changed: HistoryDay[];
   /** The day to make current, when the prompt chooses one. */
   current?: { date: string | undefined };
   status?: string;
@@ -765,23 +792,25 @@ export function dateRefusal(text: string): string {
   return `"${text.trim()}" is not a date: type the day as dd/mm/yyyy, between 01/01/0000 and 31/12/9999.`;
 }
 
-/** Carries out a confirmed prompt on the history, or refuses its text and changes nothing. */
-export function confirmPrompt(history: AccountHistory, prompt: DayPrompt, at: PromptPlace): PromptOutcome | PromptRefusal {
+/**
+ * Carries out a confirmed prompt on the history's days through `edit`, or refuses its text and
+ * writes nothing.
+ */
+export function confirmPrompt(history: AccountHistory, prompt: DayPrompt, at: PromptPlace, edit: DaysEdit): PromptOutcome | PromptRefusal {
   if (prompt.kind === 'add') {
-    const date = addDay(history, prompt.text);
+    const date = addDay(edit, prompt.text);
     if (date === undefined) return { refused: dateRefusal(prompt.text) };
-    return { changed: history.days.filter((d) => d.date === date), current: { date } };
+    return { current: { date } };
   }
   if (prompt.kind === 'shift') {
     const refused = shiftRefusal(history, prompt.text);
     if (refused !== undefined) return { refused };
     const n = Number(parseShift(history, prompt.text));
-    return { changed: [], current: { date: shiftDays(history, n, at.date) }, status: shiftStatus(n) };
+    return { current: { date: shiftDays(edit, n, at.date) }, status: shiftStatus(n) };
   }
-  const moving = selectedEntries(at.day, at.selected);
   if (at.date === undefined) return { refused: 'Choose the day whose entries move.' };
-  if (!moveToDay(history, at.date, prompt.text, at.selected)) return { refused: dateRefusal(prompt.text) };
-  return { changed: history.days.filter((d) => d === at.day || moving.some((entry) => d.transactions.includes(entry))), unselect: true };
+  if (!moveToDay(edit, at.date, prompt.text, at.selected)) return { refused: dateRefusal(prompt.text) };
+  return { unselect: true };
 }
 
 // ---- The entry dialogs --------------------------------------------------------------------
@@ -815,8 +844,9 @@ export interface AppliedEntry {
 }
 
 /**
- * Applies a dialog's result to the entry or day it was opened for, while the page still shows
- * that history (`target`, found again by name) and that day; otherwise nothing changes.
+ * Applies a dialog's result to the entry or day it was opened for, through `edit` (of the days of
+ * `target`), while the page still shows that history (`target`, found again by name) and that
+ * day; otherwise nothing changes.
  */
 export function applyEntryResult(
   open: EntryDialog,
@@ -824,12 +854,14 @@ export function applyEntryResult(
   target: AccountHistory | undefined,
   shown: { history: AccountHistory | undefined; day: string | undefined },
   nextId: (history: AccountHistory) => Integer,
+  edit: DaysEdit,
 ): AppliedEntry | undefined {
-  const day = target?.days.find((d) => d.date === open.day);
-  if (!target || !day || target !== shown.history || open.day !== shown.day) return undefined;
+  const found = target?.days.find((d) => d.date === open.day);
+  if (!target || !found || target !== shown.history || open.day !== shown.day) return undefined;
+  const day = edit.day(found);
   if (open.edited) {
     const entry = day.transactions.find((e) => String(e.id) === String(open.edited?.id));
-    if (entry) applyEdit(entry, result);
+    if (entry) applyEdit(edit.entry(day, entry), result);
     return { day };
   }
   const entry = newEntry(nextId(target), result);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Draft } from '../../lib/drafts';
-import type { MessageTemplate, RenderedMessage, TagSpec, Workspace } from '../../lib/types';
+import type { DaysEdit } from '../../lib/tracking.svelte';
+import type { AccountHistory, MessageTemplate, RenderedMessage, TagSpec, Workspace } from '../../lib/types';
 import {
   addTag,
   availableTags,
@@ -105,6 +106,8 @@ function workspace(): Workspace {
   };
 }
 
+// The rename writes a test's plain days in place, where the store writes copies of held days.
+const inPlace = (history: AccountHistory, change: (edit: DaysEdit) => void) => change({ days: history.days, day: (d) => d, entry: (_d, e) => e });
 const templateNames = (ws: Workspace) => ws.histories.flatMap((h) => h.days.flatMap((d) => d.transactions.map((t) => t.template)));
 
 describe('templates', () => {
@@ -140,14 +143,14 @@ describe('templates', () => {
 
   it('carries a rename to every entry of every history that names the template', () => {
     const ws = workspace();
-    expect(renameTemplate(ws, ws.templates[0], ' 940_plain')).toBe('940_plain');
+    expect(renameTemplate(ws, ws.templates[0], ' 940_plain', inPlace)).toBe('940_plain');
     expect(ws.templates[0].name).toBe('940_plain');
     expect(templateNames(ws)).toEqual(['940_plain', 'other', '940_plain', '940_plain']);
   });
 
   it('changes nothing on a refused rename', () => {
     const ws = workspace();
-    expect(renameTemplate(ws, ws.templates[0], '900_basic')).toBeUndefined();
+    expect(renameTemplate(ws, ws.templates[0], '900_basic', inPlace)).toBeUndefined();
     expect(ws).toEqual(workspace());
   });
 

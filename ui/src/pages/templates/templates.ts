@@ -6,7 +6,8 @@
 import { uniqueName } from '../../lib/format';
 import { plainCopy, type Draft } from '../../lib/drafts';
 import { LiveRequest } from '../../lib/live';
-import type { MessageTemplate, MessageTypeSpec, RenderedMessage, StructureEntry, TagSpec, Transaction, Workspace } from '../../lib/types';
+import type { DaysEdit } from '../../lib/tracking.svelte';
+import type { AccountHistory, MessageTemplate, MessageTypeSpec, RenderedMessage, StructureEntry, TagSpec, Transaction, Workspace } from '../../lib/types';
 import { errorText } from '../../lib/bridge';
 
 export type { StructureEntry };
@@ -133,13 +134,25 @@ export function entriesNaming(ws: Pick<Workspace, 'histories'>, name: string): n
 }
 
 /**
- * Renames the template and every history entry that names it, in place. Answers the new name, or
- * undefined when the rename rule refuses the text (nothing changes then).
+ * Renames the template, in place, and every history entry that names it, through `changeDays`.
+ * Answers the new name, or undefined when the rename rule refuses the text (nothing changes then).
  */
-export function renameTemplate(ws: Workspace, template: MessageTemplate, text: string): string | undefined {
-  const name = renamedTo(text, template.name, ws);
+export function renameTemplate(
+  ws: Workspace,
+  template: MessageTemplate,
+  text: string,
+  changeDays: (history: AccountHistory, change: (edit: DaysEdit) => void) => void,
+): string | undefined {
+  const old = template.name;
+  const name = renamedTo(text, old, ws);
   if (name === undefined) return undefined;
-  entriesUsing(ws, template.name, (entry) => (entry.template = name));
+  for (const history of ws.histories) {
+    const naming = history.days.filter((day) => day.transactions.some((entry) => entry.template === old));
+    if (naming.length === 0) continue;
+    changeDays(history, (edit) => {
+      for (const day of naming) for (const entry of day.transactions) if (entry.template === old) edit.entry(day, entry).template = name;
+    });
+  }
   template.name = name;
   return name;
 }
