@@ -175,7 +175,7 @@ bool handle_host_request_text(const AppState& state, std::string& message, Worke
 
 void settle_saves(const AppState& state) {
   guarded([&] {
-    state.saves->settle();
+    state.saves->build_loaded_parts();
     return ShellAnswer{true, {}};
   });
 }
@@ -263,7 +263,7 @@ void start_workspace_preload(const AppState& state, WorkerPool& pool) {
       ShellAnswer answer =
           run_host_command(state, held, "loadWorkspace", {{"label", kPreloadLabel}});
       if (!answer.ok) return std::nullopt;
-      workspace::TakenLoad loaded = held.take_loaded();
+      workspace::HandedLoad loaded = held.hand_over_load();
       return Preloaded{std::move(answer.text), loaded.file, std::move(loaded.workspace)};
     });
   });

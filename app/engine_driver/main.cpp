@@ -191,11 +191,11 @@ int main(int, char** argv) {
     // A workspace loaded under a label has its parts built now that its answer has gone, beside
     // the next requests as the shell builds them on its worker: a save that comes first waits
     // for them, and should the building fail, that save builds them itself.
-    if (saves->settle_due()) {
+    if (saves->loaded_parts_pending()) {
       if (settling.joinable()) settling.join();
       settling = std::jthread([saves] {
         try {
-          saves->settle();
+          saves->build_loaded_parts();
         } catch (...) {
         }
       });
