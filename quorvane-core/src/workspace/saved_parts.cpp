@@ -426,6 +426,16 @@ HandedLoad SavedWorkspace::hand_over_load() {
   return taken;
 }
 
+void SavedWorkspace::hold_handed_load(std::string_view label, HandedLoad load) {
+  std::lock_guard lock(mutex_);
+  if (!label.empty() && load.workspace) {
+    label_ = label;
+    parts_ = {};
+    loaded_ = std::move(load.workspace);
+  }
+  file_ = load.file;
+}
+
 void SavedWorkspace::forget() {
   label_.clear();
   parts_ = {};

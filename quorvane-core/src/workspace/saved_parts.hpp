@@ -139,6 +139,11 @@ class SavedWorkspace {
   // none) and the file the last load or save left, handed over: nothing is held afterwards.
   HandedLoad hand_over_load();
 
+  // Holds a load handed over by another holder as a load of its own under `label` would be
+  // held: with a label and a workspace as hold_loaded holds it, otherwise as note_loaded notes
+  // its file.
+  void hold_handed_load(std::string_view label, HandedLoad load);
+
  private:
   void forget();
   void build_loaded_parts_locked();  // with mutex_ held
