@@ -12,9 +12,9 @@
 #include "api/commands.hpp"
 #include "api/host_commands.hpp"
 #include "api/shell.hpp"
+#include "api/workspace_saves.hpp"
 #include "bounded_json.hpp"
 #include "request_scan.hpp"
-#include "workspace/host.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -138,6 +138,12 @@ void answer_parsed(std::string_view text, std::string_view command, const Run& r
   }
 }
 
+// The work a host command's answer leaves to its worker once it has gone: the parts of a
+// workspace loaded under a label.
+void finish_after_answer(const AppState& state) {
+  if (auto work = api::loaded_parts_work(state.saves)) work();
+}
+
 }  // namespace
 
 bool handle_engine_request_text(std::string& message, WorkerPool& pool, const Respond& respond,
@@ -168,16 +174,9 @@ bool handle_host_request_text(const AppState& state, std::string& message, Worke
           return host_command(state, cmd, args);
         },
         respond, redispatch);
-    settle_saves(state);
+    finish_after_answer(state);
   });
   return true;
-}
-
-void settle_saves(const AppState& state) {
-  guarded([&] {
-    state.saves->settle();
-    return ShellAnswer{true, {}};
-  });
 }
 
 namespace {
@@ -198,17 +197,6 @@ ShellAnswer run_host_command(const AppState& state, api::WorkspaceSaves& saves,
 // The label under which the read ahead holds what it read, until a load takes it.
 constexpr char kPreloadLabel[] = "preload";
 
-// The read ahead's answer for the page's load, its workspace and file now held for the page's
-// saves as the page's own load would hold them.
-ShellAnswer answer_from_preload(const AppState& state, const std::string& label, Preloaded read) {
-  if (!label.empty() && read.workspace) {
-    state.saves->hold_loaded(label, std::move(*read.workspace), *read.file);
-  } else {
-    state.saves->note_loaded(*read.file);
-  }
-  return ShellAnswer{true, std::move(read.text)};
-}
-
 // The warning of a load's answer text. The writer puts "warning" between "path" and
 // "workspace", and a quote within the path stands escaped, so a null warning is found as text
 // without parsing what may be a large workspace; an answer with a warning holds the sample.
@@ -221,9 +209,7 @@ std::optional<std::string> load_warning(const std::string& answer) {
   return warning->get<std::string>();
 }
 
-// The page's own load, after a read ahead that no longer stands (the file changed again after
-// it was read) but that warned of something the page must still show: a damaged file it moved
-// aside. That warning goes before the load's own.
+// A load's answer with an earlier warning put before its own.
 ShellAnswer with_earlier_warning(ShellAnswer answer, const std::string& earlier) {
   if (!answer.ok) return answer;
   auto parsed = parse_bounded_json(answer.text);
@@ -233,29 +219,37 @@ ShellAnswer with_earlier_warning(ShellAnswer answer, const std::string& earlier)
   return answer_of(std::move(*parsed));
 }
 
+// The page's first loadWorkspace, answered with the read ahead. While workspace.json is still
+// the file the read left, the read's answer stands and its load is held for the window's saves
+// as the page's own load would hold it; otherwise the page's own load answers, with the read's
+// warning (of a damaged file it moved aside) before its own. None when there is no read ahead
+// to take, and for a label the command refuses: the read ahead then waits for a later load.
+std::optional<ShellAnswer> load_from_preload(const AppState& state, const nlohmann::json& args) {
+  const auto label = api::load_workspace_label(args);
+  if (!label) return std::nullopt;
+  auto taken = state.preload->take();
+  if (!taken) return std::nullopt;
+  Preloaded& read = taken->read;
+  if (!taken->current) {
+    ShellAnswer answer = run_host_command(state, *state.saves, "loadWorkspace", args);
+    return read.warning ? with_earlier_warning(std::move(answer), *read.warning) : answer;
+  }
+  state.saves->hold_handed_load(*label, std::move(read.load));
+  return ShellAnswer{true, std::move(read.text)};
+}
+
 }  // namespace
 
 ShellAnswer host_command(const AppState& state, const std::string& cmd,
                          const nlohmann::json& args) {
   if (cmd == "loadWorkspace") {
-    // A label the command would refuse leaves the read ahead to a later load.
-    const auto label = api::load_workspace_label(args);
-    if (label) {
-      if (auto taken = state.preload->take()) {
-        if (taken->current) return answer_from_preload(state, *label, std::move(taken->read));
-        ShellAnswer answer = run_host_command(state, *state.saves, cmd, args);
-        if (auto earlier = load_warning(taken->read.text)) {
-          return with_earlier_warning(std::move(answer), *earlier);
-        }
-        return answer;
-      }
-    }
+    if (auto answer = load_from_preload(state, args)) return std::move(*answer);
   }
   return run_host_command(state, *state.saves, cmd, args);
 }
 
 void start_workspace_preload(const AppState& state, WorkerPool& pool) {
-  state.preload->begin(state.data_dir / workspace::kWorkspaceFileName);
+  state.preload->begin(state.data_dir / api::kWorkspaceFileName);
   pool.submit([state] {
     state.preload->run([&state]() -> std::optional<Preloaded> {
       // Held apart from the saves: the window's own saves know nothing of it until it is taken.
@@ -263,8 +257,8 @@ void start_workspace_preload(const AppState& state, WorkerPool& pool) {
       ShellAnswer answer =
           run_host_command(state, held, "loadWorkspace", {{"label", kPreloadLabel}});
       if (!answer.ok) return std::nullopt;
-      workspace::TakenLoad loaded = held.take_loaded();
-      return Preloaded{std::move(answer.text), loaded.file, std::move(loaded.workspace)};
+      std::optional<std::string> warning = load_warning(answer.text);
+      return Preloaded{std::move(answer.text), std::move(warning), held.hand_over_load()};
     });
   });
 }
@@ -312,7 +306,7 @@ bool handle_invoke(const AppState& state, std::string_view command, const nlohma
     }
     pool.submit([state, arguments = std::move(*arguments), respond] {
       respond(host_command(state, arguments.cmd, arguments.args));
-      settle_saves(state);
+      finish_after_answer(state);
     });
     return true;
   }

@@ -53,10 +53,9 @@ ShellAnswer engine_command(const std::string& cmd, const nlohmann::json& args);
 // unchanged, when the request must be parsed and answered by engine_command.
 std::optional<ShellAnswer> engine_command_text(std::string_view cmd, std::string_view args_text,
                                                std::string& out);
+// A loadWorkspace under a label leaves the loaded workspace's parts to be built once its answer
+// has gone: the worker that sent it builds them (api::loaded_parts_work).
 ShellAnswer host_command(const AppState& state, const std::string& cmd, const nlohmann::json& args);
-// The work a host command leaves for after its answer has gone (the parts of a workspace loaded
-// under a label), done on the caller's thread; a failure leaves it to the next save.
-void settle_saves(const AppState& state);
 
 // Reads the workspace on `pool` ahead of the page's first loadWorkspace, which then answers with
 // what was read (see WorkspacePreload). Called once, when the state is set up, before any request

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "support/fileio.hpp"
-
 namespace quorvane::app {
 
 void WorkspacePreload::begin(std::filesystem::path file) {
@@ -35,7 +33,7 @@ std::optional<TakenPreload> WorkspacePreload::take() {
   std::optional<Preloaded> answer = std::move(answer_);
   answer_.reset();
   if (!answer) return std::nullopt;
-  const bool current = answer->file && support::file_identity(file_) == *answer->file;
+  const bool current = api::still_as_loaded(file_, answer->load);
   return TakenPreload{std::move(*answer), current};
 }
 

@@ -3,9 +3,8 @@
 // the read runs while the web process starts and loads the page. The page's first loadWorkspace
 // takes what was read, provided workspace.json is still the file as the read left it (the file
 // read, or none where the read moved a damaged one aside); otherwise the load reads the file
-// again, and the read ahead only lends it its warning. The workspace read is kept beside the
-// answer's text, so that a load under a label can hold it for the saves as a load of its own
-// would.
+// again, and the read ahead only lends it its warning. The load is kept beside the answer's
+// text, so that the window's saves can hold it as a load of their own would.
 #pragma once
 
 #include <condition_variable>
@@ -15,17 +14,16 @@
 #include <optional>
 #include <string>
 
-#include "workspace/host.hpp"
-#include "workspace/model.hpp"
+#include "api/workspace_saves.hpp"
 
 namespace quorvane::app {
 
-// What a read ahead answers: the load's text, the file as the load left it, and, where the text
-// was written from it, the workspace read.
+// What a read ahead answers: the load's text, its warning (of a damaged file moved aside), and
+// the load as the holder it was read into held it.
 struct Preloaded {
   std::string text;
-  workspace::LastFile file;
-  std::optional<workspace::Workspace> workspace;
+  std::optional<std::string> warning;
+  api::HandedLoad load;
 };
 
 // A read ahead handed to the page's load: `current` when workspace.json is still as the read

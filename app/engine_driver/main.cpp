@@ -20,10 +20,11 @@
 #include <string_view>
 #include <thread>
 
+#include "api/shell.hpp"
+#include "api/workspace_saves.hpp"
 #include "engine_driver.hpp"
 #include "folders.hpp"
 #include "heap_pages.hpp"
-#include "support/memory.hpp"
 
 namespace {
 
@@ -47,7 +48,7 @@ class MappedBuffer {
   // Room for `more` bytes after the end, made ready to be written; false when none is left.
   bool make_room(std::size_t more) {
     if (size_ + more > capacity_ && !grow(std::max(size_ + more, 2 * capacity_))) return false;
-    quorvane::support::prepare_memory(data_ + size_, more);
+    quorvane::api::prepare_memory(data_ + size_, more);
     return true;
   }
   void added(std::size_t count) { size_ += count; }
@@ -154,7 +155,7 @@ void prepare_heap(std::size_t request_size) {
   const std::size_t size = std::min(request_size, kHeapBlocks - 4096);
   void* block = std::malloc(size);
   if (block == nullptr) return;
-  quorvane::support::prepare_memory(static_cast<char*>(block), size);
+  quorvane::api::prepare_memory(static_cast<char*>(block), size);
   std::free(block);
 }
 
@@ -174,7 +175,7 @@ int main(int, char** argv) {
   // Kept for the whole session, so that a page talking to the driver saves what changed, as it
   // does through the shell.
   const auto saves = std::make_shared<quorvane::api::WorkspaceSaves>();
-  std::jthread settling;
+  std::jthread building_parts;
   LineReader input;
   std::string answer;
   std::string_view line;
@@ -191,14 +192,9 @@ int main(int, char** argv) {
     // A workspace loaded under a label has its parts built now that its answer has gone, beside
     // the next requests as the shell builds them on its worker: a save that comes first waits
     // for them, and should the building fail, that save builds them itself.
-    if (saves->settle_due()) {
-      if (settling.joinable()) settling.join();
-      settling = std::jthread([saves] {
-        try {
-          saves->settle();
-        } catch (...) {
-        }
-      });
+    if (auto work = quorvane::api::loaded_parts_work(saves)) {
+      if (building_parts.joinable()) building_parts.join();
+      building_parts = std::jthread(std::move(work));
     }
   }
   return 0;

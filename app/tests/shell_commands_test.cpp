@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "api/workspace_saves.hpp"
 #include "bounded_json.hpp"
 
 namespace quorvane::app {
@@ -436,7 +437,9 @@ TEST_F(ShellCommands, ALoadFromTheReadAheadKeepsItsLabel) {
   }
   const ShellAnswer loaded = host_command(state, "loadWorkspace", {{"label", "L"}});
   ASSERT_TRUE(loaded.ok) << loaded.text;
-  settle_saves(state);
+  const auto build_parts = api::loaded_parts_work(state.saves);
+  ASSERT_TRUE(build_parts);
+  build_parts();
   json histories = json::array();
   const auto workspace = json::parse(loaded.text)["workspace"];
   for (std::size_t i = 0; i < workspace["histories"].size(); ++i) histories.push_back(i);

@@ -274,7 +274,7 @@ constexpr std::array<HostCommand, 11> kHostCommands = {{
 // path's bounds and texts. None, with `out` as it was, when a text of the workspace is not UTF-8:
 // the value path then gives its own answer.
 // With a label the loaded workspace is held under it once the answer is written, its parts to
-// be built after the answer has gone (WorkspaceSaves::settle).
+// be built after the answer has gone (WorkspaceSaves::build_loaded_parts).
 std::optional<std::expected<void, std::string>> load_workspace_text(const HostFolders& folders,
                                                                     const Json& json,
                                                                     std::string& out) {

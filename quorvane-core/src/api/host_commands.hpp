@@ -29,8 +29,9 @@ namespace quorvane::api {
 // version was kept aside, saveWorkspace and saveWorkspaceChanges answer {"warning": TEXT}
 // (the save was written) and resetWorkspace {"warning": TEXT, "workspace": SAMPLE}.
 // loadWorkspace {label?} with a label keeps the loaded workspace's parts under it, as a whole
-// save of that workspace would (see WorkspaceSaves::hold_loaded); the caller calls
-// saves.settle() once the answer is on its way, or the first save of changes builds them.
+// save of that workspace would (see WorkspaceSaves::hold_loaded); the caller runs what
+// loaded_parts_work hands it once the answer is on its way, or the first save of changes builds
+// them.
 std::expected<nlohmann::json, std::string> call_host_command(
     const std::filesystem::path& data_dir, const std::filesystem::path& output_dir,
     WorkspaceSaves& saves, std::string_view name, const nlohmann::json& args);

@@ -491,7 +491,7 @@ std::expected<SaveOutcome, std::string> SavedWorkspace::save_changes(
     const Json& changes, const WorkspaceBounds& bounds) {
   std::lock_guard lock(mutex_);
   if (label_.empty() || base != label_) return SaveOutcome{};
-  build_loaded();
+  build_loaded_parts_locked();
   auto parts = apply_workspace_changes(parts_, changes, bounds);
   if (!parts) return std::unexpected(std::move(parts.error()));
   auto saved = save_workspace_pieces(data_dir, workspace_parts_file(*parts), bounds, file_);
@@ -528,23 +528,33 @@ void SavedWorkspace::note_loaded(const support::FileIdentity& file) {
   file_ = file;
 }
 
-void SavedWorkspace::settle() {
+void SavedWorkspace::build_loaded_parts() {
   std::lock_guard lock(mutex_);
-  build_loaded();
+  build_loaded_parts_locked();
 }
 
-bool SavedWorkspace::settle_due() {
+bool SavedWorkspace::loaded_parts_pending() {
   // Whoever holds the lock now is building the parts or saving, which builds them first.
   std::unique_lock lock(mutex_, std::try_to_lock);
   return lock.owns_lock() && loaded_.has_value();
 }
 
-TakenLoad SavedWorkspace::take_loaded() {
+HandedLoad SavedWorkspace::hand_over_load() {
   std::lock_guard lock(mutex_);
-  TakenLoad taken{std::move(loaded_), file_};
+  HandedLoad taken{std::move(loaded_), file_};
   forget();
   file_.reset();
   return taken;
+}
+
+void SavedWorkspace::hold_handed_load(std::string_view label, HandedLoad load) {
+  std::lock_guard lock(mutex_);
+  if (!label.empty() && load.workspace) {
+    label_ = label;
+    parts_ = {};
+    loaded_ = std::move(load.workspace);
+  }
+  file_ = load.file;
 }
 
 void SavedWorkspace::forget() {
@@ -553,7 +563,7 @@ void SavedWorkspace::forget() {
   loaded_.reset();
 }
 
-void SavedWorkspace::build_loaded() {
+void SavedWorkspace::build_loaded_parts_locked() {
   if (!loaded_) return;
   parts_ = workspace_parts(*loaded_);
   loaded_.reset();

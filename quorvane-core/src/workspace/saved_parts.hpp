@@ -87,8 +87,8 @@ struct SaveOutcome {
   std::optional<std::string> warning;
 };
 
-// A load that a holder held, handed over by take_loaded.
-struct TakenLoad {
+// A load that a holder held, handed over by hand_over_load.
+struct HandedLoad {
   std::optional<Workspace> workspace;  // whose parts were still to be built
   LastFile file;                       // the file as the load left it
 };
@@ -123,28 +123,33 @@ class SavedWorkspace {
   // Holds the workspace just loaded under `label` (not empty), as save_whole would hold it,
   // without writing anything: the file on disk may be laid out otherwise or have been repaired,
   // and the first save of changes writes it whole from these parts, as a whole save would. The
-  // parts are built by settle, or by a save of changes that comes before it. `file` is the
-  // workspace file as the load left it.
+  // parts are built by build_loaded_parts, or by a save of changes that comes before it. `file`
+  // is the workspace file as the load left it.
   void hold_loaded(std::string_view label, Workspace workspace, const support::FileIdentity& file);
 
   // Notes the workspace file as a load without a label left it; the parts held stay.
   void note_loaded(const support::FileIdentity& file);
 
   // Builds the parts of the workspace held by hold_loaded, when that is still to be done: the
-  // loading answers first, and the work follows it on the same thread.
-  void settle();
+  // loading answers first, and the work follows it.
+  void build_loaded_parts();
 
-  // Whether settle has work to do; false, without waiting, while another thread holds the
-  // state (it is then building the parts already, or saving, which builds them first).
-  bool settle_due();
+  // Whether build_loaded_parts has work to do; false, without waiting, while another thread
+  // holds the state (it is then building the parts already, or saving, which builds them first).
+  bool loaded_parts_pending();
 
   // The workspace held by hold_loaded whose parts are still to be built (none when there is
   // none) and the file the last load or save left, handed over: nothing is held afterwards.
-  TakenLoad take_loaded();
+  HandedLoad hand_over_load();
+
+  // Holds a load handed over by another holder as a load of its own under `label` would be
+  // held: with a label and a workspace as hold_loaded holds it, otherwise as note_loaded notes
+  // its file.
+  void hold_handed_load(std::string_view label, HandedLoad load);
 
  private:
   void forget();
-  void build_loaded();
+  void build_loaded_parts_locked();  // with mutex_ held
 
   std::mutex mutex_;
   std::string label_;  // empty: no state is held

@@ -431,12 +431,12 @@ TEST_F(SavedParts, ChangesAfterALabelledLoadWriteWhatAWholeSaveWrites) {
       {"indented by four", base_value.dump(4)},
       {"damaged", "{\"format\": 1, \"histories\": ["},
   };
-  bool settled = false;
+  bool built_after_answer = false;
   for (const auto& [layout, text] : files) {
     for (const std::size_t edit : {0, 1, 14, 16}) {
-      settled = !settled;
-      SCOPED_TRACE(fmt::format("{}, {}, {}", layout, kEdits[edit].name,
-                               settled ? "settled" : "built by the save"));
+      built_after_answer = !built_after_answer;
+      SCOPED_TRACE(fmt::format("{}, {}, built {}", layout, kEdits[edit].name,
+                               built_after_answer ? "after the answer" : "by the save"));
       fs::remove_all(data_);
       fs::create_directories(data_);
       { std::ofstream(file_, std::ios::binary) << text; }
@@ -449,7 +449,7 @@ TEST_F(SavedParts, ChangesAfterALabelledLoadWriteWhatAWholeSaveWrites) {
       EXPECT_EQ(answer["warning"].is_string(), layout == "damaged");
       auto loaded = workspace_from_value(answer["workspace"]);
       ASSERT_TRUE(loaded.has_value()) << loaded.error();
-      if (settled) saves.settle();
+      if (built_after_answer) saves.build_loaded_parts();
 
       Workspace next = *loaded;
       kEdits[edit].apply(next);
