@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { BalancesAnswers, BalancesByDay, HistoryCuts, balancesAnswers, cutDay, historyCuts } from './balances';
+import { BalancesAnswers, BalancesByDay, HistoryRequestArgs, balancesAnswers, cutDay, historyRequestArgs } from './balances';
 import { parseJson, RawJson, stringifyJson } from './json';
 import type { HistoryDay, Integer, StatementRow, Transaction } from './types';
 
@@ -46,10 +46,10 @@ describe('a day without its field values', () => {
 describe('the history of a balances request', () => {
   const day = (amount: string, fields: Record<string, unknown> = tricky) =>
     stringifyJson({ date: '2025-01-01', transactions: [{ id: 1, mt: 'MT900', template: 'D', amount, fields }] });
-  const read = (request: HistoryCuts, days: string[]) => parseJson(request.balances('H "q"', days).text) as { name: string; days: HistoryDay[] };
+  const read = (request: HistoryRequestArgs, days: string[]) => parseJson(request.balances('H "q"', days).text) as { name: string; days: HistoryDay[] };
 
   it('names the history and carries its days in order without field values', () => {
-    const sent = read(new HistoryCuts(), [day('1.00'), day('2.00')]);
+    const sent = read(new HistoryRequestArgs(), [day('1.00'), day('2.00')]);
     expect(sent.name).toBe('H "q"');
     expect(sent.days.map((d) => d.transactions[0])).toEqual([
       { id: 1, mt: 'MT900', template: 'D', amount: '1.00' },
@@ -58,7 +58,7 @@ describe('the history of a balances request', () => {
   });
 
   it('follows every changed day, and asks the same when only field values changed', () => {
-    const request = new HistoryCuts();
+    const request = new HistoryRequestArgs();
     const first = request.balances('H', [day('1.00'), day('2.00')]).text;
     expect(request.balances('H', [day('1.00', {}), day('2.00')]).text).toBe(first);
     const moved = read(request, [day('1.00'), day('5.00'), day('6.00')]);
@@ -76,7 +76,7 @@ describe('days cut ahead', () => {
   };
 
   it('cut a slice at a time give the request a cold cut gives, and follow a day changed meanwhile', async () => {
-    const cuts = new HistoryCuts();
+    const cuts = new HistoryRequestArgs();
     const { queue, schedule, run } = stepwise();
     // Texts of the same days written again, as cutting ahead writes them for itself.
     const done = cuts.ahead(days.length, (i) => stringifyJson(parseJson(days[i])), () => false, schedule, -1);
@@ -84,13 +84,13 @@ describe('days cut ahead', () => {
     expect(queue).toHaveLength(1);
     while (queue.length > 0) run();
     expect(await done).toBe(true);
-    expect(cuts.balances('H', days).text).toBe(new HistoryCuts().balances('H', days).text);
+    expect(cuts.balances('H', days).text).toBe(new HistoryRequestArgs().balances('H', days).text);
     const changed = [days[0], day('9.00'), days[2], days[3]];
-    expect(cuts.balances('H', changed).text).toBe(new HistoryCuts().balances('H', changed).text);
+    expect(cuts.balances('H', changed).text).toBe(new HistoryRequestArgs().balances('H', changed).text);
   });
 
   it('stop when the days are no longer current, and what the page cut meanwhile stands', async () => {
-    const cuts = new HistoryCuts();
+    const cuts = new HistoryRequestArgs();
     const { schedule, run } = stepwise();
     let stale = false;
     const done = cuts.ahead(days.length, (i) => days[i], () => stale, schedule, -1);
@@ -101,8 +101,8 @@ describe('days cut ahead', () => {
     stale = true;
     run();
     expect(await done).toBe(false);
-    expect(asked).toBe(new HistoryCuts().balances('H', current).text);
-    expect(cuts.balances('H', days).text).toBe(new HistoryCuts().balances('H', days).text);
+    expect(asked).toBe(new HistoryRequestArgs().balances('H', current).text);
+    expect(cuts.balances('H', days).text).toBe(new HistoryRequestArgs().balances('H', days).text);
   });
 });
 
@@ -115,7 +115,7 @@ describe('the history of a render of one entry', () => {
     stringifyJson({ date: '2025-01-04', transactions: [entry(5, 'MT900')] }),
   ];
   const withFields = (id: Integer) => {
-    const sent = parseJson(new HistoryCuts().preview('H', days, id).text) as { days: HistoryDay[] };
+    const sent = parseJson(new HistoryRequestArgs().preview('H', days, id).text) as { days: HistoryDay[] };
     return sent.days.flatMap((day) => day.transactions).filter((e) => e.fields !== undefined).map((e) => String(e.id));
   };
 
@@ -133,17 +133,17 @@ describe('the history of a render of one entry', () => {
   });
 });
 
-describe('cuts kept for a store', () => {
+describe('request arguments kept for a store', () => {
   it('keeps one per history and store, for the four histories asked last', () => {
     const store = {};
-    const a = historyCuts(store, 'A');
-    const b = historyCuts(store, 'B');
-    expect(historyCuts(store, 'A')).toBe(a);
-    expect(historyCuts({}, 'A')).not.toBe(a);
-    for (const name of ['C', 'D', 'E']) historyCuts(store, name);
+    const a = historyRequestArgs(store, 'A');
+    const b = historyRequestArgs(store, 'B');
+    expect(historyRequestArgs(store, 'A')).toBe(a);
+    expect(historyRequestArgs({}, 'A')).not.toBe(a);
+    for (const name of ['C', 'D', 'E']) historyRequestArgs(store, name);
     // B was asked before A again, so it went first.
-    expect(historyCuts(store, 'A')).toBe(a);
-    expect(historyCuts(store, 'B')).not.toBe(b);
+    expect(historyRequestArgs(store, 'A')).toBe(a);
+    expect(historyRequestArgs(store, 'B')).not.toBe(b);
   });
 });
 

@@ -74,10 +74,11 @@ export function cutDay(day: string): CutDay {
 }
 
 /**
- * The days of one history cut for requests, each cut kept against the tracked text it came
- * from, so that a change cuts again only the days it touched.
+ * One history as the argument of the engine's requests about it, made of its days cut for those
+ * requests; each cut is kept against the tracked text it came from, so that a change cuts again
+ * only the days it touched.
  */
-export class HistoryCuts {
+export class HistoryRequestArgs {
   // Each cut beside the text it came from, at the day's place; `ahead` fills them in place.
   private sources: Array<string | undefined> = [];
   private cuts: CutDay[] = [];
@@ -158,13 +159,13 @@ function historyText(name: string, days: readonly string[]): RawJson {
 // Cuts outlive the page that made them: showing a page again, or the other page of the same
 // history, cuts only what changed meanwhile. A few histories are kept, the latest asked last.
 const KEPT_HISTORIES = 4;
-const kept = new WeakMap<object, Map<string, HistoryCuts>>();
+const kept = new WeakMap<object, Map<string, HistoryRequestArgs>>();
 
-/** The cuts of the history named `name` for as long as `owner` (the interface's store) lives. */
-export function historyCuts(owner: object, name: string): HistoryCuts {
+/** The request arguments of the history named `name`, kept as long as `owner` (the interface's store) lives. */
+export function historyRequestArgs(owner: object, name: string): HistoryRequestArgs {
   let byName = kept.get(owner);
   if (!byName) kept.set(owner, (byName = new Map()));
-  const found = byName.get(name) ?? new HistoryCuts();
+  const found = byName.get(name) ?? new HistoryRequestArgs();
   byName.delete(name);
   byName.set(name, found);
   for (const oldest of byName.keys()) {

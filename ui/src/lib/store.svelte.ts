@@ -217,7 +217,7 @@ export class UiStore {
     await this.saver.idle();
     this.ws = holdWorkspaceDays(ws);
     this.selectFirst();
-    if (this.tracker.running) void this.tracker.warm();
+    if (this.tracker.running) void this.tracker.writeDayTextsAhead();
   }
 
   /**
@@ -243,7 +243,7 @@ export class UiStore {
     }
     this.ws = holdWorkspaceDays(sample as Workspace);
     this.selectFirst();
-    if (this.tracker.running) void this.tracker.warm();
+    if (this.tracker.running) void this.tracker.writeDayTextsAhead();
   }
 
   /**
@@ -256,7 +256,7 @@ export class UiStore {
     this.tracker.start();
     const parts = this.tracker.parts();
     if (parts !== undefined) this.saver.reset(parts);
-    void this.tracker.warm();
+    void this.tracker.writeDayTextsAhead();
   }
 
   /** Set once the store is disposed: work it started in the background stops. */

@@ -293,22 +293,22 @@ describe('WorkspaceTracker held days', () => {
   });
 });
 
-describe('WorkspaceTracker warming', () => {
+describe('WorkspaceTracker writing the days ahead', () => {
   it('works out every day text in slices, and the texts are the ones used afterwards', () => {
     const { holder, tracker } = watched();
     const queue: Array<() => void> = [];
-    tracker.warm(0, (next) => queue.push(next));
+    tracker.writeDayTextsAhead(0, (next) => queue.push(next));
     let slices = 0;
     while (queue.length > 0 && slices < 100) {
       queue.shift()!();
       slices++;
     }
     expect(slices).toBeGreaterThan(1);
-    // A warmed text stays right: its day cannot change behind the tracker's back.
+    // A text written ahead stays right: its day cannot change behind the tracker's back.
     expect(() => (holder.ws.histories[0].days[1].transactions.length = 0)).toThrow(TypeError);
     expect(tracker.history(0)?.days[1]).toBe(stringifyJson(holder.ws.histories[0].days[1]));
     tracker.stopTracking();
-    tracker.warm(0, (next) => queue.push(next));
+    tracker.writeDayTextsAhead(0, (next) => queue.push(next));
     queue.shift()!();
     expect(queue).toEqual([]);
   });
@@ -397,7 +397,7 @@ describe('Saving what changed', () => {
 
   it('names a kept part by its place and sends the changed ones', () => {
     const { holder, tracker } = watched(savable());
-    // The texts of the days worked out, as the warm-up after loading works them out.
+    // The texts of the days worked out, as the writing ahead after loading works them out.
     tracker.text();
     const base = tracker.parts()!;
     savedEdits[0][1](holder.ws, tracker);
@@ -418,9 +418,9 @@ describe('Saving what changed', () => {
 
   // Changes read by the engine against the state it holds give the workspace a whole save gives:
   // a state saved whole with the days' texts worked out, the file just loaded with none of them
-  // worked out yet (a change before the warm-up ends), and that file after a save that failed.
+  // worked out yet (a change before the writing ahead ends), and that file after a save that failed.
   // One driver session for all edits, each on labels of its own.
-  const bases = ['saved whole, the days worked out', 'loaded, before the warm-up ends', 'loaded, after a failed save'] as const;
+  const bases = ['saved whole, the days worked out', 'loaded, before the days are written ahead', 'loaded, after a failed save'] as const;
   it.skipIf(engineDriverPath() === undefined)('the engine saves from the changes what a whole save saves', () => {
     const cases = bases.flatMap((mode) => savedEdits.map(([name, edit]) => ({ name: `${name}, ${mode}`, mode, edit })));
     const lines = cases.flatMap(({ mode, edit }, i) => {

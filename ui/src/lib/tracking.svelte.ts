@@ -96,10 +96,10 @@ const ENVIRONMENT_PATH = ['users', 'accounts', 'used'] as const;
 /**
  * Keeps the JSON text of the list `read` answers one piece per element, each cut again along
  * `path` (see `itemPiece`), so a change re-serialises the piece that holds it and the rest keeps
- * its text. Runs its effects at once, so its text is there when it returns; `heard` hears of
+ * its text. Runs its effects at once, so its text is there when it returns; `onChange` hears of
  * every change after that.
  */
-function listPiece(read: () => unknown, path: readonly string[], heard: () => void): Piece {
+function listPiece(read: () => unknown, path: readonly string[], onChange: () => void): Piece {
   let whole: string | undefined;
   let items: Piece[] | undefined;
   // A value that is not reactive inside, written when its text is first asked for.
@@ -111,7 +111,7 @@ function listPiece(read: () => unknown, path: readonly string[], heard: () => vo
       whole = undefined;
       const changed = () => {
         whole = undefined;
-        heard();
+        onChange();
       };
       items = value.map((item) => itemPiece(item, path, changed));
     } else if (opaque(value)) {
@@ -125,7 +125,7 @@ function listPiece(read: () => unknown, path: readonly string[], heard: () => vo
       items = undefined;
       whole = stringifyJson(value);
     }
-  }, heard, true);
+  }, onChange, true);
   return {
     text() {
       if (later !== undefined && whole === undefined) whole = stringifyJson(later.value);
@@ -152,13 +152,13 @@ function opaque(value: unknown): value is object {
  * in two effects side by side: a change of its other members leaves the list's text as it is,
  * and a list put in its place is read alone. Anything else is serialised whole.
  */
-function itemPiece(item: unknown, path: readonly string[], heard: () => void): Piece {
+function itemPiece(item: unknown, path: readonly string[], onChange: () => void): Piece {
   const key = path[0];
   let whole: string | undefined;
   let cut: [string, string] | undefined;
   const changed = () => {
     whole = undefined;
-    heard();
+    onChange();
   };
   // The element of a list never changes its prototype: a list put in its place is another element.
   const plain = item !== null && typeof item === 'object' && Object.getPrototypeOf(item) === Object.prototype;
@@ -172,7 +172,7 @@ function itemPiece(item: unknown, path: readonly string[], heard: () => void): P
       cut = undefined;
       whole = stringifyJson(item);
     }
-  }, heard, true);
+  }, onChange, true);
   const list = plain ? listPiece(() => (item as Record<string, unknown>)[key], path.slice(1), changed) : undefined;
   return {
     text() {
@@ -288,7 +288,7 @@ export function holdWorkspaceDays<T>(ws: T): T {
 }
 
 /** What is known of one array of held days: its counter and the texts of its unchanged days. */
-interface DaysBook {
+interface DaysCounterAndTexts {
   version: number;
   texts: WeakMap<HistoryDay, string>;
 }
@@ -315,8 +315,8 @@ class Kept implements KeptDay {
     return this.keptText();
   }
 
-  /** Its text as worked out by the tracking. */
-  learn(text: string): void {
+  /** Keeps its text as worked out by the tracking, unless it has one already. */
+  rememberText(text: string): void {
     this.kept ??= text;
   }
 }
@@ -337,9 +337,9 @@ export class WorkspaceTracker {
   private versions = $state<number[]>([]);
   private generation = 0;
   /** Kept by the days array itself, so that a reader and the texts outlive a list rebuilt around them. */
-  private books = new WeakMap<HistoryDay[], DaysBook>();
+  private countersAndTexts = new WeakMap<HistoryDay[], DaysCounterAndTexts>();
   /**
-   * Moves with every change of any history's days. The counters of the books are plain numbers
+   * Moves with every change of any history's days. The counters of `countersAndTexts` are plain numbers
    * read after it: state made while a reader runs would not tell that reader of its changes.
    */
   private daysTick = $state(0);
@@ -352,16 +352,16 @@ export class WorkspaceTracker {
     private readonly changed: () => void,
   ) {}
 
-  private book(days: HistoryDay[]): DaysBook {
-    let book = this.books.get(days);
-    if (book === undefined) {
-      book = { version: 0, texts: new WeakMap() };
-      this.books.set(days, book);
+  private countersAndTextsOf(days: HistoryDay[]): DaysCounterAndTexts {
+    let found = this.countersAndTexts.get(days);
+    if (found === undefined) {
+      found = { version: 0, texts: new WeakMap() };
+      this.countersAndTexts.set(days, found);
     }
-    return book;
+    return found;
   }
 
-  private heard(): void {
+  private noteChange(): void {
     this.whole = undefined;
     this.changed();
   }
@@ -373,7 +373,7 @@ export class WorkspaceTracker {
   start(): void {
     this.stop?.();
     this.keepDays();
-    const changed = () => this.heard();
+    const changed = () => this.noteChange();
     this.stop = $effect.root(() => {
       // The text around the histories, one member of the workspace at a time: a keystroke in a
       // setting re-serialises the settings, not every environment, template and parameter too.
@@ -506,7 +506,7 @@ export class WorkspaceTracker {
   daysVersion(history: AccountHistory | undefined): number {
     void this.daysTick;
     const days = history?.days;
-    return Array.isArray(days) && isHeld(days) ? this.book(days).version : -1;
+    return Array.isArray(days) && isHeld(days) ? this.countersAndTextsOf(days).version : -1;
   }
 
   /**
@@ -525,8 +525,8 @@ export class WorkspaceTracker {
     if (next === undefined) return answer;
     if (isHeld(days)) {
       // Readers follow the history's counter and texts across the new list.
-      const book = this.books.get(days);
-      if (book !== undefined) this.books.set(next, book);
+      const known = this.countersAndTexts.get(days);
+      if (known !== undefined) this.countersAndTexts.set(next, known);
       for (const slot of this.histories) if (typeof slot !== 'string' && slot.days === days) slot.days = next;
     }
     untrack(() => (history.days = next));
@@ -537,33 +537,33 @@ export class WorkspaceTracker {
   /** Hears that the days of `history` changed: readers follow them by the counter it moves. */
   private daysChanged(history: AccountHistory): void {
     const days = untrack(() => history.days);
-    this.book(days).version++;
+    this.countersAndTextsOf(days).version++;
     this.daysTick++;
     if (!this.running) return;
     const index = this.histories.findIndex((slot) => typeof slot !== 'string' && slot.days === days);
     if (index >= 0) this.versions[index]++;
-    this.heard();
+    this.noteChange();
   }
 
   /**
    * The text of `day`, one of the list `days` of a history, as `history` answers it: the very
-   * text kept for it, else written now and kept, as the warm-up writes it. Reading the days one
-   * at a time this way spreads their writing over several turns, where `history` writes every
-   * missing one at once.
+   * text kept for it, else written now and kept, as `writeDayTextsAhead` writes it. Reading the
+   * days one at a time this way spreads their writing over several turns, where `history` writes
+   * every missing one at once.
    */
   dayTextOf(days: HistoryDay[], day: HistoryDay): string {
     if (!isHeld(days)) return stringifyJson(day);
-    return this.dayText(this.book(days).texts, day);
+    return this.dayText(this.countersAndTextsOf(days).texts, day);
   }
 
-  /** The text of one day, from the book while it is there. */
+  /** The text of one day, from `texts` while it is there. */
   private dayText(texts: WeakMap<HistoryDay, string>, day: HistoryDay): string {
     if (day === null || typeof day !== 'object') return stringifyJson(day);
     let text = texts.get(day);
     if (text === undefined) {
       text = stringifyJson(day);
       texts.set(day, text);
-      this.kept.get(day)?.learn(text);
+      this.kept.get(day)?.rememberText(text);
     }
     return text;
   }
@@ -578,7 +578,7 @@ export class WorkspaceTracker {
     const slot = this.histories[index];
     if (slot === undefined) return undefined;
     if (typeof slot === 'string') return { text: slot, days: [] };
-    const texts = this.book(slot.days).texts;
+    const texts = this.countersAndTextsOf(slot.days).texts;
     const days = slot.days.map((day) => this.dayText(texts, day));
     const [before, after] = slot.around;
     return {
@@ -594,14 +594,14 @@ export class WorkspaceTracker {
    * the first request that carries a large history, or the first save, does not serialise it
    * all at once. Stops when every text is there (resolving true) or the tracking stops (false).
    */
-  warm(sliceMs = 8, schedule: (next: () => void) => void = (next) => setTimeout(next, 0)): Promise<boolean> {
+  writeDayTextsAhead(sliceMs = 8, schedule: (next: () => void) => void = (next) => setTimeout(next, 0)): Promise<boolean> {
     return new Promise((resolve) => {
       const step = () => {
         if (!this.running) return resolve(false);
         const until = performance.now() + sliceMs;
         for (const slot of this.histories) {
           if (typeof slot === 'string') continue;
-          const texts = this.book(slot.days).texts;
+          const texts = this.countersAndTextsOf(slot.days).texts;
           for (const day of slot.days) {
             if (day !== null && typeof day === 'object' && !texts.has(day)) {
               this.dayText(texts, day);
@@ -632,7 +632,7 @@ export class WorkspaceTracker {
       if (typeof slot === 'string') return undefined;
       // A number in place of a day would read as the place of a day in the last save.
       if (slot.days.some((day) => typeof day === 'number' || typeof day === 'bigint')) return undefined;
-      const texts = this.book(slot.days).texts;
+      const texts = this.countersAndTextsOf(slot.days).texts;
       const days = slot.days.map(
         (day): DayPart => (day !== null && typeof day === 'object' && this.kept.get(day)) || this.dayText(texts, day),
       );

@@ -6,7 +6,7 @@
 // answer only when its own request is the same text: a change made meanwhile is asked afresh,
 // and a stale answer is never shown.
 import { SAVE_DELAY_MS } from '../../lib/autosave';
-import { balancesAnswers, historyCuts, type BalancesRest } from '../../lib/balances';
+import { balancesAnswers, historyRequestArgs, type BalancesRest } from '../../lib/balances';
 import { engineText } from '../../lib/commands';
 import { idleMoment, whenIdle, type Idle } from '../../lib/idle';
 import { stringifyJson, type RawJson } from '../../lib/json';
@@ -28,7 +28,7 @@ export function balancesRequest(store: UiStore, account: Account | undefined): {
   const name = account?.history;
   const piece = account && name !== undefined ? store.historyArg(name) : undefined;
   if (!account || !piece || name === undefined) return undefined;
-  return { history: historyCuts(store, name).balances(name, piece.days), rest: restOf(store, account) };
+  return { history: historyRequestArgs(store, name).balances(name, piece.days), rest: restOf(store, account) };
 }
 
 /** Asks `balances` for `request`, or answers the kept answer to the same request. */
@@ -62,14 +62,14 @@ export async function prepareFirstShow(store: UiStore, idle: Idle = whenIdle): P
   const texts: string[] = [];
   const stale = () =>
     store.view === 'generator' || store.findHistory(name) !== history || store.daysVersion(history) !== version || history.days !== days;
-  const cuts = historyCuts(store, name);
-  if (!(await cuts.ahead(days.length, (i) => (texts[i] = store.dayText(history, days[i])), stale, idle))) return;
+  const args = historyRequestArgs(store, name);
+  if (!(await args.ahead(days.length, (i) => (texts[i] = store.dayText(history, days[i])), stale, idle))) return;
   await idleMoment(idle);
   // The target, the templates or the currency may have changed meanwhile: what goes besides
   // the history is read now.
   const now = targetAccount(store.ws, repairTarget(store.ws, store.target));
   if (stale() || !now || now.history !== name) return;
-  const request = { history: cuts.balances(name, texts), rest: restOf(store, now) };
+  const request = { history: args.balances(name, texts), rest: restOf(store, now) };
   await balancesAnswers(store).ahead(request.history, request.rest, () => engineText('balances', { history: request.history, ...request.rest }));
 }
 

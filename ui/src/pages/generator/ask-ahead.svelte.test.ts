@@ -3,7 +3,7 @@ import { callEngine, setTransport } from '../../lib/bridge';
 import { parseJson, stringifyJson } from '../../lib/json';
 import { UiStore } from '../../lib/store.svelte';
 import type { StatementRow, Workspace } from '../../lib/types';
-import { askBalances, balancesRequest, keepFirstShowPrepared, LOOK_MS, prepareFirstShow, STILL_MS } from './first-show.svelte';
+import { askBalances, balancesRequest, keepFirstShowPrepared, LOOK_MS, prepareFirstShow, STILL_MS } from './ask-ahead.svelte';
 import { targetAccount } from './generator';
 
 function workspace(): Workspace {

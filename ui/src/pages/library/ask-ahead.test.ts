@@ -3,7 +3,7 @@ import { setTransport } from '../../lib/bridge';
 import { stringifyJson } from '../../lib/json';
 import { UiStore } from '../../lib/store.svelte';
 import type { Workspace } from '../../lib/types';
-import { libraryFindings, librarySamples, prepareFirstShow } from './first-show';
+import { libraryFindings, librarySamples, prepareFirstShow } from './ask-ahead';
 
 const empty: Workspace = {
   format: 1,
