@@ -136,7 +136,7 @@ TEST(InterfaceCopies, StandInAccountIsTheEngines) {
   };
   const Copy copies[] = {
       // The editor's context before any account is chosen.
-      {"pages/editor/session.svelte.ts", R"(accountNumber: '([^']*)')", R"(\bbic: '([^']*)')",
+      {"lib/editor-session.svelte.ts", R"(accountNumber: '([^']*)')", R"(\bbic: '([^']*)')",
        R"(\bcurrency: '([^']*)')"},
       // An entry's values when its account is gone from the workspace.
       {"pages/editor/values.ts", R"(account\?\.number \?\? '([^']*)')",

@@ -2,11 +2,11 @@
 // entry) and the context, row and seed a draft renders with. Other pages hand the editor a new
 // draft, a message text or an entry through it; it lives as long as the window, so that the
 // editor shows what it showed when the user comes back to it.
-import { engine } from '../../lib/commands';
-import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from '../../lib/drafts';
-import { todayDate } from '../../lib/format';
-import type { DaysEdit } from '../../lib/tracking.svelte';
-import type { AccountHistory, Integer, MessageTemplate, MessageTypeSpec, Transaction, Workspace } from '../../lib/types';
+import { engine } from './commands';
+import { entryDraft, entryRef, findEntry, newSeed, startingTags, type Draft, type EntryRef } from './drafts';
+import { todayDate } from './format';
+import type { DaysEdit } from './tracking.svelte';
+import type { AccountHistory, Integer, MessageTemplate, MessageTypeSpec, Transaction, Workspace } from './types';
 
 export interface EditorContext {
   date: string;

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { setTransport } from '../../lib/bridge';
-import { stringifyJson } from '../../lib/json';
-import { emptyWorkspace, type AccountHistory, type HistoryDay, type Workspace } from '../../lib/types';
-import type { DaysEdit } from '../../lib/tracking.svelte';
-import { EditorSession, type SessionHost } from './session.svelte';
+import { setTransport } from './bridge';
+import { stringifyJson } from './json';
+import { emptyWorkspace, type AccountHistory, type HistoryDay, type Workspace } from './types';
+import type { DaysEdit } from './tracking.svelte';
+import { EditorSession, type SessionHost } from './editor-session.svelte';
 
 function workspace(): Workspace {
   return {
