@@ -100,12 +100,7 @@ def spread(values, scale, unit):
 
 def main():
     args = sys.argv[1:]
-    options = {"--rounds": 10, "--warm": 5}
-    for option in options:
-        if option in args:
-            at = args.index(option)
-            options[option] = int(args[at + 1])
-            del args[at:at + 2]
+    options = figures.take_options(args, {"--rounds": 10, "--warm": 5})
     if "--" not in args:
         raise SystemExit(__doc__)
     split = args.index("--")

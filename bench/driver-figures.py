@@ -120,14 +120,19 @@ def measure(engine, path, warm, processes, receiver):
           f"{statistics.median(warms) * 1e3:8.1f} ms  {size / 1e6 / statistics.median(warms):7.1f} MB/s")
 
 
-def main():
-    args = sys.argv[1:]
-    options = {"--warm": 5, "--processes": 3}
+def take_options(args, options):
+    """Takes each "--name N" of `options` out of `args`, its number in place of the default."""
     for option in options:
         if option in args:
             at = args.index(option)
             options[option] = int(args[at + 1])
             del args[at:at + 2]
+    return options
+
+
+def main():
+    args = sys.argv[1:]
+    options = take_options(args, {"--warm": 5, "--processes": 3})
     if len(args) < 2:
         raise SystemExit(__doc__)
     engine, paths = args[0], args[1:]
