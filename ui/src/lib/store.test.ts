@@ -1,5 +1,6 @@
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SAVE_DELAY_MS } from './autosave';
 import { answerValueText, setTransport } from './bridge';
 import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
 import { stringifyJson } from './json';
@@ -128,7 +129,7 @@ describe('UiStore automatic saving', () => {
     setTransport(undefined);
   });
 
-  it('loading saves nothing; a change saves 400 ms later, on the state loaded', async () => {
+  it(`loading saves nothing; a change saves ${SAVE_DELAY_MS} ms later, on the state loaded`, async () => {
     const saves: string[] = [];
     const calls = standardShell({}, saves);
     const store = new UiStore();
@@ -199,7 +200,7 @@ describe('UiStore automatic saving', () => {
     flushSync();
     await change(store);
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(saves.length).toBeGreaterThan(0);
     expect(read(JSON.parse(saves.at(-1)!).workspace)).toEqual(expected);
     expect(store.ws.histories.every((history) => isHeld(history.days))).toBe(true);
@@ -237,7 +238,7 @@ describe('UiStore automatic saving', () => {
     expect(saves).toHaveLength(saved);
     store.changeDays(history, (edit) => (edit.day(history.days[0]).date = '2023-12-31'));
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(saves).toHaveLength(saved + 1);
     expect(JSON.parse(saves.at(-1)!).workspace.histories[1].days.map((day: { date: string }) => day.date)).toEqual(['2023-12-31', '2024-01-03']);
     store.dispose();
@@ -265,7 +266,7 @@ describe('UiStore automatic saving', () => {
     expect(saves).toEqual([]);
     store.changeDays(history, (edit) => (edit.entry(history.days[0], history.days[0].transactions[0]).id = 70));
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(saves.map((args) => JSON.parse(args))).toEqual([
       {
         base: expect.any(String),
@@ -291,7 +292,7 @@ describe('UiStore automatic saving', () => {
     await store.init();
     store.ws.templates.pop();
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(store.status).toBe('Could not save the workspace: Permission denied');
     store.dispose();
   });
@@ -309,7 +310,7 @@ describe('UiStore automatic saving', () => {
     await store.init();
     store.ws.settings.seed = 7;
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(store.status).toBe('Could not save the workspace: Read-only file system');
     if (said) store.say(said);
     await vi.advanceTimersByTimeAsync(2000);
@@ -327,7 +328,7 @@ describe('UiStore automatic saving', () => {
     await store.init();
     store.ws.settings.seed = 7;
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(store.warning).toBe('Earlier. kept as K');
     expect(store.status).toBe('Ready');
     store.dispose();
@@ -371,7 +372,7 @@ describe('UiStore automatic saving', () => {
     store.ws.settings.seed = 7;
     flushSync();
     if (before.length > 0) {
-      await vi.advanceTimersByTimeAsync(400);
+      await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
       expect(store.status).toBe('Could not save the workspace: Read-only file system');
     }
     expect(await store.beforeClose()).toBe(closes);
@@ -402,7 +403,7 @@ describe('UiStore automatic saving', () => {
     expect(store.nextId(history)).toBe(0);
     store.ws.settings.seed = 5;
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(saves).toHaveLength(1);
     expect(saves[0]).toContain('"id":18446744073709551615');
     store.dispose();
@@ -457,7 +458,7 @@ describe('UiStore saves what changed', () => {
   it('sends only what changed from the first change after start-up on, before the loaded days are worked out', async () => {
     const { store, sent } = await started();
     await addEntry(store, 8);
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(sent.map((s) => s.cmd)).toEqual(['saveWorkspaceChanges']);
     const first = sent[0].args.label!;
     expect(first).toMatch(/^[0-9a-f]{32}$/);
@@ -481,7 +482,7 @@ describe('UiStore saves what changed', () => {
     store.changeDays(history, (edit) => edit.days.splice(0, 1));
     store.ws.histories[0].name = 'H0';
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(sent[1].args.base).toBe(first);
     expect(sent[1].args.top).toBe(0);
     expect(sent[1].args.histories).toEqual([{ history: { days: [], name: 'H0' }, days: [] }, { history: 1, days: [1] }]);
@@ -493,15 +494,15 @@ describe('UiStore saves what changed', () => {
     const { store, sent } = await started(() => keeps);
     store.ws.settings.seed = 99;
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     await addEntry(store, 8);
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(sent.map((s) => s.cmd)).toEqual(['saveWorkspaceChanges', 'saveWorkspace', 'saveWorkspaceChanges', 'saveWorkspace']);
     expect(sent[3].args.label).toBe(sent[2].args.label);
     expect(sent[3].args.workspace?.histories[1].days[1].transactions).toEqual([{ id: 5 }, { id: 8 }]);
     keeps = true;
     await addEntry(store, 9);
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(sent[4]).toMatchObject({ cmd: 'saveWorkspaceChanges', args: { base: sent[3].args.label } });
     store.dispose();
   });
@@ -511,15 +512,15 @@ describe('UiStore saves what changed', () => {
     const { store, sent } = await started(() => (fails ? Promise.reject('Read-only file system') : true));
     store.ws.settings.seed = 99;
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     fails = true;
     await addEntry(store, 8);
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     expect(store.status).toBe('Could not save the workspace: Read-only file system');
     fails = false;
     store.ws.histories[0].name = 'H0';
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     const [written, failed, retried] = sent;
     expect(sent).toHaveLength(3);
     expect(failed.args.base).toBe(written.args.label);
@@ -579,7 +580,7 @@ describe.skipIf(engineDriverPath() === undefined)('UiStore first save after star
     // The first loaded day removed too, as the page removes a day.
     store.changeDays(history, (edit) => edit.days.splice(0, 1));
     flushSync();
-    await vi.advanceTimersByTimeAsync(400);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
     if (fails) {
       expect(store.status).toBe('Could not save the workspace: No space left on device');
       // Tried again after a pause, on the same loaded state.
