@@ -15,6 +15,22 @@ const FAILED = 'Could not save the workspace: ';
 // The largest workspace file that is read; one byte more is damaged beyond reading.
 const MAX_FILE_BYTES = 512 * 1024 * 1024;
 
+/**
+ * Runs `body` with the application started on `options` (harness.open's), and ends it after; a
+ * failure carries the end of the application's output.
+ */
+async function withApp(options, body) {
+  const app = await harness.open(options);
+  try {
+    await body(app);
+  } catch (error) {
+    error.message += `\n--- the application's output ---\n${app.log.join('').slice(-6000)}`;
+    throw error;
+  } finally {
+    await harness.close(app);
+  }
+}
+
 /** The sample workspace as the engine driver loads it in an empty folder. */
 function sampleWorkspace() {
   const folder = mkdtempSync(join(harness.scratch, 'sample-'));
@@ -86,8 +102,7 @@ describe('what the real window says about the workspace on disk', () => {
       write(file);
       const before = statSync(file);
       const damaged = before.size <= 1 << 20 ? readFileSync(file) : undefined;
-      const app = await harness.open({ dataDir });
-      try {
+      await withApp({ dataDir }, async (app) => {
         assert.equal(app.screen, 'app', app.log.join(''));
         const name = await bannerNamesNewCopy(app, '.bad');
         assert.match(await app.testText('warning'), /could not be read/);
@@ -101,18 +116,12 @@ describe('what the real window says about the workspace on disk', () => {
           assert.deepEqual([after.ino, after.size, after.mtimeMs], [before.ino, before.size, before.mtimeMs]);
         }
         assert.deepEqual(filesEnding(dataDir, '.bad'), [name]);
-      } catch (error) {
-        error.message += `\n--- the application's output ---\n${app.log.join('').slice(-6000)}`;
-        throw error;
-      } finally {
-        await harness.close(app);
-      }
+      });
     });
   }
 
   it('says the workspace is saved once a save lands after a failed one', async () => {
-    const app = await harness.open();
-    try {
+    await withApp({}, async (app) => {
       assert.equal(app.screen, 'app', app.log.join(''));
       // A folder where workspace.json goes makes every save fail, for root too.
       const blocker = join(app.dataDir, 'workspace.json');
@@ -122,17 +131,11 @@ describe('what the real window says about the workspace on disk', () => {
       rmSync(blocker, { recursive: true });
       await until(async () => (await app.testText('status')) === 'Workspace saved.', 'the status line to say the workspace is saved');
       assert.equal(app.workspaceOnDisk()?.settings.seed, 3131);
-    } catch (error) {
-      error.message += `\n--- the application's output ---\n${app.log.join('').slice(-6000)}`;
-      throw error;
-    } finally {
-      await harness.close(app);
-    }
+    });
   });
 
   it("keeps another program's version of workspace.json, renamed over it or rewritten in place, before saving", async () => {
-    const app = await harness.open();
-    try {
+    await withApp({}, async (app) => {
       assert.equal(app.screen, 'app', app.log.join(''));
       const file = join(app.dataDir, 'workspace.json');
       await changeSeed(app, 100);
@@ -153,11 +156,6 @@ describe('what the real window says about the workspace on disk', () => {
         await app.savedWorkspace((ws) => ws.settings.seed === seed, `${way}: the window's change on disk`);
       }
       assert.deepEqual(filesEnding(app.dataDir, '.changed-outside').sort(), [...known].sort());
-    } catch (error) {
-      error.message += `\n--- the application's output ---\n${app.log.join('').slice(-6000)}`;
-      throw error;
-    } finally {
-      await harness.close(app);
-    }
+    });
   });
 });
