@@ -10,9 +10,9 @@
 // pending: it is tried again with the next change, after a pause that grows with each failure,
 // and when the window closes; the window then closes only once the change is saved or the user
 // chooses to lose it. The saver compares and hands on its texts alone; the store hands it the
-// workspace's parts (see `WorkspaceParts`), so that a save sends only the parts that changed.
+// workspace's parts, so that a save sends only the parts that changed (see workspace-saves.ts,
+// which says how a save reaches the disk).
 import { errorText } from './bridge';
-import { RawJson, SLOT } from './json';
 
 export interface Timers {
   set(callback: () => void, ms: number): unknown;
@@ -60,26 +60,136 @@ export function closeQuestion(outcome: FlushOutcome): string | undefined {
   }
 }
 
-/** The status line's text for a save that failed; its reason follows. */
-export const SAVE_FAILED = 'Could not save the workspace: ';
-/** The status line's text once a save lands after one that failed. */
-export const SAVED = 'Workspace saved.';
-
 /**
- * The status line once a save has landed: a line that still reports a failed save no longer
- * holds and says the workspace is saved; any other line (something said since) stays.
+ * The one timer a save waits on: a change's pause, or the pause before a failed save is tried
+ * again, which doubles with each failure up to `RETRY_CAP_MS` and starts over once a save lands.
  */
-export function statusAfterSave(status: string): string {
-  return status.startsWith(SAVE_FAILED) ? SAVED : status;
+class SaveTimer {
+  private handle: unknown = undefined;
+  /** Whether the timer running is the one that tries a failed save again. */
+  retrying = false;
+  private retryDelay = RETRY_FIRST_MS;
+
+  constructor(private readonly timers: Timers) {}
+
+  get running(): boolean {
+    return this.handle !== undefined;
+  }
+
+  /** Calls `due` after `ms`, in place of whatever the timer waited for. */
+  start(ms: number, due: () => void): void {
+    this.cancel();
+    this.handle = this.timers.set(() => {
+      this.handle = undefined;
+      this.retrying = false;
+      due();
+    }, ms);
+  }
+
+  /** Calls `due` once the pause before a retry has passed; the next pause is longer. */
+  retry(due: () => void): void {
+    this.start(this.retryDelay, due);
+    this.retrying = true;
+    this.retryDelay = Math.min(this.retryDelay * 2, RETRY_CAP_MS);
+  }
+
+  cancel(): void {
+    if (this.handle !== undefined) {
+      this.timers.clear(this.handle);
+      this.handle = undefined;
+    }
+    this.retrying = false;
+  }
+
+  /** Memory and disk agree again: the next failure waits the first pause. */
+  landed(): void {
+    this.retryDelay = RETRY_FIRST_MS;
+  }
 }
 
 /**
- * The warning of a save's answer: where the shell kept another program's version of the
- * workspace file before saving over it (`{"warning": TEXT}`); none for the usual answers.
+ * Holds the newest save that fell due while the page waits for answers, until what came is
+ * painted (`quiet` resolves) or `HOLD_LIMIT_MS` passes, and then hands it to `release`. A text
+ * held meanwhile replaces it; a text taken out is not handed on.
  */
-export function keptWarning(answer: unknown): string | undefined {
-  if (answer === null || typeof answer !== 'object' || !('warning' in answer)) return undefined;
-  return typeof answer.warning === 'string' ? answer.warning : undefined;
+class QuietHold<T> {
+  private text: T | undefined;
+  private waiting = false;
+
+  constructor(
+    private readonly timers: Timers,
+    private readonly quiet: () => Promise<void>,
+    private readonly release: (text: T) => void,
+  ) {}
+
+  get holds(): boolean {
+    return this.text !== undefined;
+  }
+
+  hold(text: T): void {
+    this.text = text;
+    if (this.waiting) return;
+    this.waiting = true;
+    let open = false;
+    const release = () => {
+      if (open) return;
+      open = true;
+      this.timers.clear(limit);
+      this.waiting = false;
+      const held = this.take();
+      if (held !== undefined) this.release(held);
+    };
+    const limit = this.timers.set(release, HOLD_LIMIT_MS);
+    this.quiet().then(release, release);
+  }
+
+  take(): T | undefined {
+    const text = this.text;
+    this.text = undefined;
+    return text;
+  }
+}
+
+/** The flushes under way: saves go at once until none is left, and then they hear of it. */
+class Flushes {
+  /** Set from a flush's start until no save is left. */
+  urgent = false;
+  /** The number of the last save sent before the latest flush began. */
+  private mark = 0;
+  private waiters: Array<() => void> = [];
+
+  begin(sent: number): void {
+    this.urgent = true;
+    this.mark = sent;
+  }
+
+  /** Whether save number `sent` was on its way already when the flush under way began. */
+  sentBefore(sent: number): boolean {
+    return this.urgent && sent <= this.mark;
+  }
+
+  /** Resolves once `end` is called, or after `limitMs`. */
+  wait(timers: Timers, limitMs: number): Promise<void> {
+    return new Promise<void>((resolve) => {
+      const waiter = () => {
+        timers.clear(limit);
+        resolve();
+      };
+      const limit = timers.set(() => {
+        this.waiters = this.waiters.filter((other) => other !== waiter);
+        resolve();
+      }, limitMs);
+      this.waiters.push(waiter);
+    });
+  }
+
+  /** No save is left: the flushes are over. */
+  end(): void {
+    this.urgent = false;
+    const waiters = this.waiters;
+    this.waiters = [];
+    for (const wake of waiters) wake();
+  }
 }
 
 export class AutoSaver<T = string> {
@@ -88,24 +198,18 @@ export class AutoSaver<T = string> {
   /** The newest text handed to a save, in flight or finished. */
   private sentText: T;
   private latestText: T;
+  /** Works out the newest text, where a change has not yet (see `touched`). */
   private lazyText: (() => T) | undefined;
-  private timer: unknown = undefined;
   private inFlight: Promise<void> | undefined;
+  /** The newest text due while a save runs: it goes next. */
   private queuedText: T | undefined;
-  /** The newest text due, held until the page's answers are painted. */
-  private heldText: T | undefined;
-  private holding = false;
-  /** Set by a flush until no save is left: saves then go at once. */
-  private urgent = false;
-  private idleWaiters: Array<() => void> = [];
   /** The error of the last save, while its change is only in memory. */
   private failure: string | undefined;
-  /** Whether `timer` is the one that tries a failed save again, and its next pause. */
-  private retrying = false;
-  private retryDelay = RETRY_FIRST_MS;
-  /** Saves sent so far, and how many had been sent when the last flush began. */
+  /** Saves sent so far. */
   private sends = 0;
-  private flushMark = 0;
+  private readonly timer: SaveTimer;
+  private readonly hold: QuietHold<T> | undefined;
+  private readonly flushes = new Flushes();
 
   /**
    * `quiet` resolves once no answer the page waits for is outstanding and what came is painted;
@@ -119,37 +223,36 @@ export class AutoSaver<T = string> {
     private readonly onFailure: (error: string) => void,
     private readonly timers: Timers = realTimers,
     private readonly delay = SAVE_DELAY_MS,
-    private readonly quiet?: () => Promise<void>,
+    quiet?: () => Promise<void>,
     private readonly same: (a: T, b: T) => boolean = Object.is,
   ) {
     this.savedText = this.sentText = this.latestText = '' as T;
+    this.timer = new SaveTimer(timers);
+    this.hold = quiet && new QuietHold(timers, quiet, (text) => this.release(text));
   }
 
   /** The text that memory and disk agree on (after loading). Nothing is pending afterwards. */
   reset(text: T): void {
-    this.cancelTimer();
+    this.timer.cancel();
+    this.timer.landed();
     this.savedText = this.sentText = this.latestText = text;
     this.lazyText = undefined;
     this.queuedText = undefined;
-    this.heldText = undefined;
+    this.hold?.take();
     this.failure = undefined;
-    this.retryDelay = RETRY_FIRST_MS;
   }
 
   /** The workspace changed; `text` is its new compact JSON text. */
   changed(text: T): void {
     this.latestText = text;
     this.lazyText = undefined;
-    this.cancelTimer();
+    this.timer.cancel();
     if (this.same(text, this.sentText)) {
       // A queued or held save of an older change is now moot: the newest text is already on its way.
       this.dropWaiting();
       return;
     }
-    this.timer = this.timers.set(() => {
-      this.timer = undefined;
-      this.due(text);
-    }, this.delay);
+    this.timer.start(this.delay, () => this.due(text));
   }
 
   /**
@@ -159,9 +262,7 @@ export class AutoSaver<T = string> {
    */
   touched(textOf: () => T): void {
     this.lazyText = textOf;
-    this.cancelTimer();
-    this.timer = this.timers.set(() => {
-      this.timer = undefined;
+    this.timer.start(this.delay, () => {
       const text = this.takeLazyText();
       if (this.same(text, this.sentText)) {
         // Reverted, or already on its way: a queued or held save of an older text is moot too.
@@ -169,7 +270,7 @@ export class AutoSaver<T = string> {
         return;
       }
       this.due(text);
-    }, this.delay);
+    });
   }
 
   private takeLazyText(): T {
@@ -182,24 +283,21 @@ export class AutoSaver<T = string> {
 
   /** True while a save is waiting for its timer (or to be tried again), queued, or running. */
   get pending(): boolean {
-    return (
-      this.timer !== undefined || this.queuedText !== undefined || this.heldText !== undefined || this.inFlight !== undefined
-    );
+    return this.timer.running || this.queuedText !== undefined || this.held || this.inFlight !== undefined;
+  }
+
+  private get held(): boolean {
+    return this.hold?.holds ?? false;
   }
 
   /** No save is running or about to start; a failed one may wait to be tried again. */
   private get settled(): boolean {
-    return (
-      this.inFlight === undefined &&
-      this.queuedText === undefined &&
-      this.heldText === undefined &&
-      (this.timer === undefined || this.retrying)
-    );
+    return this.inFlight === undefined && this.queuedText === undefined && !this.held && (!this.timer.running || this.timer.retrying);
   }
 
   private outcome(): FlushOutcome {
     if (!this.settled) return { state: 'running' };
-    if (this.retrying) return { state: 'failed', error: this.failure ?? 'the save failed' };
+    if (this.timer.retrying) return { state: 'failed', error: this.failure ?? 'the save failed' };
     return { state: 'saved' };
   }
 
@@ -209,34 +307,20 @@ export class AutoSaver<T = string> {
    * that was already running and fails is tried once more at once: the disk may have been put
    * right since it began.
    */
-  flush(limitMs = CLOSE_LIMIT_MS): Promise<FlushOutcome> {
-    this.urgent = true;
-    this.flushMark = this.sends;
+  async flush(limitMs = CLOSE_LIMIT_MS): Promise<FlushOutcome> {
+    this.flushes.begin(this.sends);
     // Closing does not wait for answers. A text held for them is older than a change whose
     // pause is still running: the newest goes alone, never followed by the held one.
-    const held = this.heldText;
-    this.heldText = undefined;
-    if (this.timer !== undefined) {
-      this.cancelTimer();
+    const held = this.hold?.take();
+    if (this.timer.running) {
+      this.timer.cancel();
       this.due(this.takeLazyText(), false);
     } else if (held !== undefined) {
       this.release(held);
     }
-    if (this.settled) {
-      this.urgent = false;
-      return Promise.resolve(this.outcome());
-    }
-    return new Promise<FlushOutcome>((resolve) => {
-      const waiter = () => {
-        this.timers.clear(limit);
-        resolve(this.outcome());
-      };
-      const limit = this.timers.set(() => {
-        this.idleWaiters = this.idleWaiters.filter((other) => other !== waiter);
-        resolve(this.outcome());
-      }, limitMs);
-      this.idleWaiters.push(waiter);
-    });
+    if (this.settled) this.flushes.end();
+    else await this.flushes.wait(this.timers, limitMs);
+    return this.outcome();
   }
 
   /** Resolves once no save is running (one queued behind it included). */
@@ -251,9 +335,9 @@ export class AutoSaver<T = string> {
    * On failure nothing is on disk but what was before; the caller hands in the change again.
    */
   async replace(write: () => Promise<T>): Promise<T> {
-    this.cancelTimer();
+    this.timer.cancel();
     this.queuedText = undefined;
-    this.heldText = undefined;
+    this.hold?.take();
     await this.idle();
     const running = write();
     const done = running.then(
@@ -272,52 +356,14 @@ export class AutoSaver<T = string> {
     }
   }
 
-  private cancelTimer(): void {
-    if (this.timer !== undefined) {
-      this.timers.clear(this.timer);
-      this.timer = undefined;
-    }
-    this.retrying = false;
-  }
-
-  /** Tries `text` again after a pause; a change before then goes with its own timer instead. */
-  private retryLater(text: T): void {
-    this.retrying = true;
-    this.timer = this.timers.set(() => {
-      this.timer = undefined;
-      this.retrying = false;
-      this.due(text);
-    }, this.retryDelay);
-    this.retryDelay = Math.min(this.retryDelay * 2, RETRY_CAP_MS);
-  }
-
   private due(text: T, hold = true): void {
     if (this.inFlight) {
       this.queuedText = text;
       return;
     }
     if (this.same(text, this.sentText)) return;
-    if (hold && this.quiet && !this.urgent) this.hold(text);
+    if (hold && this.hold && !this.flushes.urgent) this.hold.hold(text);
     else this.send(text);
-  }
-
-  /** Keeps `text` until the page is quiet or the hold's limit passes; a newer text replaces it. */
-  private hold(text: T): void {
-    this.heldText = text;
-    if (this.holding) return;
-    this.holding = true;
-    let open = false;
-    const release = () => {
-      if (open) return;
-      open = true;
-      this.timers.clear(limit);
-      this.holding = false;
-      const held = this.heldText;
-      this.heldText = undefined;
-      if (held !== undefined) this.release(held);
-    };
-    const limit = this.timers.set(release, HOLD_LIMIT_MS);
-    (this.quiet as () => Promise<void>)().then(release, release);
   }
 
   /** Sends a held text now, unless a save is running (it then goes next) or it is on its way already. */
@@ -335,7 +381,7 @@ export class AutoSaver<T = string> {
 
   private dropWaiting(): void {
     this.queuedText = undefined;
-    this.heldText = undefined;
+    this.hold?.take();
     this.wakeIfIdle();
   }
 
@@ -347,7 +393,7 @@ export class AutoSaver<T = string> {
       () => {
         this.savedText = text;
         this.failure = undefined;
-        this.retryDelay = RETRY_FIRST_MS;
+        this.timer.landed();
         this.finished(true);
       },
       (error: unknown) => {
@@ -359,9 +405,9 @@ export class AutoSaver<T = string> {
         this.inFlight = undefined;
         this.failure = errorText(error);
         this.onFailure(this.failure);
-        if (!this.same(newest, this.savedText) && this.timer === undefined) {
-          if (this.urgent && number <= this.flushMark) this.send(newest);
-          else this.retryLater(newest);
+        if (!this.same(newest, this.savedText) && !this.timer.running) {
+          if (this.flushes.sentBefore(number)) this.send(newest);
+          else this.timer.retry(() => this.due(newest));
         }
         this.wakeIfIdle();
       },
@@ -380,168 +426,6 @@ export class AutoSaver<T = string> {
   }
 
   private wakeIfIdle(): void {
-    if (this.settled) {
-      this.urgent = false;
-      const waiters = this.idleWaiters;
-      this.idleWaiters = [];
-      for (const wake of waiters) wake();
-    }
+    if (this.settled) this.flushes.end();
   }
-}
-
-/**
- * A day that the change tracking has kept as it was when the tracking started (the workspace
- * just loaded), named without its text: the shell keeps the text of each day it loaded, so a
- * save names such a day by its place and nobody has to serialise the ten thousand entries of a
- * large history before its first save.
- */
-export interface KeptDay {
-  /** Its text as it was kept: none once the day has changed (it then compares unlike any text). */
-  keptText(): string | undefined;
-  /** The kept text where it is worked out already, without working it out. */
-  knownText(): string | undefined;
-  /** The text that a save that has to send it writes: as kept where known, else as it is now. */
-  text(): string;
-}
-
-/** A day's part: its text, or a day named as kept. */
-export type DayPart = string | KeptDay;
-
-/**
- * The workspace's compact JSON text in the parts the change tracking keeps: the text around its
- * list of histories, each history's text around its list of days, and each day's text (or the
- * day itself where it is kept as loaded). The shell keeps the last saved workspace in the same
- * parts, so a save sends only the parts that changed and names every other by its place in the
- * last save.
- */
-export interface HistoryParts {
-  readonly around: readonly [string, string];
-  readonly days: readonly DayPart[];
-}
-
-export interface WorkspaceParts {
-  readonly around: readonly [string, string];
-  readonly histories: readonly HistoryParts[];
-}
-
-/** What a save holds of the workspace: its whole text, or its parts where it has them. */
-export type SavedForm = string | WorkspaceParts;
-
-const wholeTexts = new WeakMap<WorkspaceParts, string>();
-
-/** The whole text that the parts make up (worked out once for each parts). */
-export function wholeText(form: SavedForm): string {
-  if (typeof form === 'string') return form;
-  let text = wholeTexts.get(form);
-  if (text === undefined) {
-    const histories = form.histories.map((history) => `${history.around[0]}[${history.days.map(dayText).join(',')}]${history.around[1]}`);
-    text = `${form.around[0]}[${histories.join(',')}]${form.around[1]}`;
-    wholeTexts.set(form, text);
-  }
-  return text;
-}
-
-function dayText(day: DayPart): string {
-  return typeof day === 'string' ? day : day.text();
-}
-
-/** Whether two day parts are one day: a kept day is its kept text, or unlike any other day. */
-function sameDay(a: DayPart, b: DayPart): boolean {
-  if (a === b) return true;
-  if (typeof a === 'string') return typeof b !== 'string' && b.keptText() === a;
-  return typeof b === 'string' && a.keptText() === b;
-}
-
-/** Whether a form has a kept day whose kept text is lost: its whole text is then not what it stood for. */
-function losesKeptText(form: SavedForm): boolean {
-  if (typeof form === 'string') return false;
-  return form.histories.some((history) => history.days.some((day) => typeof day !== 'string' && day.keptText() === undefined));
-}
-
-function sameAround(a: readonly [string, string], b: readonly [string, string]): boolean {
-  return a[0] === b[0] && a[1] === b[1];
-}
-
-function sameHistory(a: HistoryParts, b: HistoryParts): boolean {
-  return sameAround(a.around, b.around) && a.days.length === b.days.length && a.days.every((day, i) => sameDay(day, b.days[i]));
-}
-
-/**
- * Whether two forms are one workspace. Parts compare part by part (a day that did not change
- * keeps its very text, so most compare at once); a whole text, as loading leaves it, is compared
- * with the whole text of the parts.
- */
-export function sameSaved(a: SavedForm, b: SavedForm): boolean {
-  if (a === b) return true;
-  if (typeof a === 'string' || typeof b === 'string') return !losesKeptText(a) && !losesKeptText(b) && wholeText(a) === wholeText(b);
-  return (
-    sameAround(a.around, b.around) &&
-    a.histories.length === b.histories.length &&
-    a.histories.every((history, i) => sameHistory(history, b.histories[i]))
-  );
-}
-
-/** A part sent: its place in the last save, or its text. */
-type Part = number | RawJson;
-
-/**
- * What a save sends: the workspace's own part (0 for the last save's), and for each history the
- * place of the same history in the last save, or its own part and the part of each day. A day is
- * found by its text (a kept day by itself) wherever it stood in the last save (counted across all
- * histories in order), so a day moved, a history renamed or reordered costs a number each.
- */
-export interface Changes {
-  top: Part;
-  histories: Array<number | { history: Part; days: Part[] }>;
-}
-
-interface PartPlaces {
-  /** A day by its text, or a kept day by itself. */
-  days: Map<DayPart, number>;
-  arounds: Map<string, number>;
-}
-
-const placesOf = new WeakMap<WorkspaceParts, PartPlaces>();
-
-function aroundKey(around: readonly [string, string]): string {
-  return `${around[0]}${SLOT}${around[1]}`;
-}
-
-function places(base: WorkspaceParts): PartPlaces {
-  let found = placesOf.get(base);
-  if (found === undefined) {
-    found = { days: new Map(), arounds: new Map() };
-    let at = 0;
-    for (const [i, history] of base.histories.entries()) {
-      const key = aroundKey(history.around);
-      if (!found.arounds.has(key)) found.arounds.set(key, i);
-      for (const day of history.days) {
-        if (!found.days.has(day)) found.days.set(day, at);
-        // A kept day is found by its text too where that is known already (a copy of it).
-        const text = typeof day === 'string' ? undefined : day.knownText();
-        if (text !== undefined && !found.days.has(text)) found.days.set(text, at);
-        at++;
-      }
-    }
-    placesOf.set(base, found);
-  }
-  return found;
-}
-
-/** A record's text with an empty list where its parts put the list's items. */
-function withEmptyList(around: readonly [string, string]): RawJson {
-  return new RawJson(`${around[0]}[]${around[1]}`);
-}
-
-export function changesOf(base: WorkspaceParts, next: WorkspaceParts): Changes {
-  const known = places(base);
-  const histories = next.histories.map((history) => {
-    const own = known.arounds.get(aroundKey(history.around));
-    if (own !== undefined && sameHistory(history, base.histories[own])) return own;
-    return {
-      history: own ?? withEmptyList(history.around),
-      days: history.days.map((day) => known.days.get(day) ?? new RawJson(dayText(day))),
-    };
-  });
-  return { top: sameAround(base.around, next.around) ? 0 : withEmptyList(next.around), histories };
 }

@@ -5,6 +5,7 @@
 import { callEngine, callEngineAwaitedText, callEngineText, callEngineTexts, callHost, callHostWithText } from './bridge';
 import type { RawJson } from './json';
 import type { Draft } from './drafts';
+import type { Changes } from './workspace-saves';
 import type {
   Account,
   AccountHistory,
@@ -97,7 +98,7 @@ export interface HostCommands {
   readWorkspaceFile: Command<{ path: string }, Workspace>;
   loadWorkspace: Command<{ label?: string }, LoadAnswer>;
   saveWorkspace: Command<{ workspace: unknown; label?: string }, null | KeptAside>;
-  saveWorkspaceChanges: Command<{ base: string; label: string; top: unknown; histories: unknown }, boolean | KeptAside>;
+  saveWorkspaceChanges: Command<{ base: string; label: string } & Changes, boolean | KeptAside>;
   resetWorkspace: Command<undefined, Workspace | (KeptAside & { workspace: Workspace })>;
   writeGenerated: Command<{ folder: string; messages: unknown }, { folder: string; count: number }>;
   checkOutputFolder: Command<{ folder: string }, null>;

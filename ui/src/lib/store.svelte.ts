@@ -1,31 +1,20 @@
 // The interface's one state object. It holds the workspace (the only thing that is saved) and
 // everything the pages share: the engine's specification tables, the folders and version, the
 // view shown, the status line, the selection, and the editor's session. Every change to the
-// workspace reaches the disk through the automatic save; pages never write the workspace file
-// themselves.
+// workspace reaches the disk through the automatic save (workspace-saves.ts says how); pages never
+// write the workspace file themselves.
 import { flushSync } from 'svelte';
 import { accountsUsing } from './accounts';
-import {
-  AutoSaver,
-  changesOf,
-  closeQuestion,
-  keptWarning,
-  sameSaved,
-  SAVE_FAILED,
-  statusAfterSave,
-  wholeText,
-  type FlushOutcome,
-  type SavedForm,
-} from './autosave';
+import { AutoSaver, closeQuestion, type FlushOutcome } from './autosave';
 import { engineIdle, fetchAppInfo, type AppInfo, errorText } from './bridge';
-import { engine, host, hostWithText } from './commands';
-import { readLoadAnswer } from './lazy-days';
+import { engine, host } from './commands';
 import { askYesNo } from './dialogs';
 import { EditorSession } from './editor-session.svelte';
 import { afterPaint } from './idle';
 import * as generation from './generation';
 import { RawJson, stringifyJson } from './json';
 import { type DaysEdit, holdWorkspaceDays, WorkspaceTracker } from './tracking.svelte';
+import { sameSaved, SAVE_FAILED, ShellSaves, statusAfterSave, type SavedForm } from './workspace-saves';
 import {
   emptyWorkspace,
   type Account,
@@ -46,27 +35,6 @@ import {
   type User,
   type Workspace,
 } from './types';
-
-/**
- * The workspace's text within the text of the host's load answer, `{"path":…,"warning":…,
- * "workspace":{…}}`: the host writes compact JSON with its keys in byte order, as the page writes
- * it back, so this is the text on disk that the automatic save compares with, without serialising
- * 18 MB again at start-up. The path and warning are strings, where a quote stands escaped, so the
- * first `,"workspace":` is the key. Were the texts ever to differ, a change reverted before its
- * save would be saved once, unchanged; nothing is lost.
- */
-export function workspaceTextOf(answer: string): string | undefined {
-  const key = ',"workspace":';
-  const at = answer.indexOf(key);
-  if (at < 0 || !answer.endsWith('}')) return undefined;
-  return answer.slice(at + key.length, -1);
-}
-
-/** A fresh name for a saved state, unlike any other window's. */
-function saveLabel(): string {
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  return Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
-}
 
 export class UiStore {
   ready = $state(false);
@@ -95,8 +63,10 @@ export class UiStore {
     return map;
   });
 
+  /** The shell's side of the saves: every write of the workspace file goes through it. */
+  private readonly shell = new ShellSaves();
   private readonly saver = new AutoSaver<SavedForm>(
-    (next, saved) => this.save(next, saved),
+    (next, saved) => this.shell.save(next, saved).then((warning) => this.landed(warning)),
     (error) => this.say(`${SAVE_FAILED}${error}`),
     undefined,
     undefined,
@@ -110,47 +80,15 @@ export class UiStore {
       this.saver.touched(() => this.savedForm());
     },
   );
-  /**
-   * The name under which the shell keeps the parts of the workspace last loaded or saved; none
-   * when it keeps none of this page's.
-   */
-  private shellLabel: string | undefined;
 
   private savedForm(): SavedForm {
     return this.tracker.parts() ?? this.tracker.text();
   }
 
-  /**
-   * Writes `next` to disk: only what changed since `saved` when the shell still keeps `saved`,
-   * else the whole workspace (a change made before the loaded parts were known, after a reset,
-   * or after another window's save or load; the shell then refuses the changes). A failed write
-   * leaves the shell's copy as it was, so the next save again sends everything since `saved`.
-   * The shell answers `{"warning": …}` for a save that was written once another program's
-   * version of the file had been kept aside; the banner names where.
-   */
-  private async save(next: SavedForm, saved: SavedForm): Promise<void> {
-    const label = saveLabel();
-    if (typeof next !== 'string' && typeof saved !== 'string' && this.shellLabel !== undefined) {
-      const written = await host('saveWorkspaceChanges', {
-        base: this.shellLabel,
-        label,
-        ...changesOf(saved, next),
-      });
-      if (written === true || keptWarning(written) !== undefined) {
-        this.shellLabel = label;
-        this.landed(written);
-        return;
-      }
-    }
-    const answer = await host('saveWorkspace', { workspace: new RawJson(wholeText(next)), label });
-    this.shellLabel = label;
-    this.landed(answer);
-  }
-
   /** A save is on disk: a failure on the status line no longer holds, and a kept file is told. */
-  private landed(answer: unknown): void {
+  private landed(warning: string | undefined): void {
     this.status = statusAfterSave(this.status);
-    this.warn(keptWarning(answer));
+    this.warn(warning);
   }
 
   /** Adds a warning to the banner, after any it shows already. */
@@ -161,26 +99,17 @@ export class UiStore {
   /** Counts the changes of the workspace; pages whose requests carry it follow this. */
   revision = $state(0);
 
-  /**
-   * Start-up: the standard's tables, the saved workspace and the folders, all asked at once. The
-   * shell keeps the loaded workspace's parts under a label of this page's, so that the first save
-   * may carry only what changed.
-   */
+  /** Start-up: the standard's tables, the saved workspace and the folders, all asked at once. */
   async init(): Promise<void> {
     let spec: Spec;
     let loaded: LoadAnswer;
-    let loadedText: string;
+    let loadedText: string | undefined;
     let info: AppInfo;
-    const label = saveLabel();
     try {
-      let answer: { value: LoadAnswer; text: string };
-      [spec, answer, info] = await Promise.all([
-        engine('spec'),
-        hostWithText('loadWorkspace', { label }, (text) => readLoadAnswer(text) as LoadAnswer | undefined),
-        fetchAppInfo(),
-      ]);
-      loaded = answer.value;
-      loadedText = answer.text;
+      let load: { answer: LoadAnswer; text: string | undefined };
+      [spec, load, info] = await Promise.all([engine('spec'), this.shell.load(), fetchAppInfo()]);
+      loaded = load.answer;
+      loadedText = load.text;
     } catch (error) {
       this.fatal = errorText(error);
       return;
@@ -194,8 +123,7 @@ export class UiStore {
     // A notice given before start-up (the page loaded again after its web process ended) stays.
     this.warn(loaded.warning);
     this.info = info;
-    this.saver.reset(workspaceTextOf(loadedText) ?? stringifyJson(loaded.workspace));
-    this.shellLabel = label;
+    this.saver.reset(loadedText ?? stringifyJson(loaded.workspace));
     this.selectFirst();
     this.ready = true;
     this.watchWorkspace();
@@ -229,12 +157,9 @@ export class UiStore {
     let sample: Workspace | undefined;
     try {
       await this.saver.replace(async () => {
-        const answer = await host('resetWorkspace');
-        const warning = keptWarning(answer);
-        sample = warning === undefined ? (answer as Workspace) : (answer as { workspace: Workspace }).workspace;
-        // The shell keeps no parts of the sample: the next save goes whole.
-        this.shellLabel = undefined;
-        this.landed(answer);
+        const reset = await this.shell.reset();
+        sample = reset.workspace;
+        this.landed(reset.warning);
         return stringifyJson(sample);
       });
     } catch (error) {

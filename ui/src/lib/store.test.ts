@@ -4,9 +4,10 @@ import { SAVE_DELAY_MS } from './autosave';
 import { answerValueText, setTransport } from './bridge';
 import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
 import { stringifyJson } from './json';
-import { UiStore, workspaceTextOf } from './store.svelte';
+import { UiStore } from './store.svelte';
 import { isHeld } from './tracking.svelte';
 import type { Workspace } from './types';
+import { workspaceTextOf } from './workspace-saves';
 
 function workspace(): Workspace {
   return {

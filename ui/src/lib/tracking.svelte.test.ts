@@ -1,6 +1,6 @@
 import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
-import { changesOf, sameSaved, wholeText, type KeptDay, type WorkspaceParts } from './autosave';
+import { changesOf, sameSaved, wholeText, type KeptDay, type WorkspaceParts } from './workspace-saves';
 import { engineDriverPath, runEngineLines } from './engine.testkit.mjs';
 import { markUsed, resetUsed, toggleUsed } from './generation';
 import { RawJson, stringifyJson } from './json';

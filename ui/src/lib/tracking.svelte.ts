@@ -11,7 +11,7 @@
 // history's counter that readers follow (`daysVersion`). A write anywhere else throws, where it
 // would show on the page and never be saved.
 import { untrack } from 'svelte';
-import type { DayPart, HistoryParts, KeptDay, WorkspaceParts } from './autosave';
+import type { DayPart, HistoryParts, KeptDay, WorkspaceParts } from './workspace-saves';
 import { plainCopy } from './drafts';
 import { freezeDeep } from './frozen';
 import { isUnreadDay } from './lazy-days';
