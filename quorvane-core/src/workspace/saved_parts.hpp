@@ -4,6 +4,17 @@
 // change by their place in that last save and sends only the changed ones, which are read by the
 // workspace's own value readers. The file is written whole from the parts, with the very bytes
 // that a save of the whole workspace writes.
+//
+// How a save reaches the disk on this side (the page's side: ui/src/lib/workspace-saves.ts):
+//  1. The host command (api/host_commands.cpp) hands saveWorkspace or saveWorkspaceChanges to the
+//     caller's SavedWorkspace, with the label the page gives the new state.
+//  2. save_changes refuses changes on any state but the one held (the page then saves whole),
+//     builds the loaded parts if a load left them to build, and reads the changes against them
+//     (apply_workspace_changes); save_whole cuts the workspace into its parts.
+//  3. save_workspace_pieces (workspace/host) writes the file from the parts, under the folder's
+//     lock: a temporary file, synced; then, where workspace.json is no longer the file last read
+//     or written here, another program's version kept aside; then the rename over it.
+//  4. Only once the file is written are the new parts held, under the new label.
 #pragma once
 
 #include <cstddef>
