@@ -598,7 +598,15 @@ const pages = [
           const day = history.days.find((d) => d.date === store.day);
           ['100', '250', '40'].forEach((amount, i) => (edit.entry(day, day.transactions[i]).amount = amount));
         });`);
-      await timeInPage(page, '', `return ${rowsOf}[0].children[6].textContent.trim() === '-100.00'`, 300_000);
+      // The first entry of the day shown may be a debit or a credit: the engine's figures are in
+      // once its latest ledger is its own signed amount (every entry before it carries none).
+      await timeInPage(
+        page,
+        '',
+        `const [amount, latest] = [3, 6].map((at) => ${rowsOf}[0].children[at].textContent.trim());
+         return /^-?100\\.00$/.test(amount) && latest === amount`,
+        300_000,
+      );
       const move = [];
       const refresh = [];
       for (let i = 0; i < RUNS; i++) {
