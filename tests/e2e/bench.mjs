@@ -598,13 +598,14 @@ const pages = [
           const day = history.days.find((d) => d.date === store.day);
           ['100', '250', '40'].forEach((amount, i) => (edit.entry(day, day.transactions[i]).amount = amount));
         });`);
-      // The first entry of the day shown may be a debit or a credit: the engine's figures are in
-      // once its latest ledger is its own signed amount (every entry before it carries none).
+      // The engine's figures are in once the first and third entries' latest ledgers part: the
+      // three carried no amounts before, so they stood at one balance (the day's opening, which
+      // an earlier save's change may have moved off zero).
       await timeInPage(
         page,
         '',
-        `const [amount, latest] = [3, 6].map((at) => ${rowsOf}[0].children[at].textContent.trim());
-         return /^-?100\\.00$/.test(amount) && latest === amount`,
+        `const latest = (row) => ${rowsOf}[row].children[6].textContent.trim();
+         return /^-?100\\.00$/.test(${rowsOf}[0].children[3].textContent.trim()) && latest(0) !== latest(2)`,
         300_000,
       );
       const move = [];
