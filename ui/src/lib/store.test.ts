@@ -576,7 +576,8 @@ describe.skipIf(engineDriverPath() === undefined)('UiStore first save after star
     const history = store.ws.histories[0];
     const { date } = history.days[1];
     store.changeDays(history, (edit) => {
-      (edit.entry(history.days[1], history.days[1].transactions[0]).fields as Record<string, unknown>)['20_Component1'] = { text: 'CHANGED' };
+      const entry = edit.entry(history.days[1], history.days[1].transactions[0]);
+      entry.fields = { ...(entry.fields as object), '20_Component1': { text: 'CHANGED' } };
     });
     // The first loaded day removed too, as the page removes a day.
     store.changeDays(history, (edit) => edit.days.splice(0, 1));

@@ -39,7 +39,8 @@ const edits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
   ['a field deep inside one day', (ws, t) => {
     t.changeDays(ws.histories[0], (edit) => {
       const day = edit.days[1];
-      (edit.entry(day, day.transactions[0]).fields as Record<string, { value: string }>)['20_Component1'].value = 'X';
+      const entry = edit.entry(day, day.transactions[0]);
+      entry.fields = { ...(entry.fields as object), '20_Component1': { value: 'X' } };
     });
   }],
   ['an entry added to a day', (ws, t) => {
@@ -225,6 +226,10 @@ describe('WorkspaceTracker', () => {
       edit.days.pop();
       throw new Error('refused');
     }],
+    // An entry's copy is its own, not what it holds: the held fields are frozen still.
+    ['writes inside an entry', (edit) => {
+      (edit.entry(edit.days[0], edit.days[0].transactions[0]).fields as Record<string, unknown>).x = 1;
+    }],
   ])('leaves the days as they were, unheard, after a change that %s', (name, change) => {
     const { holder, tracker, changes } = watched();
     const history = holder.ws.histories[0];
@@ -232,6 +237,7 @@ describe('WorkspaceTracker', () => {
     // What the change throws is its caller's.
     const run = () => tracker.changeDays(history, change);
     if (name === 'throws') expect(run).toThrow('refused');
+    else if (name === 'writes inside an entry') expect(run).toThrow(TypeError);
     else run();
     flushSync();
     expect(history.days).toBe(days);
@@ -336,7 +342,8 @@ type Entry = { fields: Record<string, { text: string }> };
 const savedEdits: Array<[string, (ws: Ws, tracker: Tracker) => void]> = [
   ['a field of one entry', (ws, t) => {
     t.changeDays(ws.histories[0], (edit) => {
-      (edit.entry(edit.days[1], edit.days[1].transactions[0]) as unknown as Entry).fields['20'].text = 'CHANGED';
+      const entry = edit.entry(edit.days[1], edit.days[1].transactions[0]) as unknown as Entry;
+      entry.fields = { ...entry.fields, '20': { text: 'CHANGED' } };
     });
   }],
   ['a history renamed', (ws) => { ws.histories[0].name = 'Renamed'; }],

@@ -217,7 +217,10 @@ export interface DaysEdit {
    * the held ones: `entry` makes one writable.
    */
   day(day: HistoryDay): HistoryDay;
-  /** An entry of a day of the list, writable: a copy of it put in its place in `day`'s copy. */
+  /**
+   * An entry of a day of the list, writable: a copy of it put in its place in `day`'s copy. Its
+   * members are its own; what they hold (its fields) stays frozen: a change puts a new value in.
+   */
   entry(day: HistoryDay, entry: Transaction): Transaction;
 }
 
@@ -264,7 +267,9 @@ class DaysWrites implements DaysEdit {
     const at = entries.indexOf(entry);
     if (at < 0) throw new Error('The entry is not one of the day’s entries');
     if (!Object.isFrozen(entry)) return entry;
-    const copy = plainCopy(entry);
+    // Its own members become writable; what they hold stays frozen, shared with the held entry
+    // (a write replaces a member whole, as with a day's list of entries).
+    const copy = { ...entry };
     entries[at] = copy;
     this.copies.set(entry, copy).set(copy, copy);
     return copy;
