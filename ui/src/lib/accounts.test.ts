@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { accountKey, accountsUsing, findAccount } from './accounts';
+import { accountCounts, accountKey, accountsUsing, findAccount } from './accounts';
 import { emptyWorkspace, type Workspace } from './types';
 
 const ws: Workspace = {
@@ -21,12 +21,14 @@ describe('accounts by key', () => {
     expect(findAccount(ws, environment, user, key)?.currency).toBe(currency);
   });
 
-  it('names an account by BIC and number and lists the accounts of a history in workspace order', () => {
+  it('names an account by BIC and number, lists the accounts of a history in workspace order and counts them', () => {
     expect(accountKey({ bic: 'KAVRGB20', number: '12/3' })).toBe('KAVRGB20/12/3');
     expect(accountsUsing(ws, 'H')).toEqual([
       { environment: 'UAT', user: 'ann', account: 'B1/1' },
       { environment: 'SIT', user: 'ann', account: 'B1/1' },
     ]);
     expect(accountsUsing(ws, 'none')).toEqual([]);
+    const counts = accountCounts(ws);
+    expect([counts.get('H'), counts.get('none')]).toEqual([2, undefined]);
   });
 });

@@ -27,3 +27,12 @@ export function accountsUsing(ws: Workspace, historyName: string): AccountRef[] 
   }
   return found;
 }
+
+/** How many accounts name each history, by the history's name, in one pass over the accounts. */
+export function accountCounts(ws: Workspace): Map<string, number> {
+  const counts = new Map<string, number>();
+  for (const env of ws.environments) {
+    for (const user of env.users) for (const account of user.accounts) counts.set(account.history, (counts.get(account.history) ?? 0) + 1);
+  }
+  return counts;
+}

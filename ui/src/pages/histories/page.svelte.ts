@@ -5,6 +5,7 @@
 // workspace and which history and day are shown stay in the store.
 import { untrack } from 'svelte';
 import { listConfirmationsAhead, type EntryResult } from '../../dialogs/quick';
+import { accountCounts } from '../../lib/accounts';
 import { SAVE_DELAY_MS } from '../../lib/autosave';
 import { balancesAnswers, historyRequestArgs, type BalancesByDay } from '../../lib/balances';
 import { engine, engineAwaitedText, host } from '../../lib/commands';
@@ -94,6 +95,11 @@ export class HistoriesController {
   readonly chosen = $derived.by(() => (void this.daysVersion, selectedEntries(this.day, this.selection.keys)));
 
   clipboard = $state.raw<Clipboard | undefined>(undefined);
+
+  // How many accounts name each history, for the picker's labels. Counted apart from the days:
+  // a change of a history's days puts a new list in its place, and the labels follow the list
+  // for its length; counting a thousand accounts again then would cost a frame on every change.
+  readonly accountCounts = $derived.by(() => accountCounts(this.store.ws));
 
   // ---- Balances ----
   // The latest answer, read a day at a time: the day shown, by entry id.
