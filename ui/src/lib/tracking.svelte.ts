@@ -199,11 +199,15 @@ export function isHeld(days: unknown): boolean {
 
 /**
  * Holds a plain (never a reactive) array of days in place, frozen with its days, and answers it.
- * A day read from its text when first read is frozen then (freezing reads it).
+ * A day read from its text when first read is frozen then (freezing reads it). The days of
+ * `frozen` are frozen through already and are not looked into again: a day loaded from its text
+ * answers every look through its reader, which over a large history costs milliseconds a change.
  */
-export function holdDays(days: HistoryDay[]): HistoryDay[] {
+export function holdDays(days: HistoryDay[], frozen?: ReadonlySet<HistoryDay>): HistoryDay[] {
   if (!isHeld(days)) Object.setPrototypeOf(days, HeldDays.prototype);
-  freezeDeep(days, isUnreadDay);
+  if (Object.isFrozen(days)) return days;
+  Object.freeze(days);
+  for (const day of days) if (!frozen?.has(day)) freezeDeep(day, isUnreadDay);
   return days;
 }
 
@@ -235,7 +239,11 @@ class DaysWrites implements DaysEdit {
   /** The copies made, each under the held day or entry it was made of. */
   private copies = new Map<object, object>();
 
-  constructor(private readonly from: readonly HistoryDay[]) {}
+  /** `held`: whether `from` is a held list, its days frozen through. */
+  constructor(
+    private readonly from: readonly HistoryDay[],
+    private readonly held: boolean,
+  ) {}
 
   get days(): HistoryDay[] {
     return (this.list ??= [...this.from]);
@@ -277,7 +285,7 @@ class DaysWrites implements DaysEdit {
 
   /** The new list, held, or none when nothing was written. */
   done(): HistoryDay[] | undefined {
-    return this.list === undefined ? undefined : holdDays(this.list);
+    return this.list === undefined ? undefined : holdDays(this.list, this.held ? new Set(this.from) : undefined);
   }
 }
 
@@ -524,7 +532,7 @@ export class WorkspaceTracker {
     const days = untrack(() => history.days);
     // Days put in as plain data (a new history, before the tracking holds them) are copied too.
     const from = isHeld(days) ? days : Array.isArray(days) ? ($state.snapshot(days) as HistoryDay[]) : [];
-    const writes = new DaysWrites(from);
+    const writes = new DaysWrites(from, isHeld(days));
     const answer = change(writes);
     const next = answer === false ? undefined : writes.done();
     if (next === undefined) return answer;
