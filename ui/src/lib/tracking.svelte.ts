@@ -239,11 +239,7 @@ class DaysWrites implements DaysEdit {
   /** The copies made, each under the held day or entry it was made of. */
   private copies = new Map<object, object>();
 
-  /** `held`: whether `from` is a held list, its days frozen through. */
-  constructor(
-    private readonly from: readonly HistoryDay[],
-    private readonly held: boolean,
-  ) {}
+  constructor(private readonly from: readonly HistoryDay[]) {}
 
   get days(): HistoryDay[] {
     return (this.list ??= [...this.from]);
@@ -285,7 +281,8 @@ class DaysWrites implements DaysEdit {
 
   /** The new list, held, or none when nothing was written. */
   done(): HistoryDay[] | undefined {
-    return this.list === undefined ? undefined : holdDays(this.list, this.held ? new Set(this.from) : undefined);
+    // The days of a held list are frozen through already.
+    return this.list === undefined ? undefined : holdDays(this.list, isHeld(this.from) ? new Set(this.from) : undefined);
   }
 }
 
@@ -532,7 +529,7 @@ export class WorkspaceTracker {
     const days = untrack(() => history.days);
     // Days put in as plain data (a new history, before the tracking holds them) are copied too.
     const from = isHeld(days) ? days : Array.isArray(days) ? ($state.snapshot(days) as HistoryDay[]) : [];
-    const writes = new DaysWrites(from, isHeld(days));
+    const writes = new DaysWrites(from);
     const answer = change(writes);
     const next = answer === false ? undefined : writes.done();
     if (next === undefined) return answer;
